@@ -1,0 +1,30 @@
+#include "tests/support/Display.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <future>
+
+namespace vidpack::test {
+
+TVirtualDisplay::TVirtualDisplay(int width, int height)
+    : FServer({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-dpi", "96", "-screen",
+               "0", std::to_string(width) + "x" + std::to_string(height) + "x24"}) {
+  setenv("DISPLAY", (":" + FServer.ReadLine()).c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("XDG_RUNTIME_DIR", FRuntimeDir.Path().c_str(), 1);
+}
+
+TVirtualDisplay::~TVirtualDisplay() {
+  FServer.Signal(SIGTERM);  // lets it remove its socket
+  FServer.Wait();
+  unsetenv("DISPLAY");
+}
+
+void SendInput(const std::string& arguments) {
+  auto sent = std::async(std::launch::async, RunShell, "xdotool " + arguments);
+  static_cast<void>(PumpUntil(
+      [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  sent.get();
+}
+
+}  // namespace vidpack::test

@@ -1,0 +1,25 @@
+#include "tests/support/Wait.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+namespace vidpack::test {
+
+bool PumpUntil(const std::function<bool()>& condition, int limitMs) {
+  const QDeadlineTimer deadline(limitMs, Qt::PreciseTimer);
+  QTimer tick;  // the condition may come true without an event
+  tick.start(2);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+void PumpFor(int milliseconds) {
+  static_cast<void>(PumpUntil([] { return false; }, milliseconds));
+}
+
+}  // namespace vidpack::test

@@ -1,0 +1,29 @@
+// Compiled into the test programs, so that they behave alike under CTest and by hand.
+// A suppression names a third-party library, never code of ours.
+
+extern "C" {
+
+const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+
+const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
+const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n";
+}
+
+// The system's libraries are not instrumented, so the sanitizer cannot see their own locking.
+const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+
+const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6Gui.so\n"
+         "called_from_lib:libQt6XcbQpa.so\n"
+         "called_from_lib:libQt6DBus.so\n"
+         "called_from_lib:libglib-2.0.so\n"
+         "race:libQt6XcbQpa.so\n"
+         "race:libQt6DBus.so\n";
+}
+}

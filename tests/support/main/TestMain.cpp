@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+#include <vidpack/Package.h>
+#include <vidpack/platform/Application.h>
+
+#ifdef VIDPACK_WINDOW_TESTS
+#include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
+#include "tests/support/Display.h"
+#include "tests/support/Process.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+  vidpack::test::IsolateEnvironment();
+#ifdef VIDPACK_WINDOW_TESTS
+  const vidpack::test::TVirtualDisplay display;
+  QApplication app(argc, argv);
+#else
+  QCoreApplication app(argc, argv);
+#endif
+  const vidpack::TPackage package;
+  // A test that expects one assigns its own handler.
+  vidpack::Application().OnException = [](const std::exception& error) {
+    ADD_FAILURE() << "Unhandled exception: " << error.what();
+  };
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,37 @@
+#include <vidpack/Package.h>
+#include <vidpack/platform/MainThread.h>
+
+#include <iterator>
+
+namespace vidpack {
+namespace {
+
+struct TUnit {
+  void (*Start)();
+  void (*Stop)();
+};
+
+// Started from the top, stopped from the bottom; either call may be missing.
+constexpr TUnit kUnits[] = {
+    {InitializeMainThread, FinalizeMainThread},
+};
+
+int gUseCount = 0;
+
+}  // namespace
+
+void Initialize() {
+  if (gUseCount++ > 0) return;
+  for (const TUnit& unit : kUnits) {
+    if (unit.Start) unit.Start();
+  }
+}
+
+void Finalize() {
+  if (gUseCount == 0 || --gUseCount > 0) return;
+  for (auto unit = std::rbegin(kUnits); unit != std::rend(kUnits); ++unit) {
+    if (unit->Stop) unit->Stop();
+  }
+}
+
+}  // namespace vidpack

@@ -1,0 +1,50 @@
+// For a setting that one thread writes and another reads, and that is too large for std::atomic.
+#pragma once
+
+#include <mutex>
+#include <utility>
+
+namespace vidpack {
+
+template <class T>
+class TGuarded {
+ public:
+  TGuarded() = default;
+  TGuarded(T value) : FValue(std::move(value)) {}
+  TGuarded(const TGuarded& other) : FValue(other.Get()) {}
+  TGuarded& operator=(const TGuarded& other) {
+    Set(other.Get());
+    return *this;
+  }
+
+  T Get() const {
+    const std::lock_guard lock(FMutex);
+    return FValue;
+  }
+
+  // The old value is destroyed outside the lock.
+  void Set(T value) { Exchange(std::move(value)); }
+
+  T Exchange(T value) {
+    const std::lock_guard lock(FMutex);
+    return std::exchange(FValue, std::move(value));
+  }
+
+  // Runs `use(value)` under the lock; keep it short, and call nothing foreign from it.
+  template <class TUse>
+  auto With(TUse&& use) {
+    const std::lock_guard lock(FMutex);
+    return use(FValue);
+  }
+  template <class TUse>
+  auto With(TUse&& use) const {
+    const std::lock_guard lock(FMutex);
+    return use(FValue);
+  }
+
+ private:
+  mutable std::mutex FMutex;
+  T FValue{};
+};
+
+}  // namespace vidpack

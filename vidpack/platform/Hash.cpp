@@ -1,0 +1,23 @@
+#include <vidpack/platform/Hash.h>
+
+#include <QCryptographicHash>
+#include <algorithm>
+
+namespace vidpack {
+
+TMD5Hash::TMD5Hash() : FHash(std::make_unique<QCryptographicHash>(QCryptographicHash::Md5)) {}
+
+TMD5Hash::~TMD5Hash() = default;
+
+TMD5Hash& TMD5Hash::Add(TByteView bytes) {
+  FHash->addData(QByteArrayView(bytes.data(), std::ssize(bytes)));
+  return *this;
+}
+
+std::array<uint8_t, 16> TMD5Hash::Result() const {
+  std::array<uint8_t, 16> digest{};
+  std::ranges::copy(FHash->result(), digest.begin());
+  return digest;
+}
+
+}  // namespace vidpack

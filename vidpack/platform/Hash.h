@@ -1,0 +1,24 @@
+#pragma once
+
+#include <vidpack/platform/Bytes.h>
+
+#include <array>
+#include <memory>
+
+class QCryptographicHash;
+
+namespace vidpack {
+
+class TMD5Hash {
+ public:
+  TMD5Hash();
+  ~TMD5Hash();
+
+  TMD5Hash& Add(TByteView bytes);
+  std::array<uint8_t, 16> Result() const;
+
+ private:
+  std::unique_ptr<QCryptographicHash> FHash;
+};
+
+}  // namespace vidpack

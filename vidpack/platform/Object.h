@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace vidpack {
+
+// What events name as their sender.
+class TObject {
+ public:
+  virtual ~TObject() = default;
+
+  // The dynamic class without its scopes, such as "TZVCamera".
+  std::string ClassName() const;
+
+ protected:
+  TObject() = default;
+  TObject(const TObject&) = default;
+  TObject& operator=(const TObject&) = default;
+};
+
+// An object made of settings. It belongs to its owner and is never copied as a whole: each class
+// has an Assign that takes the settings of another of its kind.
+class TPersistent : public TObject {
+ public:
+  TPersistent() = default;
+  TPersistent(const TPersistent&) = delete;
+  TPersistent& operator=(const TPersistent&) = delete;
+};
+
+}  // namespace vidpack

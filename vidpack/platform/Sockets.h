@@ -1,0 +1,104 @@
+// IPv4 sockets. Nothing here throws, raises a signal or is cut short by one: a call that fails
+// gives -1, and ZVMSocketError says why. One owner closes a socket; other threads end its waits
+// with a TInterrupt or ZVMShutdownSocket, because a closed number is given out again at once.
+#pragma once
+
+#include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Interrupt.h>
+
+#include <string>
+
+namespace vidpack {
+
+using TZVSocket = int32_t;
+inline constexpr TZVSocket kNoSocket = -1;
+
+struct TSocketAddress {
+  uint32_t Host = 0;  // in network order, as LookupName gives it; to ZVMBind 0 means any
+  uint16_t Port = 0;
+
+  bool operator==(const TSocketAddress&) const = default;
+};
+
+// The codes of ZVMSocketError that callers tell apart; any other is the system's errno.
+inline constexpr int kSocketWouldBlock = 10035;  // also: a connect is under way
+inline constexpr int kSocketNotASocket = 10038;
+inline constexpr int kSocketIsConnected = 10056;
+inline constexpr int kSocketTimedOut = 10060;
+
+enum TSocketKind : uint8_t { skTCP, skUDP };
+
+enum TSocketOption : uint8_t {
+  soReuseAddress,
+  soKeepAlive,
+  soBroadcast,
+  soNoDelay,
+  soReceiveBuffer,   // bytes
+  soSendBuffer,      // bytes
+  soReceiveTimeOut,  // milliseconds; 0 for none
+  soSendTimeOut,     // milliseconds; 0 for none
+};
+
+enum TSocketFlags : uint8_t { sfNone = 0, sfPeek = 1, sfDontWait = 2 };
+
+TZVSocket ZVMSocket(TSocketKind kind);
+int ZVMBind(TZVSocket socket, const TSocketAddress& address);
+int ZVMListen(TZVSocket socket, int backlog);
+TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer = nullptr);
+int ZVMConnect(TZVSocket socket, const TSocketAddress& address);
+int ZVMSetSockOpt(TZVSocket socket, TSocketOption option, int value);
+
+// The count of bytes; from ZVMRecv 0 means that the peer has closed.
+int ZVMRecv(TZVSocket socket, std::span<uint8_t> buffer, int flags = sfNone);
+int ZVMRecvFrom(TZVSocket socket, std::span<uint8_t> buffer, int flags, TSocketAddress& peer);
+int ZVMSend(TZVSocket socket, TByteView bytes, int flags = sfNone);
+int ZVMSendTo(TZVSocket socket, TByteView bytes, int flags, const TSocketAddress& peer);
+
+// Why this thread's last socket call failed.
+int ZVMSocketError();
+
+// The largest message: 65507 for UDP; otherwise `fallback`, or 8192 when that is 0.
+uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback);
+
+// Mode 0 makes the socket blocking, any other non-blocking.
+int ZVMRestoreSocket(TZVSocket socket, int mode);
+
+// Any thread: ends both directions and wakes whoever is blocked on the socket.
+void ZVMShutdownSocket(TZVSocket socket);
+// Sets the variable to kNoSocket and closes what it held.
+void ZVMCloseSocket(TZVSocket& socket);
+
+// The address that a socket is bound to.
+TSocketAddress LocalAddress(TZVSocket socket);
+
+// swRead also answers an end or an error, which the next read then reports. swWrite does not
+// answer a failed connect; swError does.
+enum TSocketWait : uint8_t { swRead = 1, swWrite = 2, swError = 4 };
+
+struct TSocketWatch {
+  TZVSocket Socket = kNoSocket;
+  int Wanted = 0;  // TSocketWait bits
+  int Ready = 0;
+};
+
+// The number of sockets that are ready, with their Ready bits set; 0 after `timeoutMs`, when
+// `interrupt` is set, or when only failures that were not asked for have come.
+int ZVMSelect(std::span<TSocketWatch> watches, int64_t timeoutMs,
+              const TInterrupt* interrupt = nullptr);
+
+// True when `socket` is among the watches and is ready in that way.
+bool ZVMFD_ISSET(TZVSocket socket, std::span<const TSocketWatch> watches, TSocketWait what);
+
+// Waits for one socket. True when the next such call will not block, be it with an error.
+bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
+                   const TInterrupt* interrupt = nullptr);
+
+// The first IPv4 address of a name in network order; 0 when it does not resolve or `interrupt`
+// is set first.
+uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt = nullptr);
+// "192.0.2.1"
+std::string HostToString(uint32_t host);
+// The dotted address of this machine's name; empty when it does not resolve.
+std::string GetLocalHostAddress();
+
+}  // namespace vidpack

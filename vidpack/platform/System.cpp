@@ -1,0 +1,60 @@
+#include <dlfcn.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vidpack/platform/System.h>
+
+#include <QByteArray>
+
+namespace vidpack {
+
+TModule ZVMLoadLibrary(const std::string& fileName) {
+  if (fileName.empty()) return nullptr;  // dlopen would give the program itself
+  return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
+void* ZVMGetProcAddress(TModule module, const char* name) {
+  return module ? dlsym(module, name) : nullptr;
+}
+
+void ZVMFreeLibrary(TModule module) {
+  if (module) dlclose(module);
+}
+
+TModule GetHInstance() {
+  static const TModule self = [] {
+    static const char anchor = 0;
+    Dl_info info{};
+    return dladdr(&anchor, &info) ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+  }();
+  return self;
+}
+
+std::string GetEnvironmentVariable(const char* name) { return qgetenv(name).toStdString(); }
+
+void SetEnvironmentVariable(const char* name, const std::string& value) {
+  qputenv(name, QByteArray::fromStdString(value));
+}
+
+int64_t GetFileSize(const std::string& fileName) {
+  struct stat status {};
+  if (stat(fileName.c_str(), &status) == 0) return status.st_size;
+  glob_t matches{};
+  const bool found =
+      glob(fileName.c_str(), 0, nullptr, &matches) == 0 && stat(matches.gl_pathv[0], &status) == 0;
+  globfree(&matches);
+  return found ? status.st_size : -1;
+}
+
+bool FileExists(const std::string& fileName) {
+  struct stat status {};
+  return stat(fileName.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+bool DeleteFile(const std::string& fileName) { return unlink(fileName.c_str()) == 0; }
+
+std::string_view ExtractFileName(std::string_view path) {
+  return path.substr(path.find_last_of("/\\") + 1);
+}
+
+}  // namespace vidpack

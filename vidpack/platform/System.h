@@ -1,0 +1,42 @@
+// Libraries loaded at run time, the environment and the file system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vidpack {
+
+using TModule = void*;
+
+// nullptr when it cannot be loaded. Its symbols stay out of the global scope, and its code stays
+// mapped after ZVMFreeLibrary, because such libraries leave threads and exit handlers behind.
+TModule ZVMLoadLibrary(const std::string& fileName);
+// nullptr when the module lacks it.
+void* ZVMGetProcAddress(TModule module, const char* name);
+void ZVMFreeLibrary(TModule module);
+// The module of this library itself.
+TModule GetHInstance();
+
+// Sets a function pointer from a module; false when the entry point is missing.
+template <class TFunction>
+bool BindEntry(TModule module, const char* name, TFunction*& entry) {
+  entry = reinterpret_cast<TFunction*>(ZVMGetProcAddress(module, name));
+  return entry != nullptr;
+}
+
+// Empty when it is not set.
+std::string GetEnvironmentVariable(const char* name);
+void SetEnvironmentVariable(const char* name, const std::string& value);
+
+// -1 when nothing is found. A name that no file has exactly may hold wildcards; the first match
+// counts.
+int64_t GetFileSize(const std::string& fileName);
+// True for anything but a folder.
+bool FileExists(const std::string& fileName);
+bool DeleteFile(const std::string& fileName);
+
+// What follows the last "/" or "\", since names also come from peers on other systems.
+std::string_view ExtractFileName(std::string_view path);
+
+}  // namespace vidpack

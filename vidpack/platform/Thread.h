@@ -1,0 +1,82 @@
+// A thread as an object, whose end is reported on the main thread.
+#pragma once
+
+#include <vidpack/platform/Event.h>
+#include <vidpack/platform/Interrupt.h>
+#include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/Object.h>
+#include <vidpack/platform/WaitEvent.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace vidpack {
+
+// Made suspended. It must have ended before the members of the derived class go.
+class TThread : public TObject {
+ public:
+  TThread();
+  ~TThread() override;
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  // Runs Execute on a new thread. Only the first call does anything.
+  void Start();
+  bool Suspended() const { return !FStarted; }
+
+  // Asks Execute to end, and ends its Pause and every wait that was given Termination().
+  void Terminate();
+  bool Terminated() const { return FTermination.IsSet(); }
+  const TInterrupt& Termination() const { return FTermination; }
+
+  // A pause that is behaviour (pacing, an idle poll). False when Terminate came before or during
+  // it.
+  bool Pause(int64_t milliseconds);
+
+  // Waits until the thread has ended and OnTerminate has been raised; false after `timeoutMs`.
+  // On the main thread synchronised calls keep running.
+  bool WaitFor(int64_t timeoutMs = kInfinite);
+
+  // True on the thread itself, and inside a call for which it waits in Synchronize: there, waiting
+  // for its end would never return.
+  bool IsCaller() const;
+
+  // Such a thread deletes itself, on the main thread, after OnTerminate. Switch it on only while
+  // Execute cannot have returned.
+  bool FreeOnTerminate() const { return FFreeOnTerminate; }
+  void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
+
+  // Main thread, after Execute has returned. The handler may delete a thread that does not free
+  // itself.
+  TNotifyEvent OnTerminate;
+
+ protected:
+  // What it throws goes to Application().OnException.
+  virtual void Execute() = 0;
+
+  // On the new thread, around Execute.
+  virtual void BeforeExecute() {}
+  virtual void AfterExecute() {}
+
+  // Shows the class name in debuggers and process lists, which keep 15 bytes of it.
+  void SetName();
+
+ private:
+  struct TEnding;
+
+  void Run();
+  void HandOff();
+  void Join();
+
+  const std::shared_ptr<TEnding> FEnding;
+  TInterrupt FTermination;
+  TWaitEvent FPauseEnd{TWaitEvent::ManualReset};
+  std::atomic<bool> FStarted = false;
+  std::atomic<bool> FFreeOnTerminate = false;
+  std::atomic<std::thread::id> FId;
+  std::mutex FThreadMutex;
+  std::thread FThread;
+};
+
+}  // namespace vidpack

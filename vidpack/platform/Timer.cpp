@@ -1,0 +1,50 @@
+#include <vidpack/platform/Application.h>
+#include <vidpack/platform/Timer.h>
+
+#include <QBasicTimer>
+#include <QCoreApplication>
+
+namespace vidpack {
+
+class TTimer::TTicker : public QObject {
+ public:
+  explicit TTicker(TTimer& owner) : FOwner(owner) {}
+
+  QBasicTimer Timer;
+
+ private:
+  void timerEvent(QTimerEvent*) override {
+    CallAndReport([&owner = FOwner] { owner.OnTimer(&owner); });
+  }
+
+  TTimer& FOwner;
+};
+
+TTimer::TTimer(int intervalMs, TNotifyEvent onTimer)
+    : OnTimer(onTimer), FTicker(std::make_unique<TTicker>(*this)), FInterval(intervalMs) {}
+
+TTimer::~TTimer() = default;
+
+void TTimer::SetEnabled(bool value) {
+  if (std::exchange(FEnabled, value) != value) Update();
+}
+
+void TTimer::SetInterval(int milliseconds) {
+  if (std::exchange(FInterval, milliseconds) != milliseconds) Update();
+}
+
+void TTimer::Restart() {
+  FEnabled = true;
+  Update();
+}
+
+bool TTimer::IsRunning() const { return FTicker->Timer.isActive(); }
+
+void TTimer::Update() {
+  FTicker->Timer.stop();
+  if (FEnabled && FInterval > 0 && QCoreApplication::instance()) {
+    FTicker->Timer.start(FInterval, Qt::PreciseTimer, FTicker.get());
+  }
+}
+
+}  // namespace vidpack

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vidpack/platform/Clock.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace vidpack {
+
+// Wakes a worker that waits for work. Not for the main thread, which waits with WaitUntil.
+class TWaitEvent {
+ public:
+  enum TReset { AutoReset, ManualReset };
+
+  explicit TWaitEvent(TReset reset = AutoReset) : FReset(reset) {}
+
+  void SetEvent();
+  void ResetEvent();
+  // True when the event was set, false on time-out.
+  bool WaitFor(int64_t timeoutMs = kInfinite);
+
+ private:
+  const TReset FReset;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  bool FIsSet = false;
+};
+
+}  // namespace vidpack

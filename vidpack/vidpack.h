@@ -1,0 +1,4 @@
+// Everything that a host needs.
+#pragma once
+
+#include <vidpack/Package.h>
