@@ -1,4 +1,7 @@
 #include <vidpack/Package.h>
+#include <vidpack/foundation/MZVMessages.h>
+#include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/MainThread.h>
 
 #include <iterator>
@@ -14,6 +17,9 @@ struct TUnit {
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {
     {InitializeMainThread, FinalizeMainThread},
+    {nullptr, ReleasePixelPool},
+    {[] { ZVMessages().Start(); }, [] { ZVMessages().Stop(); }},
+    {nullptr, [] { CAMERA_GUID.clear(); }},
 };
 
 int gUseCount = 0;

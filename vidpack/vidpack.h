@@ -2,3 +2,11 @@
 #pragma once
 
 #include <vidpack/Package.h>
+#include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/foundation/MZVCore.h>
+#include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/foundation/MZVMessages.h>
+#include <vidpack/foundation/MZVType.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/platform/Application.h>

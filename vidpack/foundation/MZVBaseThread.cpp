@@ -1,0 +1,67 @@
+#include <vidpack/foundation/MZVBaseThread.h>
+
+#include <algorithm>
+
+namespace vidpack {
+
+void TZVBaseThread::Abort() {
+  Terminate();
+  Event.SetEvent();
+}
+
+void TZVBaseThread::StartAndFinish() {
+  StartThread(*this);
+  TZVBaseThread::Abort();
+}
+
+bool TZVBaseThread::WaitFinish(bool terminate) {
+  SetFreeOnTerminate(false);
+  if (FinishIfNeverStarted()) return true;
+  if (terminate) {
+    StopThread();
+    Abort();
+  }
+  Event.SetEvent();
+  return !IsCaller() && WaitFor();
+}
+
+bool TZVBaseThread::OnlyWaitFinish(int timeWaitMs) {
+  constexpr int64_t kRoundMs = 1000;
+  if (FinishIfNeverStarted() || IsFinished()) return true;
+  Event.SetEvent();
+  return WaitFor(kRoundMs + timeWaitMs) || IsFinished();
+}
+
+void TZVBaseThread::StopAndWait() {
+  OnTerminate = nullptr;
+  if (!IsFinished()) WaitFinish();
+}
+
+bool TZVBaseThread::FinishIfNeverStarted() {
+  TZVThreadState state = zvtsNotInit;
+  if (!Suspended() || !IsState.compare_exchange_strong(state, zvtsFinish)) return false;
+  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+  return true;
+}
+
+void TZVBaseThread::BeforeExecute() {
+  IsState = zvtsRun;
+  SetName();
+}
+
+void TZVBaseThread::AfterExecute() { IsState = zvtsFinish; }
+
+void StartThread(TThread& thread) {
+  if (!thread.Suspended()) return;
+  if (auto* worker = dynamic_cast<TZVBaseThread*>(&thread)) {
+    TZVThreadState state = zvtsNotInit;
+    worker->IsState.compare_exchange_strong(state, zvtsBeforeRun);
+  }
+  thread.Start();
+}
+
+void ZVMWait(int milliseconds) {
+  WaitUntil([] { return false; }, std::max(milliseconds, 0));
+}
+
+}  // namespace vidpack

@@ -1,0 +1,18 @@
+// The frame that every video component passes on. MZVCustomBitmap.h describes its pixels.
+#pragma once
+
+#include <vidpack/foundation/MZVBitmapVcl.h>
+#include <vidpack/platform/Event.h>
+
+namespace vidpack {
+
+class TZVMBitmap : public TZVMBitmapVcl {
+ public:
+  using TZVMBitmapVcl::TZVMBitmapVcl;
+};
+
+using TZVImageEvent = TEvent<void(TObject* sender, TZVMBitmap& image)>;
+using TZVNewImageDataEvent =
+    TEvent<void(TObject* sender, TByteView buffer, int bitsPerPixel, int width, int height)>;
+
+}  // namespace vidpack

@@ -1,0 +1,94 @@
+// Workers tell their components of changes by posting a message, which never blocks. The handlers
+// run on the main thread, in the order of posting.
+#pragma once
+
+#include <vidpack/platform/Guid.h>
+
+#include <any>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vidpack {
+
+// Ids run from 1024 to 1038, and each receiving component gives them its own meaning.
+inline constexpr int WM_ZV_CONNECT_ERROR = 1027;
+inline constexpr int WM_ZV_DEBUG = 1034;
+
+struct TMessage {
+  int Msg = 0;
+  uintptr_t WParam = 0;
+  intptr_t LParam = 0;
+  intptr_t Result = 0;
+  std::any Payload;  // goes with the message, whether that is delivered or not
+};
+
+using TMessageHandler = std::function<void(TMessage& message)>;
+
+// Any thread may call anything here, also while it holds a lock of its own. The "2" forms take an
+// object's address as the key; pass the same pointer type each time.
+class TMessagingSystem {
+ public:
+  TMessagingSystem();
+  ~TMessagingSystem();
+
+  // The first handler for a key and id stays in force. What it throws goes to
+  // Application().OnException.
+  bool RegisterMessageHandler(uintptr_t handle, int msg, TMessageHandler handler);
+  bool RegisterMessageHandler2(const void* object, int msg, TMessageHandler handler);
+
+  // A message without a handler is dropped.
+  bool PostMessage(uintptr_t handle, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
+                   std::any payload = {});
+  bool PostMessage2(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
+                    std::any payload = {});
+  // A message that brings its own handler.
+  void PostCall(const void* object, std::function<void()> call);
+
+  // Forgets the key's handlers and drops its messages. Call it in the destructor, once no worker
+  // can post any more.
+  void UnRegister(uintptr_t handle);
+  void UnRegister2(const void* object);
+
+  // Runs the handler at once, on the calling thread.
+  void HandleMessage(uintptr_t handle, TMessage message);
+
+  // For Initialize and Finalize.
+  void Start();
+  void Stop();
+
+ private:
+  class TCourier;
+  struct TMessagingObject {
+    uintptr_t WindowHandle;
+    TMessage Msg;
+    std::function<void()> Call;
+  };
+  using TZVDict = std::unordered_map<int, std::shared_ptr<const TMessageHandler>>;
+
+  void Enqueue(TMessagingObject message);
+  void CallHandleMessage();
+
+  std::mutex FMutex;
+  std::unordered_map<uintptr_t, TZVDict> FWindows;
+  std::deque<TMessagingObject> FMessages;
+  std::deque<TMessagingObject> FBatch;  // what the main thread is working through
+  std::unique_ptr<TCourier> FCourier;
+};
+
+TMessagingSystem& ZVMessages();
+
+// These do nothing for a null object.
+
+// WM_ZV_DEBUG: WParam is the low 32 bits of the size, and the payload the text as a std::string.
+void ZVPostMessageDebug(const void* object, int64_t size, std::string text);
+void ZVDebug(const void* object, int64_t totalSize, const TGUID& guid);
+// WM_ZV_CONNECT_ERROR with the code in WParam.
+void ZVErrorConnectedEvent(const void* object, uint16_t errorCode);
+
+}  // namespace vidpack

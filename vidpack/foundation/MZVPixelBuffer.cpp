@@ -1,0 +1,105 @@
+#include <vidpack/foundation/MZVPixelBuffer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace vidpack {
+namespace {
+
+constexpr size_t kAlignment = 64;
+constexpr size_t kMostPooledBlocks = 48;
+constexpr size_t kMostPooledBytes = 128 << 20;
+
+// Stands just before the pixels.
+struct alignas(kAlignment) TBlock {
+  std::atomic<int> Holders;
+  size_t Count;
+
+  size_t Bytes() const { return Count * sizeof(uint32_t); }
+};
+
+TBlock* BlockOf(std::span<uint32_t> pixels) { return reinterpret_cast<TBlock*>(pixels.data()) - 1; }
+
+class TPool {
+ public:
+  TPool() { FBlocks.reserve(kMostPooledBlocks + 1); }
+
+  TBlock* Take(size_t count) {
+    {
+      // The newest block of that size: it is the likeliest to be in the cache.
+      const std::lock_guard lock(FMutex);
+      const auto found = std::ranges::find(FBlocks.rbegin(), FBlocks.rend(), count, &TBlock::Count);
+      if (found != FBlocks.rend()) {
+        TBlock* block = *found;
+        FBlocks.erase(std::next(found).base());
+        FBytes -= block->Bytes();
+        return block;
+      }
+    }
+    const size_t bytes = sizeof(TBlock) + count * sizeof(uint32_t) + kAlignment;
+    return new (operator new (bytes, std::align_val_t{kAlignment})) TBlock{0, count};
+  }
+
+  void Give(TBlock* block) {
+    const std::lock_guard lock(FMutex);
+    FBlocks.push_back(block);
+    FBytes += block->Bytes();
+    while (FBlocks.size() > kMostPooledBlocks || FBytes > kMostPooledBytes) FreeOldest();
+  }
+
+  void Clear() {
+    const std::lock_guard lock(FMutex);
+    while (!FBlocks.empty()) FreeOldest();
+  }
+
+ private:
+  void FreeOldest() {
+    FBytes -= FBlocks.front()->Bytes();
+    operator delete (FBlocks.front(), std::align_val_t{kAlignment});
+    FBlocks.erase(FBlocks.begin());
+  }
+
+  std::mutex FMutex;
+  std::vector<TBlock*> FBlocks;
+  size_t FBytes = 0;
+};
+
+TPool& Pool() {
+  static TPool& pool = *new TPool;
+  return pool;
+}
+
+}  // namespace
+
+TPixelBuffer::TPixelBuffer(size_t count) {
+  if (count == 0) return;
+  TBlock* block = Pool().Take(count);
+  block->Holders = 1;
+  FPixels = {reinterpret_cast<uint32_t*>(block + 1), count};
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) noexcept : FPixels(other.FPixels) {
+  if (!FPixels.empty()) ++BlockOf(FPixels)->Holders;
+}
+
+TPixelBuffer::TPixelBuffer(TPixelBuffer&& other) noexcept
+    : FPixels(std::exchange(other.FPixels, {})) {}
+
+TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer other) noexcept {
+  std::swap(FPixels, other.FPixels);
+  return *this;
+}
+
+TPixelBuffer::~TPixelBuffer() {
+  if (!FPixels.empty() && --BlockOf(FPixels)->Holders == 0) Pool().Give(BlockOf(FPixels));
+}
+
+bool TPixelBuffer::IsShared() const { return !FPixels.empty() && BlockOf(FPixels)->Holders > 1; }
+
+void ReleasePixelPool() { Pool().Clear(); }
+
+}  // namespace vidpack

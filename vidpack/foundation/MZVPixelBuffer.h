@@ -1,0 +1,34 @@
+// A 1080p frame is 8 MB and is handed on many times a second. Its memory is therefore shared by
+// all who hold the frame, and goes back to a pool, not to the system, when the last lets go.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vidpack {
+
+// Starts on a 64-byte boundary and has 64 spare bytes at its end, for SIMD code that overshoots.
+// Copies may live on different threads.
+class TPixelBuffer {
+ public:
+  TPixelBuffer() = default;
+  // The pixels are whatever the memory held before.
+  explicit TPixelBuffer(size_t count);
+  TPixelBuffer(const TPixelBuffer& other) noexcept;
+  TPixelBuffer(TPixelBuffer&& other) noexcept;
+  TPixelBuffer& operator=(TPixelBuffer other) noexcept;
+  ~TPixelBuffer();
+
+  // Write to them only while the buffer is not shared.
+  std::span<uint32_t> Pixels() const { return FPixels; }
+  bool IsShared() const;
+
+ private:
+  std::span<uint32_t> FPixels;
+};
+
+// Gives the pooled memory back to the system.
+void ReleasePixelPool();
+
+}  // namespace vidpack
