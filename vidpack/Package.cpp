@@ -1,7 +1,9 @@
 #include <vidpack/Package.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/foundation/MZVVideoDevices.h>
 #include <vidpack/platform/MainThread.h>
 
 #include <iterator>
@@ -20,6 +22,8 @@ constexpr TUnit kUnits[] = {
     {nullptr, ReleasePixelPool},
     {[] { ZVMessages().Start(); }, [] { ZVMessages().Stop(); }},
     {nullptr, [] { CAMERA_GUID.clear(); }},
+    {nullptr, [] { VideoDevices().Clear(); }},
+    {InitializeSenderTiming, FinalizeSenderTiming},
 };
 
 int gUseCount = 0;

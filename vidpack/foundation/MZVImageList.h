@@ -1,0 +1,78 @@
+// Decoded frames wait here for the stage that hands them out. One list holds several streams, each
+// named by its sender's GUID and a video index.
+#pragma once
+
+#include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/foundation/MZVCriticalSection.h>
+#include <vidpack/foundation/MZVType.h>
+
+#include <deque>
+#include <set>
+
+namespace vidpack {
+
+struct TZVImageItem {
+  TZVHeaderPack HeaderPack;
+  TZVMBitmap Image;
+  int hClient = 0;        // the producer's tag
+  int64_t StartTime = 0;  // milliseconds on the sender's clock
+  int64_t DiffTime = 0;   // milliseconds since the stream's frame before
+  uint16_t VideoIndex = 0;
+
+  // A white picture, stamped now.
+  void Clear();
+};
+
+using TZVDecodeData = TZVImageItem;
+
+// Any thread. Hold the lock for as long as you use an item; it is recursive.
+class TZVImageList {
+ public:
+  using TItems = std::deque<std::unique_ptr<TZVImageItem>>;
+
+  ~TZVImageList() { Clear(); }
+
+  void Lock();
+  void Unlock();
+  bool Locked() const { return FLockCount != 0; }
+  // For std::lock_guard.
+  void lock() { Lock(); }
+  void unlock() { Unlock(); }
+
+  // Oldest first. For these two the caller holds the lock.
+  TItems& List() { return FItems; }
+  void DeleteIndex(int index);
+
+  int GetItemCount();
+  // The oldest frame of the stream, or null.
+  TZVImageItem* GetGUID(const TZVHeaderPack& headerPack, uint16_t videoIndex);
+
+  // Appends a frame and reports its time stamp to the sender's timing entry.
+  TZVImageItem* AddGUID(const TZVHeaderPack& headerPack, uint16_t videoIndex,
+                        const TZVMBitmap& image, int hClient, int64_t startTime, int64_t diffTime,
+                        bool allowUpdate);
+  // With `maxCountFrame` 1 the frame replaces the one that waits; otherwise the stream keeps that
+  // many frames before the new one.
+  TZVImageItem* AddImageGUID(const TZVHeaderPack& headerPack, uint16_t videoIndex,
+                             const TZVMBitmap& image, int hClient, int64_t startTime,
+                             int64_t diffTime, int maxCountFrame, bool allowUpdateTime);
+
+  // Drops all frames, and the timing entries of the senders that this list has reported.
+  void Clear();
+  // Drops the frames that are more than `latency` + 100 ms older than `curTime` (0: now). With no
+  // latency it drops them all.
+  void ClearAllData(uint32_t latency, int64_t curTime);
+  // These two act on the sender's first frame, whatever its video index.
+  void ClearData(const TZVHeaderPack& headerPack);
+  void DeleteGUID(const TZVHeaderPack& headerPack);
+
+ private:
+  TItems::iterator FindSender(const TZVHeaderPack& headerPack);
+
+  std::recursive_mutex FMutex;
+  std::atomic<int> FLockCount = 0;
+  TItems FItems;
+  std::set<TGUID> FReported;
+};
+
+}  // namespace vidpack

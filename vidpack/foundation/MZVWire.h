@@ -1,0 +1,160 @@
+// The markers, packs and media header of the streaming protocol (docs/wire-protocol.md). The
+// readers take bytes from peers: they check everything, and give false for what they cannot use.
+#pragma once
+
+#include <vidpack/foundation/MZVType.h>
+
+#include <optional>
+
+namespace vidpack {
+
+inline constexpr TZVMarker HEADER_MARKER_TCP = {'h', 'm', 'H', 'T'};
+inline constexpr TZVMarker HEADER_MARKER_UDP = {'h', 'm', 'H', 'U'};
+inline constexpr TZVMarker MARKER = {'m', 'd', 'B', 'D'};  // opens a media header
+inline constexpr TZVMarker MARKER_COMPRESSION_BEGIN = {'m', 'c', 'B', 'D'};
+inline constexpr TZVMarker MARKER_COMPRESSION_END = {'m', 'c', 'E', 'D'};
+inline constexpr TZVMarker MARKER_SESSION_NODATA = {'h', 'm', 'S', 'N'};
+inline constexpr TZVMarker MARKER_SESSION_BEGIN = {'h', 'm', 'S', 'B'};
+inline constexpr TZVMarker MARKER_SESSION_END = {'h', 'm', 'S', 'E'};
+inline constexpr TZVMarker MARKER_SESSION_DATA = {'h', 'm', 'S', 'D'};
+// The keep-alive of an idle connection.
+inline constexpr std::array<uint8_t, 8> MARKER_NULL = {'C', 'O', 'N', '_', 'N', 'U', 'L', 'L'};
+// Around a change frame.
+inline constexpr TZVMarker MZV_BEGINIMG = {'D', 'M', 'I', 'B'};
+inline constexpr TZVMarker MZV_ENDIMG = {'D', 'M', 'I', 'E'};
+
+// Around a frame or a block of sound. Only their first three bytes travel.
+inline constexpr TZVMarker SOI_JPEG = {'J', 'G', 'B', 0x90};
+inline constexpr TZVMarker EOI_JPEG = {'J', 'G', 'E', 0x90};
+inline constexpr TZVMarker SOI_HWL = {'H', 'W', 'B', 0x90};
+inline constexpr TZVMarker EOI_HWL = {'H', 'W', 'E', 0x90};
+inline constexpr TZVMarker SOI_BMP = {'B', 'M', 'B', 0x90};
+inline constexpr TZVMarker EOI_BMP = {'B', 'M', 'E', 0x90};
+inline constexpr TZVMarker SOI_PNG = {'P', 'N', 'B', 0x90};
+inline constexpr TZVMarker EOI_PNG = {'P', 'N', 'E', 0x90};
+inline constexpr TZVMarker SOI_AUDIO = {'A', 'U', 'B', 0x90};
+inline constexpr TZVMarker EOI_AUDIO = {'A', 'U', 'E', 0x90};
+
+// --- The packs
+
+inline constexpr size_t kHeaderPackSize = 60;
+inline constexpr size_t kSessionPackSize = 16;
+
+void SetBeginMarker(TZVHeaderPack& pack, TZVProtocol protocol);
+// 1 for the TCP marker, 2 for the UDP marker, otherwise 0.
+int CheckBeginMarker(const TZVHeaderPack& pack);
+
+// The readers leave it to the caller to ask reader.Ok() and to check the marker.
+TZVMarker ReadMarker(TByteReader& reader);
+void WriteHeaderPack(TByteWriter& writer, const TZVHeaderPack& pack);
+TZVHeaderPack ReadHeaderPack(TByteReader& reader);
+void WriteSessionPack(TByteWriter& writer, const TZVSessionPack& pack);
+TZVSessionPack ReadSessionPack(TByteReader& reader);
+
+// --- The media header
+
+// The bits of its flag word above the data type.
+inline constexpr uint16_t kHasGUIDFrom = 0x100;
+inline constexpr uint16_t kHasGUIDTo = 0x200;
+inline constexpr uint16_t kHasGUIDGroup = 0x400;
+inline constexpr uint16_t kCompressedWhole = 0x800;
+inline constexpr uint16_t kCompressedParts = 0x1000;
+
+// Without GUIDs and type information.
+inline constexpr int kShortestMediaHeader = 18;
+
+// Writes a media header at `offset` and gives the offset after it. Over UDP the length field
+// counts from the start of the buffer and is at most the buffer's size.
+int FillHeader(std::span<uint8_t> buffer, uint16_t dataType, TZVCompressionType compression,
+               uint16_t partIndex, int64_t length, const TGUID& guidFrom, const TGUID& guidTo,
+               const TGUID& guidGroup, const TZVInfo& info, int64_t offset, bool useGUIDs,
+               TZVProtocol protocol);
+
+// The type information alone; each gives the offset after it. A file's name goes without its
+// folder, and cut to 127 UTF-16 units.
+int64_t FillVideoToBuffer(std::span<uint8_t> buffer, const TZVVideoInfo& info, int64_t offset);
+int64_t FillAudioToBuffer(std::span<uint8_t> buffer, const TZVAudioInfo& info, int64_t offset);
+int64_t FillFileToBuffer(std::span<uint8_t> buffer, const TZVFileInfo& info, int64_t offset);
+
+constexpr int GetLengthVideoHeader() { return 1; }
+constexpr int GetLengthAudioHeader() { return 6; }
+int GetLengthFileHeader(const TZVFileInfo& info);
+
+struct TZVDestination {
+  TGUID GUIDTo;
+  TGUID GUIDGroup;
+};
+
+// Where each kind of data goes; video and sound go to Main.
+struct TZVDestinations {
+  TZVDestination Main;
+  TZVDestination UserData;
+  TZVDestination File;
+  TZVDestination Command;
+};
+
+// Picks the destination for the data type in `flags`, adds the GUID bits to them, and gives the
+// bytes that the GUIDs will take.
+int GetGUIDs(uint16_t& flags, bool useGUIDs, const TGUID& guidFrom,
+             const TZVDestinations& destinations, TZVDestination& chosen);
+// What FillHeader will write.
+int GetLengthHeader(uint16_t dataType, const TZVInfo& info, bool useGUIDs, const TGUID& guidFrom,
+                    const TZVDestinations& destinations);
+
+// Each reads the type information at the stream's position and adds its size to `length`. When it
+// is cut short or makes no sense they give false and change nothing. A file's name loses any
+// folder.
+bool LoadVideoInfo(TZVInfo& info, TStream& stream, int64_t& length);
+bool LoadAudioInfo(TZVInfo& info, TStream& stream, int64_t& length);
+bool LoadFileInfo(TZVFileInfo& info, TStream& stream, int64_t& length);
+// The same from memory, where reader.Ok() tells information that is cut short from nonsense.
+std::optional<TZVVideoInfo> ReadVideoInfo(TByteReader& reader);
+std::optional<TZVAudioInfo> ReadAudioInfo(TByteReader& reader);
+std::optional<TZVFileInfo> ReadFileInfo(TByteReader& reader);
+
+// Whether two packets of that data type belong to one format or file.
+bool CompareInfo(uint16_t dataType, const TZVInfo& a, const TZVInfo& b);
+
+// Puts the file's description and the data's size in front of received file data.
+void WriteFileHeader(TMemoryStream& stream, const TZVFileInfo& info);
+
+// The HTTP request head that opens a tunnelled connection, followed by `body`.
+std::string CreateHeader(std::string_view address, std::string_view host, std::string_view body,
+                         std::string_view method);
+
+// --- Searching for markers
+
+// The marker's position from `start` on, or -1. The stream is left after the last bytes compared.
+int64_t SearchMarkerSingle(int64_t start, TStream& stream, const TZVMarker& marker);
+// The same for either header-pack marker.
+int64_t SearchMarkerProtocol(int64_t start, TStream& stream, TZVProtocol& protocol);
+// Moves the position just after the marker, if at least one byte follows that.
+bool SearchMarkerFast(int64_t start, TMemoryStream& stream, TByteView marker);
+// From a media header (the next one, with `findStart`) to the one after it or the end.
+bool GetMarkerOffs(TMemoryStream& stream, int64_t& start, int64_t& end, bool findStart);
+
+// --- zlib
+
+inline constexpr int kDefaultCompression = -1;
+inline constexpr int kBestCompression = 9;
+
+// Appends the compressed bytes.
+void Deflate(TByteView bytes, int level, TBytes& output);
+// Appends the inflated bytes. False, with `output` as it was, when the block is damaged, cut short
+// or holds more than `maxSize` bytes.
+bool Inflate(TByteView block, int64_t maxSize, TBytes& output);
+
+// Compresses the whole stream; the position is then 0.
+void PackStream(TMemoryStream& stream);
+// Replaces `offset` bytes at the position, and the block after them, by the inflated bytes, and
+// moves past those. A failure leaves the stream unchanged. At the end of the stream: true.
+bool UnPackStream(TMemoryStream& stream, int64_t blockSize, int64_t offset, int64_t& outSize,
+                  int64_t maxOutSize);
+// Appends the inflated block at the source's position to `dest`; the source does not move.
+bool UnPackStreamEx(const TMemoryStream& source, TMemoryStream& dest, int64_t blockSize,
+                    int64_t maxOutSize);
+
+uint32_t Crc32(TByteView bytes);
+std::span<const uint32_t, 256> Crc32Table();
+
+}  // namespace vidpack
