@@ -230,7 +230,8 @@ bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
   return ZVMSelect({&watch, 1}, timeoutMs, interrupt) != 0;
 }
 
-uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt) {
+uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt,
+                    const TInterrupt* another) {
   if (hostName.empty() || hostName.find('\0') != std::string::npos) return 0;
   if (const uint32_t host = Resolve(hostName, AI_NUMERICHOST)) return host;
   if (!interrupt) return Resolve(hostName, 0);
@@ -245,8 +246,10 @@ uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt) {
     lookup->Host = Resolve(hostName, 0);
     lookup->Done.Set();
   });
-  WaitForSocket(lookup->Done.Descriptor(), swRead, kInfinite, interrupt);
-  if (interrupt->IsSet()) {
+  TSocketWatch ends[] = {{lookup->Done.Descriptor(), swRead},
+                         {another ? another->Descriptor() : kNoSocket, swRead}};
+  ZVMSelect({ends, another ? 2u : 1u}, kInfinite, interrupt);
+  if (interrupt->IsSet() || (another && another->IsSet())) {
     resolver.detach();
     return 0;
   }

@@ -93,9 +93,10 @@ bool ZVMFD_ISSET(TZVSocket socket, std::span<const TSocketWatch> watches, TSocke
 bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
                    const TInterrupt* interrupt = nullptr);
 
-// The first IPv4 address of a name in network order; 0 when it does not resolve or `interrupt`
-// is set first.
-uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt = nullptr);
+// The first IPv4 address of a name in network order; 0 when it does not resolve or one of the
+// interrupts is set first. `another` counts only beside `interrupt`.
+uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt = nullptr,
+                    const TInterrupt* another = nullptr);
 // "192.0.2.1"
 std::string HostToString(uint32_t host);
 // The dotted address of this machine's name; empty when it does not resolve.
