@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVVideoDevices.h>
+#include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/MainThread.h>
 
 #include <iterator>
@@ -24,6 +25,7 @@ constexpr TUnit kUnits[] = {
     {nullptr, [] { CAMERA_GUID.clear(); }},
     {nullptr, [] { VideoDevices().Clear(); }},
     {InitializeSenderTiming, FinalizeSenderTiming},
+    {InitializeInet, FinalizeInet},
 };
 
 int gUseCount = 0;

@@ -9,4 +9,5 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>
