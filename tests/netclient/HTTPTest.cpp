@@ -154,7 +154,7 @@ TEST(InetHTTP, ProbesTellWhetherAServerAnswers) {
   const TWebServer server({.Login = TWebServer::Basic});
   const TScriptedServer mute([](TConnection& connection) { connection.ReadHead(); });
   EXPECT_TRUE(CheckHTTP_URL("", server.URL("/none"), "admin", "secret", zvtShort, 0));
-  EXPECT_TRUE(CheckHTTP_URL("", "127.0.0.1", "admin", "wrong", zvtShort, server.Port()));
+  EXPECT_TRUE(CheckHTTP_URL("", "127.0.0.1", "", "", zvtShort, server.Port()));
   EXPECT_FALSE(CheckHTTP_URL("", mute.URL(), "", "", zvtShort, 0));
   EXPECT_FALSE(CheckHTTP_URL("", "", "", "", zvtShort, server.Port()));
   EXPECT_TRUE(CheckConnect("", "127.0.0.1", "", "", zvtShort, server.Port()));

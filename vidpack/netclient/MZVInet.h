@@ -26,7 +26,7 @@ enum TInetOption : int {
   kOptionProxyPassword = 44,
 };
 
-// ---- Handles. In this and the next three groups a null handle makes a call fail.
+// ---- Handles. Here and for HTTP and RTSP, a null handle makes a call fail.
 
 // Never null. `proxy` is "host" (port 8080), "host:port" or empty.
 PInet InternetOpen(std::string_view agent = {}, std::string_view proxy = {},
@@ -173,9 +173,13 @@ uint16_t GetDefaultPort(TZVConnectProtocol protocol);
 // Splits "host:port"; a port of 0 becomes `defaultPort`. True when there was a colon.
 bool GetSeparationHostPort(std::string& host, uint16_t& port, uint16_t defaultPort);
 
+// The same calls by their other names.
 inline constexpr auto& ZVInternetOpen = InternetOpen;
 inline constexpr auto& ZVInternetConnect = InternetConnect;
 inline constexpr auto& ZVInternetCloseHandle = InternetCloseHandle;
+inline bool ZVInternetSetOption(PInet inet, int option, std::string_view value, size_t length) {
+  return InternetSetOption(inet, option, value, length);
+}
 
 // Initialize and Finalize call these.
 void InitializeInet();
