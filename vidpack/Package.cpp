@@ -4,6 +4,8 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVVideoDevices.h>
+#include <vidpack/imaging/MZV_IJL.h>
+#include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/MainThread.h>
 
@@ -21,6 +23,8 @@ struct TUnit {
 constexpr TUnit kUnits[] = {
     {InitializeMainThread, FinalizeMainThread},
     {nullptr, ReleasePixelPool},
+    {InitializeIJL, FinalizeIJL},
+    {InitializeLibJpeg, FinalizeLibJpeg},
     {[] { ZVMessages().Start(); }, [] { ZVMessages().Stop(); }},
     {nullptr, [] { CAMERA_GUID.clear(); }},
     {nullptr, [] { VideoDevices().Clear(); }},

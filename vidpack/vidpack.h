@@ -9,5 +9,12 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/imaging/MZVFuncImg.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/imaging/MZVImg.h>
+#include <vidpack/imaging/MZVWavelet.h>
+#include <vidpack/imaging/MZV_libJPEG_IO.h>
+#include <vidpack/imaging/Mzvijpeg.h>
+#include <vidpack/imaging/Mzvyuvtorgb.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>
