@@ -1,4 +1,5 @@
 #include <vidpack/Package.h>
+#include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/foundation/MZVSenderTiming.h>
@@ -30,6 +31,7 @@ constexpr TUnit kUnits[] = {
     {nullptr, [] { VideoDevices().Clear(); }},
     {InitializeSenderTiming, FinalizeSenderTiming},
     {InitializeInet, FinalizeInet},
+    {nullptr, FinalizeFFmpeg},
 };
 
 int gUseCount = 0;

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <vidpack/Package.h>
+#include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/Mzvffmpeglists.h>
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVMediaSource.h>

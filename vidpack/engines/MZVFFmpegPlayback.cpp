@@ -1,0 +1,301 @@
+// One run of TZVMFFMPEG::PlayVideo: open, log in, decode, deliver.
+#include <vidpack/engines/MZVFFmpegQueues.h>
+#include <vidpack/engines/MZVFFmpegSoundDecoder.h>
+#include <vidpack/engines/MzvffmpegEntries.h>
+#include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/netclient/MZVInetTypes.h>
+#include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/Math.h>
+
+namespace vidpack {
+namespace {
+
+constexpr int64_t kSilenceLimitMs = 20000;
+constexpr int64_t kFullQueueStepMs = 10;
+
+// FFmpeg polls this inside every blocking call.
+int FormatContextInterruptCallback(void* owner) {
+  const auto& media = *static_cast<TZVMFFMPEG*>(owner);
+  return media.Terminated() || TickCount() - media.DecCurTime > kSilenceLimitMs;
+}
+
+AVFormatContext* MakeFormatContext(TZVMFFMPEG& owner) {
+  AVFormatContext* context = av::avformat_alloc_context();
+  if (!context) return nullptr;
+  VIDPACK_AV(context, interrupt_callback) = FormatContextInterruptCallback;
+  VIDPACK_AV(context, interrupt_opaque) = &owner;
+  return context;
+}
+
+AVDictionary* MakeOptions(const TZVMFFMPEG& media) {
+  AVDictionary* dict = nullptr;
+  if (!media.UseFFMpegProperty) return dict;
+  if (media.ProxyMode != zvmNoProxy) SetDictHTTPProxy(dict, media.ProxyHost, media.ProxyPort);
+  SetDictRTSPTransport(dict, media.RTSPTransport);
+  SetDictRTSPFlags(dict, media.RTSPFlags);
+  SetDictAllowedMediaTypes(dict, media.IsVideo, media.IsAudio);
+  SetDictMaxDelay(dict, media.MaxDelay);
+  SetDictSTimeout(dict, media.STimeout);
+  SetDictBufferSize(dict, media.UdpFifoBufferSize);
+  if (media.TimeOut != -1) SetDictTimeout(dict, media.TimeOut);
+  SetDictThreads(dict, media.CountThreads);
+  SetDictRecvBufferSize(dict, media.RecvBufferSize);
+  SetDictTcpNodelay(dict, media.IsTcpNodelay);
+  SetDictBitrate(dict, media.BitrateValue);
+  SetDictBurstBits(dict, media.BitsValue);
+  SetDictPktSize(dict, media.PktSize);
+  SetDictOverrunNonfatal(dict, media.IsOverrunNonfatal);
+  SetDictProbeSize(dict, media.ProbeSize);
+  SetDictProperties(dict, media.CustomProperties);
+  return dict;
+}
+
+// Many cameras take their password in the query.
+std::string URLForLog(const std::string& url) {
+  const std::string shown = DeleteUserFromURL(url);
+  return shown.substr(0, shown.find('?'));
+}
+
+std::unique_ptr<TStreamCodec> FindDecoder(AVStream* stream, TAVMediaType type,
+                                          const std::string& name) {
+  auto decoder = TStreamCodec::FindDecoder(stream, name);
+  if (decoder && VIDPACK_AV(decoder->Codec(), type) != type) {
+    throw EFFmpegFailure{zvffeWrongCodecType};
+  }
+  return decoder;
+}
+
+}  // namespace
+
+class TFFmpegPlayback {
+ public:
+  explicit TFFmpegPlayback(TZVMFFMPEG& media) : FMedia(media), FScaler(media.VideoFilter) {}
+  ~TFFmpegPlayback();
+
+  void Run(const std::string& fileName);
+
+ private:
+  bool OpenWithLogin(std::string& url);
+  int OpenInput(const std::string& url);
+  void OpenDecoders(const std::string& url);
+  bool IsRunning() const;
+  void ReadPacket();
+  void DecodeVideo(const AVPacket* packet);
+  void DecodeSound(const AVPacket* packet);
+  void Decode(TStreamCodec& decoder, const AVPacket* packet, const std::function<void()>& take);
+  void TakePicture();
+  double AdvanceVideoClock();
+  void ChooseOutputSize(const TPictureFormat& input);
+  void Scale();
+
+  TZVMFFMPEG& FMedia;
+  AVFormatContext* FInput = nullptr;
+  std::unique_ptr<TStreamCodec> FVideo;
+  std::unique_ptr<TFFmpegSoundDecoder> FSound;
+  std::unique_ptr<TZVFFmpegBitmapQueueThread> FQueue;  // only with FSound
+  TAVOwner<AVPacket> FPacket = AllocPacket();
+  TAVOwner<AVFrame> FFrame = AllocFrame();
+  TScaler FScaler;
+  TZVMBitmap FImage;
+  double FVideoClock = 0;  // the time of a frame that brings none
+  bool FHasPacket = false;
+  bool FHasPicture = false;
+  bool FEnded = false;
+};
+
+TFFmpegPlayback::~TFFmpegPlayback() {
+  FQueue.reset();
+  FSound.reset();
+  FVideo.reset();
+  FMedia.DecCurTime = TickCount();
+  av::avformat_close_input(&FInput);
+}
+
+void TFFmpegPlayback::Run(const std::string& fileName) {
+  std::string url = FMedia.MakeURL(fileName);
+  if (!OpenWithLogin(url)) return;
+  OpenDecoders(url);
+  FMedia.SetState(zvffmsPlaying);
+  FMedia.OnStartPlay(FMedia.Owner);
+
+  while (IsRunning()) {
+    if (FQueue && FQueue->IsFull()) {
+      FMedia.FQueueChanged.WaitFor(kFullQueueStepMs);
+    } else {
+      ReadPacket();
+    }
+  }
+  if (FMedia.Terminated()) FMedia.Err = kAVErrorExit;
+  if (FMedia.Err == kAVErrorEOF && !FHasPacket) FMedia.Err = kAVErrorEmptyStream;
+}
+
+bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
+  const std::string bareURL = DeleteUserFromURL(url);
+  int result = OpenInput(url);
+  for (int attempt = 1; result == kAVErrorUnauthorized && attempt < glLoginAttemptCount;
+       ++attempt) {
+    bool proceed = false;
+    FMedia.OnLogin(FMedia.Owner, bareURL, FMedia.UserName, FMedia.UserPassword, proceed);
+    if (!proceed) break;
+    url = FMedia.MakeURL(bareURL);
+    result = OpenInput(url);
+  }
+  if (result >= 0) return true;
+  FMedia.ShowErrorEx(zvffeOpenInput);
+  if (result == kAVErrorUnauthorized) FMedia.OnLoginFailed(FMedia.Owner, bareURL);
+  return false;
+}
+
+int TFFmpegPlayback::OpenInput(const std::string& url) {
+  if (FMedia.Terminated()) return kAVErrorExit;
+  FInput = MakeFormatContext(FMedia);
+  if (!FInput) return kAVErrorInvalid;
+  AVDictionary* options = MakeOptions(FMedia);
+  FMedia.DecCurTime = TickCount();
+  const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
+  av::av_dict_free(&options);
+  return result;
+}
+
+void TFFmpegPlayback::OpenDecoders(const std::string& url) {
+  FMedia.DecCurTime = TickCount();
+  if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
+  if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
+
+  AVStream* video =
+      GetFormatContextMediaStream(FInput, avmtVideo, FMedia.Owner, FMedia.OnGetVideoStreamIndex);
+  if (!video) throw EFFmpegFailure{zvffeNoVideoStream};
+  AVStream* audio = nullptr;
+  if (FMedia.IsAudio && FMedia.OnGetAudio) {
+    audio =
+        GetFormatContextMediaStream(FInput, avmtAudio, FMedia.Owner, FMedia.OnGetAudioStreamIndex);
+  }
+
+  FVideo = FindDecoder(video, avmtVideo, FMedia.VideoCodecName);
+  auto soundDecoder = audio ? FindDecoder(audio, avmtAudio, FMedia.AudioCodecName) : nullptr;
+  if (!FVideo || FVideo->OpenDecoder() < 0) throw EFFmpegFailure{zvffeOpenDecoder};
+  if (!FFrame || !FPacket) throw EFFmpegFailure{zvffeAllocFrame};
+  if (!soundDecoder) return;
+
+  FSound = std::make_unique<TFFmpegSoundDecoder>(FMedia, std::move(soundDecoder));
+  if (!FSound->Open()) return FSound.reset();
+  FQueue = std::make_unique<TZVFFmpegBitmapQueueThread>(FMedia, FMedia.FQueueChanged);
+  StartThread(*FQueue);
+}
+
+bool TFFmpegPlayback::IsRunning() const {
+  // The queue's thread ends early only when a handler has thrown.
+  return !FEnded && !FMedia.Terminated() && !(FQueue && FQueue->IsFinished());
+}
+
+void TFFmpegPlayback::ReadPacket() {
+  AVPacket* packet = FPacket.get();
+  UnrefPacket(packet);
+  FMedia.DecCurTime = TickCount();
+  if (const int result = av::av_read_frame(FInput, packet); result < 0) {
+    FMedia.Err = result;
+    if (result == kAVErrorEOF) {  // the decoders still hold the last frames
+      DecodeVideo(nullptr);
+      if (FSound) DecodeSound(nullptr);
+    }
+    FEnded = true;
+    return;
+  }
+  FHasPacket = true;
+  const AVStream* stream = VIDPACK_AV(FInput, streams)[VIDPACK_AV(packet, stream_index)];
+  if (stream == FVideo->Stream()) DecodeVideo(packet);
+  if (FSound && stream == FSound->Decoder().Stream()) DecodeSound(packet);
+}
+
+void TFFmpegPlayback::DecodeVideo(const AVPacket* packet) {
+  Decode(*FVideo, packet, [this] { TakePicture(); });
+}
+
+void TFFmpegPlayback::DecodeSound(const AVPacket* packet) {
+  if (!FMedia.OnGetAudio) FEnded = true;
+  Decode(FSound->Decoder(), packet, [this] {
+    FSound->Deliver(FFrame.get());
+    if (const std::optional<int> lag = FSound->MeasureLag()) FMedia.FAudioCorrectionMs = *lag;
+  });
+}
+
+void TFFmpegPlayback::Decode(TStreamCodec& decoder, const AVPacket* packet,
+                             const std::function<void()>& take) {
+  if (!IsRunning()) return;
+  const bool accepted = decoder.Decode(packet, FFrame.get(), [&] {
+    take();
+    return IsRunning();
+  });
+  if (!accepted && packet) throw EFFmpegFailure{zvffeSendPacket};
+}
+
+void TFFmpegPlayback::TakePicture() {
+  const double pts = AdvanceVideoClock();
+  const TPictureFormat input = TPictureFormat::Of(FFrame.get());
+  if (input.Width <= 0 || input.Height <= 0 || input.PixelFormat == GetAV_PIX_FMT_NONE()) {
+    throw EFFmpegFailure{zvffeOpenDecoder};
+  }
+  const bool isFirst = !std::exchange(FHasPicture, true);
+  if (isFirst) ChooseOutputSize(input);
+
+  if (FQueue) {
+    Scale();
+    return FQueue->AddBitmap(FImage, pts);
+  }
+  const std::optional<int> wait = ScheduleFrame(FMedia, pts, isFirst);
+  if (!wait || FMedia.FAborted.WaitFor(*wait)) return;
+  Scale();
+  if (FMedia.OnNewImage && !FMedia.OnNewImage(FMedia.Owner, FImage)) FEnded = true;
+}
+
+// Gives the time of the decoded frame in seconds.
+double TFFmpegPlayback::AdvanceVideoClock() {
+  const int64_t timestamp = VIDPACK_AV(FFrame.get(), best_effort_timestamp);
+  if (timestamp != kAVNoTimestamp && timestamp != 0) {
+    FVideoClock =
+        static_cast<double>(timestamp) * av::av_q2d(VIDPACK_AV(FVideo->Stream(), time_base));
+  }
+  const double tick = av::av_q2d(VIDPACK_AV(FVideo->Context(), time_base));
+  const double length = tick + VIDPACK_AV(FFrame.get(), repeat_pict) * tick / 2;
+  return std::exchange(FVideoClock, FVideoClock + length);
+}
+
+void TFFmpegPlayback::ChooseOutputSize(const TPictureFormat& input) {
+  int width = FMedia.UseVideoScale ? FMedia.VideoWidth : 0;
+  int height = FMedia.UseVideoScale ? FMedia.VideoHeight : 0;
+  if (width < 1 && height < 1) {
+    width = input.Width;
+    height = input.Height;
+  }
+  if (width < 1) width = RoundHalfEven(static_cast<double>(input.Width) * height / input.Height);
+  if (height < 1) height = RoundHalfEven(static_cast<double>(input.Height) * width / input.Width);
+  FMedia.InVideoWidth = input.Width;
+  FMedia.InVideoHeight = input.Height;
+  FMedia.ScaledVideoWidth = width;
+  FMedia.ScaledVideoHeight = height;
+}
+
+void TFFmpegPlayback::Scale() {
+  if (!FScaler.ToBitmap(FFrame.get(), FMedia.ScaledVideoWidth, FMedia.ScaledVideoHeight, FImage)) {
+    throw EFFmpegFailure{zvffeScaler};
+  }
+}
+
+void TZVMFFMPEG::PlayVideo(const std::string& fileName) {
+  if (FState != zvffmsInit || !IsSupportedFFmpeg()) return;
+  Err = 0;
+  FVideoTimer = {};
+  FAudioCorrectionMs = 0;
+  try {
+    SetState(zvffmsStarting);
+    Attempt([&] { TFFmpegPlayback(*this).Run(fileName); });
+    if (IsPlaying()) SetState(zvffmsStopping);
+    if (Terminated()) OnAborted(Owner);
+  } catch (...) {  // from a handler
+    FState = zvffmsInit;
+    throw;
+  }
+  SetState(zvffmsInit);
+}
+
+}  // namespace vidpack

@@ -1,0 +1,51 @@
+#include <vidpack/engines/MZVFFmpegQueues.h>
+#include <vidpack/platform/Math.h>
+
+namespace vidpack {
+namespace {
+
+constexpr size_t kCapacity = 10;
+
+}  // namespace
+
+std::optional<int> ScheduleFrame(TZVMFFMPEG& media, double pts, bool isFirstFrame) {
+  double delay = media.ComputeVideoFrameDelay(pts);
+  if (media.DoOnDropFrame(media.ShouldDropFrame(delay, isFirstFrame))) return std::nullopt;
+  const int milliseconds = RoundHalfEven(delay * 1000 + 0.5);
+  return milliseconds > 1 ? milliseconds : 0;
+}
+
+void TZVFFmpegBitmapQueueThread::AddBitmap(const TZVMBitmap& bitmap, double pts) {
+  FBitmaps.With([&](auto& items) { items.push_back({bitmap, pts}); });
+  Event.SetEvent();
+}
+
+bool TZVFFmpegBitmapQueueThread::IsFull() const {
+  return FBitmaps.With([](const auto& items) { return items.size() >= kCapacity; });
+}
+
+auto TZVFFmpegBitmapQueueThread::PopBitmap() -> std::optional<TZVFFmpegBitmapItem> {
+  return FBitmaps.With([](auto& items) {
+    std::optional<TZVFFmpegBitmapItem> item;
+    if (items.empty()) return item;
+    item = std::move(items.front());
+    items.pop_front();
+    return item;
+  });
+}
+
+void TZVFFmpegBitmapQueueThread::Execute() {
+  bool isFirst = true;
+  while (!Terminated()) {
+    std::optional<TZVFFmpegBitmapItem> item = PopBitmap();
+    if (!item) {
+      Event.WaitFor();
+      continue;
+    }
+    FFrameTaken.SetEvent();
+    const std::optional<int> wait = ScheduleFrame(FOwner, item->Pts, std::exchange(isFirst, false));
+    if (wait && Pause(*wait)) FOwner.OnNewImage(FOwner.Owner, item->Bitmap);
+  }
+}
+
+}  // namespace vidpack

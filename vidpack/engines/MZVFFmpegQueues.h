@@ -1,0 +1,40 @@
+// With sound, the thread that reads a stream cannot sleep until a picture is due: the sound would
+// run dry. It queues its pictures for this thread, which delivers each at its time.
+#pragma once
+
+#include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/foundation/MZVBaseThread.h>
+
+#include <deque>
+
+namespace vidpack {
+
+// The milliseconds to wait before the frame is shown; nothing when it is dropped.
+std::optional<int> ScheduleFrame(TZVMFFMPEG& media, double pts, bool isFirstFrame);
+
+// Frames that are still queued when it is destroyed are not delivered.
+class TZVFFmpegBitmapQueueThread : public TZVBaseThread {
+ public:
+  // `frameTaken` is set whenever the queue gets shorter.
+  TZVFFmpegBitmapQueueThread(TZVMFFMPEG& owner, TWaitEvent& frameTaken)
+      : FOwner(owner), FFrameTaken(frameTaken) {}
+  ~TZVFFmpegBitmapQueueThread() override { StopAndWait(); }
+
+  void AddBitmap(const TZVMBitmap& bitmap, double pts);
+  bool IsFull() const;
+
+ private:
+  struct TZVFFmpegBitmapItem {
+    TZVMBitmap Bitmap;
+    double Pts = 0;
+  };
+
+  void Execute() override;
+  std::optional<TZVFFmpegBitmapItem> PopBitmap();
+
+  TZVMFFMPEG& FOwner;
+  TWaitEvent& FFrameTaken;
+  TGuarded<std::deque<TZVFFmpegBitmapItem>> FBitmaps;
+};
+
+}  // namespace vidpack

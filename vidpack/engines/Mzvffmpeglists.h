@@ -1,0 +1,34 @@
+// What the installed FFmpeg can do, as lists for a host's settings dialog. Each function empties
+// its list first, and adds nothing without FFmpeg.
+#pragma once
+
+#include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Text.h>
+
+namespace vidpack {
+
+struct TZVListItem {
+  std::string Text;
+  int Value = 0;  // the enumeration value or the rate that the text stands for
+
+  bool operator==(const TZVListItem&) const = default;
+};
+using TZVListItems = std::vector<TZVListItem>;
+
+// `firstItem`, unless it is empty, stands for the default codec. `withExts` appends the file
+// extensions in brackets.
+void GetListOfAvailableFFmpegVideoCodecs(TZVListItems& list, const std::string& firstItem = {},
+                                         bool withExts = false);
+void GetListOfAvailableFFmpegAudioCodecs(TZVListItems& list, const std::string& firstItem = {});
+void GetListOfAvailableFFmpegFileFormats(TStrings& list);
+void GetListOfAvailableSampleFormats(TZVAudioCodec codec, TZVListItems& list);
+// Empty for an encoder that takes any rate.
+void GetListOfAvailableSampleRates(TZVAudioCodec codec, TZVSampleFormat format, TZVListItems& list);
+
+// The name of each coder's codec, so one name may repeat. False without FFmpeg.
+bool GetListOfVideoDecoders(TStrings& names, TStrings* descriptions = nullptr);
+bool GetListOfAudioDecoders(TStrings& names, TStrings* descriptions = nullptr);
+bool GetListOfVideoEncoders(TStrings& names, TStrings* descriptions = nullptr);
+bool GetListOfAudioEncoders(TStrings& names, TStrings* descriptions = nullptr);
+
+}  // namespace vidpack
