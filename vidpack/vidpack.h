@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/Package.h>
+#include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/engines/Mzvffmpeglists.h>
