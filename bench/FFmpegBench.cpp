@@ -101,8 +101,9 @@ VIDPACK_COMPARISON(FFmpegRecording) {
   recorder.SetActive(false);
   const double ours = CpuSeconds() - before;
 
+  // -re: at the same pace, since an encoder that runs flat out finds its caches warm.
   const double reference = CommandCpuSeconds(
-      "-stream_loop -1 -f rawvideo -pix_fmt bgra -s 1280x720 -r 25 -i " + dir.File("a.bgra") +
+      "-re -stream_loop -1 -f rawvideo -pix_fmt bgra -s 1280x720 -r 25 -i " + dir.File("a.bgra") +
       " -frames:v " + ProbeStream(dir.File("ours.mp4"), "v:0", "nb_frames") +
       " -filter_threads 1 -pix_fmt yuv420p -c:v libx264 -b:v 800k -g 12 " + dir.File("theirs.mp4"));
   Report(state, {"Record 720p H.264 / ffmpeg", "CPU s", ours, reference, AtMost, 1.2});

@@ -171,6 +171,40 @@ TEST_P(FFmpegPlayback, LogsInWithAnyPasswordAndShowsItNowhere) {
   EXPECT_EQ(log.find("admin"), log.npos);
 }
 
+TEST(FFmpegStream, PassesItsOptionsAndPlaysTheChosenStreamOverHTTP) {
+  const TTempDir dir;
+  const std::string body =
+      RunShell("ffmpeg -v error -i " + MakeClip(dir.File("a.mp4")) + " -i " +
+               MakeClip(dir.File("b.mp4"), {.Width = 64}) + " -map 0 -map 1 -c copy -f mpegts -");
+  TGuarded<std::string> request;
+  const TScriptedServer proxy([&](TConnection& client) {
+    request.Set(client.ReadHead());
+    client.Send("HTTP/1.0 200 OK\r\n\r\n" + body);
+  });
+  TPlayer player;
+  player.UseFFMpegProperty = true;
+  player.ProxyMode = zvmManualSettings;
+  player.ProxyHost = "127.0.0.1";
+  player.ProxyPort = proxy.Port();
+  player.HTTPPort = 81;
+  player.SetCustomProperties({"user_agent=Doorbell"});
+  player.OnGetVideoStreamIndex = [](TObject*, int count, int& index) { index = count + 5; };
+  player.FrameLimit = 1;
+  player.PlayVideo("http://door.example:8080/live.ts");
+
+  EXPECT_TRUE(request.Get().starts_with("GET http://door.example:8080/live.ts ")) << request.Get();
+  EXPECT_NE(request.Get().find("User-Agent: Doorbell"), std::string::npos);
+  EXPECT_EQ(player.InVideoWidth, 64);
+}
+
+TEST(FFmpegStream, TellsAnEmptyInputFromOneThatEnded) {
+  const TTempDir dir;
+  WriteFile(dir.File("empty.y4m"), "YUV4MPEG2 W16 H16 F25:1 Ip C420jpeg\n");
+  TPlayer player;
+  player.PlayVideo(dir.File("empty.y4m"));
+  EXPECT_EQ(player.Err, kAVErrorEmptyStream);
+}
+
 TEST(FFmpegStream, GivesUpAWrongLogin) {
   const TRtspServer server({.UserName = "admin", .Password = "right"});
   glLoginAttemptCount = 3;
