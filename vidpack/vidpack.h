@@ -7,7 +7,9 @@
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/engines/Mzvffmpeglists.h>
 #include <vidpack/foundation/MZVBitmap.h>
-#include <vidpack/foundation/MZVCore.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVHandle.h>
+#include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVType.h>
@@ -20,5 +22,6 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/imaging/Mzvijpeg.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
+#include <vidpack/foundation/Mzvmd5.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>

@@ -1,0 +1,48 @@
+#include <vidpack/foundation/MZVCoreCanvas.h>
+
+namespace vidpack {
+
+void ZVMSetFont(TCanvas& canvas, const TFont& font, TColor color) {
+  canvas.Font = font;
+  canvas.Font.Color = color;
+}
+
+void ZVMSetBrushStyle(TCanvas& canvas, TZVMBrushStyle style) {
+  if (style <= zvmbsSolid) canvas.Brush.Style = style == zvmbsSolid ? bsSolid : bsClear;
+}
+
+void ZVMSetPenStyle(TCanvas& canvas, TZVMPenStyle style) {
+  constexpr TPenStyle kStyles[] = {psClear, psSolid, psDot, psDashDot, psDashDotDot};
+  if (style < std::size(kStyles)) canvas.Pen.Style = kStyles[style];
+}
+
+void ZVMDrawFrame(TCanvas& canvas, const TRect& rect) {
+  canvas.MoveTo(rect.Left, rect.Top);
+  canvas.LineTo(rect.Right - 1, rect.Top);
+  canvas.LineTo(rect.Right - 1, rect.Bottom - 1);
+  canvas.LineTo(rect.Left, rect.Bottom - 1);
+  canvas.LineTo(rect.Left, rect.Top);
+}
+
+void ZVMDrawLine(TCanvas& canvas, int x1, int y1, int x2, int y2) {
+  canvas.MoveTo(x1, y1);
+  canvas.LineTo(x2, y2);
+}
+
+void ZVMDrawText(TCanvas& canvas, const TRect& rect, std::string_view text, bool centerVertically) {
+  canvas.Brush.Style = bsClear;
+  canvas.TextRect(rect, text, centerVertically);
+  canvas.Brush.Style = bsSolid;
+}
+
+void ZVMSetMixerPixel(int x, int y, double alpha, TCanvas& canvas) {
+  canvas.SetPixel(x, y, MixerColors(ColorToRGB(canvas.Pen.Color), canvas.GetPixel(x, y), alpha));
+}
+
+bool ZVMGetWindowRect(TWindowHandle window, TRect& rect) {
+  const std::optional<TRect> found = TScreen().WindowRect(window);
+  if (found) rect = *found;
+  return found.has_value();
+}
+
+}  // namespace vidpack

@@ -1,0 +1,57 @@
+// The screen as something to capture. It has a connection of its own to the X server, because
+// frames are grabbed on a worker thread and Qt only grabs on the main one.
+#pragma once
+
+#include <vidpack/platform/Geometry.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vidpack {
+
+// An X window, as QWidget::winId gives it.
+using TWindowHandle = uintptr_t;
+
+struct TMonitor {
+  TRect Bounds;
+  bool IsPrimary = false;
+};
+
+struct TDisplayMode {
+  TSize Size;
+  int BitsPerPixel = 0;
+};
+
+// Any thread. Without an X server, or after it has gone, the screen is empty.
+class TScreen {
+ public:
+  TScreen();
+  ~TScreen();
+
+  // All monitors together.
+  TRect DesktopRect();
+  std::vector<TMonitor> Monitors();
+  std::optional<TRect> WindowRect(TWindowHandle window);
+
+  // Fills `pixels` with the opaque 0xAARRGGBB rows of `rect`; what lies off the screen is black.
+  bool Grab(const TRect& rect, std::span<uint32_t> pixels);
+
+  // Those of the primary monitor.
+  int BitsPerPixel();
+  std::vector<TDisplayMode> DisplayModes();
+  // It lasts until the X server ends.
+  bool SetDisplayMode(size_t index);
+
+ private:
+  class TConnection;
+
+  std::unique_ptr<TConnection> FConnection;
+};
+
+// Main thread: the host's first visible window; 0 when it has none on an X server.
+TWindowHandle MainWindowHandle();
+
+}  // namespace vidpack
