@@ -2,6 +2,8 @@
 #pragma once
 
 #include <vidpack/Package.h>
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
@@ -15,6 +17,7 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/foundation/Mzvmd5.h>
 #include <vidpack/imaging/MZVFuncImg.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/MZVImg.h>
@@ -22,6 +25,5 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/imaging/Mzvijpeg.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
-#include <vidpack/foundation/Mzvmd5.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>

@@ -5,6 +5,10 @@
 
 namespace vidpack {
 
+int FrameInterval(double framePerSec) {
+  return RoundHalfEven(1000 / std::max(kLowestFramePerSec, framePerSec));
+}
+
 void TZVVideoSource::SetFramePerSec(double value) {
   FFramePerSec = value > kLowestFramePerSec ? value : kLowestFramePerSec;
 }

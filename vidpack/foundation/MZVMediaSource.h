@@ -82,6 +82,9 @@ class TZVVideoSource : public TZVMediaSource, public IProxyProperty {
 // The lowest frame rate; it keeps frame intervals finite.
 inline constexpr double kLowestFramePerSec = 0.0001;
 
+// The milliseconds from one frame to the next.
+int FrameInterval(double framePerSec);
+
 class TZVAudioSource : public TZVMediaSource {
  public:
   using TZVMediaSource::TZVMediaSource;

@@ -1,4 +1,6 @@
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Thread.h>
 
@@ -64,6 +66,10 @@ bool TThread::IsCaller() const {
 }
 
 void TThread::SetName() { pthread_setname_np(pthread_self(), ClassName().substr(0, 15).c_str()); }
+
+void TThread::LowerPriority() {
+  setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) + 1);
+}
 
 void TThread::Run() {
   FId = std::this_thread::get_id();

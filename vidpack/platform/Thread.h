@@ -61,6 +61,8 @@ class TThread : public TObject {
 
   // Shows the class name in debuggers and process lists, which keep 15 bytes of it.
   void SetName();
+  // On the thread itself: lets it yield to threads of normal priority.
+  static void LowerPriority();
 
  private:
   struct TEnding;

@@ -1,0 +1,107 @@
+#include <vidpack/camera/MZVCamThreads.h>
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Application.h>
+
+#include <climits>
+
+namespace vidpack {
+
+void TZVCamReader::RaiseOnMainThread(const std::function<void()>& raise) {
+  Synchronize([&] {
+    if (Terminated()) return;
+    ++FEventDepth;
+    CallAndReport(raise);
+    --FEventDepth;
+  });
+}
+
+TZVCamThreadWithFFMPEG::TZVCamThreadWithFFMPEG(TZVCamera& camera, TZVGetData& pipeline,
+                                               const std::string& address, bool mayUseFFmpeg)
+    : TZVCamReader(camera, pipeline),
+      FURL(DeleteUserFromURL(address)),
+      FUserName(camera.UserName()),
+      FPassword(camera.UserPassword()) {
+  if (FURL != address) {
+    ExtractUserFromURL(address, FUserName, FPassword);
+    FUserName = PercentDecode(FUserName);
+    FPassword = PercentDecode(FPassword);
+  }
+  if (mayUseFFmpeg && camera.IsFFmpegUsable()) CreateFFmpegObject();
+}
+
+TZVCamThreadWithFFMPEG::~TZVCamThreadWithFFMPEG() = default;
+
+void TZVCamThreadWithFFMPEG::Abort() {
+  TZVCamReader::Abort();
+  if (FFFmpeg) FFFmpeg->Abort();
+}
+
+void TZVCamThreadWithFFMPEG::Progress(int64_t bytesRead) {
+  if (!FCamera.OnProgress) return;
+  // A stream that runs for days passes what the event can count; it then starts again from 0.
+  RaiseOnMainThread([&] { FCamera.OnProgress(this, static_cast<int>(bytesRead & INT_MAX)); });
+}
+
+void TZVCamThreadWithFFMPEG::Execute() {
+  if (FFFmpeg) RunFFmpeg();
+  const bool fallsBack = !FFFmpeg || (FFFmpeg->Err != 0 && FCamera.VideoFormat() == zvvfMJPEG);
+  if (fallsBack && !Terminated()) Run();
+}
+
+void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
+  FExpandedURL = PrepareURL(FCamera, FURL);
+  FFFmpeg = std::make_unique<TZVMFFMPEG>(&FCamera);
+  TZVMFFMPEG& engine = *FFFmpeg;
+  FCamera.FFMpegProperty().AssignToFFmpegObject(engine);
+
+  engine.UserName = FUserName;
+  engine.UserPassword = FPassword;
+  engine.HTTPPort = FCamera.CameraPort();
+  engine.RTSPPort = FCamera.RTSPPort();
+  engine.MaxCountFrame = FCamera.FramePerSecInt();
+  const TZVProxySettings proxy = FCamera.ProxyProperty().Settings();
+  engine.ProxyMode = proxy.ProxyMode;
+  engine.ProxyHost = proxy.Host;
+  engine.ProxyPort = proxy.Port;
+  engine.ProxyUsername = proxy.Username;
+  engine.ProxyPassword = proxy.Password;
+
+  engine.OnNewImage = [this](TObject*, TZVMBitmap& frame) { return NewFFmpegImage(frame); };
+  engine.OnChangeState = [this](TObject*, TZVFFMState state) {
+    if (state == zvffmsPlaying && FCamera.OnStartVideoStream)
+      RaiseOnMainThread([this] { FCamera.DoOnStartVideoStream(); });
+  };
+  if (FCamera.LoginPrompt()) {
+    engine.OnLogin = [this](TObject* sender, const std::string& realm, std::string& userName,
+                            std::string& password, bool& proceed) {
+      RaiseOnMainThread([&] { FCamera.DoGetLogin(sender, realm, userName, password, proceed); });
+    };
+  }
+  engine.OnLoginFailed = [this](TObject* sender, const std::string& url) {
+    if (!Terminated()) FCamera.OnLoginFailed(sender, url);
+  };
+  engine.OnGetVideoStreamIndex = FCamera.OnGetVideoStreamIndex;
+}
+
+// A stream that ends in good order is opened again; an address that gives one picture each time is
+// thereby fetched at the frame rate.
+void TZVCamThreadWithFFMPEG::RunFFmpeg() {
+  for (bool again = !Terminated(); again;) {
+    const int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+    FFFmpeg->PlayVideo(FExpandedURL);
+    again = FFFmpeg->Err == kAVErrorEOF && Pause(nextOpening - ZVMGetTickCount());
+  }
+}
+
+bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
+  if (Terminated()) return false;
+  if (FCamera.HasFrameConsumers()) {
+    FCamera.CamDrawImage(frame);
+    Progress(0);
+  }
+  return true;
+}
+
+}  // namespace vidpack

@@ -1,0 +1,143 @@
+// The threads with which a camera reads a network stream or an MJPEG file. The camera makes one
+// for each play; it frees itself, and its termination handler reports the end.
+#pragma once
+
+#include <vidpack/foundation/MZVBaseThread.h>
+#include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/foundation/MZVProxyProperty.h>
+#include <vidpack/netclient/MZVInet.h>
+
+namespace vidpack {
+
+class TZVCamera;
+class TZVGetData;
+class TZVMFFMPEG;
+
+class TZVCamReader : public TZVBaseThread {
+ public:
+  // An abort is a good end. A stream has no other, since it is opened again when it closes.
+  bool Result() const { return Terminated() || FHasSucceeded; }
+
+  // Main thread: inside one of the reader's events, where waiting for it would never end.
+  bool IsInEvent() const { return FEventDepth > 0; }
+
+ protected:
+  TZVCamReader(TZVCamera& camera, TZVGetData& pipeline) : FCamera(camera), FPipeline(pipeline) {}
+
+  // Raises events on the main thread and waits for that; after an abort it does nothing.
+  void RaiseOnMainThread(const std::function<void()>& raise);
+
+  TZVCamera& FCamera;
+  TZVGetData& FPipeline;
+  std::atomic<bool> FHasSucceeded = false;
+
+ private:
+  int FEventDepth = 0;
+};
+
+// Plays an address through FFmpeg when it may, and otherwise with the derived class's own reading.
+class TZVCamThreadWithFFMPEG : public TZVCamReader {
+ public:
+  ~TZVCamThreadWithFFMPEG() override;
+  void Abort() override;
+
+ protected:
+  // Main thread: takes the camera's settings. A login in `address` goes before the camera's own.
+  TZVCamThreadWithFFMPEG(TZVCamera& camera, TZVGetData& pipeline, const std::string& address,
+                         bool mayUseFFmpeg);
+
+  virtual void Run() = 0;
+
+  bool HasTriedFFmpeg() const { return FFFmpeg != nullptr; }
+  void Progress(int64_t bytesRead);
+
+  const std::string FURL;  // without a login
+  std::string FUserName;
+  std::string FPassword;
+
+ private:
+  void Execute() final;
+  void CreateFFmpegObject();
+  void RunFFmpeg();
+  bool NewFFmpegImage(const TZVMBitmap& frame);
+
+  std::unique_ptr<TZVMFFMPEG> FFFmpeg;
+  std::string FExpandedURL;
+};
+
+// Its own reading takes an MJPEG stream, or still pictures in turn.
+class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
+ public:
+  TZVCamHTTPGetThread(TZVCamera& camera, TZVGetData& pipeline, const std::string& address);
+
+ private:
+  enum TNext { NextRequest, NextSession, Finish };
+
+  void Run() override;
+  TNext RunSession();
+  TNext Request(PInet inet);
+  bool LogIn(PInet inet, bool atProxy);
+  TNext ReadReply(PInet inet);
+  size_t ReadRestOfPicture(PInet inet, size_t count);
+  void Pace();
+  bool IsTooDamaged();
+
+  const bool FCycleVideoImages;
+  std::string FHostName;
+  std::string FPath;
+  uint16_t FPort = 0;
+  TZVProxySettings FProxy;
+  std::unique_ptr<uint8_t[]> FBlock;
+  int FLoginsLeft = 0;
+  int FFailures = 0;
+  int FDamageCount = 0;
+  std::optional<int64_t> FLastDamage;
+  std::optional<int64_t> FLastPacing;
+};
+
+// Stands for a channel while it plays. The client receives no media, so it has nothing to do.
+class TZVCamRTSPChannelThread : public TZVBaseThread {
+ public:
+  explicit TZVCamRTSPChannelThread(TZVMChannelRTSP channel) : Channel(std::move(channel)) {}
+
+  const TZVMChannelRTSP Channel;
+
+ private:
+  void Execute() override {}
+};
+
+// Its own reading only keeps a session with the camera; frames come through FFmpeg alone.
+class TZVCamRTSPGetThread : public TZVCamThreadWithFFMPEG {
+ public:
+  TZVCamRTSPGetThread(TZVCamera& camera, TZVGetData& pipeline, const std::string& address)
+      : TZVCamThreadWithFFMPEG(camera, pipeline, address, true) {}
+
+  // Only a channel with a client port is set up; the camera leaves all four at 0.
+  int VideoClientPort = 0;
+  int AudioClientPort = 0;
+  int VideoChannel = 0;
+  int AudioChannel = 0;
+
+ private:
+  void Run() override;
+  void SetUpChannels(PInet inet) const;
+  void PlayChannels(PInet inet);
+};
+
+// Feeds a file of JPEG pictures to the pipeline, and ends when the last has been handed out.
+class TZVMJPEGMedia : public TZVCamReader {
+ public:
+  TZVMJPEGMedia(TZVCamera& camera, TZVGetData& pipeline, std::string fileName)
+      : TZVCamReader(camera, pipeline), FFileName(std::move(fileName)) {}
+
+  void Abort() override;
+
+ private:
+  void Execute() override;
+  void PlayFile(TStream& file);
+  size_t GetFirstJpegSize(TStream& file) const;
+
+  const std::string FFileName;
+};
+
+}  // namespace vidpack

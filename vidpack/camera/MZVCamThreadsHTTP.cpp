@@ -1,0 +1,144 @@
+#include <vidpack/camera/MZVCamThreads.h>
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Application.h>
+
+namespace vidpack {
+namespace {
+
+constexpr size_t kBlockSize = 1 << 20;
+constexpr int kMostFailures = 5;
+constexpr int kEmptyReplyPauseMs = 100;
+constexpr int kLongestGapInPictureMs = 5;
+constexpr int kMostDamagedPictures = 5;
+constexpr int kDamageMemoryMs = 60'000;
+
+constexpr int kLoginRefused = 401;
+constexpr int kProxyLoginRefused = 407;
+constexpr int kRefusals[] = {400, 403, 404, 405, 500, 501, 503, 18585656};
+
+bool HoldsEndOfPicture(TByteView bytes) {
+  // It is usually last, or just before the next part's header.
+  constexpr size_t kTail = 256;
+  return FindBytes(bytes.last(std::min(bytes.size(), kTail)), AsBytes("\xFF\xD9")) != kNotFound;
+}
+
+}  // namespace
+
+TZVCamHTTPGetThread::TZVCamHTTPGetThread(TZVCamera& camera, TZVGetData& pipeline,
+                                         const std::string& address)
+    : TZVCamThreadWithFFMPEG(camera, pipeline, address, !camera.CycleVideoImages()),
+      FCycleVideoImages(camera.CycleVideoImages()) {}
+
+void TZVCamHTTPGetThread::Run() {
+  ParseURL2(FURL, FHostName, FPath, FPort, FCamera.CameraPort());
+  if (FHostName.empty()) return;
+  FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  FProxy = FCamera.ProxyProperty().Settings();
+  FBlock = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
+  while (RunSession() == NextSession) {
+  }
+}
+
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
+  FDamageCount = 0;
+  FLastDamage.reset();
+  const TInetHandle inet = FCamera.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
+  InternetSetOption(inet, kOptionProxyUserName, FProxy.Username);
+  InternetSetOption(inet, kOptionProxyPassword, FProxy.Password);
+  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) return Finish;
+
+  TNext next = NextRequest;
+  while (next == NextRequest && !Terminated() && !Application().Terminated()) next = Request(inet);
+  return next == NextSession && !Terminated() ? NextSession : Finish;
+}
+
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
+  if (!HttpOpenRequest(inet, "GET", FCycleVideoImages ? FPath + FCamera.NextVideoImage() : FPath))
+    return Finish;
+  int status = 0;
+  const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
+
+  if (std::ranges::count(kRefusals, status) > 0) return Finish;
+  const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
+  if (!answered && !wantsLogin) return ++FFailures < kMostFailures ? NextRequest : Finish;
+  FFailures = 0;
+  if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
+  FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  return ReadReply(inet);
+}
+
+bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
+  TZVMHeaderInfo& login = atProxy ? inet->ProxyInfo : inet->AuthInfo;
+  std::string& userName = atProxy ? FProxy.Username : FUserName;
+  std::string& password = atProxy ? FProxy.Password : FPassword;
+
+  bool proceed = false;
+  if (FLoginsLeft-- > 0 && FCamera.LoginPrompt()) {
+    RaiseOnMainThread([&] {
+      bool answer = atProxy;
+      FCamera.DoGetLogin(&FCamera, login.realm, userName, password, answer);
+      proceed = answer;
+    });
+  }
+  if (!proceed) {
+    if (!Terminated()) FCamera.OnLoginFailed(&FCamera, FURL);
+    return false;
+  }
+  login.TryCount = 0;
+  InternetSetOption(inet, atProxy ? kOptionProxyUserName : kOptionUserName, userName);
+  InternetSetOption(inet, atProxy ? kOptionProxyPassword : kOptionPassword, password);
+  return true;
+}
+
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
+  for (int64_t bytesRead = 0;;) {
+    size_t count = 0;
+    const bool isAlive = InternetReadFile(inet, {FBlock.get(), kBlockSize}, count);
+    if (count == 0) {
+      if (bytesRead == 0) Pause(kEmptyReplyPauseMs);
+      return isAlive ? NextSession : NextRequest;
+    }
+    count = ReadRestOfPicture(inet, count);
+    FCamera.PostDataRead(static_cast<int64_t>(count), FHostName);
+    Pace();
+    if (Terminated() || Application().Terminated()) return Finish;
+    FPipeline.CopyFromBuffer({FBlock.get(), count});
+    if (IsTooDamaged()) return NextSession;
+    bytesRead += static_cast<int64_t>(count);
+    Progress(bytesRead);
+    if (FCycleVideoImages && inet->IsBodyComplete()) return NextSession;
+  }
+}
+
+// Each block is followed by a pause, so a picture that is still coming in must not become two.
+size_t TZVCamHTTPGetThread::ReadRestOfPicture(PInet inet, size_t count) {
+  const int64_t deadline = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+  const int64_t usualWait = inet->WaitRecv;
+  for (size_t more = count; more > 0 && count < kBlockSize && ZVMGetTickCount() < deadline;
+       count += more) {
+    inet->WaitRecv = HoldsEndOfPicture({FBlock.get(), count}) ? 0 : kLongestGapInPictureMs;
+    InternetReadFile(inet, {FBlock.get() + count, kBlockSize - count}, more);
+  }
+  inet->WaitRecv = usualWait;
+  return count;
+}
+
+// One block in each frame interval; the first waits a whole one.
+void TZVCamHTTPGetThread::Pace() {
+  const int64_t now = ZVMGetTickCount();
+  Pause(FrameInterval(FCamera.FramePerSec()) - (now - FLastPacing.value_or(now)));
+  FLastPacing = now;
+}
+
+// A run of damaged pictures means that the stream has lost its way.
+bool TZVCamHTTPGetThread::IsTooDamaged() {
+  if (!FPipeline.Decode.IsImgError.exchange(false)) return false;
+  const int64_t now = ZVMGetTickCount();
+  FDamageCount = FLastDamage && now - *FLastDamage <= kDamageMemoryMs ? FDamageCount + 1 : 0;
+  FLastDamage = now;
+  return FDamageCount > kMostDamagedPictures;
+}
+
+}  // namespace vidpack

@@ -1,0 +1,138 @@
+// The camera's life, its plain settings and its links to other components.
+#include <vidpack/camera/MZVCamThreads.h>
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/foundation/MZVLogon.h>
+#include <vidpack/foundation/MZVMessages.h>
+#include <vidpack/foundation/MZVUtils.h>
+
+namespace vidpack {
+
+TZVCamera::TZVCamera(TComponent* owner)
+    : TZVVideoSource(owner), FPipeline(std::make_unique<TZVGetData>(*this)) {
+  FFPS.With(ZVInitFPS);
+  if (IsDesigning()) return;
+  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
+    const auto* text = std::any_cast<std::string>(&message.Payload);
+    ReportDataRead(static_cast<int64_t>(message.WParam), text ? *text : "");
+  });
+}
+
+TZVCamera::~TZVCamera() {
+  BeginDestroy();
+  ZVMessages().UnRegister2(this);
+}
+
+void TZVCamera::StopThreads() {
+  FAborting = true;
+  LockCommands();
+  if (FReader) FReader->Abort();
+  DestroyDevice();
+  ZVMTerminateThreadAndWaitForFreeing(FReader);
+  // The stages stay, so that a consumer that is told of the camera's end may still ask it.
+  FPipeline->WaitFinish();
+  FPipeline->Decode.WaitFinish();
+  FPipeline->Decode.Paint.WaitFinish();
+  SetCameraControl(nullptr);
+}
+
+void TZVCamera::Loaded() {
+  TZVVideoSource::Loaded();
+  if (!IsDesigning()) InitDevice(DeviceType(), VideoFormat());
+}
+
+void TZVCamera::Notification(TComponent* component) {
+  if (FCameraControl && component == &FCameraControl->AsComponent()) SetCameraControl(nullptr);
+}
+
+void TZVCamera::SetCameraControl(ICameraControl* value) {
+  if (value == FCameraControl) return;
+  if (ICameraControl* old = std::exchange(FCameraControl, value)) {
+    RemoveFreeNotification(&old->AsComponent());
+    old->UnRegisterCamera(*this);
+  }
+  if (!value) return;
+  FreeNotification(&value->AsComponent());
+  value->RegisterCamera(*this);
+}
+
+std::string TZVCamera::GetExtractCameraHost() const {
+  std::string host = CameraHost();
+  std::string path;
+  uint16_t port = 0;
+  if (host.empty()) ParseURL2(URL(), host, path, port, 0);
+  return host;
+}
+
+uint16_t TZVCamera::GetExtractCameraPort() const {
+  std::string host;
+  std::string path;
+  uint16_t port = CameraPort();
+  if (const std::string url = URL(); port == 0 && !url.empty()) ParseURL2(url, host, path, port, 0);
+  return port;
+}
+
+void TZVCamera::SetVideoImagesURLs(TStrings value) {
+  FVideoImages.With([&](TVideoImages& images) { images.URLs = std::move(value); });
+}
+
+void TZVCamera::SetVideoImageIndex(int value) {
+  FVideoImages.With([value](TVideoImages& images) {
+    images.Index = std::clamp(value, 0, static_cast<int>(images.URLs.size()));
+  });
+}
+
+std::string TZVCamera::NextVideoImage() {
+  return FVideoImages.With([](TVideoImages& images) {
+    const int count = static_cast<int>(images.URLs.size());
+    if (count == 0) return std::string();
+    return images.URLs[std::exchange(images.Index, (images.Index + 1) % count) % count];
+  });
+}
+
+TInetHandle TZVCamera::OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const {
+  const TZVProxySettings proxy = FProxyProperty.Settings();
+  const std::string port = proxy.Port != 0 ? ":" + std::to_string(proxy.Port) : "";
+  TInetHandle inet(
+      InternetOpen(Agent(), proxy.ProxyMode == zvmNoProxy ? "" : proxy.Host + port, interrupt));
+  SetInetTimeOut(inet, timeOut);
+  return inet;
+}
+
+void TZVCamera::DoGetLogin(TObject* sender, const std::string& realm, std::string& userName,
+                           std::string& password, bool& proceed) {
+  if (OnLogin) return OnLogin(sender, realm, userName, password, proceed);
+  proceed = ShowLoginDialog(realm, userName, password);
+}
+
+bool TZVCamera::ShowLoginDialog(const std::string& realm, std::string& userName,
+                                std::string& password) {
+  if (!HasWidgetApplication()) return false;
+  TfrmZVLogin form;
+  form.Localize(Language());
+  form.SetCaption(HideSecretsInURL(realm));  // an engine's realm is the address
+  form.txtUsername.SetText(userName);
+  form.txtPassword.SetText(password);
+  if (form.ShowModal() != mrOk) return false;
+  userName = form.txtUsername.Text();
+  password = form.txtPassword.Text();
+  return true;
+}
+
+void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
+  ZVMessages().PostMessage2(this, msg, wParam, lParam);
+}
+
+void TZVCamera::PostDataRead(int64_t size, const std::string& text) {
+  if (FDebugDataRead) ZVPostMessageDebug(this, size, text);
+}
+
+void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {
+  if (!IsDestroying()) FDebugDataRead(this, size, text);
+}
+
+void TZVCamera::EndApplyProperties(bool success) {
+  if (!AreCommandsLocked()) OnSetProperty(this, success ? kStatusSuccess : kStatusFailure);
+}
+
+}  // namespace vidpack

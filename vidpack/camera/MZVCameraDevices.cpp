@@ -1,0 +1,172 @@
+// The device that belongs to the camera's DeviceType, and the calls that are passed on to it.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVDesktop.h>
+#include <vidpack/camera/MZVUserVideoPlayer.h>
+#include <vidpack/platform/ScopeExit.h>
+
+namespace vidpack {
+
+void TZVCamera::SetDeviceType(TZVDeviceType value) {
+  if (value != DeviceType()) ChangeSource(value, VideoFormat());
+}
+
+void TZVCamera::SetVideoFormat(TZVVideoFormat value) {
+  if (value != VideoFormat()) ChangeSource(DeviceType(), value);
+}
+
+void TZVCamera::SetSourceFileName(const std::string& value) {
+  if (FSourceFileName.Exchange(value) != value && DeviceType() == zvdtFile)
+    ChangeSource(zvdtFile, VideoFormat());
+}
+
+void TZVCamera::ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat) {
+  if (!IsDesigning() && !IsLoading()) return InitDevice(deviceType, videoFormat);
+  FDeviceType = deviceType;
+  FVideoFormat = videoFormat;
+}
+
+void TZVCamera::InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat) {
+  if (IsVideoPlaying()) Abort();
+  {
+    // A handler of the end must not start the old source again.
+    const TScopeExit done([this, was = FAborting.exchange(true)] { FAborting = was; });
+    WaitForReader();
+    DestroyDevice();
+  }
+  FDeviceType = deviceType;
+  FVideoFormat = videoFormat;
+  ResetAbort();
+  CreateDevice();
+}
+
+void TZVCamera::CreateDevice() {
+  const auto prepared = [this](std::unique_ptr<TZVCustomBase> source) {
+    source->SetZoomPercent(DesktopZoomPercent());
+    source->CreateVideoDeviceList();
+    return source;
+  };
+  switch (DeviceType()) {
+    case zvdtDesktop:
+      FDevice = prepared(std::make_unique<TZVDesktop>(*this));
+      SetDesktopMode(DesktopMode());
+      break;
+    case zvdtUserData:
+      FDevice = prepared(std::make_unique<TZVUserVideoPlayer>(*this, OnNewImage));
+      break;
+    default:
+      return;
+  }
+  FDevice->SetVideoResolution(VideoResolution());
+  FDevice->SetFramePerSec(FramePerSec());
+  StartThread(*FDevice);
+}
+
+void TZVCamera::DestroyDevice() {
+  // Whoever is calling the device further up the stack still holds it, and frees it later.
+  const std::shared_ptr<TZVDeviceThread> device = std::move(FDevice);
+  if (!device || device->WaitFinish()) return;
+  // This is inside one of its own events; it can only end after that.
+  device->OnTerminate = [device](TObject*) { device->OnTerminate = nullptr; };
+}
+
+void TZVCamera::UpdateVideoDeviceList() {
+  if (!FDevice || DeviceType() == zvdtRTSP || DeviceType() == zvdtHTTP) return;
+  DestroyDevice();
+  CreateDevice();
+}
+
+// --- Choosing among monitors or web cameras
+
+int TZVCamera::GetVideoDeviceCount() const {
+  IVideoDeviceChoice* choice = DeviceChoice();
+  return choice ? choice->GetVideoDeviceCount() : -1;
+}
+
+std::string TZVCamera::GetVideoDeviceList(int index) const {
+  IVideoDeviceChoice* choice = DeviceChoice();
+  return choice ? choice->GetVideoDeviceList(index) : "";
+}
+
+void TZVCamera::FillVideoDeviceList(TStrings& list) const {
+  if (IVideoDeviceChoice* choice = DeviceChoice()) choice->FillVideoDeviceList(list);
+}
+
+int TZVCamera::GetVideoDeviceIndex() const {
+  IVideoDeviceChoice* choice = DeviceChoice();
+  return choice ? choice->GetVideoDeviceIndex() : FVideoDeviceIndex;
+}
+
+void TZVCamera::SetVideoDeviceIndex(int value) {
+  FVideoDeviceIndex = value;
+  if (IVideoDeviceChoice* choice = DeviceChoice()) choice->SetVideoDeviceIndex(value);
+}
+
+void TZVCamera::SetVideoDevice(int index) {
+  if (IVideoDeviceChoice* choice = DeviceChoice()) choice->SetVideoDevice(index);
+}
+
+IVideoDeviceChoice* TZVCamera::DeviceChoice() const {
+  return DeviceType() == zvdtUserData ? nullptr : DeviceAs<IVideoDeviceChoice>();
+}
+
+// --- The desktop
+
+void TZVCamera::SetDesktopMode(TZVDesktopMode value) {
+  FDesktopMode = value;
+  if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetMode(value);
+}
+
+void TZVCamera::SetDesktopZoomPercent(int value) {
+  if (!TZVDesktop::IsValidZoom(value)) return;
+  FDesktopZoomPercent = value;
+  if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetZoomPercent(value);
+}
+
+TRect TZVCamera::GetDesktopRect() const {
+  const auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop ? desktop->SourceRect() : TRect();
+}
+
+void TZVCamera::SetDesktopRect(const TRect& rect) {
+  if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetSourceRect(rect);
+}
+
+TWindowHandle TZVCamera::GetDesktopWindowHandle() const {
+  const auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop ? desktop->WindowHandle() : ~TWindowHandle{0};
+}
+
+void TZVCamera::SetDesktopWindowHandle(TWindowHandle handle) {
+  if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetWindowHandle(handle);
+}
+
+TRect TZVCamera::GetDesktopVideoRect() const {
+  auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop ? desktop->VideoRect() : TRect();
+}
+
+int TZVCamera::GetDesktopVideoModeCount() const {
+  auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop ? desktop->GetDesktopVideoModeCount() : 0;
+}
+
+int TZVCamera::GetDesktopVideoModeIndex() const {
+  auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop ? desktop->GetDesktopVideoModeIndex() : -1;
+}
+
+bool TZVCamera::GetDesktopVideoMode(int index, TZVDesktopVideoMode& mode) const {
+  auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop && desktop->GetDesktopVideoMode(index, mode);
+}
+
+bool TZVCamera::GetDesktopCurrentVideoMode(TZVDesktopVideoMode& mode) const {
+  return GetDesktopVideoMode(GetDesktopVideoModeIndex(), mode);
+}
+
+bool TZVCamera::SetDesktopVideoMode(int index) {
+  auto* desktop = DeviceAs<TZVDesktop>();
+  return desktop && desktop->SetDesktopVideoMode(index);
+}
+
+}  // namespace vidpack

@@ -1,0 +1,66 @@
+// Where finished frames enter the camera, and what a host may ask about the last one.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
+
+namespace vidpack {
+
+void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
+  TZVDrawImage& draw = FPipeline->Decode.Paint;
+  if (Latency() > 0 || FWebCamHoldsQueue) {
+    draw.AddToBuffer(frame);
+  } else {
+    draw.OutputImageProtected(frame);
+  }
+  CountFrame();
+}
+
+void TZVCamera::BeforeCamDrawImageFromWebCam() {
+  if (Latency() == 0) return;
+  FPipeline->Decode.Paint.Section.Acquire();
+  FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
+}
+
+void TZVCamera::AfterCamDrawImageFromWebCam() {
+  if (FWebCamHoldsQueue.exchange(false)) FPipeline->Decode.Paint.Section.Release();
+}
+
+// Without one, pictures are not even decoded.
+bool TZVCamera::HasFrameConsumers() const {
+  return OnGetImage || OnGetRegions || ToFile() || CamViews().Count() > 0 ||
+         CamSenders().Count() > 0 || CamRecorders().Count() > 0;
+}
+
+void TZVCamera::SetToFile(bool value) {
+  if (FToFile.exchange(value) != value) FPipeline->Decode.Paint.SetFileInfo(Filename(), value);
+}
+
+std::unique_ptr<TZVImageWrapper> TZVCamera::GetSnapShot() {
+  if (IsDesigning()) return nullptr;
+  auto snapshot = std::make_unique<TZVImageWrapper>();
+  snapshot->GetBitmap() = FPipeline->Decode.Paint.LastFrame();
+  RotateImg(snapshot->GetBitmap(), Rotation());
+  return snapshot;
+}
+
+std::unique_ptr<TBitmap> TZVCamera::GetCurrentImage() {
+  const auto snapshot = GetSnapShot();
+  return snapshot ? std::make_unique<TBitmap>(snapshot->GetBitmap().GetBitmap()) : nullptr;
+}
+
+int TZVCamera::FrameIndex() const { return FPipeline->Decode.Paint.FrameIndex(); }
+
+int64_t TZVCamera::LastFrameTickCount() const {
+  return FPipeline->Decode.Paint.LastFrameTickCount();
+}
+
+double TZVCamera::GetFPS() {
+  return FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
+}
+
+void TZVCamera::CountFrame() {
+  FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+}
+
+}  // namespace vidpack

@@ -1,0 +1,167 @@
+// Starting and stopping, and the notices of both.
+#include <vidpack/camera/MZVCamThreads.h>
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/engines/Mzvffmpeg.h>
+#include <vidpack/platform/ScopeExit.h>
+
+namespace vidpack {
+
+void TZVCamera::PlayVideoStream() {
+  if (IsDesigning() || IsDestroying()) return;
+  FPipeline->Run();
+  ResetAbort();
+  if (FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
+    FDeviceType = zvdtRTSP;
+
+  switch (DeviceType()) {
+    case zvdtIPCamera:
+      return StartHTTPOrRTSP();
+    case zvdtHTTP:
+      return FAborting ? CallClearLastFrame() : StartHTTPOrRTSP();
+    case zvdtRTSP:
+      return !FAborting && IsFFmpegUsable() ? StartHTTPOrRTSP() : PlayDevice();
+    default:
+      return PlayDevice();
+  }
+}
+
+void TZVCamera::PlayDevice() {
+  if (FAborting || FReader || !FDevice) return CallClearLastFrame();
+  std::shared_ptr(FDevice)->PlayVideoStream();
+}
+
+void TZVCamera::StartHTTPOrRTSP() {
+  if (FAborting || FReader) return;
+  const std::string address = URL();
+  if (address.empty()) return;
+  DoOnVideoStart();
+  if (StartsText(address, "rtsp://")) {
+    StartReader(std::make_unique<TZVCamRTSPGetThread>(*this, *FPipeline, address));
+  } else {
+    StartReader(std::make_unique<TZVCamHTTPGetThread>(*this, *FPipeline, address));
+  }
+}
+
+void TZVCamera::PlayVideoFile(const std::string& fileName) {
+  if (FAborting || FReader || IsDesigning()) return;
+  DoOnVideoStart();
+  ResetAbort();
+  FPipeline->Run();
+  StartReader(std::make_unique<TZVMJPEGMedia>(*this, *FPipeline, fileName));
+}
+
+void TZVCamera::StartReader(std::unique_ptr<TZVCamReader> reader) {
+  FPipeline->Decode.IsStartVideo = false;
+  CallBeginVideoStream();
+  if (FReader) return;  // a handler has started one meanwhile
+  FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
+  reader->OnTerminate = [this](TObject*) { ThreadDoneVideo(); };
+  FReader = StartSelfFreeing(std::move(reader));
+}
+
+void TZVCamera::ThreadDoneVideo() {
+  const TZVCamReader& reader = *std::exchange(FReader, nullptr);
+  if (IsDestroying()) return;
+  if (reader.Terminated()) FPipeline->Clear();  // what it delivered while the abort was on its way
+  ResetAbort();
+  const int status = reader.Result() ? kStatusSuccess : kStatusFailure;
+  (FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
+  // When the handler has started again, the views must not take the new stream for ended.
+  if (!FReader) CallDoneVideoStream(status);
+}
+
+void TZVCamera::Abort() {
+  if (FAborting || FAbort) return;
+  FAborting = true;
+  const TScopeExit done([this] { FAborting = IsDestroying(); });
+  const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
+  FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
+  if (FReader) FReader->Abort();
+  if (const auto device = FDevice) device->Stop();
+  ClearVideo();
+}
+
+void TZVCamera::ClearVideo() {
+  FPipeline->Clear();
+  CallClearLastFrame();
+}
+
+void TZVCamera::RestartVideoStream() {
+  Abort();
+  WaitForVideoStream();
+  PlayVideoStream();
+}
+
+bool TZVCamera::IsVideoPlaying() const { return FReader || (FDevice && FDevice->IsVideoPlaying()); }
+
+bool TZVCamera::IsStreamPlaying() const { return FReader && !FReaderPlaysFile; }
+
+bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
+
+void TZVCamera::WaitForVideoStream() {
+  if (IsStreamPlaying()) WaitForReader();
+}
+
+void TZVCamera::WaitForVideoFile() {
+  if (IsFilePlaying()) WaitForReader();
+}
+
+void TZVCamera::WaitForVideo() { WaitForReader(); }
+
+void TZVCamera::WaitForReader() {
+  if (FReader && !FReader->IsInEvent()) FReader->WaitFor();
+}
+
+void TZVCamera::SetFramePerSec(double value) {
+  TZVVideoSource::SetFramePerSec(value);
+  SetVideoResolution(VideoResolution());
+  if (FDevice) FDevice->SetFramePerSec(FramePerSec());
+}
+
+bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }
+
+bool TZVCamera::IsFFmpegUsable() const {
+  return FFFMpegProperty.UseFFMpeg() && IsSupportedFFMPEG();
+}
+
+// --- Notices
+
+void TZVCamera::RaiseOnMainThread(const std::function<void()>& raise) {
+  Synchronize([&] {
+    if (!IsDestroying()) raise();
+  });
+}
+
+void TZVCamera::DoOnVideoStart() {
+  RaiseOnMainThread([this] { OnVideoStart(this); });
+}
+
+void TZVCamera::DoOnStartVideoStream() {
+  RaiseOnMainThread([this] { OnStartVideoStream(this); });
+}
+
+void TZVCamera::DoOnEndVideoStream(int status) {
+  RaiseOnMainThread([&] { OnEndVideoStream(this, status); });
+}
+
+void TZVCamera::CallBeginVideoStream() {
+  RaiseOnMainThread([this] {
+    CamViews().Notify([this](IVideoViewer& view) { view.ViewerBeginVideoStream(this); });
+    CamSenders().Notify([this](IMediaSender& sender) { sender.SenderBeginVideoStream(this); });
+  });
+}
+
+void TZVCamera::CallDoneVideoStream(int status) {
+  RaiseOnMainThread([&] {
+    CamViews().Notify([&](IVideoViewer& view) { view.ViewerDoneVideoStream(this, status); });
+    CamSenders().Notify([&](IMediaSender& sender) { sender.SenderDoneVideoStream(this, status); });
+  });
+}
+
+void TZVCamera::CallClearLastFrame() {
+  RaiseOnMainThread(
+      [this] { CamViews().Notify([](IVideoViewer& view) { view.ClearLastFrame(true); }); });
+}
+
+}  // namespace vidpack

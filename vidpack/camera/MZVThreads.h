@@ -1,0 +1,154 @@
+// The frame pipeline that a camera owns for its whole life:
+//
+//   reader -> TZVGetData -> TZVDecodeImage -> TZVDrawImage -> OnGetImage, views, senders, recorders
+//              collects       decodes           hands out
+//
+// Each stage keeps only the newest picture, so a slow consumer never builds a backlog. Engines and
+// devices bring finished frames, and enter at the last stage.
+#pragma once
+
+#include <vidpack/camera/MZVJpegScanner.h>
+#include <vidpack/camera/MZVStageInput.h>
+#include <vidpack/foundation/MZVBaseThread.h>
+#include <vidpack/imaging/MZVImg.h>
+
+#include <deque>
+
+namespace vidpack {
+
+class TZVCamera;
+
+// The settings of all three stages are the camera's own, read as each frame passes.
+class TZVDrawImage : public TZVBaseThread {
+ public:
+  explicit TZVDrawImage(TZVCamera& camera);
+  ~TZVDrawImage() override { StopAndWait(); }
+
+  // Any thread: queues a frame for this stage's thread; with `epoch`, unless that is past.
+  void AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> epoch = {});
+  // Hands a frame out on the calling thread.
+  void OutputImageProtected(const TZVMBitmap& frame);
+
+  // Drops the queue, and waits for a hand-out in progress.
+  void Clear(TEpoch epoch);
+  bool IsIdle();
+  void Abort() override;
+
+  // The last frame that entered, not turned, and its stamp.
+  TZVMBitmap LastFrame();
+  int FrameIndex();
+  int64_t LastFrameTickCount();
+
+  // Switching on makes the file anew, unless one is open; that may throw EStreamError.
+  void SetFileInfo(const std::string& fileName, bool toFile);
+
+  // Guards the queue and the last frame. Never held during a hand-out.
+  TZVCriticalSection Section;
+
+ private:
+  struct TQueuedFrame {
+    TZVMBitmap Image;
+    int64_t DiffTime;
+  };
+
+  void Execute() override;
+  void DisplayFrames(std::deque<TQueuedFrame>& frames, TEpoch epoch);
+  void OutputImage(const TZVMBitmap& source, int64_t diffTime);
+  void DetectMotion();
+  void SaveImageToFile();
+  void Pace(int64_t diffTime);
+  void DoOutputImage();
+  int64_t GetDiffTime();
+
+  TZVCamera& FCamera;
+
+  // Under Section.
+  std::deque<TQueuedFrame> FQueue;
+  TZVMBitmap FLastFrame;
+  int64_t FLastTickCount = 0;
+  bool FIsBusy = false;
+  std::atomic<TEpoch> FEpoch = 0;
+
+  // Under the camera's display lock.
+  TZVMBitmap FFrame;
+  TZVMBitmap FSmoothed;
+  int64_t FLastTickDraw;
+  TWaitEvent FEndPause;
+
+  std::mutex FFileMutex;
+  std::optional<TFileStream> FFile;
+};
+
+class TZVDecodeImage : public TZVBaseThread {
+ public:
+  explicit TZVDecodeImage(TZVCamera& camera) : Paint(camera), FCamera(camera) {}
+  ~TZVDecodeImage() override { StopAndWait(); }
+
+  void CopyFrom(TStageData& data);
+  void Clear(TEpoch epoch);
+  void Abort() override;
+
+  TZVDrawImage Paint;
+  TStageInput Input;
+
+  // Every picture is decoded and handed out, not only the newest.
+  std::atomic<bool> FileMode = false;
+  // OnStartVideoStream has been raised for this stream.
+  std::atomic<bool> IsStartVideo = false;
+  // A damaged picture has come; whoever counts those clears it.
+  std::atomic<bool> IsImgError = false;
+
+ private:
+  void Execute() override;
+  void DecodeStream(TStageData& data);
+  void DecodeBitmap(const TStageData& data);
+  void LoadJPEGStream(TByteView jpeg);
+  void Pace();
+  void QueueFrame();
+  bool IsCancelled() const { return Terminated() || FScannedEpoch != FEpoch; }
+
+  TZVCamera& FCamera;
+  std::atomic<TEpoch> FEpoch = 0;
+  TWaitEvent FEndPause;
+
+  // This thread's own.
+  TEpoch FScannedEpoch = 0;
+  TJpegScanner FScanner;
+  TZVImageWrapper FCoder;
+  int64_t FLastPacing = 0;
+};
+
+// The pipeline as a whole. Producers may be on any thread; Run and Clear are the main thread's.
+class TZVGetData : public TZVBaseThread {
+ public:
+  explicit TZVGetData(TZVCamera& camera) : Decode(camera) {}
+  ~TZVGetData() override { StopAndWait(); }
+
+  // Starts the three threads, once.
+  void Run();
+
+  void CopyFromBuffer(TByteView bytes) { Put(bytes, std::nullopt); }
+  // Rows from the top, each padded to four bytes.
+  void CopyFromBitmap(TByteView bytes, int bitsPerPixel, int width, int height) {
+    Put(bytes, TRawFormat{bitsPerPixel, width, height});
+  }
+
+  // No frame that entered before this call is handed out after it.
+  void Clear();
+
+  // More than 512 KiB wait at a stage; a producer that can, should wait.
+  bool IsBacklogged() const;
+  // All that entered has been handed out.
+  bool IsIdle();
+
+  TZVDecodeImage Decode;
+
+ private:
+  void Execute() override;
+  void Put(TByteView bytes, std::optional<TRawFormat> raw);
+
+  TStageInput FInput;
+  TEpoch FEpoch = 0;
+};
+
+}  // namespace vidpack

@@ -1,0 +1,178 @@
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/platform/Application.h>
+
+namespace vidpack {
+namespace {
+
+constexpr size_t kMostQueued = 51;
+constexpr int64_t kLongestGapMs = 1000;  // after a longer one a frame starts afresh
+constexpr int64_t kShortestPauseMs = 10;
+
+}  // namespace
+
+TZVDrawImage::TZVDrawImage(TZVCamera& camera) : FCamera(camera), FLastTickDraw(ZVMGetTickCount()) {}
+
+void TZVDrawImage::AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> epoch) {
+  if (frame.IsEmpty()) return;
+  {
+    const std::lock_guard lock(Section);
+    if (epoch && *epoch != FEpoch) return;
+    FLastFrame = frame;
+    if (FCamera.Latency() == 0) FQueue.clear();
+    if (FQueue.size() == kMostQueued) FQueue.pop_front();
+    FQueue.push_back({frame, GetDiffTime()});
+  }
+  Event.SetEvent();
+}
+
+void TZVDrawImage::OutputImageProtected(const TZVMBitmap& frame) {
+  if (frame.IsEmpty()) return;
+  std::unique_lock lock(Section);
+  FLastFrame = frame;
+  const int64_t diffTime = GetDiffTime();
+  const TEpoch epoch = FEpoch;
+  lock.unlock();
+
+  const TSafeLock display(FCamera.DisplayLock());
+  if (epoch == FEpoch) OutputImage(frame, diffTime);
+}
+
+void TZVDrawImage::Clear(TEpoch epoch) {
+  {
+    const std::lock_guard lock(Section);
+    FEpoch = epoch;
+    FQueue.clear();
+  }
+  FEndPause.SetEvent();
+  const TSafeLock handOutInProgress(FCamera.DisplayLock());
+  FEndPause.ResetEvent();
+}
+
+bool TZVDrawImage::IsIdle() {
+  const std::lock_guard lock(Section);
+  return FQueue.empty() && !FIsBusy;
+}
+
+void TZVDrawImage::Abort() {
+  TZVBaseThread::Abort();
+  FEndPause.SetEvent();
+}
+
+TZVMBitmap TZVDrawImage::LastFrame() {
+  const std::lock_guard lock(Section);
+  return FLastFrame;
+}
+
+int TZVDrawImage::FrameIndex() {
+  const std::lock_guard lock(Section);
+  return FLastFrame.UpdateIndex;
+}
+
+int64_t TZVDrawImage::LastFrameTickCount() {
+  const std::lock_guard lock(Section);
+  return FLastFrame.IsEmpty() ? 0 : FLastFrame.LastUpdateTickCount;
+}
+
+void TZVDrawImage::SetFileInfo(const std::string& fileName, bool toFile) {
+  const std::lock_guard lock(FFileMutex);
+  if (!toFile) FFile.reset();
+  if (toFile && !FFile) FFile.emplace(fileName, fmCreate);
+}
+
+void TZVDrawImage::Execute() {
+  std::deque<TQueuedFrame> frames;
+  while (Event.WaitFor() && !Terminated()) {
+    std::unique_lock lock(Section);
+    frames.swap(FQueue);
+    const TEpoch epoch = FEpoch;
+    FIsBusy = true;
+    lock.unlock();
+
+    DisplayFrames(frames, epoch);
+    frames.clear();
+
+    lock.lock();
+    FIsBusy = false;
+    lock.unlock();
+    WakeWaiters();
+  }
+}
+
+// Hands out the newest frames whose spacing fits into the latency, and one more.
+void TZVDrawImage::DisplayFrames(std::deque<TQueuedFrame>& frames, TEpoch epoch) {
+  const int latency = FCamera.Latency();
+  auto first = frames.end();
+  for (int64_t span = 0; first != frames.begin();) {
+    span += (--first)->DiffTime;
+    if (latency > 0 && (first->DiffTime == 0 || span > latency)) break;
+  }
+  const std::lock_guard display(FCamera.DisplayLock());
+  for (; first != frames.end() && epoch == FEpoch && !Terminated(); ++first) {
+    OutputImage(first->Image, first->DiffTime);
+  }
+}
+
+// A handler that throws costs this frame, not the thread.
+void TZVDrawImage::OutputImage(const TZVMBitmap& source, int64_t diffTime) {
+  CallAndReport([&] {
+    FSmoothed.SetSmoothImage(FCamera.SmoothImage());
+    if (FSmoothed.SmoothImage()) FSmoothed = source;
+    FFrame = FSmoothed.SmoothImage() ? FSmoothed : source;
+    RotateImg(FFrame, FCamera.Rotation());
+    DetectMotion();
+    SaveImageToFile();
+    Pace(diffTime);
+    DoOutputImage();
+  });
+}
+
+void TZVDrawImage::DetectMotion() {
+  if (!FCamera.OnGetRegions) return;
+  const TZVMotionDetectorPtr detector = FCamera.MotionDetectorProperties().DetectMotion(FFrame);
+  FCamera.OnGetRegions(&FCamera, FFrame, *detector);
+  if (FFrame.Modified) FFrame.Update();
+}
+
+// A full disk ends the recording, and is reported once; the picture goes on.
+void TZVDrawImage::SaveImageToFile() {
+  CallAndReport([this] {
+    const std::lock_guard lock(FFileMutex);
+    try {
+      if (FFile) SaveToStreamMJPEG_(*FFile, FFrame);
+    } catch (...) {
+      FFile.reset();
+      throw;
+    }
+  });
+}
+
+// Spreads a burst: a frame waits until half its spacing has passed since the one before.
+void TZVDrawImage::Pace(int64_t diffTime) {
+  const int64_t now = ZVMGetTickCount();
+  const int64_t left = diffTime / 2 - (now - std::exchange(FLastTickDraw, now));
+  if (left > kShortestPauseMs && FCamera.Latency() > 0) FEndPause.WaitFor(left);
+}
+
+void TZVDrawImage::DoOutputImage() {
+  FCamera.OnGetImage(&FCamera, FFrame);
+  if (FFrame.Modified) FFrame.Update();
+  FCamera.CamViews().ForEach([this](IVideoViewer& view) {
+    if (!view.IsFullScreen()) view.ViewerGetImageBMP(&FCamera, FFrame, EmptyGUID(), 0, true);
+  });
+  FCamera.CamSenders().ForEach(
+      [this](IMediaSender& sender) { sender.SenderGetImage(&FCamera, FFrame, EmptyGUID(), 0); });
+  FCamera.CamRecorders().ForEach([this](IMediaRecorder& recorder) {
+    recorder.RecorderGetImage(&FCamera, FFrame, EmptyGUID(), 0);
+  });
+}
+
+int64_t TZVDrawImage::GetDiffTime() {
+  const int64_t now = ZVMGetTickCount();
+  const int64_t gap = now - std::exchange(FLastTickCount, now);
+  return gap > kLongestGapMs ? 0 : gap;
+}
+
+}  // namespace vidpack
