@@ -194,7 +194,7 @@ void TFFmpegPlayback::ReadPacket() {
   FMedia.DecCurTime = TickCount();
   if (const int result = av::av_read_frame(FInput, packet); result < 0) {
     FMedia.Err = result;
-    if (result == kAVErrorEOF) {  // the decoders still hold the last frames
+    if (result != kAVErrorExit) {  // the decoders still hold the last frames
       DecodeVideo(nullptr);
       if (FSound) DecodeSound(nullptr);
     }
