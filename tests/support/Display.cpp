@@ -1,5 +1,8 @@
 #include "tests/support/Display.h"
 
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <csignal>
 #include <cstdlib>
 #include <future>
@@ -25,6 +28,14 @@ void SendInput(const std::string& arguments) {
   static_cast<void>(PumpUntil(
       [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   sent.get();
+}
+
+void SaveScreenshot(const std::string& name) {
+  const char* folder = getenv("VIDPACK_SCREENSHOTS");
+  if (!folder) return;
+  PumpFor(200);  // lets pending paints reach the server
+  QGuiApplication::primaryScreen()->grabWindow(0).save(
+      QString::fromStdString(folder + ("/" + name + ".png")));
 }
 
 }  // namespace vidpack::test

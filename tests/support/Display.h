@@ -21,4 +21,7 @@ class TVirtualDisplay {
 // Sends real input with xdotool ("key Return", "mousemove 10 10 click 1") while the Qt loop runs.
 void SendInput(const std::string& arguments);
 
+// For people to look at: with VIDPACK_SCREENSHOTS naming a folder, saves the screen there as a PNG.
+void SaveScreenshot(const std::string& name);
+
 }  // namespace vidpack::test

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <vidpack/Package.h>
+#include <vidpack/foundation/MZVDataThread.h>
+#include <vidpack/foundation/MZVHandle.h>
+#include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/platform/Application.h>
+
+#include "tests/support/Consumers.h"
+#include "tests/support/Wait.h"
+
+namespace vidpack::test {
+namespace {
+
+class TWorker : public TZVBaseThread {
+ public:
+  explicit TWorker(std::function<void(TWorker&)> body) : FBody(std::move(body)) {}
+
+ private:
+  void Execute() override { FBody(*this); }
+
+  std::function<void(TWorker&)> FBody;
+};
+
+TEST(Threads, MainThreadWaitsServeAWorkerThatHoldsALock) {
+  TZVCriticalSection section;
+  std::atomic<bool> holds = false;
+  int calls = 0;
+  int ends = 0;
+  TTimer timer(1, [](TObject*) { ADD_FAILURE() << "a wait ran the Qt loop"; });
+  timer.SetEnabled(true);
+  auto worker = std::make_unique<TWorker>([&](TWorker& self) {
+    while (!self.Terminated()) {
+      const std::lock_guard lock(section);
+      holds = true;
+      Synchronize([&] { ++calls; });
+    }
+    EXPECT_THROW(Synchronize([] { throw EListError("for the caller"); }), EListError);
+  });
+  worker->OnTerminate = [&](TObject*) { ends += IsMainThread(); };
+  StartThread(*worker);
+  while (!holds) std::this_thread::yield();
+
+  section.SafeEnter();
+  EXPECT_GE(calls, 1);
+  section.Release();
+  ZVMWait(5);
+  ZVMFreeThread(worker);
+  EXPECT_EQ(worker, nullptr);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(Threads, OneThatNeverStartedGetsItsHandlerOnce) {
+  int ends = 0;
+  auto worker = std::make_unique<TWorker>([](TWorker&) { FAIL(); });
+  worker->OnTerminate = [&](TObject*) { ++ends; };
+  EXPECT_TRUE(worker->OnlyWaitFinish(0));
+  ZVMFreeThread(worker);
+  EXPECT_EQ(ends, 1);
+}
+
+TEST(Threads, ASelfFreeingOneIsStoppedAndItsExceptionReported) {
+  std::string reported;
+  Application().OnException = [&](const std::exception& error) { reported = error.what(); };
+  TWorker* running = nullptr;
+  auto worker = std::make_unique<TWorker>([](TWorker& self) {
+    self.Pause(1'000'000);
+    throw Exception("at the end");
+  });
+  worker->OnTerminate = [&](TObject*) { running = nullptr; };
+  running = StartSelfFreeing(std::move(worker));
+  ZVMTerminateThreadAndWaitForFreeing(running);
+  EXPECT_EQ(running, nullptr);
+  EXPECT_EQ(reported, "at the end");
+}
+
+TEST(Threads, OneMayBeFreedFromItsOwnSynchronisedCall) {
+  const auto witness = std::make_shared<int>();
+  std::unique_ptr<TWorker> worker;
+  worker = std::make_unique<TWorker>(
+      [&, witness](TWorker&) { Synchronize([&] { ZVMFreeThread(worker); }); });
+  StartThread(*worker);
+  EXPECT_TRUE(PumpUntil([&] { return witness.use_count() == 1; }));
+}
+
+TEST(Threads, TheDataPipeDeliversEveryByteOnce) {
+  TGuarded<std::string> delivered;
+  TZVDataThread pipe;
+  pipe.OnGetData = [&](TObject*, TMemoryStream& data, int) {
+    delivered.With([&](std::string& all) { all += AsText(data.Memory()); });
+  };
+  pipe.Run();
+  std::string sent;
+  for (int i = 0; i < 1000; ++i) {
+    TMemoryStream piece(AsBytes(std::to_string(i)));
+    sent += std::to_string(i);
+    pipe.CopyFrom(piece, 0);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return delivered.Get() == sent; }));
+}
+
+TEST(Messages, ArriveOnTheMainThreadInEachPostersOrder) {
+  constexpr int kEach = 10000;
+  std::array<int, 4> next{};
+  ZVMessages().RegisterMessageHandler2(&next, 1025, [&](TMessage& message) {
+    ASSERT_TRUE(IsMainThread());
+    ASSERT_EQ(message.LParam, next.at(message.WParam)++);
+  });
+  ZVMessages().RegisterMessageHandler2(&next, 1025, [](TMessage&) { FAIL() << "the first stays"; });
+  std::vector<std::jthread> posters;
+  for (size_t poster = 0; poster < next.size(); ++poster) {
+    posters.emplace_back([&next, poster] {
+      for (int i = 0; i < kEach; ++i) ZVMessages().PostMessage2(&next, 1025, poster, i);
+    });
+  }
+  EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(next, kEach) == 4; }));
+}
+
+TEST(Messages, NoneOutlivesItsObjectAndAFailureStopsNothing) {
+  int failures = 0;
+  Application().OnException = [&](const std::exception&) { ++failures; };
+  const auto payload = std::make_shared<int>();
+  const int object = 0;
+  bool done = false;
+  ZVMessages().RegisterMessageHandler2(&object, 1025, [&](TMessage&) {
+    // Another object at the same address, in the middle of the batch.
+    ZVMessages().UnRegister2(&object);
+    ZVMessages().RegisterMessageHandler2(&object, 1025, [](TMessage&) { FAIL(); });
+    throw Exception("in a handler");
+  });
+  ZVMessages().PostMessage2(&object, 1025);
+  ZVMessages().PostMessage2(&object, 1025, 0, 0, payload);
+  ZVMessages().PostCall(&done, [&] { done = true; });
+  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  EXPECT_EQ(failures, 1);
+  EXPECT_EQ(payload.use_count(), 1);
+}
+
+TEST(Messages, AHandleGetsItsTimerAndWorksAfterARestart) {
+  Finalize();
+  Initialize();
+  TZVHandle handle;
+  EXPECT_THROW(handle.SetTimerEnabled(true), EOutOfResources);
+  EXPECT_FALSE(handle.TimerEnabled());
+
+  TMessage last;
+  handle.OnWndProc = [&](TMessage& message) {
+    ZVMessages().PostMessage(handle.GetHandle(), 1030, message.WParam, message.Msg);
+  };
+  handle.RegMsg(1030, [&](TMessage& message) { last = message; });
+  handle.SetMsgTimer(7);
+  handle.SetTimerEnabled(true);
+  EXPECT_TRUE(PumpUntil([&] { return last.WParam == 7 && last.LParam == 0x0113; }));
+}
+
+void OutputSecond(TZVAudioSource& source) {
+  TMemoryStream block(TBytes(16000));
+  int size = 16000;
+  TZVAudioInfo format = {8000, zvbps16, 1};
+  source.OutputSound(block, size, {}, format.SamplesPerSec, format.BitsPerSample, format.Channels);
+}
+
+TEST(Sources, ConsumersGetTheBlockAsTheHandlerLeftIt) {
+  TZVAudioSource source;
+  TSpyConsumer sender;
+  TSpyConsumer recorder;
+  source.RegisterCamSender(&sender);
+  source.RegisterCamRecorder(&recorder);
+  source.OnGetAudio = [](TObject*, TMemoryStream&, int& size, uint16_t, int64_t& start, auto&...) {
+    size /= 2;
+    start = 42;
+  };
+  OutputSecond(source);
+  EXPECT_EQ(sender.LastBlockSize, 8000U);
+  EXPECT_EQ(recorder.LastDuration, 1000U);
+  EXPECT_EQ(recorder.LastStartTime, 42);
+  EXPECT_EQ(sender.LastStartTime, TSpyConsumer::kOwnClock);
+  EXPECT_THROW(source.UnRegisterCamSender(&recorder), EAssertionFailed);
+}
+
+TEST(Sources, ConsumersComeAndGoWhileSoundFlows) {
+  TZVAudioSource source;
+  const std::jthread audio([&](const std::stop_token& stop) {
+    while (!stop.stop_requested()) OutputSecond(source);
+  });
+  for (int i = 0; i < 50; ++i) {
+    const auto recorder = std::make_unique<TSpyConsumer>();
+    source.RegisterCamRecorder(recorder.get());
+    ASSERT_TRUE(PumpUntil([&] { return recorder->Blocks > 0; }));
+    source.UnRegisterCamRecorder(recorder.get());
+  }
+}
+
+}  // namespace
+}  // namespace vidpack::test
