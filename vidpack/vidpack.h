@@ -27,3 +27,5 @@
 #include <vidpack/imaging/Mzvyuvtorgb.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/MZVSender.h>

@@ -23,6 +23,8 @@ class IVideoViewer {
  public:
   // A view that has handed its picture to a full-screen copy of itself gets no frames.
   virtual bool IsFullScreen() const { return false; }
+  // Main thread. The GUID of the one sender that it shows of a receiver; empty for any.
+  virtual std::string GUIDFilter() const { return {}; }
   // `isCamera` tells the view to take the frame whatever its GUID and index.
   virtual void ViewerGetImageBMP(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
                                  uint16_t videoIndex, bool isCamera) = 0;
@@ -45,6 +47,10 @@ inline constexpr int kSilenceLevel = 128;
 class IAudioViewer {
  public:
   virtual bool IsFullScreen() const { return false; }
+  // A receiver carries many streams, and asks on its sound thread which of them this meter shows.
+  virtual bool ShowsStream(const TGUID& guidFrom, uint16_t audioIndex) const {
+    return IsNull(guidFrom) && audioIndex == 0;
+  }
   virtual void GetViewerAudio(TObject* sender, uint16_t level) = 0;
 
  protected:

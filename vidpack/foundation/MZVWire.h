@@ -112,6 +112,9 @@ std::optional<TZVVideoInfo> ReadVideoInfo(TByteReader& reader);
 std::optional<TZVAudioInfo> ReadAudioInfo(TByteReader& reader);
 std::optional<TZVFileInfo> ReadFileInfo(TByteReader& reader);
 
+// A peer's file name, such that it cannot lead out of the folder in which the host stores the file.
+std::string HarmlessName(std::string_view name);
+
 // Whether two packets of that data type belong to one format or file.
 bool CompareInfo(uint16_t dataType, const TZVInfo& a, const TZVInfo& b);
 

@@ -27,13 +27,6 @@ void WriteFileInfo(TByteWriter& writer, std::string_view name, const TZVFileInfo
       .Write<int64_t>(info.TotalFileSize);
 }
 
-// A name that cannot lead out of the folder in which the host stores the file.
-std::string HarmlessName(std::string_view name) {
-  name = ExtractFileName(name);
-  const bool isHarmless = name != "." && name != ".." && name.find('\0') == name.npos;
-  return std::string(isHarmless ? name : "");
-}
-
 uint16_t GUIDFlags(const TGUID& from, const TGUID& to, const TGUID& group) {
   return (IsNull(from) ? 0 : kHasGUIDFrom) | (IsNull(to) ? 0 : kHasGUIDTo) |
          (IsNull(group) ? 0 : kHasGUIDGroup);
@@ -54,6 +47,12 @@ bool LoadInfo(std::optional<TInfo> (*read)(TByteReader&), TInfo& info, TStream& 
 }
 
 }  // namespace
+
+std::string HarmlessName(std::string_view name) {
+  name = ExtractFileName(name);
+  const bool isHarmless = name != "." && name != ".." && name.find('\0') == name.npos;
+  return std::string(isHarmless ? name : "");
+}
 
 void SetBeginMarker(TZVHeaderPack& pack, TZVProtocol protocol) {
   pack.MARKER = protocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP;

@@ -1,3 +1,4 @@
+#include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/imaging/MZVFuncImg.h>
 
 namespace vidpack {
@@ -182,6 +183,7 @@ TZVMotionDetectorPtr TZVMultiMotionDetectorProperties::TShared::DetectorFor(
   for (const TEntry& entry : Detectors) {
     if (SameText(entry.GUIDFrom, guidFrom)) return entry.Detector;
   }
+  if (Detectors.size() >= kMostStreams) Detectors.erase(Detectors.begin());
   Detectors.push_back({guidFrom, std::make_shared<TZVMotionDetector>(RuleFor(guidFrom).Settings)});
   return Detectors.back().Detector;
 }

@@ -1,0 +1,150 @@
+// What the road from a sender to a receiver adds, over TCP on loopback.
+#include <vidpack/vidpack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "bench/Bench.h"
+#include "tests/support/Files.h"
+#include "tests/support/Network.h"
+#include "tests/support/Wait.h"
+
+namespace {
+
+using namespace vidpack;
+using namespace vidpack::bench;
+using TClock = std::chrono::steady_clock;
+
+constexpr int kFrames = 200;
+constexpr std::chrono::milliseconds kFrameInterval(40);
+constexpr int kQuality = 90;
+constexpr int64_t kFileSize = 500'000'000;
+constexpr int kWriteSize = 65536;
+
+double MillisecondsSince(TClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::ranges::sort(values);
+  return values.at(values.size() / 2);
+}
+
+double PeakMegabytes() {
+  const std::string status = test::ReadFile("/proc/self/status");
+  return std::stod(status.substr(status.find("VmHWM:") + 6)) / 1000;
+}
+
+// A gradient with some grain, which codes to about the size of a camera's picture.
+TZVMBitmap Picture() {
+  TZVMBitmap frame(1280, 720);
+  uint32_t seed = 1;
+  int i = 0;
+  for (uint32_t& pixel : frame.Data()) {
+    const uint32_t grain = (seed = seed * 1664525 + 1013904223) >> 29;
+    pixel = ((i % 1280 / 6) << 16 | (i / 1280 / 3) << 8) + grain * 0x010101;
+    ++i;
+  }
+  return frame;
+}
+
+// Calls `work` at 25 frames a second, and gives the processor's milliseconds for one call.
+double Paced(const std::function<void()>& work) {
+  const double cpu = CpuSeconds();
+  const TClock::time_point start = TClock::now();
+  for (int i = 1; i <= kFrames; ++i) {
+    work();
+    std::this_thread::sleep_until(start + i * kFrameInterval);
+  }
+  return (CpuSeconds() - cpu) * 1000 / kFrames;
+}
+
+void Join(TZVCamSender& sender, TZVCamReceiver& receiver) {
+  receiver.SetProtocol(zvpTCP);
+  receiver.SetPort(test::FreePort());
+  receiver.SetVideoLatency(0);
+  receiver.SetActive(true);
+  sender.SetProtocol(zvpTCP);
+  sender.SetReceiverHost("127.0.0.1");
+  sender.SetReceiverPort(receiver.Port());
+  sender.SetActive(true);
+}
+
+double PlainCopyMilliseconds(const std::string& fileName) {
+  const uint16_t port = test::FreePort();
+  TZVSocket listener = ZVMSocket(skTCP);
+  ZVMBind(listener, {0, port});
+  ZVMListen(listener, 1);
+  const TClock::time_point start = TClock::now();
+  const std::jthread writer([&] {
+    TZVSocket socket = ZVMSocket(skTCP);
+    ZVMConnect(socket, {LookupName("127.0.0.1"), port});
+    TFileStream file(fileName, fmOpenRead);
+    TBytes buffer(kWriteSize);
+    while (const size_t count = file.Read(buffer)) ZVMSend(socket, TByteView(buffer).first(count));
+    ZVMCloseSocket(socket);
+  });
+  TZVSocket socket = ZVMAccept(listener);
+  for (TBytes buffer(10 * kWriteSize); ZVMRecv(socket, buffer) > 0;) continue;
+  ZVMCloseSocket(socket);
+  ZVMCloseSocket(listener);
+  return MillisecondsSince(start);
+}
+
+}  // namespace
+
+VIDPACK_COMPARISON(StreamedFile) {
+  const test::TTempDir folder;
+  const std::string fileName = folder.File("large");
+  TFileStream(fileName, fmCreate).SetSize(kFileSize);
+  PlainCopyMilliseconds(fileName);  // fills the page cache
+  const double plain = PlainCopyMilliseconds(fileName);
+
+  bool isReceived = false;
+  TZVCamReceiver receiver;
+  TZVCamSender sender;
+  receiver.OnReceiveFileData = [](auto&&...) {};
+  receiver.OnReceivedFile = [&](auto&&...) { isReceived = true; };
+  Join(sender, receiver);
+  sender.SetBufferSize(kWriteSize);
+  const TClock::time_point start = TClock::now();
+  sender.SendFile(fileName);
+  Assert(test::PumpUntil([&] { return isReceived; }));
+  Report(state,
+         {"500 MB file, against a plain socket copy", "MB/s",
+          kFileSize / 1000 / MillisecondsSince(start), kFileSize / 1000 / plain, AtLeast, 0.25});
+  Report(state, {"500 MB file, peak memory against 150 MB", "MB", PeakMegabytes(), 150});
+}
+
+VIDPACK_COMPARISON(StreamedVideo) {
+  const TZVMBitmap frame = Picture();
+  TZVImageWrapper coder;
+  std::vector<double> codingTimes;
+  const double codingCpu = Paced([&] {
+    const TClock::time_point start = TClock::now();
+    TMemoryStream jpeg;
+    coder.SaveToStream(jpeg, frame, kQuality);
+    coder.LoadFromMemory(jpeg.Memory());
+    codingTimes.push_back(MillisecondsSince(start));
+  });
+
+  std::atomic<TClock::time_point> sent;
+  std::vector<double> delays;
+  TZVCamReceiver receiver;
+  TZVCamSender sender;
+  receiver.OnGetImage = [&](auto&&...) { delays.push_back(MillisecondsSince(sent)); };
+  Join(sender, receiver);
+  const TClock::time_point start = TClock::now();
+  const double cpu = Paced([&] {
+    sent = TClock::now();
+    sender.SenderGetImage(nullptr, frame, {}, 0);
+  });
+  const double seconds = MillisecondsSince(start) / 1000;
+  receiver.SetActive(false);
+  Report(state, {"720p JPEG, frames received against 25 a second", "fps", delays.size() / seconds,
+                 25, AtLeast, 0.98});
+  Report(state, {"720p JPEG, CPU against coding alone", "ms", cpu, codingCpu, AtMost, 1.3});
+  Report(state, {"720p JPEG, median delay against coding plus 5 ms", "ms", Median(delays),
+                 Median(codingTimes) + 5});
+}

@@ -1,0 +1,73 @@
+// What the streaming tests share: the Python peer, a source, and a log of a receiver's events.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/MZVSender.h>
+
+#include <map>
+
+#include "tests/support/Files.h"
+#include "tests/support/Network.h"
+#include "tests/support/Process.h"
+
+namespace vidpack::test {
+
+// The GUIDs of the same names in peer.py.
+inline const std::string kAlice = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
+inline const std::string kBob = "{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}";
+inline const std::string kCarol = "{CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC}";
+
+// Runs a script that has everything of peer.py; a failed assert in it is exit code 1.
+class TPeer : public TProcess {
+ public:
+  TPeer(int port, const std::string& script, const std::string& argument = "");
+};
+
+class TTestSource : public TZVVideoSource {
+ public:
+  ~TTestSource() override { BeginDestroy(); }
+  void Abort() override {}
+  void Deliver(const TZVMBitmap& frame);
+};
+
+// A gradient with a red square of 40 pixels at (x, 30).
+TZVMBitmap Scene(int width, int height, int x);
+// The mean difference of the colours of two pictures of one size.
+double Distance(const TZVMBitmap& a, const TZVMBitmap& b);
+// Half text full of the protocol's markers, half noise.
+std::string TrickyBytes(size_t size);
+TMemoryStream StreamOf(std::string_view bytes);
+
+// An inactive receiver that writes down what it gets.
+class TLoggedReceiver {
+ public:
+  struct TFrame {
+    TZVMBitmap Image;
+    int64_t Time;
+  };
+
+  explicit TLoggedReceiver(TZVProtocol protocol = zvpTCP);
+  void PullFrom(int port, TZVMediaTypes types);
+
+  void Note(const std::string& line);
+  // The lines that begin so, joined with "; ".
+  std::string Lines(std::string_view start = "") const;
+  [[nodiscard]] bool WaitFor(std::string_view part) const;
+  [[nodiscard]] bool WaitForFrames(size_t count) const;
+  std::vector<TFrame> Frames() const { return FFrames.Get(); }
+  std::string File(const std::string& name) const { return FFiles.Get()[name]; }
+  std::string UserData() const { return FUserData; }
+
+ private:
+  TGuarded<TStrings> FLines;
+  TGuarded<std::vector<TFrame>> FFrames;
+  TGuarded<std::map<std::string, std::string>> FFiles;
+  std::string FUserData;
+
+ public:
+  const int Port = FreePort();
+  TZVCamReceiver Receiver;
+};
+
+}  // namespace vidpack::test

@@ -1,0 +1,244 @@
+// Receives what senders or a media server publish. It is a video source: views, recorders and
+// further senders register with it as with a camera. docs/streaming.md tells how to use it.
+//
+// Main thread only, but for the getters of plain values.
+#pragma once
+
+#include <vidpack/imaging/MZVFuncImg.h>
+#include <vidpack/streaming/MZVCmd.h>
+#include <vidpack/streaming/MZVConnectionProp.h>
+#include <vidpack/streaming/MZVCustomReceiver.h>
+#include <vidpack/streaming/MZVSenderCollection.h>
+
+namespace vidpack {
+
+class TZVDump;
+class TZVReceiverSession;
+
+using TZVGetImageEvent =
+    TEvent<void(TObject* sender, TZVMBitmap& img, int hClient, const TGUID& guidFrom,
+                const TGUID& guidTo, uint16_t videoIndex)>;
+
+// An event of a session, with `TMore` after its common arguments. GUIDs in texts have braces.
+template <class... TMore>
+using TZVSessionEventWith = TEvent<void(TObject* sender, TZVSessionKey sessionKey, TMore...)>;
+using TZVText = const std::string&;
+
+using TZVCmdReadEvent = TZVSessionEventWith<const TZVCmd&, TZVSocket, const TGUID& /*guidFrom*/,
+                                            const TGUID& /*guidTo*/, const TGUID& /*guidGroup*/,
+                                            uint16_t /*mediaIndex*/>;
+using TZVUserEvent = TZVSessionEventWith<TZVText /*guidUser*/>;
+using TZVGroupEvent = TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidUser*/>;
+using TZVJoinGroupEvent =
+    TZVSessionEventWith<TZVText /*guidGroup*/, bool /*access*/, int /*error*/>;
+using TZVGroupInfoEvent = TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidOwner*/,
+                                              TZVText /*groupName*/, const TZVCmd&>;
+using TZVCmdEvent = TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidUser*/, const TZVCmd&>;
+using TZVGetGroupUsersEvent = TZVSessionEventWith<TZVText /*guidGroup*/, const TStrings& /*users*/>;
+using TZVServerBufferEvent = TZVSessionEventWith<TZVText /*guidTo*/, uint16_t /*dataType*/>;
+using TZVGettingFileEvent = TZVSessionEventWith<TZVText /*guidFrom*/, TZVText /*fileName*/,
+                                                int64_t /*fileSize*/, int64_t /*fileOffs*/>;
+using TZVFileReceivedEvent =
+    TZVSessionEventWith<TZVText /*guidFrom*/, TZVText /*fileName*/, int64_t /*fileSize*/>;
+using TZVMediaAccessRequestEvent = TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidUser*/,
+                                                       bool& /*request*/, uint16_t /*dataType*/>;
+using TZVMediaAccessCancelRequestEvent =
+    TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidUser*/, uint16_t /*dataType*/>;
+
+class TZVCamReceiver : public TCustomZVReceiver {
+ public:
+  explicit TZVCamReceiver(TComponent* owner = nullptr);
+  ~TZVCamReceiver() override;
+
+  // --- The connection
+
+  // It stays on when the port is taken or a pulled sender has gone; Restart tries again.
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  void Restart();
+  void Abort() override { SetActive(false); }
+  TZVMState State() const { return FState; }
+  // One higher with every activation; 0 until it is connected.
+  TZVSessionKey GetSessionKey() const;
+
+  // A change to any of these four restarts it.
+  TZVTCPConnectionType TCPConnectionType() const { return FTCPConnectionType; }
+  void SetTCPConnectionType(TZVTCPConnectionType value);
+  uint16_t Port() const { return FPort; }
+  void SetPort(uint16_t value);
+  TZVProtocol Protocol() const { return FProtocol; }
+  void SetProtocol(TZVProtocol value);
+  // Packets for another GUID are dropped. A text that is no GUID makes SetActive throw.
+  const std::string& GUIDMy() const { return FGUIDMy; }
+  void SetGUIDMy(std::string value);
+
+  // Only stored: packets and datagrams of any size are taken.
+  uint32_t BufferSize() const { return FBufferSize; }
+  void SetBufferSize(uint32_t value);
+  // Failed connects in a row after which a pulled sender is given up.
+  int RetryCount() const { return FRetryCount; }
+  void SetRetryCount(int value) { FRetryCount = value; }
+  // In pull mode each has a channel, which opens and closes with it.
+  TZVMediaTypes ReceiveMediaTypes() const { return FReceiveMediaTypes.Get(); }
+  void SetReceiveMediaTypes(TZVMediaTypes value);
+  int GetMaxChannelCount() const;
+  int GetOpenChannelCount() const;
+  // The channel that is opened last; empty in push mode.
+  TZVMediaTypes LastMediaType() const;
+
+  TZVConnectionProperties& ConnectionProperties() { return FConnectionProperties; }
+  void SetConnectionProperties(const TZVConnectionProperties& value);
+  TZVProxyProperty& ProxyProperty() { return FProxyProperty; }
+  void SetProxyProperty(const TZVProxyProperty& value) { FProxyProperty.Assign(value); }
+
+  // The filter follows a change at once; hosts and ports count when a channel opens.
+  TZVSenderCollectionEx& Senders() { return FSenders; }
+  void SetSenders(const TZVSenderCollectionEx& value) { FSenders.Assign(value); }
+  // These edit that type's list in every entry that matches the GUID.
+  bool AddSender(TZVMediaType mediaType, const std::string& guidFrom);
+  bool RemoveSender(TZVMediaType mediaType, const std::string& guidFrom);
+
+  // --- Video
+
+  // Milliseconds by which frames are held back, so that they keep the sender's pace.
+  uint16_t VideoLatency() const { return FVideoLatency; }
+  void SetVideoLatency(uint16_t value);
+  bool SmoothImage() const { return FSmoothImage; }
+  void SetSmoothImage(bool value) { FSmoothImage = value; }
+  // Draws the regions of change frames even when their key frame or a frame before was missed.
+  bool IgnoreCorruptedFrames() const { return FIgnoreCorruptedFrames; }
+  void SetIgnoreCorruptedFrames(bool value) { FIgnoreCorruptedFrames = value; }
+  // Unless it is clNone, each change frame shows only its own regions, on this colour.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value) { FColor = value; }
+  // Only stored.
+  TZVJpegIntegrity JpegIntegrity() const { return FJpegIntegrity; }
+  void SetJpegIntegrity(TZVJpegIntegrity value) { FJpegIntegrity = value; }
+  TZVMultiMotionDetectorProperties& MotionDetectorProperties() { return FMotionProperties; }
+  void SetMotionDetectorProperties(const TZVMultiMotionDetectorProperties& value);
+  // Frames decoded in the last second.
+  double GetFPS();
+  // Clears the views that show that sender, and those that show any.
+  void StopVideo(const std::string& guid);
+
+  // --- Data and commands
+
+  // Off, OnReceiveUserData comes on the decode thread.
+  bool SynchonizedReceiveUserData() const { return FSynchonizedReceiveUserData; }
+  void SetSynchonizedReceiveUserData(bool value) { FSynchonizedReceiveUserData = value; }
+  // Keeps the library's own commands from OnReceiveCmdData.
+  bool FilterSystemCmd() const { return FFilterSystemCmd; }
+  void SetFilterSystemCmd(bool value) { FFilterSystemCmd = value; }
+
+  // --- Debugging
+
+  // Keeps a copy of every byte read in pull mode.
+  bool UseDumpMemory() const;
+  void SetUseDumpMemory(bool value);
+  void SaveDump(const std::string& fileName) const;
+  void ClearDump();
+  void DoPostMessage(int message, uintptr_t wParam, intptr_t lParam);
+
+  // --- Events on the main thread
+
+  TZVSocketEvent OnConnecting;
+  TZVSocketEvent OnConnected;
+  TZVSocketEvent OnDisconnect;
+  TZVSocketEvent OnConnectError;
+  // Pull mode: one channel, and all of them together.
+  TZVSocketEvent OnOpenChannel;
+  TZVSocketEvent OnCloseChannel;
+  TZVSessionEvent OnSessionConnected;
+  TZVSessionEvent OnSessionDisconnected;
+
+  TZVCmdReadEvent OnReceiveCmdData;
+  TZVDataReadEvent OnReceiveUserData;
+  // A file has begun; every one of its bytes has been through OnReceiveFileData.
+  TZVFileEvent OnReceivingFile;
+  TZVFileEvent OnReceivedFile;
+
+  // What the media server and other clients report.
+  TZVUserEvent OnUserEnter;
+  TZVUserEvent OnUserExit;
+  TZVGroupEvent OnUserJoinsGroup;
+  TZVGroupEvent OnUserLeavesGroup;
+  TZVGroupEvent OnGroupUserOffline;
+  TZVGroupEvent OnRestartServer;
+  TZVJoinGroupEvent OnRequestJoinGroup;
+  TZVGroupInfoEvent OnGetGroupInfo;
+  TZVGetGroupUsersEvent OnGetGroupUsers;
+  TZVCmdEvent OnGetAllGroups;
+  TZVCmdEvent OnGetAllUsers;
+  TZVCmdEvent OnGetAllOnlineUsers;
+  TZVServerBufferEvent OnServerLimitBuffer;
+  TZVServerBufferEvent OnServerNotLimitBuffer;
+  TZVServerBufferEvent OnServerClearBuffer;
+  TZVGettingFileEvent OnGettingFile;
+  TZVFileReceivedEvent OnFileReceived;
+  TZVMediaAccessRequestEvent OnMediaAccessRequest;
+  TZVMediaAccessCancelRequestEvent OnMediaAccessCancelRequest;
+
+  // --- Events on other threads; their handlers must not wait for the main thread
+
+  // On the decode thread.
+  TZVFileReadEvent OnReceiveFileData;
+  TZVDecodeVideoEvent OnDecodeVideo;
+  // On the draw thread. Motion is looked for only while OnGetRegions is assigned.
+  TZVGetRegionsEventEx OnGetRegions;
+  TZVGetImageEvent OnGetImage;
+
+  void UpdateProxy() override { Restart(); }
+  void Loaded() override;
+
+ protected:
+  void StopThreads() override { SetActive(false); }
+
+ private:
+  friend class TZVReceiverSession;
+  friend class TZVMultiDecode;
+
+  bool IsPulling() const { return FTCPConnectionType == zvtcpReceiverToSender; }
+  void StartSession();
+  void StopSession();
+  void RegisterMessageHandlers();
+  void Connected();
+  void ChannelClosed();
+  void ReceiveCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
+  void HandleReceiverCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
+  void HandlePeerCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
+  void HandleCommandToMe(const TZVCmd& cmd, const TZVHeaderPack& pack);
+  // Any thread. Runs `call` on the main thread, unless the receiver is being destroyed by then.
+  void PostCall(std::function<void()> call);
+  // Whether what that activation received may still be reported.
+  bool IsCurrent(TZVSessionKey sessionKey) const { return FActive && sessionKey == FSessionKey; }
+
+  std::atomic<bool> FActive = false;
+  std::atomic<TZVMState> FState = zvmsDisconnect;
+  std::atomic<TZVSessionKey> FSessionKey = 0;
+  TZVTCPConnectionType FTCPConnectionType = zvtcpSenderToReceiver;
+  uint16_t FPort = 7777;
+  TZVProtocol FProtocol = zvpUDP;
+  std::string FGUIDMy;
+  uint32_t FBufferSize = 8192;
+  std::atomic<int> FRetryCount = 5;
+  TGuarded<TZVMediaTypes> FReceiveMediaTypes = TZVMediaTypes::Range(zvmtVideo, zvmtCmdData);
+  TZVConnectionProperties FConnectionProperties;
+  TZVProxyProperty FProxyProperty{*this};
+  TGuarded<TZVSenderFilter> FSenderFilter;
+  TZVSenderCollectionEx FSenders{[this] { FSenderFilter.Set(TZVSenderFilter(FSenders)); }};
+
+  std::atomic<uint16_t> FVideoLatency = 1000;
+  std::atomic<bool> FSmoothImage = false;
+  std::atomic<bool> FIgnoreCorruptedFrames = false;
+  std::atomic<TColor> FColor = clNone;
+  TZVJpegIntegrity FJpegIntegrity = zvjiNone;
+  TZVMultiMotionDetectorProperties FMotionProperties{this};
+  TGuarded<TZVFPS> FFPS;
+  std::atomic<bool> FSynchonizedReceiveUserData = true;
+  bool FFilterSystemCmd = true;
+
+  const std::unique_ptr<TZVDump> FDump;
+  std::unique_ptr<TZVReceiverSession> FSession;
+};
+
+}  // namespace vidpack

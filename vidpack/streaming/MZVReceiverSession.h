@@ -1,0 +1,61 @@
+// One activation of a receiver: its connections, the filter on what they bring, and the threads
+// that decode it. It is the sender of OnDataRead.
+#pragma once
+
+#include <vidpack/streaming/MZVMultiThreads.h>
+#include <vidpack/streaming/MZVReceiverThread.h>
+#include <vidpack/streaming/MZVSocketList.h>
+
+namespace vidpack {
+
+// Main thread only. The destructor stops all its threads.
+class TZVReceiverSession final : public TObject, private TZVStreamReader {
+ public:
+  TZVReceiverSession(TZVCamReceiver& receiver, TZVSessionKey key);
+  ~TZVReceiverSession() override;
+
+  // Push mode. False when the port cannot be opened.
+  bool Listen();
+  void StartListener() { StartThread(*FListener); }
+
+  // Pull mode: one connection for each type and sender. When one gives up, all end.
+  void SetChannels(TZVMediaTypes types);
+  bool HasChannels() const { return !FChannels.empty(); }
+  // The types whose connections have all been answered.
+  int OpenChannelCount() const;
+  bool HasEnded() const { return FHasEnded; }
+
+  // After a change of the latency.
+  void Reschedule() { FDraw.Event.SetEvent(); }
+
+ private:
+  class TRecvConnect;
+  using TChannels = std::vector<std::unique_ptr<TZVBaseThread>>;
+
+  void OpenChannels(TZVMediaType type);
+  // These run on the reading threads.
+  void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) override;
+  void DeleteSocket(TZVConnection& connection) override;
+  void Deliver(const TZVHeaderPack& pack, const TZVPacket& packet);
+  void DecodeCmd(const TZVHeaderPack& pack, const TZVPacket& packet);
+  TZVBacklog::THold Admit(uint16_t dataType, size_t size);
+  void ReportRead(TByteView bytes, TZVSocket socket, const TZVHeaderPack& pack,
+                  uint16_t mediaIndex);
+  void EndChannels();
+
+  TZVCamReceiver& FReceiver;
+  const TZVSessionKey FKey;
+  const TGUID FGUIDMy;
+  std::atomic<bool> FIsClosing = false;
+  std::atomic<bool> FHasEnded = false;
+  std::array<TZVBacklog, 5> FBacklogs;  // by media type
+  TZVMultiDrawImage FDraw;
+  TZVMultiDecode FDecode;
+  TZVMultiGetData FGetData;
+  TZVSocketList FSocketList;
+  std::unique_ptr<TZVListenerThread> FListener;
+  std::map<TZVMediaType, TChannels> FChannels;
+  TChannels FClosed;  // told to end, and not waited for
+};
+
+}  // namespace vidpack

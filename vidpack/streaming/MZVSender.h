@@ -1,0 +1,356 @@
+// Publishes the frames and sound of its sources, and the host's data, files and commands, to
+// receivers or to a media server. docs/streaming.md tells how to use it.
+//
+// Properties are set on the main thread. The Send... calls may come from any thread.
+#pragma once
+
+#include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/imaging/MZVMotionDetector.h>
+#include <vidpack/streaming/MZVCmd.h>
+#include <vidpack/streaming/MZVConnectionProp.h>
+#include <vidpack/streaming/MZVMediaSourceCollection.h>
+
+namespace vidpack {
+
+struct TZVSendItem;
+class TZVSenderCore;
+class TZVSendTransport;
+class TZVImageInfoList;
+enum TZVHandOver : uint8_t;
+
+using TZVCmdWriteEvent =
+    TEvent<void(TObject* sender, TZVSessionKey sessionKey, const TZVCmd& cmd, const TGUID& guidFrom,
+                const TGUID& guidTo, const TGUID& guidGroup, uint16_t mediaIndex)>;
+
+struct TZVSendParam {
+  uint32_t BufferSize = 0;  // of one write or datagram, headers included; 0 for the socket's own
+  uint32_t Interval = 0;    // the pause after each, in milliseconds
+};
+
+// How video is coded; the sender's properties of the same names.
+struct TZVEncoderSettings {
+  TZVEncodingType Encoding = zvetJPEG;
+  int CompressionQuality = 90;
+  bool FilterBlur = false;
+  uint32_t FullFrameInterval = 25;
+  uint16_t FrameDifferenceInterval = 0;
+  TZVMotionSettings Motion;
+};
+
+class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyProperty {
+ public:
+  explicit TZVCamSender(TComponent* owner = nullptr);
+  ~TZVCamSender() override;
+
+  // --- The connection
+
+  // Switching off first lets the queued commands go out, for at most CmdTimeout. A pulled sender
+  // whose port is taken stays off.
+  bool Active() const { return FActive; }
+  void SetActive(bool value);
+  // Off and on again, if it is on.
+  void Reconnect();
+  // One higher with every activation; 0 while off.
+  TZVSessionKey GetSessionKey() const { return FActive ? FSessionKey.load() : 0; }
+
+  TZVTCPConnectionType TCPConnectionType() const { return FTCPConnectionType; }
+  void SetTCPConnectionType(TZVTCPConnectionType value);
+  // How to push, and where to. Host and port count from the next connection on.
+  TZVProtocol Protocol() const { return FProtocol; }
+  void SetProtocol(TZVProtocol value);
+  std::string ReceiverHost() const { return FReceiverHost.Get(); }
+  void SetReceiverHost(std::string value) { FReceiverHost.Set(std::move(value)); }
+  uint16_t ReceiverPort() const { return FReceiverPort; }
+  void SetReceiverPort(uint16_t value) { FReceiverPort = value; }
+  // Where receivers poll.
+  uint16_t SenderPort() const { return FSenderPort; }
+  void SetSenderPort(uint16_t value);
+  // At most 65507 under UDP. Setting it restores the speed.
+  uint32_t BufferSize() const { return FBufferSize; }
+  void SetBufferSize(uint32_t value);
+  TZVMediaTypes SendMediaTypes() const { return FSendMediaTypes.Get(); }
+  void SetSendMediaTypes(TZVMediaTypes value) { FSendMediaTypes.Set(value); }
+
+  TZVProxyProperty& ProxyProperty() { return FProxyProperty; }
+  void SetProxyProperty(const TZVProxyProperty& value) { FProxyProperty.Assign(value); }
+  TZVConnectionProperties& ConnectionProperties() { return FConnectionProperties; }
+  void SetConnectionProperties(const TZVConnectionProperties& value);
+  TZVCompressionOptions& CompressionOptions() { return FCompressionOptions; }
+  void SetCompressionOptions(const TZVCompressionOptions& value);
+  TZVSendOptions& SendOptions() { return FSendOptions; }
+  void SetSendOptions(const TZVSendOptions& value);
+
+  // --- Addressing. A text that is neither empty nor a GUID throws EConvertError.
+
+  bool UseGUID() const { return FUseGUID; }
+  void SetUseGUID(bool value) { FUseGUID = value; }
+  std::string GUIDFrom() const { return FGUIDFrom.Get(); }
+  void SetGUIDFrom(std::string value) { StoreGUID(FGUIDFrom, std::move(value)); }
+  std::string GUIDTo() const { return FGUIDTo.Get(); }
+  void SetGUIDTo(std::string value) { StoreGUID(FGUIDTo, std::move(value)); }
+  // Counts only while GUIDTo is empty.
+  std::string GUIDGroup() const { return FGUIDGroup.Get(); }
+  void SetGUIDGroup(std::string value) { StoreGUID(FGUIDGroup, std::move(value)); }
+
+  // --- Sources. These have media index 0; ExtraMediaSources[i] has i + 1.
+
+  TZVVideoSource* VideoSource() const { return FOwnSources.VideoSource(); }
+  void SetVideoSource(TZVVideoSource* value);
+  TZVAudioSource* AudioSource() const { return FOwnSources.AudioSource(); }
+  void SetAudioSource(TZVAudioSource* value) { FOwnSources.SetAudioSource(value); }
+  const std::string& SourceGUID() const { return FOwnSources.SourceGUID(); }
+  void SetSourceGUID(std::string value) { FOwnSources.SetSourceGUID(std::move(value)); }
+  uint16_t SourceVideoIndex() const { return FOwnSources.SourceVideoIndex(); }
+  void SetSourceVideoIndex(uint16_t value) { FOwnSources.SetSourceVideoIndex(value); }
+  uint16_t SourceAudioIndex() const { return FOwnSources.SourceAudioIndex(); }
+  void SetSourceAudioIndex(uint16_t value) { FOwnSources.SetSourceAudioIndex(value); }
+  TZVMediaSourceCollection& ExtraMediaSources() { return FExtraSources; }
+  void SetExtraMediaSources(const TZVMediaSourceCollection& value) { FExtraSources.Assign(value); }
+  // The media index of a source; 0 for a stranger.
+  int FindVideoIndex(const TObject* source) const;
+  int FindAudioIndex(const TObject* source) const;
+
+  // --- Video coding
+
+  TZVEncodingType Encoding() const { return FEncoder.Get().Encoding; }
+  void SetEncoding(TZVEncodingType value);
+  // 1 to 100.
+  int CompressionQuality() const { return FEncoder.Get().CompressionQuality; }
+  void SetCompressionQuality(int value);
+  TZVVideoResolution VideoResolution() const { return FVideoResolution; }
+  void SetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
+
+  // The rest is for the change encodings. A key frame follows this many frames; 0 for no limit.
+  uint32_t FullFrameInterval() const { return FEncoder.Get().FullFrameInterval; }
+  void SetFullFrameInterval(uint32_t value);
+  // Above 0, regions travel as differences, and a key frame follows this many frames.
+  uint16_t FrameDifferenceInterval() const { return FEncoder.Get().FrameDifferenceInterval; }
+  void SetFrameDifferenceInterval(uint16_t value);
+  bool FilterBlur() const { return FEncoder.Get().FilterBlur; }
+  void SetFilterBlur(bool value);
+  // TZVMotionSettings explains these.
+  int MinChangeAreaSize() const { return Motion().MinChangeAreaSize; }
+  void SetMinChangeAreaSize(int value);
+  int MaxChangeAreaCount() const { return Motion().MaxChangeAreaCount; }
+  void SetMaxChangeAreaCount(int value);
+  TZVChangedAreaProcessingMode ChangedAreaProcessingMode() const;
+  void SetChangedAreaProcessingMode(TZVChangedAreaProcessingMode value);
+  int PixelColorThreshold() const { return Motion().PixelColorThreshold; }
+  void SetPixelColorThreshold(int value);
+  int PixelColorThresholdR() const { return Motion().PixelColorThresholdR; }
+  void SetPixelColorThresholdR(int value);
+  int PixelColorThresholdG() const { return Motion().PixelColorThresholdG; }
+  void SetPixelColorThresholdG(int value);
+  int PixelColorThresholdB() const { return Motion().PixelColorThresholdB; }
+  void SetPixelColorThresholdB(int value);
+  TZVBoundsTestMode TestMode() const { return Motion().TestMode; }
+  void SetTestMode(TZVBoundsTestMode value);
+
+  // Makes the next frame a key frame: of every stream, or of those sent under that GUIDFrom.
+  void NeedSendFullFrame();
+  void NeedSendFullFrameByGUID(const std::string& guid);
+  // Frames sent in the last second.
+  double GetFPS();
+
+  // --- Data, files and commands. Without a GUID of their own they go to GUIDTo or GUIDGroup.
+
+  // True when the data was queued for pushing; in pull mode both always give false.
+  bool SendUserData(const TMemoryStream& data, const std::string& guidTo = "",
+                    const std::string& guidGroup = "", uint16_t mediaIndex = 0);
+  // One file at a time for each media index, always from its first byte.
+  bool SendFile(const std::string& fileName, int64_t fileSeek = 0, const std::string& guidTo = "",
+                const std::string& guidGroup = "", uint16_t mediaIndex = 0);
+  bool IsSendingFile(uint16_t mediaIndex = 0);
+  void SendCmd(TZVCmd cmd, const std::string& guidTo = "", const std::string& guidGroup = "",
+               uint16_t mediaIndex = 0);
+
+  // Each returns when what is pending has been written or lost. The main thread runs synchronised
+  // calls meanwhile, whatever `isProcessMessages` says.
+  void WaitForSendCmd(bool isProcessMessages = true, uint16_t mediaIndex = 0,
+                      bool ignoreDestroying = false);
+  void WaitSendUserData(uint16_t mediaIndex = 0) { WaitForPending(kDataUser, mediaIndex); }
+  void WaitSendFileData(uint16_t mediaIndex = 0) { WaitForPending(kDataFile, mediaIndex); }
+
+  // The commands that no thread has taken yet.
+  std::vector<TZVCmdInfo> GetCmdInfoStack(uint16_t mediaIndex = 0) const;
+  void ClearCmdStack(uint16_t mediaIndex = 0);
+  // Between the two, commands are refused.
+  void BeginCmd() { ++FCmdLock; }
+  void EndCmd() { --FCmdLock; }
+  // Switches OnSendCmd and OnSentCmd on, and OnLostCommand for refused commands.
+  bool ShowCmd() const { return FShowCmd; }
+  void SetShowCmd(bool value) { FShowCmd = value; }
+
+  // --- Commands for the media server; its answers reach this program's receiver. Each call waits
+  // until its command has gone out, for at most CmdTimeout.
+
+  void GetGroupInfo(const TGUID& guidGroup);
+  void GetAllGroups();
+  void GetAllUsers();
+  void GetAllOnlineUsers();
+  void GetUsersFromGroup(const TGUID& guidGroup, bool online);
+  void RestartServer();
+  void JoinGroup(const TGUID& guidGroup, bool permanent = false, const std::string& groupName = "",
+                 const std::string& groupPassword = "", bool onlyExistingGroup = false);
+  void LeaveGroup(const TGUID& guidGroup);
+
+  // Who may send to this client.
+  void AddAllowedSender(const TGUID& guid);
+  void AddAllowedSenders(std::span<const TGUID> guids);
+  void RemoveAllowedSender(const TGUID& guid);
+  void ClearAllowedSenders(bool allowAll);
+  void HelloToAllowedSenders();
+  void GoodbyeToAllowedSenders();
+
+  // Who gets what this client sends without an address.
+  void AddDefaultReceiver(const TGUID& guid);
+  void RemoveDefaultReceiver(const TGUID& guid);
+  void HelloToDefaultReceivers();
+  void GoodbyeToDefaultReceivers();
+  void AllowMediaAccess(const std::string& guid);
+  void CancelMediaAccess(const std::string& guid);
+
+  // --- Commands for one other client
+
+  void ClearAudioBuffer(const TGUID& guid, uint16_t mediaIndex = 0);
+  void GettingFile(const std::string& fileName, int64_t fileOffs, int64_t totalFileSize,
+                   const TGUID& guidTo, uint16_t mediaIndex = 0);
+  void FileReceived(const std::string& fileName, const TGUID& guidTo, uint16_t mediaIndex = 0);
+  // These two return at once; the main thread sends them.
+  void SendMediaAccessRequest(const TGUID& guid, uint16_t dataType);
+  void SendMediaAccessCancelRequest(const TGUID& guid, uint16_t dataType);
+
+  // --- Pacing, for a whole data type, as when a media server reports a full buffer. False or
+  // nothing for an unknown type.
+
+  bool SpeedDown(uint16_t dataType, uint16_t mediaIndex = 0);
+  bool SpeedUp(uint16_t dataType, uint16_t mediaIndex = 0);
+  void RestoreSpeed();
+  std::optional<TZVSendParam> UpdateSendParam(uint16_t dataType) const;
+
+  // --- Pushing connections. After a stop, the next item of that type connects again.
+
+  void StopVideoStream() { StopStream(kDataVideo); }
+  void StopAudioStream() { StopStream(kDataAudio); }
+  void StopUserStream() { StopStream(kDataUser); }
+  void StopFileStream() { StopStream(kDataFile); }
+  void StopCmdStream() { StopStream(kDataCommand); }
+  bool IsSendThreadVideo() const { return IsPushing(kDataVideo); }
+  bool IsSendThreadAudio() const { return IsPushing(kDataAudio); }
+  bool IsSendThreadUserData() const { return IsPushing(kDataUser); }
+  bool IsSendThreadFileData() const { return IsPushing(kDataFile); }
+  bool IsSendThreadCmdData() const { return IsPushing(kDataCommand); }
+  // Until none is left.
+  void WaitForSenderStream();
+
+  // --- Debugging
+
+  // Keeps a copy of every byte sent, and of the polls.
+  bool UseDumpMemory() const;
+  void SetUseDumpMemory(bool value);
+  void SaveDump(const std::string& fileName) const;
+  void ClearDump();
+  bool UsePostDebug() const { return FUsePostDebug; }
+  void SetUsePostDebug(bool value) { FUsePostDebug = value; }
+  void DoPostMessage(int message, uintptr_t wParam, intptr_t lParam);
+
+  // --- Events on the main thread
+
+  TZVSocketEvent OnConnecting;
+  TZVSocketEvent OnConnected;
+  TZVSocketEvent OnDisconnect;
+  TZVSocketEvent OnConnectError;
+  // Pending data was dropped, because the format of its stream changed.
+  TZVClientEvent OnSendClearBuffer;
+  // Both come once the file has gone out.
+  TZVFileEvent OnSendingFile;
+  TZVFileEvent OnSentFile;
+
+  // --- Events on other threads
+
+  // On the thread that calls SendCmd. The code is 5 between BeginCmd and EndCmd; it is 0 when no
+  // connection took the commands, which the main thread may also report later.
+  TZVCmdWriteEvent OnSendCmd;
+  TZVLostCommandEvent OnLostCommand;
+  // On the send thread: as it takes a command, and after each write of a file.
+  TZVCmdWriteEvent OnSentCmd;
+  TZVSendDataEvent OnSendFileData;
+  // On the source's thread; the handler may rewrite the bytes.
+  TZVEncodeVideoEvent OnEncodeVideo;
+  TZVAudioEvent OnEncodeAudio;
+
+  // --- For the sources
+
+  int64_t GetStartTickCount();
+  int64_t GetTickCountSinceStart() override;
+  void SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+                      uint16_t videoIndex) override;
+  void SenderGetAudio(TObject* sender, const TZVAudioBlock& block) override;
+  void UpdateProxy() override { Reconnect(); }
+  void Loaded() override;
+
+ protected:
+  void StopThreads() override;
+  void Notification(TComponent* component) override;
+
+ private:
+  friend class TZVMediaSourceItem;
+  friend class TZVMediaSourceCollection;
+
+  static void StoreGUID(TGuarded<std::string>& setting, std::string value);
+  TZVMotionSettings Motion() const { return FEncoder.Get().Motion; }
+  template <class T>
+  void StoreMotion(T TZVMotionSettings::*setting, T value);
+
+  void RegisterMessageHandlers();
+  void StartTransport();
+  void StopTransport();
+  void PublishSources();
+  bool Sends(TZVMediaType type) const { return FActive && SendMediaTypes().Contains(type); }
+  TZVSendItem MakeItem(uint16_t dataType, uint16_t mediaIndex, const std::string& guidTo = "",
+                       const std::string& guidGroup = "") const;
+  TZVHandOver HandOver(TZVSendItem item);
+  void WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
+                      int64_t limitMs = kInfinite, bool ignoreDestroying = false);
+  void SendSystemCmd(TZVCmd cmd, const TGUID& guidTo = {}, uint16_t mediaIndex = 0);
+  void StopStream(uint16_t dataType);
+  bool IsPushing(uint16_t dataTypes) const;
+
+  std::atomic<bool> FActive = false;
+  std::atomic<TZVSessionKey> FSessionKey = 0;
+  std::atomic<TZVTCPConnectionType> FTCPConnectionType = zvtcpSenderToReceiver;
+  std::atomic<TZVProtocol> FProtocol = zvpUDP;
+  TGuarded<std::string> FReceiverHost;
+  std::atomic<uint16_t> FReceiverPort = 7777;
+  uint16_t FSenderPort = 0;
+  std::atomic<uint32_t> FBufferSize = 8192;
+  TGuarded<TZVMediaTypes> FSendMediaTypes = TZVMediaTypes::Range(zvmtVideo, zvmtCmdData);
+  TGuarded<TZVMediaTypes> FSlowedTypes;
+  TZVProxyProperty FProxyProperty{*this};
+  TZVConnectionProperties FConnectionProperties;
+  TZVCompressionOptions FCompressionOptions;
+  TZVSendOptions FSendOptions;
+
+  std::atomic<bool> FUseGUID = true;
+  TGuarded<std::string> FGUIDFrom = GUIDToStringA(CreateGUID());
+  TGuarded<std::string> FGUIDTo;
+  TGuarded<std::string> FGUIDGroup;
+
+  TZVMediaSourceItem FOwnSources{*this};
+  TZVMediaSourceCollection FExtraSources{*this};
+  TGuarded<std::vector<TZVMediaSourceLink>> FSources;  // by media index, for the sources' threads
+
+  TGuarded<TZVEncoderSettings> FEncoder;
+  std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
+  std::atomic<int64_t> FStartTick = 0;
+  std::atomic<int64_t> FLastVideoTime = 0;
+  std::atomic<bool> FShowCmd = false;
+  std::atomic<bool> FUsePostDebug = false;
+  std::atomic<int> FCmdLock = 0;
+
+  const std::unique_ptr<TZVImageInfoList> FImageInfos;
+  const std::unique_ptr<TZVSenderCore> FCore;
+  TGuarded<std::shared_ptr<TZVSendTransport>> FTransport;
+};
+
+}  // namespace vidpack

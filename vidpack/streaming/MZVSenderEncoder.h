@@ -1,0 +1,74 @@
+// Turns a stream's frames into payloads. For the change encodings it keeps the picture that the
+// receivers have, and sends only what differs from it.
+#pragma once
+
+#include <vidpack/streaming/MZVImageCoders.h>
+#include <vidpack/streaming/MZVSenderThread.h>
+
+namespace vidpack {
+
+// One frame's way through the encoder.
+struct TZVEncodeJob {
+  TZVMBitmap Frame;
+  TZVEncoderSettings Settings;
+  TZVFrameTimes Times;
+  // May change a coded picture before it is sent.
+  std::function<void(TBytes& image, uint8_t imageType)> Rewrite;
+  std::function<TZVHandOver(TBytes payload, TZVEncodingType encoding)> Send;
+};
+
+// One stream. Any thread.
+class TZVImageInfo {
+ public:
+  void Encode(TZVEncodeJob job);
+  void SetNeedSendFullFrame() { FIsNeedSendFullFrame = true; }
+
+ private:
+  struct TCoded {
+    uint8_t ImageType = 0;
+    TBytes Image;
+  };
+
+  TCoded Code(const TZVEncodeJob& job, const TZVMBitmap& picture);
+  void SendFullFrame(const TZVEncodeJob& job);
+  void SendChanges(const TZVEncodeJob& job);
+  bool IsSendFullImage(const TZVEncoderSettings& settings);
+  void SendKeyFrame(const TZVEncodeJob& job);
+  std::optional<TBytes> BreakImage(const TZVEncodeJob& job);
+  bool Send(const TZVEncodeJob& job, TBytes payload);
+  void IncCounter(const TZVEncoderSettings& settings);
+
+  std::atomic<bool> FIsNeedSendFullFrame = true;
+  std::mutex FMutex;
+  TZVImageCoders FCoders;
+  TZVMotionDetector FMotionDetector;
+  TZVMBitmap FOldSendBt;   // what changes are looked for against
+  TZVMBitmap FRealSendBt;  // what a receiver has rebuilt; kept up only for difference images
+  uint8_t FNumFrame = 0;
+  size_t FKeyFrameSize = 0;
+  uint32_t FFullFrameCounter = 0;
+  uint16_t FFrameDifferenceCounter = 0;
+  int64_t FLastTime = 0;
+};
+
+// A sender's streams, by its GUID and the media index. Any thread.
+class TZVImageInfoList {
+ public:
+  std::shared_ptr<TZVImageInfo> GetImageInfo(const TGUID& guid, uint16_t mediaIndex);
+  // For every stream without a GUID.
+  void SetNeedSendFullFrame(const std::optional<TGUID>& guid = {});
+
+ private:
+  struct TEntry {
+    TGUID GUID;
+    std::shared_ptr<TZVImageInfo> Info;
+  };
+
+  TGuarded<std::map<uint16_t, TEntry>> FEntries;
+};
+
+// The frame in the largest size of its shape that fits the resolution; a frame of a lower class
+// stays as it is.
+TZVMBitmap ScaleToResolution(const TZVMBitmap& frame, TZVVideoResolution resolution);
+
+}  // namespace vidpack

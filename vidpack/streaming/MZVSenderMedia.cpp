@@ -1,0 +1,164 @@
+// The sender's video and sound: their settings, and what it does on its sources' threads.
+#include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/streaming/MZVSenderEncoder.h>
+
+namespace vidpack {
+namespace {
+
+// After a longer pause a frame's DiffTime is 0.
+constexpr int64_t kLongestDiffTime = 2000;
+
+using TLinks = std::vector<TZVMediaSourceLink>;
+
+template <class TSource>
+int IndexOf(const TLinks& links, TSource* TZVMediaSourceLink::*member, const TObject* source) {
+  const auto found = std::ranges::find_if(
+      links, [&](const TZVMediaSourceLink& link) { return link.*member == source; });
+  return found == links.end() ? 0 : static_cast<int>(found - links.begin());
+}
+
+bool Admits(const TZVMediaSourceLink& link, const TGUID& guid) {
+  return link.SourceGUID.empty() || link.SourceGUID == GUIDToStringA(guid);
+}
+
+TByteView FirstBytes(const TMemoryStream& stream, int count) {
+  return TByteView(stream.Memory()).first(std::clamp<int64_t>(count, 0, stream.Size()));
+}
+
+}  // namespace
+
+int TZVCamSender::FindVideoIndex(const TObject* source) const {
+  return IndexOf(FSources.Get(), &TZVMediaSourceLink::VideoSource, source);
+}
+
+int TZVCamSender::FindAudioIndex(const TObject* source) const {
+  return IndexOf(FSources.Get(), &TZVMediaSourceLink::AudioSource, source);
+}
+
+void TZVCamSender::SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+                                  uint16_t videoIndex) {
+  if (IsDesigning() || !Sends(zvmtVideo) || frame.IsEmpty()) return;
+  const TLinks links = FSources.Get();
+  const int index = IndexOf(links, &TZVMediaSourceLink::VideoSource, sender);
+  if (!Admits(links[index], guid) || links[index].SourceVideoIndex != videoIndex) return;
+
+  const int64_t now = GetTickCountSinceStart();
+  const int64_t pause = now - FLastVideoTime.exchange(now);
+  TZVSendItem item = MakeItem(kDataVideo, index);
+  const auto rewrite = [&](TBytes& image, uint8_t imageType) {
+    if (!OnEncodeVideo) return;
+    TMemoryStream stream(std::move(image));
+    int size = static_cast<int>(stream.Size());
+    OnEncodeVideo(this, stream, size, index, imageType);
+    stream.SetSize(std::ssize(FirstBytes(stream, size)));
+    image = std::move(stream.Memory());
+  };
+  const auto send = [&](TBytes payload, TZVEncodingType encoding) {
+    item.Payload = std::move(payload);
+    item.Info.VideoInfo.Encoding = encoding;
+    return HandOver(std::move(item));
+  };
+  FImageInfos->GetImageInfo(item.GUIDFrom, index)
+      ->Encode({ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
+                FEncoder.Get(),
+                {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
+                rewrite,
+                send});
+}
+
+void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
+  if (IsDesigning() || !Sends(zvmtAudio)) return;
+  const TLinks links = FSources.Get();
+  const int index = IndexOf(links, &TZVMediaSourceLink::AudioSource, sender);
+  if (!Admits(links[index], block.GUID) || links[index].SourceAudioIndex != block.AudioIndex)
+    return;
+
+  TZVSendItem item = MakeItem(kDataAudio, index);
+  auto& [rate, bits, channels] = item.Info.AudioInfo = block.Format;
+  TZVSoundBlock sound = {
+      block.StartTime, static_cast<uint32_t>(GetTrackMSec(block.Data.size(), rate, bits, channels)),
+      block.Data};
+  TMemoryStream rewritten;
+  if (OnEncodeAudio) {
+    rewritten.Append(block.Data);
+    int size = static_cast<int>(rewritten.Size());
+    OnEncodeAudio(this, rewritten, size, index, sound.StartTime, sound.Duration, rate, bits,
+                  channels);
+    sound.Samples = FirstBytes(rewritten, size);
+  }
+  item.Payload = MakeSoundBlock(sound);
+  HandOver(std::move(item));
+}
+
+void TZVCamSender::NeedSendFullFrame() { FImageInfos->SetNeedSendFullFrame(); }
+
+void TZVCamSender::NeedSendFullFrameByGUID(const std::string& guid) {
+  FImageInfos->SetNeedSendFullFrame(StringToGUIDA(guid));
+}
+
+void TZVCamSender::SetEncoding(TZVEncodingType value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
+  NeedSendFullFrame();
+}
+
+void TZVCamSender::SetCompressionQuality(int value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.CompressionQuality = value; });
+}
+
+void TZVCamSender::SetFullFrameInterval(uint32_t value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FullFrameInterval = value; });
+}
+
+void TZVCamSender::SetFrameDifferenceInterval(uint16_t value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FrameDifferenceInterval = value; });
+  NeedSendFullFrame();
+}
+
+void TZVCamSender::SetFilterBlur(bool value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
+}
+
+template <class T>
+void TZVCamSender::StoreMotion(T TZVMotionSettings::*setting, T value) {
+  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
+  NeedSendFullFrame();
+}
+
+void TZVCamSender::SetMinChangeAreaSize(int value) {
+  StoreMotion(&TZVMotionSettings::MinChangeAreaSize, value);
+}
+
+void TZVCamSender::SetMaxChangeAreaCount(int value) {
+  StoreMotion(&TZVMotionSettings::MaxChangeAreaCount, value);
+}
+
+TZVChangedAreaProcessingMode TZVCamSender::ChangedAreaProcessingMode() const {
+  return Motion().ChangedAreaProcessingMode;
+}
+
+void TZVCamSender::SetChangedAreaProcessingMode(TZVChangedAreaProcessingMode value) {
+  if (value == ChangedAreaProcessingMode()) return;
+  StoreMotion(&TZVMotionSettings::ChangedAreaProcessingMode, value);
+}
+
+void TZVCamSender::SetPixelColorThreshold(int value) {
+  StoreMotion(&TZVMotionSettings::PixelColorThreshold, value);
+}
+
+void TZVCamSender::SetPixelColorThresholdR(int value) {
+  StoreMotion(&TZVMotionSettings::PixelColorThresholdR, value);
+}
+
+void TZVCamSender::SetPixelColorThresholdG(int value) {
+  StoreMotion(&TZVMotionSettings::PixelColorThresholdG, value);
+}
+
+void TZVCamSender::SetPixelColorThresholdB(int value) {
+  StoreMotion(&TZVMotionSettings::PixelColorThresholdB, value);
+}
+
+void TZVCamSender::SetTestMode(TZVBoundsTestMode value) {
+  StoreMotion(&TZVMotionSettings::TestMode, value);
+}
+
+}  // namespace vidpack

@@ -1,0 +1,297 @@
+#include <vidpack/platform/Application.h>
+#include <vidpack/streaming/MZVPacketParser.h>
+#include <vidpack/streaming/MZVPayloads.h>
+#include <vidpack/streaming/MZVReceiverThread.h>
+#include <vidpack/streaming/MZVSenderPush.h>
+
+namespace vidpack {
+namespace {
+
+constexpr int kKeepAliveMs = 1000;
+// Sound keeps coming while a receiver stalls; beyond this many packets the oldest goes.
+constexpr size_t kMostPendingSound = 8;
+
+// Connects when an item comes, and stays connected until something fails. The next item then
+// connects again.
+class TZVSendStreamThread final : public TZVBaseThread {
+ public:
+  TZVSendStreamThread(TZVSenderCore& core, uint16_t dataType, uint16_t mediaIndex)
+      : DataType(dataType), MediaIndex(mediaIndex), FCore(core), FSender(core.Sender) {}
+  ~TZVSendStreamThread() override { StopAndWait(); }
+
+  const uint16_t DataType;
+  const uint16_t MediaIndex;
+
+  TZVHandOver CopyStream(TZVSendItem item) {
+    const std::lock_guard lock(FMutex);
+    if (Terminated() || (FIsBusy && IsOneShot()) || (DataType == kDataFile && HasWork())) {
+      return zvhoRefused;
+    }
+    bool isLoss = std::exchange(FHasFailed, false);
+    if (DataType == kDataVideo && !FPending.empty()) {
+      ClearDiffTime(item.Payload, item.Info.VideoInfo.Encoding);
+      isLoss = true;
+    }
+    if (!FPending.empty() && !CompareInfo(DataType, FPending.back().Info, item.Info)) {
+      FPending.clear();
+      PostClearBuffer(item.GUIDTo);
+    }
+    if (DataType == kDataVideo) FPending.clear();
+    for (TZVSendItem& piece : SplitAtLimit(std::move(item))) Enqueue(std::move(piece));
+    FIsBusy = true;
+    Event.SetEvent();
+    return isLoss ? zvhoAcceptedWithLoss : zvhoAccepted;
+  }
+
+  // From an item's arrival until the connection that it caused has ended.
+  bool IsBusy() const { return FIsBusy; }
+
+  bool IsPending() const {
+    const std::lock_guard lock(FMutex);
+    return IsOneShot() ? IsBusy() : HasWork();
+  }
+
+ private:
+  using TItems = std::deque<TZVSendItem>;
+
+  bool IsOneShot() const {
+    return FSender.SendOptions().ForDataType(DataType) == zvmvstOnlyCurrentData;
+  }
+
+  bool HasWork() const { return FIsWriting || !FPending.empty(); }
+
+  void Enqueue(TZVSendItem item) {
+    if (FPending.empty() || !CanMerge(FPending.back(), item)) {
+      if (DataType == kDataAudio && FPending.size() >= kMostPendingSound) FPending.pop_front();
+      FPending.push_back(std::move(item));
+    } else {
+      TByteWriter(FPending.back().Payload).WriteBytes(item.Payload);
+      FPending.back().CmdIndex = item.CmdIndex;
+    }
+  }
+
+  bool CanMerge(const TZVSendItem& last, const TZVSendItem& next) const {
+    const auto framing = [](const TZVSendItem& item) {
+      return std::tie(item.GUIDFrom, item.GUIDTo, item.GUIDGroup, item.UseGUID, item.Compression);
+    };
+    const size_t size = last.Payload.size() + next.Payload.size();
+    // Each datagram's commands are read by themselves.
+    const bool fitsDatagram =
+        DataType != kDataCommand || FSender.Protocol() != zvpUDP ||
+        size + GetLengthHeader(last) + kPartOverhead <= FCore.WriteSize(DataType, zvpUDP);
+    return framing(last) == framing(next) && fitsDatagram &&
+           std::cmp_less_equal(size, GetBufferSize(DataType));
+  }
+
+  void PostClearBuffer(const TGUID& guidTo) const {
+    FCore.PostCall([&sender = FSender, type = ConvertToMediaType(DataType), guidTo] {
+      sender.OnSendClearBuffer(&sender, sender.GetSessionKey(), type, guidTo);
+    });
+  }
+
+  void Post(int message) const { FSender.DoPostMessage(message, DataType, 0); }
+
+  void Execute() override {
+    while (!Terminated()) {
+      if (!FIsBusy) {
+        Event.WaitFor();
+        continue;
+      }
+      bool succeeded = false;
+      CallAndReport([&] { succeeded = RunConnection(); });
+      EndConnection(succeeded && !Terminated());
+    }
+  }
+
+  bool RunConnection() {
+    Post(WM_ZV_CONNECTING);
+    const TZVRoute route = {FSender.ReceiverHost(), FSender.ReceiverPort(),
+                            FSender.ProxyProperty().Settings()};
+    TZVSendTarget target = {.Thread = *this, .Protocol = FSender.Protocol()};
+    const TOwnedSocket socket = Open(route, target);
+    if (!socket) {
+      if (!Terminated()) Post(WM_ZV_CONNECT_ERROR);
+      return false;
+    }
+    target.Socket = socket.Get();
+    const bool succeeded = (target.Protocol == zvpUDP || Greet(route, target)) && Stream(target);
+    Post(WM_ZV_DISCONNECT);
+    return succeeded;
+  }
+
+  TOwnedSocket Open(const TZVRoute& route, TZVSendTarget& target) {
+    if (target.Protocol != zvpUDP) {
+      return route.Connect(GetConnectTimeOut(FSender.ConnectionProperties()), Termination());
+    }
+    target.Address = route.Resolve(Termination());
+    return TOwnedSocket(target.Address.Host == 0 ? kNoSocket : ZVMSocket(skUDP));
+  }
+
+  bool Greet(const TZVRoute& route, const TZVSendTarget& target) {
+    Post(WM_ZV_CONNECTED);
+    std::string greeting = route.ProxyLine();
+    if (target.Protocol == zvpHTTP) greeting += CreateHeader(route.Host, route.Host, "", "POST");
+    return FCore.SendRaw(target, AsBytes(greeting));
+  }
+
+  // Another protocol needs another socket; what is pending waits for that.
+  bool Stream(const TZVSendTarget& target) {
+    while (!Terminated() && target.Protocol == FSender.Protocol()) {
+      if (TItems batch = TakePending(); !batch.empty()) {
+        if (!SendBatch(target, batch)) return false;
+        if (IsOneShot()) break;
+      } else if (!Event.WaitFor(target.Protocol == zvpUDP ? kInfinite : kKeepAliveMs) &&
+                 !SendKeepAlive(target)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  TItems TakePending() {
+    const std::lock_guard lock(FMutex);
+    FIsWriting = !FPending.empty();
+    return std::exchange(FPending, {});
+  }
+
+  void FinishWriting() {
+    const std::lock_guard lock(FMutex);
+    FIsWriting = false;
+    WakeWaiters();
+  }
+
+  bool SendKeepAlive(const TZVSendTarget& target) {
+    if (!FCore.SendRaw(target, MARKER_NULL)) {
+      if (!Terminated()) Post(WM_ZV_CONNECT_ERROR);
+      return false;
+    }
+    if (FSender.DebugDataSend()) ZVPostMessageDebug(&FSender, MARKER_NULL.size(), "");
+    return true;
+  }
+
+  bool SendBatch(const TZVSendTarget& target, TItems& batch) {
+    if (DataType == kDataFile) return SendFile(target, batch.front());
+    if (DataType == kDataCommand) RetireCommands(batch.back().CmdIndex);
+    for (TZVSendItem& item : batch) {
+      TMemoryStream payload(std::move(item.Payload));
+      if (!FCore.ZVSendStream(target, item, payload, FIndexPart)) return false;
+      if (DataType == kDataVideo) FCore.CountFrame();
+    }
+    FinishWriting();
+    return true;
+  }
+
+  void RetireCommands(int lastIndex) {
+    auto taken = FCore.Commands.Take(MediaIndex, lastIndex);
+    if (!IsOneShot()) return FCore.RaiseSentCommands(taken);
+    FCore.PostCall([&core = FCore, taken = std::move(taken)] { core.RaiseSentCommands(taken); });
+  }
+
+  bool SendFile(const TZVSendTarget& target, const TZVSendItem& item) {
+    int64_t size = 0;
+    try {
+      TFileStream file(item.Info.FileInfo.FileName, fmOpenRead);
+      size = file.Size();
+      if (!FCore.ZVSendStream(target, item, file, FIndexPart)) return false;
+    } catch (const EStreamError&) {  // it went, or shrank, after it was handed over
+      Post(WM_ZV_CONNECT_ERROR);
+      return false;
+    }
+    FinishWriting();
+    if (item.Info.FileInfo.FileOffs == 0) {
+      FCore.PostFileEvent(FSender.OnSendingFile, item, size, target.Socket);
+    }
+    FCore.PostFileEvent(FSender.OnSentFile, item, size, target.Socket);
+    return true;
+  }
+
+  void EndConnection(bool succeeded) {
+    TItems lost;
+    {
+      const std::lock_guard lock(FMutex);
+      if (!succeeded) lost.swap(FPending);
+      FHasFailed = !succeeded;
+      FIsWriting = false;
+      FIsBusy = !FPending.empty();
+    }
+    if (DataType == kDataCommand && !lost.empty()) {
+      auto taken = FCore.Commands.Take(MediaIndex, lost.back().CmdIndex);
+      FCore.PostCall([&core = FCore, taken] { core.RaiseLostCommands(taken, 0); });
+    }
+    WakeWaiters();
+  }
+
+  TZVSenderCore& FCore;
+  TZVCamSender& FSender;
+  uint16_t FIndexPart = 0;
+
+  mutable std::mutex FMutex;
+  TItems FPending;  // each becomes one packet
+  bool FIsWriting = false;
+  bool FHasFailed = false;
+  std::atomic<bool> FIsBusy = false;
+};
+
+class TPushTransport final : public TZVSendTransport {
+ public:
+  explicit TPushTransport(TZVSenderCore& core) : FCore(core) {}
+
+  TZVHandOver HandOver(TZVSendItem item) override {
+    const std::lock_guard lock(FMutex);
+    if (FIsClosed) return zvhoRefused;
+    auto& thread = FThreads[{item.DataType, item.Info.MediaIndex}];
+    if (!thread) {
+      thread = std::make_unique<TZVSendStreamThread>(FCore, item.DataType, item.Info.MediaIndex);
+    }
+    StartThread(*thread);
+    return thread->CopyStream(std::move(item));
+  }
+
+  bool IsPending(uint16_t dataType, std::optional<uint16_t> mediaIndex) const override {
+    return AnyThread(dataType, [&](const TZVSendStreamThread& thread) {
+      return mediaIndex.value_or(thread.MediaIndex) == thread.MediaIndex && thread.IsPending();
+    });
+  }
+
+  bool IsPushing(uint16_t dataTypes) const override {
+    return AnyThread(dataTypes, [](const TZVSendStreamThread& thread) { return thread.IsBusy(); });
+  }
+
+  void StopPushing(uint16_t dataTypes) override {
+    std::vector<std::unique_ptr<TZVSendStreamThread>> stopping;  // joined after the lock has gone
+    const std::lock_guard lock(FMutex);
+    for (auto& [key, thread] : FThreads) {
+      if (!(key.first & dataTypes)) continue;
+      thread->Abort();
+      stopping.push_back(std::move(thread));
+    }
+    std::erase_if(FThreads, [](const auto& entry) { return !entry.second; });
+  }
+
+  void Close() override {
+    FIsClosed = true;
+    StopPushing(kDataTypeMask);
+  }
+
+ private:
+  template <class TTest>
+  bool AnyThread(uint16_t dataTypes, TTest test) const {
+    const std::lock_guard lock(FMutex);
+    return std::ranges::any_of(FThreads, [&](const auto& entry) {
+      return (entry.second->DataType & dataTypes) && test(*entry.second);
+    });
+  }
+
+  TZVSenderCore& FCore;
+  std::atomic<bool> FIsClosed = false;
+  mutable std::mutex FMutex;
+  std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TZVSendStreamThread>> FThreads;
+};
+
+}  // namespace
+
+std::shared_ptr<TZVSendTransport> MakePushTransport(TZVSenderCore& core) {
+  return std::make_shared<TPushTransport>(core);
+}
+
+}  // namespace vidpack

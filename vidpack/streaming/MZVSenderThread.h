@@ -1,0 +1,105 @@
+// What the two ways of sending have in common: the item that is handed over, the routine that puts
+// it on the wire, and the state that outlives a connection.
+#pragma once
+
+#include <vidpack/foundation/MZVBaseThread.h>
+#include <vidpack/streaming/MZVSender.h>
+#include <vidpack/streaming/Mzvsocketutil.h>
+
+#include <map>
+
+namespace vidpack {
+
+struct TZVSendItem {
+  uint16_t DataType = 0;
+  TZVInfo Info;  // a file's has its full path
+  TGUID GUIDFrom;
+  TGUID GUIDTo;
+  TGUID GUIDGroup;
+  bool UseGUID = true;
+  TZVCompressionType Compression = zvtcNone;
+  TBytes Payload;     // empty for a file
+  int CmdIndex = -1;  // of the last command in it
+};
+
+// The size of its media header.
+int GetLengthHeader(const TZVSendItem& item);
+// Cuts user data into items that a receiver takes; anything else stays whole.
+std::vector<TZVSendItem> SplitAtLimit(TZVSendItem item);
+
+enum TZVHandOver : uint8_t {
+  zvhoRefused,
+  zvhoAccepted,
+  zvhoAcceptedWithLoss,  // some receiver will miss this item or the one before
+};
+
+// Pushing or being polled, for one activation. Any thread.
+class TZVSendTransport {
+ public:
+  virtual ~TZVSendTransport() = default;
+
+  virtual TZVHandOver HandOver(TZVSendItem item) = 0;
+  // Whether something of that type waits or is being written; for any media index without one.
+  virtual bool IsPending(uint16_t dataType, std::optional<uint16_t> mediaIndex) const = 0;
+  // `dataTypes` are flags. Stopping waits for the threads.
+  virtual bool IsPushing(uint16_t /*dataTypes*/) const { return false; }
+  virtual void StopPushing(uint16_t /*dataTypes*/) {}
+  // Waits for all threads; nothing is accepted afterwards.
+  virtual void Close() = 0;
+};
+
+// Where one thread writes.
+struct TZVSendTarget {
+  TThread& Thread;
+  TZVSocket Socket = kNoSocket;
+  TZVProtocol Protocol = zvpTCP;
+  TSocketAddress Address;  // for UDP
+};
+
+// The commands that were queued and not yet taken, in the order of their numbers.
+class TZVCmdStacks {
+ public:
+  // Numbers the command and calls `handOver` with that number, under the lock, so that commands
+  // leave in the order of their numbers. Gives what that gives.
+  bool Queue(TZVCmdInfo entry, const std::function<bool(int index)>& handOver);
+  std::vector<TZVCmdInfo> Get(uint16_t mediaIndex) const;
+  // Removes the commands up to that number.
+  std::vector<TZVCmdInfo> Take(uint16_t mediaIndex, int lastIndex = INT32_MAX);
+  void Clear();
+
+ private:
+  mutable std::mutex FMutex;
+  std::map<uint16_t, std::vector<TZVCmdInfo>> FStacks;
+  int FNextIndex = 0;
+};
+
+// Any thread.
+class TZVSenderCore {
+ public:
+  explicit TZVSenderCore(TZVCamSender& sender) : Sender(sender) {}
+
+  TZVCamSender& Sender;
+  TZVDump Dump;
+  TZVCmdStacks Commands;
+  TGuarded<TZVFPS> FPS;
+
+  // Writes one packet with `payload` as its bytes. A failed write posts the connection error.
+  bool ZVSendStream(const TZVSendTarget& target, const TZVSendItem& item, TStream& payload,
+                    uint16_t& indexPart);
+  // Writes bytes that are no packet to a TCP connection.
+  bool SendRaw(const TZVSendTarget& target, TByteView bytes);
+  // The size of one write or datagram.
+  size_t WriteSize(uint16_t dataType, TZVProtocol protocol) const;
+
+  void CountFrame();
+  void PostCall(std::function<void()> call) const;
+  void PostFileEvent(const TZVFileEvent& event, const TZVSendItem& item, int64_t size,
+                     TZVSocket socket) const;
+  void RaiseSentCommands(const std::vector<TZVCmdInfo>& commands) const;
+  void RaiseLostCommands(std::vector<TZVCmdInfo> commands, int code) const;
+
+ private:
+  bool Write(const TZVSendTarget& target, TByteView bytes);
+};
+
+}  // namespace vidpack

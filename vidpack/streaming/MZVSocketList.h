@@ -1,0 +1,67 @@
+// Receive buffers, one for each connection or for each sender on it, in which bytes wait until they
+// make a packet. Peers choose the keys, so a list drops its oldest entry beyond kMostStreams.
+#pragma once
+
+#include <vidpack/foundation/MZVSenderTiming.h>
+#include <vidpack/platform/Guarded.h>
+#include <vidpack/streaming/MZVPacketParser.h>
+
+#include <algorithm>
+
+namespace vidpack {
+
+// One thread at a time.
+class TZVSocketItem {
+ public:
+  explicit TZVSocketItem(int64_t key = kNoSocket, const TGUID& guidFrom = {})
+      : Key(key), GUIDFrom(guidFrom) {}
+
+  const int64_t Key;
+  const TGUID GUIDFrom;
+  TMemoryStream RecvStream;  // what lies before its position has been used
+  TZVPacketParser Parser;
+  int64_t MinIndex = -1;  // the window of AddBlock
+  int64_t MaxIndex = -1;
+
+  void Append(TByteView bytes);
+  void Skip(size_t count) { RecvStream.SetPosition(RecvStream.Position() + count); }
+  // Good until the next call on this item.
+  std::optional<TZVPacket> NextPacket();
+  bool IsIdle() const { return Parser.IsBetweenPackets() && RecvStream.Remaining() == 0; }
+  void Clear();
+
+  // Puts a block at its place in a window of at most 1000 indices, which wrap. One that lies far
+  // from the newest starts a new window.
+  void PlaceBlock(TByteView block, uint16_t index, int blockSize);
+};
+
+// Any thread; an item stays valid while it is held. Without a GUID, the first item with the key
+// counts.
+class TZVKeyList {
+ public:
+  using TItem = std::shared_ptr<TZVSocketItem>;
+  using TSender = std::optional<TGUID>;
+
+  std::vector<TItem> Items() const { return FItems.Get(); }
+  // nullptr when there is none.
+  TItem Get(int64_t key, const TSender& guid = {}) const;
+  // Makes the item when there is none.
+  TItem Create(int64_t key, const TSender& guid = {});
+  // Appends to that item; nullptr, and no new item, for no bytes.
+  TItem AddData(int64_t key, TByteView bytes, const TSender& guid = {});
+  TItem AddBlock(int64_t key, const TGUID& guid, TByteView bytes, uint16_t index, int blockSize);
+
+  // Clearing empties items and leaves them in the list; no thread may be using them.
+  void Clear();
+  void ClearData(int64_t key, const TSender& guid = {});
+  // Without a GUID, every item with the key.
+  void Delete(int64_t key, const TSender& guid = {});
+
+ private:
+  TGuarded<std::vector<TItem>> FItems;
+};
+
+// The keys are socket numbers. The list never closes one.
+using TZVSocketList = TZVKeyList;
+
+}  // namespace vidpack
