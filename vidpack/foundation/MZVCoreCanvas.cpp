@@ -1,6 +1,14 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/platform/Math.h>
 
 namespace vidpack {
+namespace {
+
+int PixelsPerInch(const TControl* control) {
+  return control ? control->CurrentPPI() : ScreenPixelsPerInch();
+}
+
+}  // namespace
 
 void ZVMSetFont(TCanvas& canvas, const TFont& font, TColor color) {
   canvas.Font = font;
@@ -37,6 +45,19 @@ void ZVMDrawText(TCanvas& canvas, const TRect& rect, std::string_view text, bool
 
 void ZVMSetMixerPixel(int x, int y, double alpha, TCanvas& canvas) {
   canvas.SetPixel(x, y, MixerColors(ColorToRGB(canvas.Pen.Color), canvas.GetPixel(x, y), alpha));
+}
+
+int ZVConvertFrom96DPI(int value, const TControl* control) {
+  return MulDiv(value, PixelsPerInch(control), 96);
+}
+
+int ZVConvertTo96DPI(int value, const TControl* control) {
+  return MulDiv(value, 96, PixelsPerInch(control));
+}
+
+TRect ZVConvertRectFrom96DPI(const TRect& rect, const TControl* control) {
+  const auto scaled = [control](int value) { return ZVConvertFrom96DPI(value, control); };
+  return Bounds(scaled(rect.Left), scaled(rect.Top), scaled(rect.Width()), scaled(rect.Height()));
 }
 
 bool ZVMGetWindowRect(TWindowHandle window, TRect& rect) {

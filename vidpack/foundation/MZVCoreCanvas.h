@@ -2,7 +2,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVCore.h>
-#include <vidpack/platform/Graphics.h>
+#include <vidpack/platform/Control.h>
 #include <vidpack/platform/Screen.h>
 
 namespace vidpack {
@@ -54,6 +54,11 @@ inline void ZVMSetPixel(int x, int y, TColor color, TCanvas& canvas) {
 inline TColor ZVMGetPixel(int x, int y, const TCanvas& canvas) { return canvas.GetPixel(x, y); }
 // Blends `alpha` of the pen's colour over the pixel.
 void ZVMSetMixerPixel(int x, int y, double alpha, TCanvas& canvas);
+
+// Between lengths at 96 pixels an inch and those of a control, or of the screen without one.
+int ZVConvertFrom96DPI(int value, const TControl* control);
+int ZVConvertTo96DPI(int value, const TControl* control);
+TRect ZVConvertRectFrom96DPI(const TRect& rect, const TControl* control);
 
 // Where a window is on the screen; false when there is no such window.
 bool ZVMGetWindowRect(TWindowHandle window, TRect& rect);

@@ -23,6 +23,8 @@ constexpr TSystemColor kSystemColors[] = {
     {clGrayText, QPalette::Dark, clGray},
     {clBtnText, QPalette::ButtonText, clBlack},
     {clBtnHighlight, QPalette::Light, clWhite},
+    {clInfoText, QPalette::ToolTipText, clBlack},
+    {clInfoBk, QPalette::ToolTipBase, RGB(255, 255, 225)},
 };
 
 }  // namespace

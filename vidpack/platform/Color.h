@@ -23,6 +23,7 @@ inline constexpr TColor clYellow = 0x00FFFF;
 inline constexpr TColor clBlue = 0xFF0000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clNone = 0x1FFFFFFF;
+inline constexpr TColor clDefault = 0x20000000;
 
 // These follow the application's palette.
 inline constexpr TColor clWindow = 0xFF000005;
@@ -34,6 +35,8 @@ inline constexpr TColor clBtnShadow = 0xFF000010;
 inline constexpr TColor clGrayText = 0xFF000011;
 inline constexpr TColor clBtnText = 0xFF000012;
 inline constexpr TColor clBtnHighlight = 0xFF000014;
+inline constexpr TColor clInfoText = 0xFF000017;
+inline constexpr TColor clInfoBk = 0xFF000018;
 
 // Resolves a system colour; any other is given back as it is.
 TColor ColorToRGB(TColor color);

@@ -7,14 +7,17 @@
 #include <vidpack/platform/Object.h>
 #include <vidpack/platform/Set.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QFont;
 class QImage;
+class QRect;
 
 namespace vidpack {
 
@@ -23,6 +26,9 @@ bool HasGuiApplication();
 
 // 96 when there is no screen.
 int ScreenPixelsPerInch();
+
+QRect ToQRect(const TRect& rect);
+TRect FromQRect(const QRect& rect);
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontCharset = uint8_t;
@@ -59,6 +65,12 @@ struct TBrush {
 
 class TBitmap;
 
+// The opaque pixels of someone else, 0xAARRGGBB in rows from the top.
+struct TPixelView {
+  std::span<const uint32_t> Pixels;
+  TSize Size;
+};
+
 // Shapes are not antialiased. Outlines follow Pen and insides Brush.
 class TCanvas : public TObject {
  public:
@@ -92,12 +104,43 @@ class TCanvas : public TObject {
 
   void Draw(int x, int y, const TBitmap& bitmap);
   void StretchDraw(const TRect& rect, const TBitmap& bitmap, bool smooth);
+  // Whatever their alpha is, they cover what is there.
+  void StretchDraw(const TRect& rect, const TPixelView& pixels, bool smooth);
+  // Blends a picture that has transparent parts.
+  void Draw(int x, int y, const QImage& image);
+
+  // The smallest rectangle around what can be drawn on; see TClipScope.
+  TRect ClipRect() const;
+
+  // Told before each drawing of the part that it may change.
+  std::function<void(const TRect&)> OnChange;
 
  private:
+  friend class TClipScope;
   class TPainter;
+  using TRegion = std::optional<std::vector<TRect>>;  // disjoint; nothing for no clipping
+
+  bool IsClippedAway(int x, int y) const;
 
   QImage& FImage;
   TPoint FPenPosition;
+  TRegion FClip;
+};
+
+// Narrows what a canvas draws on, for as long as it lives.
+class [[nodiscard]] TClipScope {
+ public:
+  explicit TClipScope(TCanvas& canvas) : FCanvas(canvas), FBefore(canvas.FClip) {}
+  ~TClipScope() { FCanvas.FClip = std::move(FBefore); }
+  TClipScope(const TClipScope&) = delete;
+  TClipScope& operator=(const TClipScope&) = delete;
+
+  void Intersect(const TRect& rect);
+  void Exclude(const TRect& rect);
+
+ private:
+  TCanvas& FCanvas;
+  TCanvas::TRegion FBefore;
 };
 
 // Rows are top-down, and a pixel's bytes are blue, green, red (and alpha); pf8bit is grey.

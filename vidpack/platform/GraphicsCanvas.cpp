@@ -10,7 +10,17 @@
 namespace vidpack {
 namespace {
 
-QRect ToQRect(const TRect& rect) { return {rect.Left, rect.Top, rect.Width(), rect.Height()}; }
+QRegion ToQRegion(const std::vector<TRect>& rects) {
+  QRegion region;
+  for (const TRect& rect : rects) region += ToQRect(rect);
+  return region;
+}
+
+std::vector<TRect> FromQRegion(const QRegion& region) {
+  std::vector<TRect> rects;
+  for (const QRect& rect : region) rects.push_back(FromQRect(rect));
+  return rects;
+}
 
 QColor ToQColor(TColor color) { return QColor::fromRgb(ColorToPixel(color)); }
 
@@ -19,6 +29,12 @@ QString ToQString(std::string_view text) {
 }
 
 }  // namespace
+
+QRect ToQRect(const TRect& rect) { return {rect.Left, rect.Top, rect.Width(), rect.Height()}; }
+
+TRect FromQRect(const QRect& rect) {
+  return Bounds(rect.x(), rect.y(), rect.width(), rect.height());
+}
 
 bool HasGuiApplication() {
   return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -56,6 +72,8 @@ class TCanvas::TPainter : public QPainter {
     setPen(QPen(ToQColor(pen.Color), pen.Width > 1 ? pen.Width : 0, kPenStyles[pen.Style],
                 Qt::RoundCap, Qt::RoundJoin));
     if (canvas.Brush.Style == bsSolid) setBrush(ToQColor(canvas.Brush.Color));
+    if (canvas.FClip) setClipRegion(ToQRegion(*canvas.FClip));
+    if (canvas.OnChange) canvas.OnChange(canvas.ClipRect());
   }
 };
 
@@ -95,7 +113,9 @@ TColor TCanvas::GetPixel(int x, int y) const {
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {
-  if (FImage.valid(x, y)) FImage.setPixel(x, y, ColorToPixel(color));
+  if (!FImage.valid(x, y) || IsClippedAway(x, y)) return;
+  if (OnChange) OnChange(Bounds(x, y, 1, 1));
+  FImage.setPixel(x, y, ColorToPixel(color));
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
@@ -143,6 +163,50 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap, bool smooth)
   TPainter painter(*this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   painter.drawImage(ToQRect(rect), source);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const TPixelView& pixels, bool smooth) {
+  const TRect covered = rect.Intersected(ClipRect());
+  if (covered.IsEmpty() || pixels.Pixels.empty()) return;
+  const QImage source(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Size.Width,
+                      pixels.Size.Height, QImage::Format_RGB32);
+  {
+    TPainter painter(*this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    painter.drawImage(ToQRect(rect), source);
+  }
+  if (FImage.format() != QImage::Format_RGB32) return;
+  // Qt copies the alpha along, and later trusts that it is full.
+  for (int y = covered.Top; y < covered.Bottom; ++y) {
+    auto* const row = reinterpret_cast<uint32_t*>(FImage.scanLine(y));
+    for (int x = covered.Left; x < covered.Right; ++x) row[x] |= 0xFF000000;
+  }
+}
+
+void TCanvas::Draw(int x, int y, const QImage& image) {
+  if (!FImage.isNull()) TPainter(*this).drawImage(x, y, image);
+}
+
+TRect TCanvas::ClipRect() const {
+  if (!FClip) return FromQRect(FImage.rect());
+  TRect around;
+  for (const TRect& rect : *FClip) around = around.United(rect);
+  return around.Intersected(FromQRect(FImage.rect()));
+}
+
+bool TCanvas::IsClippedAway(int x, int y) const {
+  return FClip && std::ranges::none_of(*FClip, [&](const TRect& r) { return r.Contains({x, y}); });
+}
+
+void TClipScope::Intersect(const TRect& rect) {
+  const QRegion now = ToQRegion(FCanvas.FClip.value_or(std::vector{FCanvas.ClipRect()}));
+  FCanvas.FClip = FromQRegion(now.intersected(ToQRect(rect)));
+}
+
+void TClipScope::Exclude(const TRect& rect) {
+  const QRegion now = ToQRegion(FCanvas.FClip.value_or(std::vector{FCanvas.ClipRect()}));
+  FCanvas.FClip = FromQRegion(now.subtracted(ToQRect(rect)));
 }
 
 }  // namespace vidpack
