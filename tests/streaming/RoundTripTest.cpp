@@ -51,6 +51,20 @@ TEST(RoundTrip, CarriesVideoInEveryEncoding) {
   }
 }
 
+TEST(RoundTrip, BlursChangeFramesAndShowsTheDetectorsMaskInTestMode) {
+  TPair pair;
+  pair.Sender.SetEncoding(zvetBMPChange);
+  pair.Sender.SetFilterBlur(true);
+  TZVMBitmap dot(64, 64);
+  dot.ScanLine(10)[10] = 0x5A1209;
+  const TZVMBitmap blurred = pair.Carry(dot);
+  EXPECT_EQ(blurred.ScanLine(9)[9] & 0xFFFFFF, 0x0A0201);
+  EXPECT_EQ(blurred.ScanLine(9)[10] & 0xFFFFFF, 0x0B0201);  // its left neighbour is blurred already
+
+  pair.Sender.SetTestMode(zvstmChangedFragments);
+  EXPECT_GT(Distance(pair.Carry(Scene(64, 64, 10)), Scene(64, 64, 10)), 20);
+}
+
 TEST(RoundTrip, CarriesFilesAndFramesOverEveryTransportAndCompression) {
   const TTempDir folder;
   const std::string name = std::string(120, 'n') + "ü.bin";

@@ -23,7 +23,10 @@ class Sender : public testing::Test {
     FPeer->ReadLine();
   }
 
+  // Without time-outs, since a poller here may wait long for a slow test.
   void BePulled() {
+    FSender.ConnectionProperties().SetUseBlockingSocketsForVideo(true);
+    FSender.ConnectionProperties().SetUseBlockingSocketsForAudio(true);
     FSender.SetSenderPort(FPort);
     FSender.SetTCPConnectionType(zvtcpReceiverToSender);
   }
@@ -225,6 +228,36 @@ read_change_frame(newest))");
     FSource.Deliver(Scene(width, 64, 0));
   }
   FPeer->Signal(SIGUSR1);
+}
+
+TEST_F(Sender, DropsPendingSoundOfAnOldFormatAndAccountsForItsBytes) {
+  Judge(R"(
+link = accept(listen())
+first = read_header(link)
+say('begun')
+link.read(first.length)
+last = read_packet(link)
+assert (last.info, last.payload) == (audio_info(4000, 1, 2), audio_block(bytes(16), 0, 2)))");
+  int64_t reported = 0;
+  int clears = 0;
+  FSender.SetDebugDataSend(
+      [&](TObject*, int64_t size, auto&&) { reported += size == 8 ? 0 : size; });
+  FSender.OnSendClearBuffer = [&](auto&&...) { ++clears; };
+  FSender.SetUseDumpMemory(true);
+  FSender.SpeedDown(kDataAudio);  // 200 ms for each 8 KiB keeps the thread busy
+  SendSound(500000);
+  FPeer->ReadLine();
+  SendSound(100);
+  FSender.OnEncodeAudio = [](TObject*, TMemoryStream&, int& size, uint16_t, int64_t&, uint32_t&,
+                             int& rate, auto&&...) {
+    size /= 4;
+    rate /= 2;
+  };
+  SendSound(64, 8000);
+  FSender.SpeedUp(kDataAudio);
+  EXPECT_TRUE(PumpUntil([&] { return clears == 1 && reported == 500016 + 2 * (40 + 26); }));
+  FSender.SaveDump(FFolder.File("dump"));
+  EXPECT_GE(std::ssize(ReadFile(FFolder.File("dump"))), reported);
 }
 
 TEST_F(Sender, AnswersPollsWithTheOldestItemAndForTheAddresseeOnly) {

@@ -74,13 +74,14 @@ void TZVMultiDecode::PostFileNotice(const TZVFileEvent& event, const TQueued& it
 
 // --- Video
 
-void TZVMultiDecode::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes) {
+void TZVMultiDecode::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
+                             size_t seen) {
   auto& video = static_cast<TZVVideoDataItem&>(stream);
   const TZVEncodingType encoding = video.VideoInfo.Encoding;
   if (!IsChangeEncoding(encoding) && ImageTypeOf(encoding) != 0) {
-    return DecodeFullFrames(pack, video, bytes);
+    return DecodeFullFrames(pack, video, bytes, seen);
   }
-  for (const TZVChangeFrame& frame : TakeChangeFrames(bytes)) {
+  for (const TZVChangeFrame& frame : TakeChangeFrames(bytes, seen)) {
     if (ApplyChangeFrame(video, frame) && IsWatched()) {
       Show(pack, video.GetLastImg(), frame.Times, video.MediaIndex);
     }
@@ -89,9 +90,9 @@ void TZVMultiDecode::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream,
 
 // Of the frames that have piled up, only those within the latency of the newest can be shown.
 void TZVMultiDecode::DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream,
-                                      TByteView& bytes) {
+                                      TByteView& bytes, size_t seen) {
   const uint8_t imageType = ImageTypeOf(stream.VideoInfo.Encoding);
-  const std::vector<TZVFullFrame> frames = TakeFullFrames(bytes, imageType);
+  const std::vector<TZVFullFrame> frames = TakeFullFrames(bytes, imageType, seen);
   if (!IsWatched()) return;
   std::vector<std::pair<TZVMBitmap, TZVFrameTimes>> decoded;
   int64_t span = 0;

@@ -55,7 +55,7 @@ void TZVStreamStage::ConsumeStream(const TZVDataItem& sender, TZVBaseDataItem& a
   if (!stream) return;
   TBytes held = std::exchange(stream->Data.Memory(), {});  // bytes that throw are gone
   TByteView rest = held;
-  Consume(sender.HeaderPack, *stream, rest);
+  Consume(sender.HeaderPack, *stream, rest, held.size() - arrived.Data.Size());
   stream->Data = rest.size() == held.size() ? TMemoryStream(std::move(held)) : TMemoryStream(rest);
 }
 
@@ -73,10 +73,10 @@ void TZVMultiGetData::Execute() {
   DropAllStreams();
 }
 
-void TZVMultiGetData::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream,
-                              TByteView& bytes) {
+void TZVMultiGetData::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
+                              size_t seen) {
   const TZVInfo info = stream.Info();
-  for (const TZVSoundBlock& sound : TakeSoundBlocks(bytes)) {
+  for (const TZVSoundBlock& sound : TakeSoundBlocks(bytes, seen)) {
     if (Terminated()) return;
     CallAndReport([&] {
       FOwner.HandOutAudio({sound.Samples, info.AudioInfo, pack.GUIDFrom, info.MediaIndex,

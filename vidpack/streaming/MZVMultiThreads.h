@@ -38,8 +38,9 @@ class TZVStreamStage : public TZVBaseThread {
  protected:
   // Calls Consume for every stream that has new bytes.
   void ConsumeStreams();
-  // Leaves in `bytes` what it cannot use yet.
-  virtual void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes) = 0;
+  // Leaves in `bytes` what it cannot use yet; `seen` is how much it left the last time.
+  virtual void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
+                       size_t seen) = 0;
   // The stream is about to be forgotten.
   virtual void Dropping(const TZVBaseDataItem& /*stream*/) {}
   void DropAllStreams();
@@ -60,7 +61,8 @@ class TZVMultiGetData final : public TZVStreamStage {
 
  private:
   void Execute() override;
-  void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes) override;
+  void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
+               size_t seen) override;
   void Dropping(const TZVBaseDataItem& stream) override;
 
   TCustomZVReceiver& FOwner;
@@ -113,9 +115,10 @@ class TZVMultiDecode final : public TZVStreamStage {
   void DecodeFile(TQueued& item);
   void PostFileNotice(const TZVFileEvent& event, const TQueued& item);
 
-  void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes) override;
-  void DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream,
-                        TByteView& bytes);
+  void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
+               size_t seen) override;
+  void DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream, TByteView& bytes,
+                        size_t seen);
   bool ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeFrame& frame);
   TZVMBitmap DecodeImage(uint8_t imageType, TByteView image);
   void Show(const TZVHeaderPack& pack, const TZVMBitmap& image, const TZVFrameTimes& times,

@@ -186,9 +186,7 @@ bool TZVPacketParser::FindHeader(TByteView& input) {
     input = input.subspan(FindMarker(input, MARKER, 0));
     const TZVHeaderStatus status = ParsePacketHeader(input, FHeader);
     if (status == zvhsIncomplete) return false;
-    const bool fits =
-        FHeader.DataType == kDataFile || FHeader.Length <= GetBufferSize(FHeader.DataType);
-    if (status == zvhsComplete && FHeader.Length >= 0 && fits) break;
+    if (status == zvhsComplete && FHeader.IsLengthSound()) break;
   }
   FStage = InPayload;
   FIsFirst = true;

@@ -33,6 +33,11 @@ struct TZVMediaHeader {
   TZVInfo Info;
   bool IsInfoSound = true;  // false for an impossible sound format or file offset
   size_t Size = 0;
+
+  // Over TCP; a datagram's length says nothing.
+  bool IsLengthSound() const {
+    return Length >= 0 && (DataType == kDataFile || Length <= GetBufferSize(DataType));
+  }
 };
 
 enum TZVHeaderStatus : uint8_t { zvhsComplete, zvhsIncomplete, zvhsInvalid };

@@ -54,7 +54,7 @@ bool IsClosed(TByteView payload, const TEnvelope& envelope) {
 }
 
 // A payload that lost a piece looks unfinished; a complete one after it shows that it is not.
-std::vector<TByteView> TakePayloads(TByteView& bytes, const TEnvelope& envelope) {
+std::vector<TByteView> TakePayloads(TByteView& bytes, const TEnvelope& envelope, size_t seen) {
   std::vector<TByteView> payloads;
   size_t keep = kNotFound;
   size_t from = 0;
@@ -67,6 +67,10 @@ std::vector<TByteView> TakePayloads(TByteView& bytes, const TEnvelope& envelope)
       continue;
     }
     if (!reader.Ok() || size > bytes.size() - at) {
+      // Spares a large frame a search of all its bytes for each of its datagrams.
+      if (at == 0 &&
+          FindBytes(bytes, envelope.End, seen - std::min(seen, envelope.End.size())) == kNotFound)
+        return {};
       keep = std::min(keep, at);
     } else if (IsClosed(bytes.subspan(at, size), envelope)) {
       payloads.push_back(bytes.subspan(at, size));
@@ -156,9 +160,9 @@ void ClearDiffTime(TBytes& payload, TZVEncodingType encoding) {
   if (isChange) SealChangeFrame(payload);
 }
 
-std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType) {
+std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType, size_t seen) {
   std::vector<TZVFullFrame> frames;
-  for (const TByteView payload : TakePayloads(bytes, FullFrameEnvelope(imageType))) {
+  for (const TByteView payload : TakePayloads(bytes, FullFrameEnvelope(imageType), seen)) {
     TByteReader reader(payload.subspan(kShortMarkerSize));
     const auto size = reader.Read<uint32_t>();
     frames.push_back({ReadTimes(reader), reader.ReadBytes(size)});
@@ -166,17 +170,17 @@ std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType) {
   return frames;
 }
 
-std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes) {
+std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes, size_t seen) {
   std::vector<TZVChangeFrame> frames;
-  for (const TByteView payload : TakePayloads(bytes, kChangeFrame)) {
+  for (const TByteView payload : TakePayloads(bytes, kChangeFrame, seen)) {
     if (auto frame = ReadChangeFrame(payload)) frames.push_back(std::move(*frame));
   }
   return frames;
 }
 
-std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes) {
+std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen) {
   std::vector<TZVSoundBlock> blocks;
-  for (const TByteView payload : TakePayloads(bytes, kSoundBlock)) {
+  for (const TByteView payload : TakePayloads(bytes, kSoundBlock, seen)) {
     TByteReader reader(payload.subspan(kShortMarkerSize));
     const auto size = reader.Read<uint32_t>();
     blocks.push_back({reader.Read<int64_t>(), reader.Read<uint32_t>(), reader.ReadBytes(size)});

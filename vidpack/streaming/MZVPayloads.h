@@ -60,9 +60,9 @@ TBytes MakeSoundBlock(const TZVSoundBlock& block);
 void ClearDiffTime(TBytes& payload, TZVEncodingType encoding);
 
 // Each takes the complete ones from the front of `bytes`, oldest first, and leaves what may still
-// become one.
-std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType);
-std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes);
-std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes);
+// become one. `seen` is the count of bytes that the call before left.
+std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType, size_t seen = 0);
+std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes, size_t seen = 0);
+std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen = 0);
 
 }  // namespace vidpack

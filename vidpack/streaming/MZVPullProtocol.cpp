@@ -128,7 +128,7 @@ TZVPullReplyReader::TStep TZVPullReplyReader::StartRecord() {
   if (status == zvhsIncomplete && std::ssize(start) < FRecordLeft) return NeedsMore;
   FStage = Record;
   if (status != zvhsComplete) return std::nullopt;
-  if (HasOwnLength(header)) FStage = OwnLengthPacket;
+  if (header.IsLengthSound() && HasOwnLength(header)) FStage = OwnLengthPacket;
   // A relay that lost the rest of a packet goes on with the sender's next one.
   if (!IsNull(header.GUIDFrom) && header.GUIDFrom == FPack.GUIDFrom) {
     FSenders.Delete(0, FPack.GUIDFrom);
@@ -176,7 +176,7 @@ TZVPullReplyReader::TStep TZVPullReplyReader::ReadDatagram() {
 
 TZVPullReplyReader::TStep TZVPullReplyReader::ReadOwnLengthPacket() {
   const auto packet = FInput.NextPacket();
-  if (!packet) return FInput.Parser.IsBetweenPackets() ? Malformed : NeedsMore;
+  if (!packet) return NeedsMore;
   if (packet->IsDamaged) return Malformed;
   FSink(FPack, *packet);
   if (packet->IsLast) FStage = Pack;

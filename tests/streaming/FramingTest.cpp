@@ -1,0 +1,109 @@
+// The socket-free readers, on mutated bytes. The sanitizer builds give these their teeth.
+#include <vidpack/streaming/MZVPayloads.h>
+#include <vidpack/streaming/MZVPullProtocol.h>
+
+#include <random>
+
+#include "tests/streaming/Rig.h"
+
+namespace vidpack::test {
+namespace {
+
+constexpr int kRounds = 700;
+
+TBytes Sample(const std::string& expression) {
+  TPeer peer(0, R"(
+packets = [packet(kind, payload, info, packing, sender=ALICE)
+           for kind, payload, info in [
+               (VIDEO, change_frame(8, 8, 1, block(0, 0, 2, 2, bmp(2, 2, 9))), b'\5'),
+               (AUDIO, audio_block(bytes(8)), audio_info()), (COMMAND, command('c', n=1), b''),
+               (FILE, MARKERS * 2, file_info('f', 2 * len(MARKERS)))]
+           for packing in (NONE, WHOLE, PARTS)]
+sys.stdout.buffer.write()" +
+                    expression + ")");
+  const std::string bytes = peer.ReadAll();
+  return {bytes.begin(), bytes.end()};
+}
+
+TBytes Mutated(TBytes bytes, std::mt19937& random) {
+  constexpr uint8_t kEdges[] = {0, 1, 0x7F, 0x80, 0xFF};
+  for (int count = random() % 4; count > 0; --count) {
+    const auto at = bytes.begin() + random() % (bytes.size() - 8);
+    switch (random() % 4) {
+      case 0:
+        bytes.erase(at, at + random() % 8);
+        break;
+      case 1:
+        std::fill_n(at, 8, kEdges[random() % 5]);
+        break;
+      default:
+        *at = random() % 2 ? kEdges[random() % 5] : random();
+    }
+  }
+  return bytes;
+}
+
+// The payloads of the packets that came whole.
+struct TOutcome {
+  void Take(const TZVPacket& packet) {
+    if (packet.IsFirst) Current.clear();
+    Current += AsText(packet.Payload);
+    if (packet.IsLast && !packet.IsDamaged) Payloads.push_back(Current);
+    for (TZVCmdPayloadReader commands(packet.Payload); commands.Next();) continue;
+    TByteView rest = packet.Payload;
+    TakeChangeFrames(rest);
+    TakeSoundBlocks(rest = packet.Payload);
+  }
+
+  std::string Current;
+  TStrings Payloads;
+};
+
+template <class TRead>
+void InPieces(TByteView bytes, size_t size, TRead read) {
+  for (size_t at = 0; at < bytes.size(); at += size) {
+    read(bytes.subspan(at, std::min(size, bytes.size() - at)));
+  }
+}
+
+TStrings ReadPushed(TByteView bytes, size_t pieceSize) {
+  TOutcome outcome;
+  TZVSocketItem item;
+  InPieces(bytes, pieceSize, [&](TByteView piece) {
+    item.Append(piece);
+    while (const auto packet = item.NextPacket()) outcome.Take(*packet);
+  });
+  TBytes inflated;
+  ParseDatagram(bytes.last(std::min(20 * pieceSize, bytes.size())), inflated);
+  return outcome.Payloads;
+}
+
+TStrings ReadPulled(TByteView bytes, size_t pieceSize) {
+  using TReader = TZVPullReplyReader;
+  TOutcome outcome;
+  TReader reader([&](const TZVHeaderPack&, const TZVPacket& packet) { outcome.Take(packet); });
+  TReader::TStatus status = TReader::NeedsMore;
+  InPieces(bytes, pieceSize, [&](TByteView piece) {
+    if (status != TReader::NeedsMore) return;
+    status = reader.Read(piece);
+    while (status == TReader::Complete || status == TReader::NoData) status = reader.Read({});
+  });
+  return outcome.Payloads;
+}
+
+TEST(Framing, DamagedStreamsReadAlikeHoweverTheyAreCut) {
+  for (const auto& [read, expression] :
+       {std::pair{&ReadPushed, "b''.join(packets)"},
+        {&ReadPulled, "b''.join(reply(1, record(each, ALICE)) for each in packets)"}}) {
+    const TBytes sample = Sample(expression);
+    ASSERT_EQ(read(sample, 1).size(), 12);
+    std::mt19937 random(1);
+    for (int round = 0; round < kRounds; ++round) {
+      const TBytes bytes = Mutated(sample, random);
+      ASSERT_EQ(read(bytes, bytes.size()), read(bytes, 1 + random() % 40)) << expression << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vidpack::test
