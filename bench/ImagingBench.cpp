@@ -1,6 +1,11 @@
 // The coders and the motion detector on 720p frames, against bare libjpeg-turbo and libswscale.
 #include <vidpack/vidpack.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
@@ -11,6 +16,37 @@ extern "C" {
 
 #include "bench/Bench.h"
 #include "tests/support/Process.h"
+
+// Counts what the program takes from the heap through new, so that a warm coder can be seen to take
+// nothing for each frame. libjpeg's own pools come from malloc and are not counted.
+namespace {
+std::atomic<int64_t> gNewCalls = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  gNewCalls.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t) noexcept { std::free(memory); }
+void* operator new(size_t size, std::align_val_t align) {
+  gNewCalls.fetch_add(1, std::memory_order_relaxed);
+  const size_t alignment = std::max(static_cast<size_t>(align), sizeof(void*));
+  if (void* memory =
+          std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)) {
+    return memory;
+  }
+  throw std::bad_alloc();
+}
+void* operator new[](size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::align_val_t) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, size_t, std::align_val_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -176,4 +212,40 @@ VIDPACK_COMPARISON(WaveletRoundTrip) {
     jpeg.Encode();
     jpeg.Decode();
   });
+}
+
+// Once each coder has seen a frame of this size, the next frames should cost it no allocation.
+VIDPACK_COMPARISON(WarmAllocations) {
+  constexpr int kFrames = 8;
+  const auto perFrame = [](const std::function<void()>& work) {
+    for (int i = 0; i < 3; ++i) work();
+    const int64_t before = gNewCalls.load();
+    for (int i = 0; i < kFrames; ++i) work();
+    return static_cast<double>(gNewCalls.load() - before) / kFrames;
+  };
+  const auto report = [&](const std::string& what, const std::function<void()>& work) {
+    Report(state,
+           {"Allocations for each warm frame: " + what, "new", perFrame(work), 1, AtMost, 0});
+  };
+
+  TJpegCoder jpeg;
+  report("JPEG decoding", [&] { jpeg.Decode(); });
+  report("JPEG encoding", [&] { jpeg.Encode(); });
+
+  const std::string raw = RawFrames("yuv420p");
+  TZVMBitmap frame(kWidth, kHeight);
+  report("I420 to RGB", [&] { I420ToRGB(AsBytes(raw), frame.Data(), kWidth, kHeight); });
+
+  TZVMotionDetector detector;
+  int index = 0;
+  report("motion detection", [&] { detector.ProcessFrame(Frame(index++)); });
+
+  TWavelet encoder, decoder;
+  TMemoryStream stream;
+  TZVMBitmap decoded;
+  report("HWL encoding", [&] {
+    stream.Clear();
+    encoder.Encode(stream, Frame(), kQuality);
+  });
+  report("HWL decoding", [&] { decoder.Decode(stream.Memory(), decoded); });
 }
