@@ -98,6 +98,30 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   EXPECT_NEAR(CountPeriods(DecodeSound(file)), 1.5 * kTonePitch, 2);
 }
 
+// Each source hands all it has to the recorder.
+TEST_P(Recorder, TakesPicturesAndSoundEachFromItsOwnSource) {
+  TSource sound;
+  FRecorder.SetAudioSource(&sound);
+  FRecorder.SetVideoWidth(160);
+  FRecorder.SetVideoHeight(120);
+  const std::string file = Start("a.mp4");
+  TZVMBitmap green(160, 120);
+  green.FillRect(green.ClientRect(), RGB(0, 255, 0));
+  for (int i = 0; i < 20; ++i) {
+    FSource.Show(Flag(160, 120));
+    sound.Show(green);
+    FSource.Play(50);
+    sound.Play(50);
+    PumpFor(50);
+  }
+  FRecorder.SetActive(false);
+
+  const std::string pictures = DecodePictures(file);
+  EXPECT_EQ(ColorAt(pictures, {160, 120}, {10, 60}), 'R');
+  EXPECT_EQ(ColorAt(pictures, {160, 120}, {150, 60}), 'B');
+  EXPECT_NEAR(std::stod(ProbeStream(file, "a:0", "duration")), 1, 0.05);
+}
+
 TEST_P(Recorder, RepeatsTheLastFrameAndLeavesAPauseOut) {
   FRecorder.SetVideoFramePerSec(30);
   FRecorder.SetVideoWidth(33);

@@ -151,13 +151,18 @@ void TZVCamRecorder::SetPaused(bool value) {
 
 bool TZVCamRecorder::IsEncoding() const { return FEncode && !FEncode->IsFinished(); }
 
-void TZVCamRecorder::RecorderGetImage(TObject* /*sender*/, const TZVMBitmap& frame,
-                                      const TGUID& guid, uint16_t videoIndex) {
+// A source hands all it has to its recorders, so the sound of the video source and the pictures
+// of the sound source come here too.
+void TZVCamRecorder::RecorderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+                                      uint16_t videoIndex) {
   if (!FActive || videoIndex != SourceVideoIndex() || !Matches(SourceVideoGUID(), guid)) return;
   const int width = EvenSide(frame.Width());
   const int height = EvenSide(frame.Height());
   const TSafeLock lock(FEncodeCriticalSection);
-  if (!IsEncoding() || !FEncode->FFMpeg.UseVideo || width == 0 || height == 0) return;
+  if (sender != FVideoSource || !IsEncoding() || !FEncode->FFMpeg.UseVideo || width == 0 ||
+      height == 0) {
+    return;
+  }
 
   TZVMBitmap picture = frame;
   if (width != VideoWidth() || height != VideoHeight()) {
@@ -180,12 +185,14 @@ void TZVCamRecorder::AdoptSize(int width, int height) {
   Restart();
 }
 
-void TZVCamRecorder::RecorderGetAudio(TObject* /*sender*/, const TZVAudioBlock& block) {
+void TZVCamRecorder::RecorderGetAudio(TObject* sender, const TZVAudioBlock& block) {
   if (!FActive || block.AudioIndex != SourceAudioIndex()) return;
   if (!Matches(SourceAudioGUID(), block.GUID)) return;
   const TZVAudioInfo& format = block.Format;
   const TSafeLock lock(FEncodeCriticalSection);
-  if (!IsEncoding() || format.Channels < 1 || format.SamplesPerSec < 1) return;
+  if (sender != FAudioSource || !IsEncoding() || format.Channels < 1 || format.SamplesPerSec < 1) {
+    return;
+  }
 
   if (std::exchange(FInAudio, format) != format && FEncode->FFMpeg.HasAudioStream) Restart();
   // Half a sample would turn all that follows it into noise.
