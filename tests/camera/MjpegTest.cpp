@@ -232,6 +232,7 @@ TEST(Mjpeg, AFilePlaysWholeAndIsRecordedTurned) {
     EXPECT_EQ(watched.WaitForEnd(), 1);
   }
   watched.Camera.SetFramePerSec(0.01);
+  watched.Camera.SetDeviceType(zvdtUserData);  // a file is aborted whatever the source
   watched.Camera.PlayVideoFile(folder.File("in"));
   watched.Camera.Abort();
   EXPECT_EQ(watched.WaitForEnd(), 0);
