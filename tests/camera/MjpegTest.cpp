@@ -76,6 +76,22 @@ TEST(Mjpeg, PlaysAStreamToEveryConsumerUntilAborted) {
   EXPECT_NE(request.Get().find("User-Agent: IP Camera\r\n"), std::string::npos);
 }
 
+TEST(Mjpeg, OnlyTheNewestWholePictureThatHasComeIsShown) {
+  const TScriptedServer server([](TConnection& client) {
+    const std::string third = NumberedJpeg(3);
+    client.ReadHead();
+    client.Send("HTTP/1.1 200 OK\r\n\r\n" + NumberedJpeg(1) + NumberedJpeg(2) +
+                third.substr(0, 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.Send(third.substr(100));
+    client.WaitForClose();
+  });
+  TWatchedCamera watched(server.URL());
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForNumber(3));
+  EXPECT_EQ(watched.Numbers.Get(), (std::vector{2, 3}));
+}
+
 TEST(Mjpeg, ShowsARealStreamAsDjpegDecodesIt) {
   const TTempDir folder;
   const std::string jpeg =
