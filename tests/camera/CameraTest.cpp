@@ -69,6 +69,36 @@ TEST(CameraURL, NoPasswordIsShown) {
             "http://cam/v.cgi?user=u&pwd=***&rate=1&loginpas=***");
 }
 
+TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
+  TZVCamera camera;
+  EXPECT_EQ(camera.Agent(), "IP Camera");
+  EXPECT_EQ(camera.CameraChannel(), 1);
+  EXPECT_EQ(camera.DeviceType(), zvdtIPCamera);
+  EXPECT_EQ(camera.VideoFormat(), zvvfMJPEG);
+  EXPECT_EQ(camera.FramePerSec(), 25.0);
+  EXPECT_EQ(camera.MJPEGTimeOut(), zvtMedium);
+  EXPECT_EQ(camera.GetBrightness(), 96);
+  EXPECT_EQ(camera.GetContrast(), 4);
+  EXPECT_EQ(camera.GetVideoDeviceCount(), -1);
+  EXPECT_EQ(camera.GetDesktopWindowHandle(), ~TWindowHandle{0});
+  for (const int zoom : {0, 10001, 10000}) camera.SetDesktopZoomPercent(zoom);
+  EXPECT_EQ(camera.DesktopZoomPercent(), 10000);
+  EXPECT_FALSE(camera.IsVideoPlaying());
+
+  TZVFFMpegProperty& settings = camera.FFMpegProperty();
+  EXPECT_TRUE(settings.UseFFMpeg() && settings.Audio() && settings.OverrunNonfatal());
+  EXPECT_EQ(settings.RTSPTransport(), (TZVProtocolsEx{zvpeTCP, zvpeUDP}));
+  EXPECT_EQ(settings.TimeOut(), -1);
+  settings.SetProbeSize(10);
+  EXPECT_EQ(settings.ProbeSize(), 32);
+  TZVFFMpegProperty other;
+  other.SetDecodeVideoCodecName("mjpeg_cuvid");
+  other.SetTimeOut(5);
+  settings.Assign(other);
+  EXPECT_EQ(settings.TimeOut(), 5);
+  EXPECT_EQ(settings.DecodeVideoCodecName(), "");
+}
+
 TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {
   TSpyConsumer view;
   TWatchedCamera watched;
