@@ -8,32 +8,95 @@ namespace vidpack::test {
 namespace {
 
 TEST(CameraURL, TemplatesAreFilledFromTheCamera) {
+  struct TCase {
+    uint16_t CameraPort, RTSPPort;
+    TZVVideoResolution Resolution;
+    std::string_view Template, Expected;
+  };
+  const TCase cases[] = {
+      {0, 0, zvDefault, CamAnyMJPEG[39].URL, "http://cam1/videostream.cgi"},
+      {8080, 0, zvDefault, CamAnyMJPEG[39].URL, "http://cam1:8080/videostream.cgi"},
+      {80, 554, zvDefault, CamAnyH264[60].URL, "rtsp://cam1:554/live1.sdp"},
+      {80, 554, zvDefault, CamAnyH264[13].URL, "http://cam1:80/h264"},
+      {0, 0, zvDefault, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg"},
+      {0, 0, zv640_480, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg?640x480"},
+      {0, 0, zv1900_1280, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg?1900x1280"},
+      {0, 0, zvDefault, CamAnyMJPEG[13].URL,
+       "http://cam1/axis-cgi/mjpg/video.cgi?VideoFormat=mjpeg&camera=1&compression=25"},
+      {0, 0, zv640_480, CamAnyMJPEG[13].URL,
+       "http://cam1/axis-cgi/mjpg/video.cgi?VideoFormat=mjpeg&resolution=640x480&camera=1&"
+       "compression=25"},
+      {0, 0, zvDefault, CamAnyH264[44].URL,
+       "rtsp://cam1/axis-media/media.amp?videocodec=h264&streamprofile=Quality&tcp&compression=0"},
+      {0, 554, zv320_240, "rtsp://ipaddress/[channel]?fps=[FPS]&s=[WIDTH]x[HEIGHT]",
+       "rtsp://cam1:554/1?fps=25&s=320x240"},
+      {0, 0, zvDefault, CamAnyMJPEG[35].URL, "http://cam1/videostream.cgi?user=&pwd=p%26w%40"},
+      {0, 0, zvDefault, "http://IPADDRESS/?u=[USERNAME]&a=[AUTH]", "http://cam1/?u=&a=OnAmd0A%3D"},
+  };
   TZVCamera camera;
   camera.SetCameraHost("cam1");
-  camera.SetRTSPPort(554);
+  camera.SetUserPassword("p&w@");
+  for (const TCase& test : cases) {
+    camera.SetCameraPort(test.CameraPort);
+    camera.SetRTSPPort(test.RTSPPort);
+    camera.SetVideoResolution(test.Resolution);
+    EXPECT_EQ(PrepareURL(camera, test.Template), test.Expected);
+  }
   camera.SetUserName("a@b");
-  camera.SetUserPassword("p&w");
-  const std::pair<const char*, const char*> cases[] = {
-      {"http://ipaddress/m?[WIDTH]x[HEIGHT]", "http://cam1/m"},
-      {"rtsp://IPADDRESS/[channel]?fps=[FPS]&resolution=[WIDTH]x[HEIGHT]",
-       "rtsp://cam1:554/1?fps=25"},
-      {"http://IPADDRESS/?user=[USERNAME]&pwd=[PASSWORD]&a=[AUTH]",
-       "http://cam1/?user=a%40b&pwd=p%26w&a=YUBiOnAmdw%3D%3D"},
-  };
-  for (const auto& [pattern, expected] : cases) EXPECT_EQ(PrepareURL(camera, pattern), expected);
-
-  camera.SetCameraHost("");
-  camera.SetVideoResolution(zv1900_1280);
-  camera.SetCameraHost("cam1");
-  camera.SetCameraPort(8080);
-  EXPECT_EQ(PrepareURL(camera, CamAnyMJPEG[8].URL), "http://cam1:8080/nphMotionJpeg?1900x1280");
+  EXPECT_EQ(PrepareURL(camera, CamAnyMJPEG[28].URL),
+            "http://cam1/mjpeg.cgi?user=a%40b&password=p%26w%40&channel=1");
   for (const TZVCamFormat& row : CamAnyH264)
     EXPECT_EQ(PrepareURL(camera, row.URL).find('['), std::string::npos) << row.URL;
+}
+
+TEST(CameraURL, TheTablesServeTheirMakers) {
+  const auto rowsOf = [](const auto& table, TZVCameraType maker) {
+    std::vector<int> rows;
+    for (int index = 0; const TZVCamFormat& row : table) {
+      if (row.Device.Contains(maker)) rows.push_back(index);
+      ++index;
+    }
+    return rows;
+  };
+  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctPanasonic), (std::vector{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 58}));
+  EXPECT_EQ(rowsOf(CamAnyH264, zvctPanasonic), (std::vector{7, 8, 9, 10, 31}));
+  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctUnknown), (std::vector{67}));
+  EXPECT_EQ(CamAnyH264[75].Model, "IP-Buddy");
 }
 
 TEST(CameraURL, NoPasswordIsShown) {
   EXPECT_EQ(HideSecretsInURL("http://u:p@cam/v.cgi?user=u&pwd=p&rate=1&loginpas=p"),
             "http://cam/v.cgi?user=u&pwd=***&rate=1&loginpas=***");
+}
+
+TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
+  TZVCamera camera;
+  EXPECT_EQ(camera.Agent(), "IP Camera");
+  EXPECT_EQ(camera.CameraChannel(), 1);
+  EXPECT_EQ(camera.DeviceType(), zvdtIPCamera);
+  EXPECT_EQ(camera.VideoFormat(), zvvfMJPEG);
+  EXPECT_EQ(camera.FramePerSec(), 25.0);
+  EXPECT_EQ(camera.MJPEGTimeOut(), zvtMedium);
+  EXPECT_EQ(camera.GetBrightness(), 96);
+  EXPECT_EQ(camera.GetContrast(), 4);
+  EXPECT_EQ(camera.GetVideoDeviceCount(), -1);
+  EXPECT_EQ(camera.GetDesktopWindowHandle(), ~TWindowHandle{0});
+  for (const int zoom : {0, 10001, 10000}) camera.SetDesktopZoomPercent(zoom);
+  EXPECT_EQ(camera.DesktopZoomPercent(), 10000);
+  EXPECT_FALSE(camera.IsVideoPlaying());
+
+  TZVFFMpegProperty& settings = camera.FFMpegProperty();
+  EXPECT_TRUE(settings.UseFFMpeg() && settings.Audio() && settings.OverrunNonfatal());
+  EXPECT_EQ(settings.RTSPTransport(), (TZVProtocolsEx{zvpeTCP, zvpeUDP}));
+  EXPECT_EQ(settings.TimeOut(), -1);
+  settings.SetProbeSize(10);
+  EXPECT_EQ(settings.ProbeSize(), 32);
+  TZVFFMpegProperty other;
+  other.SetDecodeVideoCodecName("mjpeg_cuvid");
+  other.SetTimeOut(5);
+  settings.Assign(other);
+  EXPECT_EQ(settings.TimeOut(), 5);
+  EXPECT_EQ(settings.DecodeVideoCodecName(), "");
 }
 
 TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {
@@ -52,6 +115,9 @@ TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {
   camera.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForSize({640, 480}));
   EXPECT_TRUE(camera.IsVideoPlaying());
+  const int index = camera.FrameIndex();
+  ASSERT_TRUE(watched.WaitForFrames(2));
+  EXPECT_GE(camera.FrameIndex(), index + 2);
 
   // Brightness alone must not flatten the picture.
   camera.SetBrightness(160);

@@ -3,6 +3,8 @@
 #include <vidpack/camera/MZVJpegScanner.h>
 #include <vidpack/platform/Application.h>
 
+#include <fstream>
+
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Clips.h"
 #include "tests/support/Consumers.h"
@@ -74,6 +76,22 @@ TEST(Mjpeg, PlaysAStreamToEveryConsumerUntilAborted) {
   EXPECT_NE(request.Get().find("User-Agent: IP Camera\r\n"), std::string::npos);
 }
 
+TEST(Mjpeg, OnlyTheNewestWholePictureThatHasComeIsShown) {
+  const TScriptedServer server([](TConnection& client) {
+    const std::string third = NumberedJpeg(3);
+    client.ReadHead();
+    client.Send("HTTP/1.1 200 OK\r\n\r\n" + NumberedJpeg(1) + NumberedJpeg(2) +
+                third.substr(0, 100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    client.Send(third.substr(100));
+    client.WaitForClose();
+  });
+  TWatchedCamera watched(server.URL());
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForNumber(3));
+  EXPECT_EQ(watched.Numbers.Get(), (std::vector{2, 3}));
+}
+
 TEST(Mjpeg, ShowsARealStreamAsDjpegDecodesIt) {
   const TTempDir folder;
   const std::string jpeg =
@@ -133,6 +151,32 @@ TEST(Mjpeg, AnEndlessPictureIsGivenUp) {
   TBytes rest = TMemoryStream(AsBytes("\xFF\xD9" + NumberedJpeg(7))).Memory();
   scanner.Append(rest);
   EXPECT_EQ(AsText(scanner.Next().value()), NumberedJpeg(7));
+}
+
+// The most memory that the process has held.
+int64_t PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
+  constexpr int kMegabytes = 200;
+  const TScriptedServer server([](TConnection& client) {
+    if (BeginMjpegReply(client).empty()) return;
+    const std::string rubbish(1 << 20, '\x55');
+    for (int sent = 0; sent < kMegabytes && client.Send(rubbish); ++sent) {
+    }
+    StreamNumberedFrames(client, 7);
+  });
+  TWatchedCamera watched(server.URL());
+  watched.Camera.SetFramePerSec(1000);  // so that it reads fast
+  const int64_t before = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForNumber(7));
+  EXPECT_LT(PeakResidentBytes() - before, int64_t{kMegabytes / 4} << 20);
 }
 
 TEST(Mjpeg, AMissingOrDeadCameraEndsWithFailure) {
@@ -232,6 +276,7 @@ TEST(Mjpeg, AFilePlaysWholeAndIsRecordedTurned) {
     EXPECT_EQ(watched.WaitForEnd(), 1);
   }
   watched.Camera.SetFramePerSec(0.01);
+  watched.Camera.SetDeviceType(zvdtUserData);  // a file is aborted whatever the source
   watched.Camera.PlayVideoFile(folder.File("in"));
   watched.Camera.Abort();
   EXPECT_EQ(watched.WaitForEnd(), 0);

@@ -89,7 +89,10 @@ int TZVDesktop::GetDesktopVideoModeIndex() {
   if (monitors.empty()) return -1;
   const auto primary = std::ranges::max_element(monitors, {}, &TMonitor::IsPrimary);
   const std::vector<TDisplayMode> modes = FScreen.DisplayModes();
-  const auto found = std::ranges::find(modes, primary->Bounds.Size(), &TDisplayMode::Size);
+  const int depth = FScreen.BitsPerPixel();
+  const auto found = std::ranges::find_if(modes, [&](const TDisplayMode& mode) {
+    return mode.Size == primary->Bounds.Size() && mode.BitsPerPixel == depth;
+  });
   return found == modes.end() ? -1 : static_cast<int>(found - modes.begin());
 }
 
