@@ -62,8 +62,8 @@ VIDPACK_COMPARISON(PaintFrame) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target.rect(), source);
   });
-  Report(state, {"paint a 1080p frame into a 960x540 view, vs a bare QPainter", "ms",
-                 ours * 1000, reference * 1000, AtMost, 1.3});
+  Report(state, {"paint a 1080p frame into a 960x540 view, vs a bare QPainter", "ms", ours * 1000,
+                 reference * 1000, AtMost, 1.3});
 }
 
 VIDPACK_COMPARISON(IdleView) {

@@ -11,6 +11,7 @@ const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
+         "leak:swrast_dri.so\n"
          "leak:libdbus-1.so\n";
 }
 
