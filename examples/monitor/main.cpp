@@ -109,8 +109,6 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "monitor: %s: not an address, a file or \"desktop\"\n",
                    sources[i].c_str());
       return 2;
-    } else {
-      item.View.SetTitle(sources[i]);
     }
     const std::string name = sources.empty() ? "the painted scene" : sources[i];
     camera.OnEndVideoStream = [&app, &failed, name](TObject*, int status) {

@@ -19,6 +19,7 @@
 #include <vidpack/platform/Control.h>
 #include <vidpack/platform/Timer.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -36,6 +37,11 @@ using TZVViewerOwnerDrawEvent = TEvent<void(TObject* sender, bool fullRedraw)>;
 inline constexpr int WM_ZV_REPAINT_FRAME = 1025;
 
 // The icon of the full-screen button: four outer corners, or with `fullScreen` four inner ones.
+// Each line runs from its first point to its second.
+struct TZVButtonLine {
+  TPoint From, To;
+};
+std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen);
 void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
                           int space, bool fullScreen);
 

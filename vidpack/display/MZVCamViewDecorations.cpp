@@ -370,34 +370,38 @@ int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FFSBtnHot ?
 int TZVCamView::GetFullScreenButtonSpace() const { return Scaled(5); }
 float TZVCamView::GetFullScreenButtonColorRatio() const { return FFSBtnHot ? 1.3F : 1.2F; }
 
-void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
-                          int space, bool fullScreen) {
-  canvas.Pen = {color, lineWidth, psSolid};
+std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen) {
   const int l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, s = space;
-  const auto line = [&](int x1, int y1, int x2, int y2) { ZVMDrawLine(canvas, x1, y1, x2, y2); };
   if (!fullScreen) {
     const int f = RoundHalfEven((r - l) / 2.0 - s);
     const int g = RoundHalfEven((b - t) / 2.0 - s);
-    line(l, t, l + f, t);
-    line(r, t, r - f, t);
-    line(l, b, l + f, b);
-    line(r, b, r - f, b);
-    line(l, t, l, t + g);
-    line(l, b, l, b - g);
-    line(r, t, r, t + g);
-    line(r, b, r, b - g);
-    return;
+    return {{{{l, t}, {l + f, t}},
+             {{r, t}, {r - f, t}},
+             {{l, b}, {l + f, b}},
+             {{r, b}, {r - f, b}},
+             {{l, t}, {l, t + g}},
+             {{l, b}, {l, b - g}},
+             {{r, t}, {r, t + g}},
+             {{r, b}, {r, b - g}}}};
   }
   const int cx = RoundHalfEven((l + r) / 2.0);
   const int cy = RoundHalfEven((t + b) / 2.0);
-  line(cx - s, t, cx - s, cy - s);
-  line(cx - s, b, cx - s, cy + s);
-  line(cx + s, t, cx + s, cy - s);
-  line(cx + s, b, cx + s, cy + s);
-  line(l, cy - s, cx - s, cy - s);
-  line(r, cy - s, cx + s, cy - s);
-  line(l, cy + s, cx - s, cy + s);
-  line(r, cy + s, cx + s, cy + s);
+  return {{{{cx - s, t}, {cx - s, cy - s}},
+           {{cx - s, b}, {cx - s, cy + s}},
+           {{cx + s, t}, {cx + s, cy - s}},
+           {{cx + s, b}, {cx + s, cy + s}},
+           {{l, cy - s}, {cx - s, cy - s}},
+           {{r, cy - s}, {cx + s, cy - s}},
+           {{l, cy + s}, {cx - s, cy + s}},
+           {{r, cy + s}, {cx + s, cy + s}}}};
+}
+
+void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
+                          int space, bool fullScreen) {
+  canvas.Pen = {color, lineWidth, psSolid};
+  for (const auto& [from, to] : FullScreenButtonLines(rect, space, fullScreen)) {
+    ZVMDrawLine(canvas, from.X, from.Y, to.X, to.Y);
+  }
 }
 
 void TZVCamView::DrawButtons(TCanvas& canvas) {

@@ -23,6 +23,13 @@ void SetColor(TColor color) {
 // After each coloured shape, so that textures are not tinted.
 void ResetColor() { glColor3f(1, 1, 1); }
 
+void Clear(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  glClearColor(ZVMGetRValue(rgb) / 255.0F, ZVMGetGValue(rgb) / 255.0F, ZVMGetBValue(rgb) / 255.0F,
+               1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void FillRect(const TRect& rect, TColor color) {
   glDisable(GL_TEXTURE_2D);
   SetColor(color);
@@ -75,10 +82,7 @@ void TZVCustomCamViewPainterDataOpenGL::DoOnControlResize(int width, int height,
   if (!SetContext()) return;
   FViewport = FSurface->DeviceSize();
   glViewport(0, 0, FViewport.Width, FViewport.Height);
-  const TColor rgb = ColorToRGB(color);
-  glClearColor(ZVMGetRValue(rgb) / 255.0F, ZVMGetGValue(rgb) / 255.0F, ZVMGetBValue(rgb) / 255.0F,
-               1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Clear(color);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, width, height, 0, -1, 1);
@@ -202,10 +206,7 @@ void TZVCamViewPainterOpenGL::InitializeDrawing(TZVCamViewPainterData& data, int
 }
 
 void TZVCamViewPainterOpenGL::StartDrawingControl(TColor color, TZVCamViewPainterData&) const {
-  const TColor rgb = ColorToRGB(color);
-  glClearColor(ZVMGetRValue(rgb) / 255.0F, ZVMGetGValue(rgb) / 255.0F, ZVMGetBValue(rgb) / 255.0F,
-               1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  Clear(color);
 }
 
 void TZVCamViewPainterOpenGL::FinalizeDrawing(TZVCamViewPainterData& data) const {
@@ -304,33 +305,9 @@ void TZVCamViewPainterOpenGL::DrawFullScreenButton(TZVCamViewPainterData&, const
   glDisable(GL_TEXTURE_2D);
   SetColor(color);
   const float half = lineWidth / 2.0F;
-  const auto line = [&](int x1, int y1, int x2, int y2) {
-    glRectf(std::min(x1, x2) - half, std::min(y1, y2) - half, std::max(x1, x2) + half,
-            std::max(y1, y2) + half);
-  };
-  const int l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, s = space;
-  if (!fullScreen) {
-    const int f = RoundHalfEven((r - l) / 2.0 - s);
-    const int g = RoundHalfEven((b - t) / 2.0 - s);
-    line(l, t, l + f, t);
-    line(r, t, r - f, t);
-    line(l, b, l + f, b);
-    line(r, b, r - f, b);
-    line(l, t, l, t + g);
-    line(l, b, l, b - g);
-    line(r, t, r, t + g);
-    line(r, b, r, b - g);
-  } else {
-    const int cx = RoundHalfEven((l + r) / 2.0);
-    const int cy = RoundHalfEven((t + b) / 2.0);
-    line(cx - s, t, cx - s, cy - s);
-    line(cx - s, b, cx - s, cy + s);
-    line(cx + s, t, cx + s, cy - s);
-    line(cx + s, b, cx + s, cy + s);
-    line(l, cy - s, cx - s, cy - s);
-    line(r, cy - s, cx + s, cy - s);
-    line(l, cy + s, cx - s, cy + s);
-    line(r, cy + s, cx + s, cy + s);
+  for (const auto& [from, to] : FullScreenButtonLines(rect, space, fullScreen)) {
+    glRectf(std::min(from.X, to.X) - half, std::min(from.Y, to.Y) - half,
+            std::max(from.X, to.X) + half, std::max(from.Y, to.Y) + half);
   }
   ResetColor();
   glEnable(GL_TEXTURE_2D);
