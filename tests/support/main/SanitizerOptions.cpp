@@ -25,6 +25,12 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6DBus.so\n"
          "called_from_lib:libglib-2.0.so\n"
          "race:libQt6XcbQpa.so\n"
-         "race:libQt6DBus.so\n";
+         "race:libQt6DBus.so\n"
+         "mutex:libxcb.so\n"
+         "called_from_lib:swrast_dri.so\n"
+         "race:swrast_dri.so\n"
+         "deadlock:libLLVM-15.so\n"
+         "deadlock:libgcc_s.so\n"
+         "called_from_lib:libLLVM-15.so\n";
 }
 }
