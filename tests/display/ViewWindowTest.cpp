@@ -161,6 +161,34 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   ASSERT_TRUE(PumpUntil([&] { return copy.Canvas().GetPixel(160, 90) == clLime; }));
 }
 
+TEST(ViewFrames, FollowsItsSourceAndItsHandlers) {
+  auto source = std::make_unique<TPaintedCamera>();
+  TZVCamView view;
+  view.SetShowCaption(false);
+  view.SetAutoSize(true);
+  bool drawFrame = false;
+  int paints = 0;
+  view.OnPaint = [&](TObject*, TBitmap& frame, TCanvas&, bool& canDrawFrame) {
+    EXPECT_EQ(frame.Width(), 320);
+    canDrawFrame = drawFrame;
+    ++paints;
+  };
+  view.SetVideoSource(&source->Camera);
+  ShowAt(view, Bounds(0, 0, 200, 100));
+  view.ViewerGetImageBMP(&source->Camera, SolidFrame(clRed, 320, 240), EmptyGUID(), 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return view.Width() == 320 && view.Height() == 240; }));
+  ASSERT_TRUE(WaitForPaint(view));
+  EXPECT_GT(paints, 0);
+  EXPECT_NE(view.Canvas().GetPixel(160, 120), clRed) << "the handler kept the frame out";
+  drawFrame = true;
+  view.ViewerGetImageBMP(&source->Camera, SolidFrame(clRed, 320, 240), EmptyGUID(), 0, true);
+  EXPECT_TRUE(PumpUntil([&] { return view.Canvas().GetPixel(160, 120) == clRed; }));
+
+  source.reset();
+  EXPECT_EQ(view.VideoSource(), nullptr) << "a source that goes unregisters its views";
+  EXPECT_FALSE(view.HasImage());
+}
+
 TEST(ViewFrames, ForgetsThePictureOnlyWhenToldTo) {
   TPaintedCamera source;
   TZVCamView view;
