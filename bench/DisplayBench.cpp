@@ -51,7 +51,10 @@ struct TShownView {
 
 VIDPACK_COMPARISON(PaintFrame) {
   TShownView shown;
-  const double ours = SecondsPerCall(20, [&] { shown.View.Repaint(); });
+  // What the view paints; Repaint adds the copy of its canvas to the window.
+  const double ours = SecondsPerCall(
+      20, [&] { shown.View.DrawSoftwareClientArea(shown.View.Canvas(), 0, 0, true); });
+  const double repaint = SecondsPerCall(20, [&] { shown.View.Repaint(); });
 
   const TZVMBitmap frame = Frame();
   const QImage source(reinterpret_cast<const uchar*>(frame.ConstData().data()), kFrameWidth,
@@ -63,6 +66,8 @@ VIDPACK_COMPARISON(PaintFrame) {
     painter.drawImage(target.rect(), source);
   });
   Report(state, {"paint a 1080p frame into a 960x540 view, vs a bare QPainter", "ms", ours * 1000,
+                 reference * 1000, AtMost, 1.3});
+  Report(state, {"the same with the copy to the window, vs a bare QPainter", "ms", repaint * 1000,
                  reference * 1000, AtMost, 1.3});
 }
 
