@@ -4,6 +4,7 @@
 #include <vidpack/Package.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/display/MZVCamView.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>

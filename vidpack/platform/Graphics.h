@@ -108,6 +108,8 @@ class TCanvas : public TObject {
   void StretchDraw(const TRect& rect, const TPixelView& pixels, bool smooth);
   // Blends a picture that has transparent parts.
   void Draw(int x, int y, const QImage& image);
+  // The same for pixels whose alpha says how much of them covers what is there.
+  void DrawTransparent(int x, int y, const TPixelView& pixels);
 
   // The smallest rectangle around what can be drawn on; see TClipScope.
   TRect ClipRect() const;

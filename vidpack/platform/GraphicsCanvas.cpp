@@ -188,6 +188,13 @@ void TCanvas::Draw(int x, int y, const QImage& image) {
   if (!FImage.isNull()) TPainter(*this).drawImage(x, y, image);
 }
 
+void TCanvas::DrawTransparent(int x, int y, const TPixelView& pixels) {
+  if (FImage.isNull() || pixels.Pixels.empty()) return;
+  const QImage source(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Size.Width,
+                      pixels.Size.Height, QImage::Format_ARGB32);
+  TPainter(*this).drawImage(x, y, source);
+}
+
 TRect TCanvas::ClipRect() const {
   if (!FClip) return FromQRect(FImage.rect());
   TRect around;

@@ -11,6 +11,7 @@ const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
+         "leak:swrast_dri.so\n"
          "leak:libdbus-1.so\n";
 }
 
@@ -25,6 +26,11 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libglib-2.0.so\n"
          "race:libQt6XcbQpa.so\n"
          "race:libQt6DBus.so\n"
-         "mutex:libxcb.so\n";
+         "mutex:libxcb.so\n"
+         "called_from_lib:swrast_dri.so\n"
+         "race:swrast_dri.so\n"
+         "deadlock:libLLVM-15.so\n"
+         "deadlock:libgcc_s.so\n"
+         "called_from_lib:libLLVM-15.so\n";
 }
 }

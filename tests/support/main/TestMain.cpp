@@ -3,6 +3,8 @@
 #include <vidpack/platform/Application.h>
 
 #ifdef VIDPACK_WINDOW_TESTS
+#include <dlfcn.h>
+
 #include <QApplication>
 #else
 #include <QCoreApplication>
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
 
   vidpack::test::IsolateEnvironment();
 #ifdef VIDPACK_WINDOW_TESTS
+  // Mesa unloads its driver before the leak check, which then could not tell the driver's own
+  // allocations at start-up from ours. Kept, they carry its name for the suppressions.
+  dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
   const vidpack::test::TVirtualDisplay display;
   QApplication app(argc, argv);
 #else

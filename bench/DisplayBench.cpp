@@ -1,0 +1,83 @@
+// A camera view painting a 1080p frame into 960 x 540, against a bare QPainter doing the same
+// scaling; and what an idle view costs.
+#include <vidpack/vidpack.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include "bench/Bench.h"
+
+namespace {
+
+using namespace vidpack;
+using namespace vidpack::bench;
+
+constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
+constexpr int kViewWidth = 960, kViewHeight = 540;
+
+TZVMBitmap Frame() {
+  TZVMBitmap frame(kFrameWidth, kFrameHeight);
+  std::span<uint32_t> pixels = frame.Data();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u);
+  return frame;
+}
+
+void Pump(int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Shown, without a caption, holding one frame.
+struct TShownView {
+  TShownView() {
+    View.SetShowCaption(false);
+    View.SetShowFrameRect(false);
+    View.SetViewMode(vvmStretch);
+    View.SetVideoSource(&Camera);
+    View.SetBounds(0, 0, kViewWidth, kViewHeight);
+    View.Widget()->show();
+    Pump(50);
+    View.ViewerGetImageBMP(&Camera, Frame(), EmptyGUID(), 0, true);
+    Pump(50);
+  }
+
+  TZVCamera Camera;
+  TZVCamView View;
+};
+
+VIDPACK_COMPARISON(PaintFrame) {
+  TShownView shown;
+  // What the view paints; Repaint adds the copy of its canvas to the window.
+  const double ours = SecondsPerCall(
+      20, [&] { shown.View.DrawSoftwareClientArea(shown.View.Canvas(), 0, 0, true); });
+  const double repaint = SecondsPerCall(20, [&] { shown.View.Repaint(); });
+
+  const TZVMBitmap frame = Frame();
+  const QImage source(reinterpret_cast<const uchar*>(frame.ConstData().data()), kFrameWidth,
+                      kFrameHeight, QImage::Format_RGB32);
+  QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  const double reference = SecondsPerCall(20, [&] {
+    QPainter painter(&target);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target.rect(), source);
+  });
+  Report(state, {"paint a 1080p frame into a 960x540 view, vs a bare QPainter", "ms", ours * 1000,
+                 reference * 1000, AtMost, 1.3});
+  Report(state, {"the same with the copy to the window, vs a bare QPainter", "ms", repaint * 1000,
+                 reference * 1000, AtMost, 1.3});
+}
+
+VIDPACK_COMPARISON(IdleView) {
+  TShownView shown;
+  int paints = 0;
+  shown.View.OnPaint = [&](TObject*, TBitmap&, TCanvas&, bool&) { ++paints; };
+  Pump(1000);
+  Report(state, {"paints of a view without new frames in 1 s, vs one", "paints", double(paints), 1,
+                 AtMost, 0});
+}
+
+}  // namespace

@@ -1,0 +1,403 @@
+// A control that shows the video of one source: a camera, a receiver or any other video source.
+//
+// The source hands the view its frames on whatever thread delivers them. The view keeps at most
+// one frame that it has not painted yet and drops the rest before copying them, so a slow screen
+// never holds the source back; it paints on the main thread, with its canvas or with the painter
+// of its RenderMode. Around the picture it draws a caption, "No Video", a search panel, a wait
+// animation, a frame line and a full-screen button. See docs/display.md.
+//
+// Main thread, except the entry points that sources call on their delivering thread.
+#pragma once
+
+#include <vidpack/display/MZVCamViewPainter.h>
+#include <vidpack/display/MZVWaitAnimation.h>
+#include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/foundation/MZVConsumers.h>
+#include <vidpack/foundation/MZVCriticalSection.h>
+#include <vidpack/foundation/MZVLocalize.h>
+#include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Control.h>
+#include <vidpack/platform/Timer.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+namespace vidpack {
+
+class TFullScreenWindow;
+class TZVCamera;
+class TZVVideoSource;
+
+enum TZVMIconStyle : uint8_t { zvisClassic, zvisModern };
+
+using TZVViewerOwnerDrawEvent = TEvent<void(TObject* sender, bool fullRedraw)>;
+
+// The bus message that asks a view to repaint; its WParam is 1 for the whole control.
+inline constexpr int WM_ZV_REPAINT_FRAME = 1025;
+
+// The icon of the full-screen button: four outer corners, or with `fullScreen` four inner ones.
+// Each line runs from its first point to its second.
+struct TZVButtonLine {
+  TPoint From, To;
+};
+std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen);
+void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
+                          int space, bool fullScreen);
+
+class TZVCamView : public TControl, public IVideoViewer {
+ public:
+  explicit TZVCamView(TComponent* owner = nullptr);
+  ~TZVCamView() override;
+
+  // Copies the settings, the events and the source of another view, which this one then shows too.
+  void Assign(const TZVCamView& source);
+
+  // --- The source
+
+  TZVVideoSource* VideoSource() const { return FVideoSource; }
+  void SetVideoSource(TZVVideoSource* value);
+  // The source, when it is a camera.
+  TZVCamera* GetCamera() const;
+
+  // Of a receiver's frames, only those of this sender and video index are shown, unless
+  // AllowEmptyGUID is on. The GUID is written as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+  bool AllowEmptyGUID() const { return FAllowEmptyGUID; }
+  void SetAllowEmptyGUID(bool value) { FAllowEmptyGUID = value; }
+  std::string GUIDFrom() const { return FGUIDFrom.Get(); }
+  void SetGUIDFrom(std::string value) { FGUIDFrom.Set(std::move(value)); }
+  uint16_t IndexFrom() const { return FIndexFrom; }
+  void SetIndexFrom(uint16_t value) { FIndexFrom = value; }
+
+  // Off: the picture goes 5 to 10 seconds after the last frame.
+  bool RememberLastFrame() const { return FRememberLastFrame; }
+  void SetRememberLastFrame(bool value) { FRememberLastFrame = value; }
+  // Asks a camera for the resolution that suits the view's size.
+  bool UseOptimalVideoResolution() const { return FUseOptimalVideoResolution; }
+  void SetUseOptimalVideoResolution(bool value);
+
+  // --- How the picture is shown
+
+  TZVCamViewMode ViewMode() const { return FViewMode; }
+  void SetViewMode(TZVCamViewMode value);
+  TZVMFrameScaleQuality FrameScaleQuality() const { return FFrameScaleQuality; }
+  void SetFrameScaleQuality(TZVMFrameScaleQuality value);
+  // The requested mode; a painter that cannot be used here leaves software in force.
+  TZVMRenderMode RenderMode() const { return FRenderMode; }
+  void SetRenderMode(TZVMRenderMode value);
+  TZVMRenderMode CurrentRenderMode() const { return FCurRenderMode; }
+  TZVCamMoveMode CamMoveMode() const { return FCamMoveMode; }
+  void SetCamMoveMode(TZVCamMoveMode value) { FCamMoveMode = value; }
+  // Fits the control to the frames, unless it is aligned to its parent's client area.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value) { FAutoSize = value; }
+
+  // --- The caption
+
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(std::string value);
+  TZVCameraCaptionParts CaptionParts() const { return FCaptionParts; }
+  void SetCaptionParts(TZVCameraCaptionParts value);
+  bool ShowCaption() const { return FShowCaption; }
+  void SetShowCaption(bool value);
+  // At 96 pixels an inch, and at least 10.
+  int CaptionHeight() const { return FCaptionHeight; }
+  void SetCaptionHeight(int value);
+  TColor CaptionColor() const { return FCaptionColor; }
+  void SetCaptionColor(TColor value);
+  const TFont& CaptionFont() const { return FCaptionFont; }
+  void SetCaptionFont(const TFont& value);
+  // The text that the caption shows now.
+  std::string GetCaptionText() const;
+
+  // --- The other decorations
+
+  bool ShowFrameRect() const { return FShowFrameRect; }
+  void SetShowFrameRect(bool value);
+  TColor FocusLineColor() const { return FFocusLineColor; }
+  void SetFocusLineColor(TColor value);
+  TColor HoverLineColor() const { return FHoverLineColor; }
+  void SetHoverLineColor(TColor value);
+  bool ShowCameraSearch() const { return FShowCameraSearch; }
+  void SetShowCameraSearch(bool value);
+  TColor SearchPanelColor() const { return FSearchPanelColor; }
+  void SetSearchPanelColor(TColor value);
+  TColor SearchPanelTextColor() const { return FSearchPanelTextColor; }
+  void SetSearchPanelTextColor(TColor value);
+  TZVMIconStyle IconStyle() const { return FIconStyle; }
+  void SetIconStyle(TZVMIconStyle value);
+  // Milliseconds without frames after which the wait animation shows; 0 or less never.
+  int WaitAnimationDelay() const { return FWaitAnimationDelay; }
+  void SetWaitAnimationDelay(int value) { FWaitAnimationDelay = value; }
+  TZVMLanguage Language() const { return FLanguage; }
+  void SetLanguage(TZVMLanguage value);
+  // Shows the full-screen button when the mouse moves over the view.
+  bool AllowFullScreen() const { return FAllowFullScreen; }
+  void SetAllowFullScreen(bool value) { FAllowFullScreen = value; }
+  bool IsInFocus() const { return FIsInFocus; }
+  void SetIsInFocus(bool value);
+
+  // A different value opens or closes the full-screen window.
+  bool FullScreen() const { return FFullScreen; }
+  void SetFullScreen(bool value);
+  // Stores the flag and repaints, without opening or closing a window.
+  void ModifyFullScreen(bool value);
+  // The copy of this view in the full-screen window, while it is open.
+  TZVCamView* FullScreenView() const { return FFullScreenView; }
+  // True in the full-screen window's copy, and in the view while its window is open.
+  bool GetIsFullScreenViewer() const { return FFormSingleView != nullptr; }
+
+  // --- State
+
+  bool HasImage() const { return FHasImage; }
+  bool NewFrame() const { return FNewFrame; }
+  int IsViewerImage() const { return FIsViewerImage; }
+  // A picture, or frames since the video-lost timer last looked.
+  bool IsVideoPresent() const { return FHasImage || FImgCount > 0; }
+  bool IsWaitAnimationPlaying() const { return FIsWaitAnimationPlaying && FAniWaitCounter; }
+  bool IsCameraSearchPanelVisible() const { return FCameraSearchPanelVisible; }
+  bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
+  // Frames painted in the last whole second.
+  double GetFPS();
+  // The last accepted frame; read it only under LastFrameLock.
+  TZVMBitmap& GetLastFrame() { return FLastFrame; }
+  TZVCriticalSection& LastFrameLock() { return FLastFrameSection; }
+  struct TImageInfo {
+    bool HasImage = false;
+    int ImgCount = 0;
+    int IsViewerImage = 0;
+    int OldImageWidth = 0;
+    int OldImageHeight = 0;
+  };
+  TImageInfo GetLastImageInfo();
+  // Takes the picture of another view.
+  void AssignLastFrame(TZVCamView* view);
+  // Forgets the picture; with `isCallEvent` raises OnClearLastFrame.
+  void ClearLastFrame(bool isCallEvent) override;
+
+  // --- Geometry, in client coordinates
+
+  TRect GetClientArea() const;
+  int GetClientAreaWidth() const { return std::max(GetClientArea().Width(), 0); }
+  int GetClientAreaHeight() const { return std::max(GetClientArea().Height(), 0); }
+  TRect GetCaptionRect() const;
+  // Where a frame of this size goes in `clientArea`, by ViewMode.
+  TRect GetVideoRect(const TRect& clientArea, int videoWidth, int videoHeight) const;
+  TRect GetFrameRect() const;
+  TRect GetFullScreenButtonRect() const;
+  TRect GetWaitAnimationRect() const;
+  // Also refreshes the Abort button's rectangle.
+  TRect GetSearchPanelRect();
+  TRect AbortButtonRect() const { return FAbortButtonRect; }
+  TColor GetFrameColor() const;
+  bool CanVideoCoverCaption() const { return FShowCaption && FViewMode == vvmCenter; }
+  int GetFullScreenButtonThickness() const;
+  int GetFullScreenButtonSpace() const;
+  float GetFullScreenButtonColorRatio() const;
+
+  // --- Painting
+
+  // Any thread: asks the main thread to repaint the client area, or with `fullRepaint` all.
+  void PostRepaintFrame(bool fullRepaint);
+  void RepaintControl();
+  void RepaintClientArea();
+  bool DoOwnerDraw(bool fullRedraw);
+  void LockUpdates() { ++FLockCounter; }
+  void UnlockUpdates(bool allowRedraw);
+  bool IsUpdateLocked() const { return FLockCounter > 0; }
+  void LockFocus() { FIsCanFocus = false; }
+  void UnlockFocus() { FIsCanFocus = true; }
+  TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
+  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+
+  // The parts, drawn on any canvas with the client coordinates moved by (offX, offY).
+  void DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPaint);
+  void DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, bool canDrawPaint);
+  void DrawSoftwareOtherParts(TCanvas& canvas, int offX, int offY, bool drawCaption);
+  void DrawBGToSoftware(TCanvas& canvas, int offX, int offY);
+  void DrawCaption(TCanvas& canvas, int offX, int offY);
+  void DrawFrameRect(TCanvas& canvas, int offX, int offY);
+  void DrawCameraSearch(TCanvas& canvas, int offX, int offY);
+  void DrawWaitAnimation(TCanvas& canvas, int offX, int offY);
+  // At client coordinates.
+  void DrawButtons(TCanvas& canvas);
+  // Pictures of the parts, for painters that draw them as images.
+  void DrawTextImg(TZVMBitmap& image);
+  void DrawCaptionImg(TZVMBitmap& image);
+  void DrawSearchCameraPanelImg(TZVMBitmap& image, int& left, int& top);
+  void DrawWaitAnimationImg(TZVMBitmap& image);
+  const TZVCustomCameraAnimationCounter* WaitCounter() const { return FAniWaitCounter.get(); }
+
+  // --- Entry points of the sources
+
+  bool IsFullScreen() const override { return FFullScreenShown; }
+  std::string GUIDFilter() const override;
+  void ViewerGetImageBMP(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+                         uint16_t videoIndex, bool isCamera) override;
+  void ViewerBeginVideoStream(TObject* sender) override;
+  void ViewerDoneVideoStream(TObject* sender, int status) override;
+  void ViewerSearchCamera(TObject* sender) override;
+  void ViewerSearchAnimationTimer() override;
+  void ViewerDoneSearchCamera(TObject* sender, int status) override;
+  void ViewerDoneControl(TObject* sender, int status) override;
+
+  // For the pixels an inch of tests; see TControl::ScaleForPPI.
+  using TControl::ScaleForPPI;
+
+  // --- Events on the main thread
+
+  TNotifyEvent OnChangeFocus;
+  // Before the frame is drawn; clearing `canDrawFrame` leaves it out.
+  TZVCamPaintEvent OnPaint;
+  // Set, it paints in place of the view.
+  TZVViewerOwnerDrawEvent OnOwnerDraw;
+  TNotifyEvent OnOwnerCameraSearch;
+  TNotifyEvent OnBeginMove;
+  TZVCamDoneEvent OnEndMove;
+  TZVFullScreenEvent OnFullScreen;
+  TNotifyEvent OnClearLastFrame;
+  TNotifyEvent OnButtonAbortClick;
+  // For a multiview that holds the view as one of its cells.
+  TZVMultiCamPaintEvent OnMultiPaint;
+  TNotifyEvent OnMultiBeginVideoStream;
+  // On the delivering thread, under the source's display lock: a frame was taken. Set, the view
+  // asks for no repaint itself.
+  TNotifyEvent OnNewVideoFrame;
+
+  // Public: the view is a hidden cell of a multiview, which paints it.
+  bool IsMultiView = false;
+
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
+  void KeyDown(TKey& key, TShiftState shift) override;
+
+ protected:
+  void Paint() override;
+  void Resize() override;
+  void ChangeScale(int multiplier, int divisor) override;
+  void LooksChanged() override { RepaintControl(); }
+  void Notification(TComponent* component) override;
+
+ private:
+  struct TSearchPanelLayout {
+    TRect Panel, Abort, Icon, Text;
+    bool ShowButtonCaption = false, ShowIcon = false, ShowText = false;
+  };
+
+  void DrawControl();
+  bool ViewerHandleAllocated() const;
+  bool InitPainter(TZVMRenderMode mode);
+  void ApplyOptimalVideoResolution();
+  int Scaled(int length96) const;
+  TSearchPanelLayout LayoutSearchPanel();
+  TColor ActualSearchPanelColor() const;
+  TColor ActualSearchPanelTextColor() const;
+  TColor AbortButtonColor() const;
+  // A full-window painter's surface covers the control only while the painter draws.
+  void ShowPainterSurface(bool value);
+
+  // Timers, main thread.
+  void ArmVideoLostTimer();
+  void DisarmVideoLostTimer();
+  void TimerWaitForVideoFrame();
+  void EnableTimerWaitVideoFrameForAnimation();
+  void DisableTimerWaitVideoFrameForAnimation();
+  void TimerWaitVideoFrameForAnimation();
+  void StartWaitAnimation();
+  void StopWaitAnimation();
+  void ViewerWaitAnimationTimer();
+  void TimerFullScreenIcon();
+
+  void DownButtonFullScreen();
+  void HookFormSingleViewClose();
+
+  // Frame path, delivering thread.
+  bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera);
+
+  std::atomic<TZVVideoSource*> FVideoSource = nullptr;
+  TGuarded<std::string> FGUIDFrom;
+  std::atomic<bool> FAllowEmptyGUID = true;
+  std::atomic<uint16_t> FIndexFrom = 0;
+  std::atomic<bool> FRememberLastFrame = true;
+  std::atomic<bool> FUseOptimalVideoResolution = false;
+  std::atomic<TZVCamViewMode> FViewMode = vvmAspect;
+  std::atomic<TZVMFrameScaleQuality> FFrameScaleQuality = zvmfscNormal;
+  TZVMRenderMode FRenderMode = zvmrmSoftware;
+  std::atomic<TZVMRenderMode> FCurRenderMode = zvmrmSoftware;
+  TZVCamMoveMode FCamMoveMode = vcmmDrag;
+  std::atomic<bool> FAutoSize = false;
+
+  std::string FTitle;
+  TZVCameraCaptionParts FCaptionParts = {zvccpAddress, zvccpAlias};
+  std::atomic<bool> FShowCaption = true;
+  std::atomic<int> FCaptionHeight = 20;
+  TColor FCaptionColor = 0xA77E4F;
+  TFont FCaptionFont;
+  bool FShowFrameRect = true;
+  TColor FFocusLineColor = clRed;
+  TColor FHoverLineColor = 0xB78E5F;
+  bool FShowCameraSearch = true;
+  TColor FSearchPanelColor = clNone;
+  TColor FSearchPanelTextColor = clNone;
+  TZVMIconStyle FIconStyle = zvisClassic;
+  int FWaitAnimationDelay = 3000;
+  TZVMLanguage FLanguage = zvmlEnglish;
+  bool FAllowFullScreen = false;
+  bool FIsInFocus = false;
+  bool FIsCanFocus = true;
+  bool FIsInMove = false;  // the mouse is over the view
+
+  // The frame and what goes with it, under FLastFrameSection.
+  TZVCriticalSection FLastFrameSection;
+  TZVMBitmap FLastFrame;
+  std::atomic<bool> FHasImage = false;
+  std::atomic<int> FIsViewerImage = 0;
+  std::atomic<int> FImgCount = 0;
+  std::atomic<int> FOldImageWidth = 0;
+  std::atomic<int> FOldImageHeight = 0;
+  std::atomic<bool> FNewFrame = false;
+  std::unique_ptr<TZVCamViewPainterData> FPainterData;
+  // Whether the painter data takes frames of any size; read by the frame path.
+  std::atomic<bool> FPainterAnySize = true;
+
+  std::atomic<int> FLockCounter = 0;
+  std::atomic<bool> FRepaintMissed = false;  // a frame came while updates were locked
+
+  // Timers. The frame path only flips these flags and posts a call when one must change.
+  TTimer FTimerWaitForVideoFrame{5000};
+  TTimer FTimerWaitForVideoFrameForAnimation;
+  TTimer FTimerWaitAnimation{100};
+  TTimer FTimerFullScreenIcon{1000};
+  std::atomic<bool> FIsWaitVideoFrame = false;  // the video-lost timer is armed
+  std::atomic<bool> FWaitDelayArmed = false;
+  std::atomic<bool> FWaitResetPosted = false;
+  std::atomic<bool> FIsWaitAnimationPlaying = false;
+  std::atomic<int64_t> FLastFrameTick = 0;
+  int64_t FWaitDelayFrom = 0;
+  bool FIsVideoStreamPlaying = false;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniWaitCounter;
+
+  // The search panel.
+  std::atomic<bool> FCameraSearchPanelVisible = false;
+  std::string FTxtCameraSearch;
+  TRect FAbortButtonRect;
+  bool FBtnAbortHot = false;
+  bool FBtnAbortClick = false;
+
+  // Full screen.
+  bool FFullScreen = false;
+  bool FFullScreenButtonVisible = false;
+  bool FFSBtnHot = false;
+  int64_t FSLastTime = 0;
+  TFullScreenWindow* FFormSingleView = nullptr;  // deletes itself
+  TZVCamView* FFullScreenView = nullptr;         // the window owns it
+  std::atomic<bool> FFullScreenShown = false;    // so the copy alone takes the frames
+  TZVCamView* FFullScreenOwner = nullptr;        // in the copy: the view it copies
+
+  TZVFPS FFPS;
+};
+
+}  // namespace vidpack

@@ -1,0 +1,516 @@
+// What a view draws around and over its picture, and the mouse over those parts.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/display/MZVCamView.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Math.h>
+#include <vidpack/platform/System.h>
+#include <vidpack/platform/Text.h>
+
+#include <ctime>
+
+namespace vidpack {
+namespace {
+
+constexpr TColor kModernSearchPanelColor = 0xB48145;
+constexpr TColor kModernSearchTextColor = 0xF9F4EE;
+constexpr int kFullScreenButtonHideMs = 3000;
+
+// The date or the time in the form of the C library's locale.
+std::string NowText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[64] = {};
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
+bool IsRectInside(const TRect& rect, const TRect& available) {
+  return rect.United(available) == available;
+}
+
+// Centres a rectangle of its own size in an area of that width and height.
+TRect CentredIn(const TRect& rect, int width, int height) {
+  return Bounds((width - rect.Width()) / 2, (height - rect.Height()) / 2, rect.Width(),
+                rect.Height());
+}
+
+TRect CentredVertically(const TRect& rect, const TRect& panel, int dx) {
+  return Bounds(rect.Left + dx, (panel.Top + panel.Bottom - rect.Height()) / 2, rect.Width(),
+                rect.Height());
+}
+
+}  // namespace
+
+// --- Caption
+
+std::string TZVCamView::GetCaptionText() const {
+  std::string text = FTitle;
+  const TZVCamera* camera = GetCamera();
+  if (!camera) {
+    if (!FVideoSource) return text;
+    if (FCaptionParts.Contains(zvccpDate)) {
+      if (!text.empty()) text += " - ";
+      text += NowText("%x");
+    }
+    if (FCaptionParts.Contains(zvccpTime)) {
+      text += FCaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
+      text += NowText("%X");
+    }
+    return text;
+  }
+  const bool address = FCaptionParts.Contains(zvccpAddress);
+  if (address) {
+    // A search may have written a login into the address; it is never shown.
+    const auto bracketed = [](const std::string& inside) { return " [" + inside + "]"; };
+    switch (camera->DeviceType()) {
+      case zvdtIPCamera:
+        if (camera->IsFilePlaying() && !camera->Filename().empty()) {
+          text += bracketed(camera->Filename());
+        } else if (!camera->URL().empty()) {
+          text += bracketed(HideSecretsInURL(camera->URL()));
+        } else if (!camera->CameraHost().empty()) {
+          const uint16_t port = camera->CameraPort();
+          text += bracketed(camera->CameraHost() + (port ? ":" + std::to_string(port) : ""));
+        }
+        break;
+      case zvdtWebCamera:
+        text += bracketed(ZVMGetMessage(FLanguage, zvmmWebCamera));
+        break;
+      case zvdtDesktop:
+        text += bracketed(ZVMGetMessage(FLanguage, zvmmDesktop));
+        break;
+      case zvdtFile:
+        text += bracketed(std::string(ExtractFileName(camera->SourceFileName())));
+        break;
+      case zvdtRTSP:
+      case zvdtHTTP:
+        text += bracketed(HideSecretsInURL(camera->URL()));
+        break;
+      default:
+        break;
+    }
+    text = std::string(Trim(text));
+  }
+  if (FCaptionParts.Contains(zvccpDate)) {
+    if (address) text += " - ";
+    text += NowText("%x");
+  }
+  if (FCaptionParts.Contains(zvccpTime)) {
+    if (FCaptionParts.Contains(zvccpDate)) {
+      text += " ";
+    } else if (address) {
+      text += " - ";
+    }
+    text += NowText("%X");
+  }
+  return text;
+}
+
+void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
+  if (!FShowCaption) return;
+  const TRect bar = GetCaptionRect();
+  // Only the client area is being drawn.
+  if (canvas.ClipRect().Top >= bar.Bottom + offY) return;
+  ZVMSetBrushColor(canvas, MZVGetSysColor(FCaptionColor));
+  canvas.FillRect(Bounds(offX, offY, bar.Right, bar.Bottom));
+  const std::string text = GetCaptionText();
+  if (text.empty()) return;
+  TFont font = FCaptionFont;
+  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  canvas.Font = font;
+  canvas.Brush.Style = bsClear;
+  ZVMDrawText(canvas, {offX + 10, offY + 4, bar.Right + offX, bar.Bottom + offY}, text, true);
+}
+
+// --- Frame line
+
+TColor TZVCamView::GetFrameColor() const {
+  if (FIsInFocus && FIsCanFocus && FFocusLineColor != clNone) return FFocusLineColor;
+  if (FIsInMove && FIsCanFocus && FHoverLineColor != clNone) return FHoverLineColor;
+  return FCaptionColor;
+}
+
+void TZVCamView::DrawFrameRect(TCanvas& canvas, int offX, int offY) {
+  const TColor color = GetFrameColor();
+  if (!FShowFrameRect || color == clNone) return;
+  ZVMSetPenColor(canvas, MZVGetSysColor(color));
+  ZVMSetPenThickness(canvas, 1);
+  ZVMSetBrushColor(canvas, MZVGetSysColor(color));
+  ZVMDrawFrame(canvas, GetClientArea().Moved(offX, offY));
+}
+
+// --- "No Video"
+
+void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
+  const TRect area = GetClientArea().Moved(offX, offY);
+  ZVMSetBrushColor(canvas, MZVGetSysColor(Color()));
+  canvas.FillRect(area);
+  if (IsWaitAnimationPlaying()) return;
+  TFont font = Font();
+  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  canvas.Font = font;
+  canvas.Brush.Style = bsClear;
+  const std::string text = ZVMGetMessage(FLanguage, zvmmNoVideo);
+  const TSize size = canvas.TextExtent(text);
+  canvas.TextOut((GetClientAreaWidth() - size.Width) / 2 + area.Left,
+                 (GetClientAreaHeight() - size.Height) / 2 + area.Top, text);
+}
+
+// --- Search panel
+
+TColor TZVCamView::ActualSearchPanelColor() const {
+  if (FSearchPanelColor != clNone) return MZVGetSysColor(FSearchPanelColor);
+  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
+}
+
+TColor TZVCamView::ActualSearchPanelTextColor() const {
+  if (FSearchPanelTextColor != clNone) return MZVGetSysColor(FSearchPanelTextColor);
+  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
+}
+
+TColor TZVCamView::AbortButtonColor() const {
+  if (FBtnAbortClick) return MZVGetSysColor(clBtnShadow);
+  return MZVGetSysColor(FBtnAbortHot ? clBtnHighlight : clBtnFace);
+}
+
+TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
+  const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
+  TCanvas& canvas = Canvas();
+  TFont font = Font();
+  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  canvas.Font = font;
+  const int p20 = Scaled(20), p16 = Scaled(16), p5 = Scaled(5);
+  const std::string text = aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch;
+  const TSize textSize = canvas.TextExtent(text);
+  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLanguage, zvmmAbort));
+  const int bw = abortSize.Width + p20, bh = abortSize.Height + p20;
+  const int width = GetClientAreaWidth(), height = GetClientAreaHeight();
+  const TRect available = {0, 0, width - p16, height - p16};
+  const auto fits = [&](const TRect& rect) { return IsRectInside(rect, available); };
+
+  TSearchPanelLayout layout;
+  layout.Text = {0, 0, textSize.Width, textSize.Height};
+  layout.Icon = FIconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
+  layout.ShowButtonCaption = fits({0, 0, bw, bh});
+  layout.Panel = layout.ShowButtonCaption ? TRect{0, 0, bw, bh}
+                 : fits({0, 0, p20, bh})  ? TRect{0, 0, p20, bh}
+                                          : TRect{0, 0, 0, bh};
+  layout.Abort = layout.Panel;
+
+  if (aborting) {
+    layout.ShowText = true;
+    const TRect panel = {0, 0, std::min(width, 2 * textSize.Width), layout.Abort.Bottom + 2 * p5};
+    layout.Panel = CentredIn(panel, width, height);
+    layout.Text =
+        layout.Text.Moved(layout.Panel.Left + (layout.Panel.Width() - layout.Text.Width()) / 2,
+                          layout.Panel.Top + (layout.Panel.Height() - layout.Text.Height()) / 2);
+  } else if (layout.Panel.Width() > 0) {
+    TRect& panel = layout.Panel;
+    layout.Icon = layout.Icon.Moved(panel.Right + p5, 0);
+    if (fits(panel.United(layout.Icon))) {
+      layout.ShowIcon = true;
+      panel = panel.United(layout.Icon);
+    }
+    TRect& textRect = layout.Text;
+    textRect = textRect.Moved(panel.Right + p5, 0);
+    textRect.Right = std::min(textRect.Right, available.Right);
+    textRect.Bottom = std::min(textRect.Bottom, available.Bottom);
+    layout.ShowText = textRect.Left < textRect.Right;
+    // A text that has no room leaves the panel as wide as what it holds.
+    panel.Right = std::max(panel.Right, textRect.Right);
+    panel.Right += 2 * p5;
+    panel.Bottom += 2 * p5;
+    panel = CentredIn(panel, width, height);
+    const int dx = panel.Left + p5;
+    layout.Abort = CentredVertically(layout.Abort, panel, dx);
+    layout.Icon = CentredVertically(layout.Icon, panel, dx);
+    textRect = CentredVertically(textRect, panel, dx);
+  }
+  const TRect area = GetClientArea();
+  for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
+    *rect = rect->Moved(area.Left, area.Top);
+  }
+  FAbortButtonRect = aborting ? TRect() : layout.Abort;
+  return layout;
+}
+
+TRect TZVCamView::GetSearchPanelRect() { return LayoutSearchPanel().Panel; }
+
+void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
+  if (!FCameraSearchPanelVisible || IsDestroying()) return;
+  const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
+  TSearchPanelLayout layout = LayoutSearchPanel();
+  if (layout.Panel.IsEmpty()) return;
+  for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
+    *rect = rect->Moved(offX, offY);
+  }
+  TFont font = Font();
+  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  canvas.Font = font;
+  ZVMSetPenThickness(canvas, 1);
+  ZVMSetBrushColor(canvas, ActualSearchPanelColor());
+  canvas.FillRect(layout.Panel);
+  if (!aborting) {
+    const TColor button = AbortButtonColor();
+    ZVMSetBrushColor(canvas, button);
+    ZVMSetPenColor(canvas, FIconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
+    ZVMDrawRect(canvas, layout.Abort);
+    if (layout.ShowButtonCaption) {
+      const std::string abort = ZVMGetMessage(FLanguage, zvmmAbort);
+      const TSize size = canvas.TextExtent(abort);
+      const int x = (layout.Abort.Left + layout.Abort.Right - size.Width) / 2;
+      const int y = (layout.Abort.Top + layout.Abort.Bottom - size.Height) / 2;
+      canvas.Brush.Style = bsClear;
+      ZVMDrawText(canvas, Bounds(x, y, size.Width + 1, size.Height + 1), abort, false);
+    }
+  }
+  if (layout.ShowText) {
+    canvas.Font.Color = ActualSearchPanelTextColor();
+    canvas.Brush.Style = bsClear;
+    ZVMDrawText(canvas, layout.Text,
+                aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch, false);
+  }
+  if (layout.ShowIcon) {
+    // The camera's counter runs while it searches; until it has one, the first frame stands.
+    TZVCustomCameraAnimationCounter still;
+    still.Counter = FIconStyle == zvisClassic ? 2 : 0;
+    ZVCameraSearchAnimation().Draw(FIconStyle == zvisModern, canvas, layout.Icon.Left,
+                                   layout.Icon.Top, &still);
+  }
+}
+
+void TZVCamView::ViewerSearchAnimationTimer() {
+  if (IsDestroying()) return;
+  if (OnOwnerCameraSearch) {
+    OnOwnerCameraSearch(this);
+    return;
+  }
+  if (FCameraSearchPanelVisible) DrawCameraSearch(Canvas(), 0, 0);
+}
+
+// --- Wait animation
+
+TRect TZVCamView::GetWaitAnimationRect() const {
+  const TRect area = GetClientArea();
+  const TZVCameraWaitAnimation& animation = ZVCameraWaitAnimation();
+  const int width = animation.GetWidth(), height = animation.GetHeight();
+  return Bounds(RoundHalfEven((area.Left + area.Right - width) / 2.0),
+                RoundHalfEven((area.Top + area.Bottom - height) / 2.0), width, height);
+}
+
+void TZVCamView::EnableTimerWaitVideoFrameForAnimation() {
+  if (IsDestroying() || IsDesigning() || FWaitAnimationDelay <= 0) return;
+  FWaitDelayFrom = ZVMGetTickCount();
+  FWaitDelayArmed = true;
+  // A running countdown goes on; its tick counts from the latest frame.
+  if (FTimerWaitForVideoFrameForAnimation.Enabled()) return;
+  FTimerWaitForVideoFrameForAnimation.SetInterval(FWaitAnimationDelay);
+  FTimerWaitForVideoFrameForAnimation.SetEnabled(true);
+}
+
+void TZVCamView::DisableTimerWaitVideoFrameForAnimation() {
+  FTimerWaitForVideoFrameForAnimation.SetEnabled(false);
+  FWaitDelayArmed = false;
+}
+
+void TZVCamView::TimerWaitVideoFrameForAnimation() {
+  if (!FIsVideoStreamPlaying) return;
+  const int64_t since = std::max(FWaitDelayFrom, FLastFrameTick.load());
+  const int64_t remaining = FWaitAnimationDelay - (ZVMGetTickCount() - since);
+  if (remaining > 0) {
+    FTimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
+    return;
+  }
+  DisableTimerWaitVideoFrameForAnimation();
+  StartWaitAnimation();
+}
+
+void TZVCamView::StartWaitAnimation() {
+  if (IsDestroying() || IsDesigning()) return;
+  if (FAniWaitCounter) {
+    FAniWaitCounter->Reset();
+  } else {
+    FAniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
+  }
+  FTimerWaitAnimation.SetEnabled(false);
+  FTimerWaitAnimation.SetInterval(100);
+  FTimerWaitAnimation.SetEnabled(true);
+  FIsWaitAnimationPlaying = true;
+  RepaintClientArea();
+}
+
+void TZVCamView::StopWaitAnimation() {
+  FTimerWaitAnimation.SetEnabled(false);
+  if (FIsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
+}
+
+void TZVCamView::ViewerWaitAnimationTimer() {
+  if (!FAniWaitCounter) return;
+  ZVCameraWaitAnimation().Next(FAniWaitCounter.get());
+  RepaintClientArea();
+}
+
+void TZVCamView::DrawWaitAnimation(TCanvas& canvas, int offX, int offY) {
+  if (!IsWaitAnimationPlaying()) return;
+  const TRect rect = GetWaitAnimationRect();
+  ZVCameraWaitAnimation().Draw(canvas, rect.Left + offX, rect.Top + offY, FAniWaitCounter.get(),
+                               nullptr, nullptr);
+}
+
+// --- Full-screen button
+
+TRect TZVCamView::GetFullScreenButtonRect() const {
+  const TRect area = GetClientArea();
+  return Bounds(area.Right - Scaled(40), area.Top + Scaled(10), Scaled(30), Scaled(30));
+}
+
+int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FFSBtnHot ? 5 : 4); }
+int TZVCamView::GetFullScreenButtonSpace() const { return Scaled(5); }
+float TZVCamView::GetFullScreenButtonColorRatio() const { return FFSBtnHot ? 1.3F : 1.2F; }
+
+std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen) {
+  const int l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, s = space;
+  if (!fullScreen) {
+    const int f = RoundHalfEven((r - l) / 2.0 - s);
+    const int g = RoundHalfEven((b - t) / 2.0 - s);
+    return {{{{l, t}, {l + f, t}},
+             {{r, t}, {r - f, t}},
+             {{l, b}, {l + f, b}},
+             {{r, b}, {r - f, b}},
+             {{l, t}, {l, t + g}},
+             {{l, b}, {l, b - g}},
+             {{r, t}, {r, t + g}},
+             {{r, b}, {r, b - g}}}};
+  }
+  const int cx = RoundHalfEven((l + r) / 2.0);
+  const int cy = RoundHalfEven((t + b) / 2.0);
+  return {{{{cx - s, t}, {cx - s, cy - s}},
+           {{cx - s, b}, {cx - s, cy + s}},
+           {{cx + s, t}, {cx + s, cy - s}},
+           {{cx + s, b}, {cx + s, cy + s}},
+           {{l, cy - s}, {cx - s, cy - s}},
+           {{r, cy - s}, {cx + s, cy - s}},
+           {{l, cy + s}, {cx - s, cy + s}},
+           {{r, cy + s}, {cx + s, cy + s}}}};
+}
+
+void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
+                          int space, bool fullScreen) {
+  canvas.Pen = {color, lineWidth, psSolid};
+  for (const auto& [from, to] : FullScreenButtonLines(rect, space, fullScreen)) {
+    ZVMDrawLine(canvas, from.X, from.Y, to.X, to.Y);
+  }
+}
+
+void TZVCamView::DrawButtons(TCanvas& canvas) {
+  if (!FFullScreenButtonVisible) return;
+  DrawFullScreenButton(
+      canvas, GetFullScreenButtonRect(),
+      ZVMChangeColorLuminance(MZVGetSysColor(Color()), GetFullScreenButtonColorRatio()),
+      GetFullScreenButtonThickness(), GetFullScreenButtonSpace(), GetIsFullScreenViewer());
+}
+
+void TZVCamView::TimerFullScreenIcon() {
+  if (ZVMGetTickCount() - FSLastTime < kFullScreenButtonHideMs) return;
+  FTimerFullScreenIcon.SetEnabled(false);
+  FFullScreenButtonVisible = false;
+  FFSBtnHot = false;
+  Repaint();
+}
+
+// --- The mouse over the parts
+
+void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
+  TControl::MouseMove(shift, x, y);
+  FSLastTime = ZVMGetTickCount();
+  if (FAllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
+    FFullScreenButtonVisible = true;
+    RepaintControl();
+    FTimerFullScreenIcon.SetEnabled(true);
+  }
+  const bool buttonHot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
+  if (std::exchange(FFSBtnHot, buttonHot) != buttonHot) RepaintControl();
+  const bool abortHot =
+      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
+  if (std::exchange(FBtnAbortHot, abortHot) != abortHot) RepaintControl();
+}
+
+void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
+    TControl::MouseDown(button, shift, x, y);
+    DownButtonFullScreen();
+    return;
+  }
+  const bool onAbort =
+      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
+  if (std::exchange(FBtnAbortClick, onAbort) != onAbort) RepaintControl();
+  TControl::MouseDown(button, shift, x, y);
+}
+
+void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TZVVideoSource* source = FVideoSource;
+  const bool clicked = std::exchange(FBtnAbortClick, false);
+  if (clicked && source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
+    source->Abort();
+    OnButtonAbortClick(this);
+  }
+  if (clicked) RepaintControl();
+  TControl::MouseUp(button, shift, x, y);
+}
+
+void TZVCamView::MouseEnter() {
+  FIsInMove = true;
+  RepaintControl();
+  TControl::MouseEnter();
+}
+
+void TZVCamView::MouseLeave() {
+  FIsInMove = false;
+  FFSBtnHot = false;
+  FBtnAbortHot = false;
+  RepaintControl();
+  TControl::MouseLeave();
+}
+
+// --- Pictures of the parts, for painters
+
+void TZVCamView::DrawTextImg(TZVMBitmap& image) {
+  if (FHasImage) return;
+  const TRect area = GetClientArea();
+  image.SetSize(std::max(area.Width(), 0), std::max(area.Height(), 0));
+  DrawBGToSoftware(image.GetBitmap().Canvas(), -area.Left, -area.Top);
+  image.UpdateData();
+}
+
+void TZVCamView::DrawCaptionImg(TZVMBitmap& image) {
+  if (!FShowCaption) return;
+  const TRect bar = GetCaptionRect();
+  image.SetSize(bar.Width(), bar.Height());
+  DrawCaption(image.GetBitmap().Canvas(), 0, 0);
+  image.UpdateData();
+}
+
+void TZVCamView::DrawSearchCameraPanelImg(TZVMBitmap& image, int& left, int& top) {
+  if (!FCameraSearchPanelVisible) return;
+  const TRect panel = GetSearchPanelRect();
+  image.SetSize(std::max(panel.Width(), 0), std::max(panel.Height(), 0));
+  DrawCameraSearch(image.GetBitmap().Canvas(), -panel.Left, -panel.Top);
+  image.UpdateData();
+  left = panel.Left;
+  top = panel.Top;
+}
+
+void TZVCamView::DrawWaitAnimationImg(TZVMBitmap& image) {
+  if (!IsWaitAnimationPlaying()) return;
+  const TRect rect = GetWaitAnimationRect();
+  image.SetSize(rect.Width(), rect.Height());
+  TCanvas& canvas = image.GetBitmap().Canvas();
+  ZVMSetBrushColor(canvas, clWhite);
+  canvas.FillRect(image.ClientRect());
+  ZVCameraWaitAnimation().Draw(canvas, 0, 0, FAniWaitCounter.get(), nullptr, nullptr);
+  image.UpdateData();
+}
+
+}  // namespace vidpack
