@@ -110,5 +110,161 @@ TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
   EXPECT_TRUE(server.Server.Clients().empty());
 }
 
+// Helpers for the scripts: a client that polls the server, and pushes on one connection so that
+// the server reads its packets in order.
+const std::string kClient = R"(
+def answer(link, word, guid):
+    """The records of one answer: (marker, GUIDTo, GUIDFrom, GUIDGroup, bytes)."""
+    link.send(word + guid + struct.pack("<i", 77))
+    marker, key, length = struct.unpack("<4siq", link.read(16))
+    if marker == b"hmSN":
+        assert length == 0
+        return []
+    assert marker == b"hmSB", marker
+    body = link.read(length)
+    assert link.read(16) == session_pack(b"hmSE", key, length)
+    records = []
+    while body:
+        size, = struct.unpack("<q", body[4:12])
+        records.append((body[:4], body[12:28], body[28:44], body[44:60], body[60:60 + size]))
+        body = body[60 + size:]
+    return records
+
+def gather(link, word, guid, count, patience=5):
+    got, end = [], time.time() + patience
+    while len(got) < count and time.time() < end:
+        got += answer(link, word, guid)
+        time.sleep(0.02)
+    return got
+
+class Reader:
+    def __init__(self, data):
+        self.data = data
+    def read(self, count):
+        taken, self.data = self.data[:count], self.data[count:]
+        return taken
+
+def commands(records):
+    lines = []
+    for record in records:
+        lines += list(read_commands(read_packet(Reader(record[4])).payload))
+    return lines
+
+def cmd(name, sender, group=None, to=None, **params):
+    return packet(COMMAND, command(name, **params), sender=sender, group=group, to=to)
+
+GROUP = uuid.UUID("12345678-1234-1234-1234-123456789abc").bytes_le
+GROUP_TEXT = "{12345678-1234-1234-1234-123456789ABC}"
+)";
+
+std::string Quote(const std::string& guid) { return "\"" + guid + "\""; }
+
+TEST(MediaServer, RelaysPushesByTCPHttpAndUDPIntactAndIgnoresPolledDatagrams) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+bob = connect()
+assert answer(bob, b"CLRUD", BOB) == []
+assert answer(bob, b"UDGET", BOB) == []
+data = MARKERS * 40 + b"VDGET" + noise(3000)
+pushed = packet(USER, data, sender=ALICE, to=BOB)
+alice = connect()
+for byte in pushed:
+    alice.send(bytes([byte]))
+http = connect()
+http.send(b"POST /x HTTP/1.1\r\nHost: relay\r\nContent-Length: 0\r\n\r\n" + pushed)
+with socket.socket(type=socket.SOCK_DGRAM) as out:
+    out.sendto(b"UDGET" + BOB + bytes(4), ("127.0.0.1", int(sys.argv[2])))
+    out.sendto(pushed, ("127.0.0.1", int(sys.argv[2])))
+got = gather(bob, b"UDGET", BOB, 3)
+assert sorted(record[0] for record in got) == [b"hmHT", b"hmHT", b"hmHU"], got
+for marker, to, sender, group, payload in got:
+    assert (to, sender, group, payload) == (BOB, ALICE, NOBODY, pushed)
+say("done")
+)",
+             std::to_string(server.UDPPort));
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, KeepsGroupsByTheirPasswordAndMembers) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, carol, push = connect(), connect(), connect(), connect()
+for link, guid in ((alice, ALICE), (bob, BOB), (carol, CAROL)):
+    assert answer(link, b"CDGET", guid) == []
+# An outsider's leave creates no group, so that its creator's password counts.
+push.send(cmd("ZVS_GROUP_LEAVE", CAROL, GUIDGroup=GROUP_TEXT))
+push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT, Password="secret",
+              USERDATA1="one", USERDATA3="three"))
+lines = commands(gather(alice, b"CDGET", ALICE, 2))
+assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " USERDATA1=one USERDATA3=three",
+                 "ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=True"], lines
+
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="guess"))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=False Error=2"], lines
+push.send(cmd("ZVS_GROUP_JOIN", CAROL, OnlyExistingGroup=True,
+              GUIDGroup="{00000000-0000-0000-0000-0000000000AA}"))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-0000000000AA} "
+                 "Access=False Error=1"], lines
+
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="secret"))
+assert commands(gather(bob, b"CDGET", BOB, 2))[1].endswith("Access=True")
+lines = commands(gather(alice, b"CDGET", ALICE, 1))
+assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT], lines
+
+push.send(cmd("ZVS_GET_GROUP_INFO", CAROL, GUIDGroup=GROUP_TEXT))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GET_GROUP_INFO GUIDGroup=" + GROUP_TEXT + " Owner=" +
+                 "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA} USERDATA1=one"], lines
+
+# Only members talk in a group with a password; nobody may speak for the server.
+push.send(cmd("Hello", CAROL, group=GROUP, n="carol"))
+push.send(cmd("ZVS_DISCONNECT", CAROL, to=BOB, Reason="OTHER USER"))
+push.send(cmd("ZVS_GROUP_LEAVE", CAROL, GUIDGroup=GROUP_TEXT))
+push.send(cmd("Hello", ALICE, group=GROUP, n="alice"))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["Hello n=alice"], lines
+push.send(cmd("ZVS_LIST_USER_GROUP", CAROL, GUIDGroup=GROUP_TEXT))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT +
+                 " GUID1={AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"
+                 " GUID2={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} USER_COUNT=2"], lines
+assert answer(alice, b"CDGET", ALICE) == []
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, AdmitsOnlyTheSendersAClientAccepts) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+bob, push = connect(), connect()
+assert answer(bob, b"UDGET", BOB) == []
+def round(label):
+    for sender in (ALICE, CAROL):
+        push.send(packet(USER, label + sender[:1], sender=sender, to=BOB))
+    push.send(packet(USER, b"end", sender=BOB, to=BOB))
+    got = gather(bob, b"UDGET", BOB, 1)
+    while got[-1][4][-3:] != b"end":
+        got += gather(bob, b"UDGET", BOB, 1)
+    return [read_packet(Reader(record[4])).payload for record in got[:-1]]
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}"))
+assert round(b"a") == [b"a\xaa"]
+push.send(cmd("ZVS_DEL_RECV_USER", BOB, GUIDUser="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_DEL_RECV_USER", BOB, GUIDUser="{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}"))
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="not a guid"))
+push.send(packet(USER, b"x", sender=ALICE, to=BOB))
+push.send(cmd("ZVS_DEL_RECV_ALL", BOB, AllowAll=1))
+assert round(b"b") == [b"b\xaa", b"b\xcc"]
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace vidpack::test
