@@ -266,5 +266,95 @@ say("done")
   EXPECT_EQ(peer.Wait(), 0);
 }
 
+TEST(MediaServer, EmptiesAFullBufferAndTellsTheSender) {
+  TServer server;
+  server.Server.BufferOptions().SetVideoBufferSize(81920);
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, push = connect(), connect(), connect()
+assert answer(alice, b"CDGET", ALICE) == []
+assert answer(bob, b"VDGET", BOB) == []
+for _ in range(11):
+    push.send(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
+lines = commands(gather(alice, b"CDGET", ALICE, 2, patience=20))
+assert lines[0].startswith("ZVS_LIMIT_BUFFER DATA_TYPE=1 GUIDTo={BBBB"), lines
+assert lines[1].startswith("ZVS_NOT_LIMIT_BUFFER DATA_TYPE=1"), lines
+# What was emptied is gone whole; what came after it arrives.
+size = len(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
+got = gather(bob, b"VDGET", BOB, 2)
+assert [len(record[4]) for record in got] == [size, size], [len(record[4]) for record in got]
+say("done")
+)");
+  EXPECT_TRUE(server.WaitFor("limit 1 40960 warn; limit 1 81920 clear; room 1 20480; "));
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, RefusesASecondPollerAndEndsASilentClient) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, push = connect(), connect(), connect()
+assert answer(alice, b"CDGET", ALICE) == []
+assert answer(bob, b"CDGET", BOB) == []
+push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT))
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT))
+assert len(commands(gather(bob, b"CDGET", BOB, 2))) == 2
+other = connect()
+other.send(b"CDGET" + BOB + bytes(4))
+assert other.read(1) == b""
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["ZVS_DISCONNECT Reason=OTHER USER"], lines
+# Bob falls silent; Alice goes on polling.
+commands(gather(alice, b"CDGET", ALICE, 2))
+deadline, lines = time.time() + 25, []
+while not lines and time.time() < deadline:
+    time.sleep(0.5)
+    lines = commands(answer(alice, b"CDGET", ALICE))
+assert lines == ["ZVS_GROUP_LEAVE"], lines
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(40000), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_TRUE(server.WaitFor("gone B CmdData"));
+}
+
+TEST(MediaServer, StaysSmallAndServesOthersUnderHostileClients) {
+  TServer server;
+  server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers});
+  const TZVSessionKey first = server.Server.GetSessionKey();
+  TPeer peer(server.Port, kClient + R"(
+import os
+stalled = connect()
+stalled.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+stalled.send(b"VDGET" + CAROL + bytes(4))
+push = connect()
+guids = [os.urandom(16) for _ in range(100000)]
+push.send(b"".join(packet(USER, b"?", sender=ALICE, to=guid) for guid in guids))
+push.send(cmd("ZVS_ADD_RECV_USERS", BOB, GUIDCount=2**31 - 1,
+              GUIDUser1="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_GROUP_LEAVE", ALICE, GUIDGroup="{" + "1" * 36 + "}"))
+frame = b"JGB" + noise(200000)
+for _ in range(30):
+    push.send(packet(VIDEO, frame, info=b"\0", sender=ALICE, to=CAROL))
+for _ in range(50):
+    stalled.send(b"VDGET" + CAROL + bytes(4))
+bob, commander = connect(), connect()
+assert answer(bob, b"CDGET", BOB) == []
+commander.send(cmd("ZVS_GET_ALL_USERS", BOB))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} "
+                 "GUIDUser2={CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC} GUIDCount=2"], lines
+say("served")
+sys.stdin.readline()
+)");
+  EXPECT_EQ(peer.ReadLine(), "served");
+  EXPECT_EQ(server.Server.Clients().size(), 2u);
+  EXPECT_TRUE(server.Server.Groups().empty());
+  for (int i = 1; i <= 3; ++i) {
+    server.Server.Restart();
+    EXPECT_EQ(server.Server.GetSessionKey(), first + i);
+    EXPECT_TRUE(server.Server.Clients().empty());
+  }
+}
+
 }  // namespace
 }  // namespace vidpack::test

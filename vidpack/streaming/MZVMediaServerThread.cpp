@@ -89,6 +89,8 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
                                    TByteView bytes) {
   const TZVSocketList::TItem item = FSocketList.AddData(connection->Socket.Get(), bytes);
   if (!item) return;
+  // A buffer notice goes to the sender whose packet found its destination full.
+  std::optional<std::pair<TZVHeaderPack, uint16_t>> full;
   for (;;) {
     if (item->Parser.IsBetweenPackets()) {
       const TByteView rest = item->RecvStream.Rest();
@@ -108,8 +110,15 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
     connection->HeaderPack = AddressingOf(packet->Header, zvpTCP);
     connection->DataType =
         (connection->DataType & kPollingConnection) | (packet->Header.DataType & kDataTypeMask);
-    if (!packet->IsDamaged) Route(*connection, *packet);
+    if (packet->IsDamaged) continue;
+    const int before = connection->ClientError;
+    Route(*connection, *packet);
+    if (connection->ClientError & kDestinationFull) {
+      full = {connection->HeaderPack, connection->DataType};
+    }
+    connection->ClientError |= before & kDestinationFull;
   }
+  if (full) std::tie(connection->HeaderPack, connection->DataType) = *full;
   connection->IsBetweenPackets = item->IsIdle();
 }
 
