@@ -107,7 +107,9 @@ TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
 
   server.Server.SetHTTPActive(false);
   EXPECT_FALSE(FileExists(buffer));
-  EXPECT_TRUE(server.Server.Clients().empty());
+  bool isNew = false;
+  server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+  EXPECT_TRUE(isNew);
 }
 
 // Helpers for the scripts: a client that polls the server, and pushes on one connection so that
@@ -156,8 +158,6 @@ def cmd(name, sender, group=None, to=None, **params):
 GROUP = uuid.UUID("12345678-1234-1234-1234-123456789abc").bytes_le
 GROUP_TEXT = "{12345678-1234-1234-1234-123456789ABC}"
 )";
-
-std::string Quote(const std::string& guid) { return "\"" + guid + "\""; }
 
 TEST(MediaServer, RelaysPushesByTCPHttpAndUDPIntactAndIgnoresPolledDatagrams) {
   TServer server;
@@ -331,7 +331,7 @@ guids = [os.urandom(16) for _ in range(100000)]
 push.send(b"".join(packet(USER, b"?", sender=ALICE, to=guid) for guid in guids))
 push.send(cmd("ZVS_ADD_RECV_USERS", BOB, GUIDCount=2**31 - 1,
               GUIDUser1="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
-push.send(cmd("ZVS_GROUP_LEAVE", ALICE, GUIDGroup="{" + "1" * 36 + "}"))
+push.send(cmd("ZVS_GROUP_LEAVE", ALICE, GUIDGroup="{11111111-1111-1111-1111-111111111111}"))
 frame = b"JGB" + noise(200000)
 for _ in range(30):
     push.send(packet(VIDEO, frame, info=b"\0", sender=ALICE, to=CAROL))
@@ -347,12 +347,15 @@ say("served")
 sys.stdin.readline()
 )");
   EXPECT_EQ(peer.ReadLine(), "served");
-  EXPECT_EQ(server.Server.Clients().size(), 2u);
-  EXPECT_TRUE(server.Server.Groups().empty());
+  bool isNew = false;
+  EXPECT_FALSE(server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew).ClientRedirect[3] == nullptr);
+  server.Server.GetGroupGUID(StringToGUIDA("{11111111-1111-1111-1111-111111111111}"), isNew);
+  EXPECT_TRUE(isNew) << "a leave made a group";
   for (int i = 1; i <= 3; ++i) {
     server.Server.Restart();
     EXPECT_EQ(server.Server.GetSessionKey(), first + i);
-    EXPECT_TRUE(server.Server.Clients().empty());
+    server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+    EXPECT_TRUE(isNew);
   }
 }
 

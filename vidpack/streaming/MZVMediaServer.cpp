@@ -34,6 +34,15 @@ TZVMediaServer::~TZVMediaServer() {
   if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
 }
 
+void TZVMediaServer::Loaded() {
+  TComponent::Loaded();
+  if (IsDesigning()) return;
+  const bool http = FHTTPActive.exchange(false);
+  const bool udp = FUDPActive.exchange(false);
+  if (http) SetHTTPActive(true);
+  if (udp) SetUDPActive(true);
+}
+
 void TZVMediaServer::RegisterMessageHandlers() {
   ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
     if (!IsDestroying()) Restart();
@@ -255,24 +264,47 @@ void TZVMediaServer::SetUseDumpMemory(bool value) { FDump->SetEnabled(value); }
 void TZVMediaServer::SaveDump(const std::string& fileName) const { FDump->SaveToFile(fileName); }
 void TZVMediaServer::ClearDump() { FDump->Clear(); }
 
-std::vector<TGUID> TZVMediaServer::Clients() const {
+TZVMediaServerGUIDItem TZVMediaServer::GetSenderGUID(const TGUID& guid, bool& isNew) {
   const std::lock_guard lock(FMutex);
-  std::vector<TGUID> guids;
-  for (const auto& [guid, client] : FRegistry->ListAllowedSenders) guids.push_back(guid);
-  return guids;
+  return *FRegistry->ListReceivers.GetGUID(guid, isNew);
 }
 
-std::vector<TGUID> TZVMediaServer::Groups() const {
+TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& isNew) {
   const std::lock_guard lock(FMutex);
-  std::vector<TGUID> guids;
-  for (const auto& [guid, group] : FRegistry->ListGroups) guids.push_back(guid);
-  return guids;
+  return *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
 }
 
-uint16_t TZVMediaServer::ClientMask(const TGUID& guid) const {
+std::optional<TZVMediaServerGroupItem> TZVMediaServer::GetGroupGUID(const TGUID& guid,
+                                                                    bool& isNew) {
   const std::lock_guard lock(FMutex);
-  const TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid);
-  return client ? client->Mask : 0;
+  const TZVMediaServerGroupItem* group = FRegistry->ListGroups.GetGUID(guid, isNew);
+  return group ? std::optional(*group) : std::nullopt;
+}
+
+void TZVMediaServer::FreeSenderGUID(const TGUID& guid) {
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListReceivers.FreeGUID(guid);
+}
+
+void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
+  std::vector<std::shared_ptr<TZVClientRedirect>> relays;
+  {
+    const std::lock_guard lock(FMutex);
+    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid)) {
+      for (auto& relay : client->ClientRedirect) {
+        if (relay) relays.push_back(relay);
+      }
+    }
+  }
+  for (const auto& relay : relays) relay->Abort();
+  for (const auto& relay : relays) relay->WaitFinish();
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListAllowedSenders.FreeGUID(guid);
+}
+
+void TZVMediaServer::FreeGroupGUID(const TGUID& guid) {
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListGroups.FreeGUID(guid);
 }
 
 // --- Commands of the server

@@ -12,6 +12,7 @@
 #include <vidpack/platform/Component.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
+#include <vidpack/streaming/MZVMediaServerItems.h>
 
 #include <condition_variable>
 #include <map>
@@ -60,11 +61,6 @@ struct TZVBufferInfo {
   TZVKindLimit KindLimit = zvmklWarrning;
 };
 
-// Bits of a client's access mask.
-inline constexpr uint16_t kMaskAnySender = 0x2000;
-inline constexpr uint16_t kMaskNothing = 0x4000;
-inline constexpr uint16_t kMaskDefault = 0x201F;
-
 // True lets a file relay buffer keep what an earlier run left in it; it is emptied all the same.
 extern std::atomic<bool> ContinueFileTransfer;
 
@@ -73,6 +69,7 @@ class TZVMediaServer final : public TComponent {
  public:
   explicit TZVMediaServer(TComponent* owner = nullptr);
   ~TZVMediaServer() override;
+  void Loaded() override;
 
   // The TCP service also takes HTTP-headed pushes and every poll. Switching it off drops all
   // clients, groups and buffered data.
@@ -134,10 +131,15 @@ class TZVMediaServer final : public TComponent {
   // The number of members that were sent it.
   int SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidGroup);
 
-  // For tests and monitors: the GUIDs known, in listing order.
-  std::vector<TGUID> Clients() const;
-  std::vector<TGUID> Groups() const;
-  uint16_t ClientMask(const TGUID& guid) const;
+  // Any thread: copies of the records, made when missing. A group beyond MaxGroupCount is
+  // nothing.
+  TZVMediaServerGUIDItem GetSenderGUID(const TGUID& guid, bool& isNew);
+  TZVMediaServerSenderItem GetRecvGUID(const TGUID& guid, bool& isNew);
+  std::optional<TZVMediaServerGroupItem> GetGroupGUID(const TGUID& guid, bool& isNew);
+  // A client's relays end with its record.
+  void FreeSenderGUID(const TGUID& guid);
+  void FreeRecvGUID(const TGUID& guid);
+  void FreeGroupGUID(const TGUID& guid);
 
   TZVServerEvent OnStart;
   TZVServerEvent OnStop;
