@@ -89,8 +89,6 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
                                    TByteView bytes) {
   const TZVSocketList::TItem item = FSocketList.AddData(connection->Socket.Get(), bytes);
   if (!item) return;
-  // A buffer notice goes to the sender whose packet found its destination full.
-  std::optional<std::pair<TZVHeaderPack, uint16_t>> full;
   for (;;) {
     if (item->Parser.IsBetweenPackets()) {
       const TByteView rest = item->RecvStream.Rest();
@@ -110,15 +108,9 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
     connection->HeaderPack = AddressingOf(packet->Header, zvpTCP);
     connection->DataType =
         (connection->DataType & kPollingConnection) | (packet->Header.DataType & kDataTypeMask);
-    if (packet->IsDamaged) continue;
-    const int before = connection->ClientError;
-    Route(*connection, *packet);
-    if (connection->ClientError & kDestinationFull) {
-      full = {connection->HeaderPack, connection->DataType};
-    }
-    connection->ClientError |= before & kDestinationFull;
+    // The last packet read decides whether the connection is slowed, and whose sender is told.
+    if (!packet->IsDamaged) Route(*connection, *packet);
   }
-  if (full) std::tie(connection->HeaderPack, connection->DataType) = *full;
   connection->IsBetweenPackets = item->IsIdle();
 }
 
@@ -274,7 +266,15 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
       send.Piece.Pack.GUIDTo = destination;
     }
   }
-  for (const TSend& send : sends) error |= send.Relay->AddData(send.Piece);
+  // One copy of the bytes, shared by all destinations, and none when there is nobody.
+  if (!sends.empty() && !bytes) {
+    bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  }
+  for (TSend& send : sends) {
+    send.Piece.Bytes = bytes;
+    send.Piece.Pack.LenPack = std::ssize(*bytes);
+    error |= send.Relay->AddData(send.Piece);
+  }
   if (!sends.empty()) error &= ~2;
   connection.ClientError = error;
 }
