@@ -203,11 +203,15 @@ assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " USERDATA1=one USER
 push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="guess"))
 lines = commands(gather(bob, b"CDGET", BOB, 1))
 assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=False Error=2"], lines
-push.send(cmd("ZVS_GROUP_JOIN", CAROL, OnlyExistingGroup=True,
+# A join that is not taken goes on to its GUIDTo, without its password.
+push.send(cmd("ZVS_GROUP_JOIN", CAROL, to=ALICE, OnlyExistingGroup=True, Password="x",
               GUIDGroup="{00000000-0000-0000-0000-0000000000AA}"))
 lines = commands(gather(carol, b"CDGET", CAROL, 1))
 assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-0000000000AA} "
                  "Access=False Error=1"], lines
+lines = commands(gather(alice, b"CDGET", ALICE, 1))
+assert lines == ["ZVS_GROUP_JOIN OnlyExistingGroup=True "
+                 "GUIDGroup={00000000-0000-0000-0000-0000000000AA}"], lines
 
 push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="secret"))
 assert commands(gather(bob, b"CDGET", BOB, 2))[1].endswith("Access=True")
@@ -351,7 +355,6 @@ assert lines[0] in ("ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB
                     "ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} "
                     "GUIDCount=1"), lines
 say("served")
-sys.stdin.readline()
 )");
   EXPECT_EQ(peer.ReadLine(60000), "served");
   bool isNew = false;
@@ -364,6 +367,47 @@ sys.stdin.readline()
     server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
     EXPECT_TRUE(isNew);
   }
+}
+
+TEST(MediaServer, ShowsCommandsAsFilteredAndAnswersListingsOnlyWhenAllowed) {
+  TServer server;
+  TGuarded<std::string> shown;
+  server.Server.OnServerCmd = [&](TZVMediaServer*, const std::string& from, const std::string& to,
+                                  const std::string&, TZVCmd& cmd) {
+    shown.With([&](std::string& text) {
+      text += from.substr(1, 1) + ">" + to.substr(1, 1) + " " + cmd.Cmd() + "; ";
+    });
+  };
+  server.Server.SetCmdOptions({zvcpCmdAllOnline});
+  TPeer peer(server.Port, kClient + R"(
+import os
+bob, push = connect(), connect()
+assert answer(bob, b"CDGET", BOB) == []
+def ask():
+    push.send(cmd("App", ALICE, to=BOB) + cmd("ZVSU_Mine", ALICE, to=BOB) +
+              cmd("ZVS_GET_ALL_ONLINE", BOB, to=BOB))
+    return commands(gather(bob, b"CDGET", BOB, 3))
+# Not allowed: the listing request is routed on like the others.
+assert ask() == ["App", "ZVSU_Mine", "ZVS_GET_ALL_ONLINE"]
+say("next")
+while not os.path.exists(sys.argv[2]):
+    time.sleep(0.02)
+push.send(cmd("ZVS_RECV_CONNECT", BOB))
+lines = ask()
+assert lines == ["App", "ZVSU_Mine", "ZVS_RESULT_GET_ALL_ONLINE "
+                 "GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} GUIDCount=1"], lines
+say("done")
+)",
+             server.Temp.File("go"));
+  EXPECT_EQ(peer.ReadLine(), "next");
+  EXPECT_EQ(shown.Get(), "A>B ZVSU_Mine; B>B ZVS_GET_ALL_ONLINE; ");
+  shown.Set("");
+  server.Server.SetFilterUserCmd(false);
+  server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllOnline});
+  WriteFile(server.Temp.File("go"), "");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(shown.Get(), "B>0 ZVS_RECV_CONNECT; A>B App; A>B ZVSU_Mine; B>B ZVS_GET_ALL_ONLINE; ");
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ bool TZVMediaServer::CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>&
       RaiseServerCmd(header.GUIDFrom, GUIDToStringA(header.GUIDTo), GUIDToStringA(header.GUIDGroup),
                      *cmd);
     }
+    // A join that found no group goes on, but its password stays here.
+    if (cmd->Cmd() == "ZVS_GROUP_JOIN" && cmd->ParamByName("Password")) {
+      cmd = WithoutPassword(*cmd);
+      isChanged = true;
+    }
     kept.push_back(std::move(*cmd));
   }
   if (!isChanged) return true;
