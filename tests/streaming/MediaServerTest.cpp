@@ -161,6 +161,12 @@ GROUP_TEXT = "{12345678-1234-1234-1234-123456789ABC}"
 
 TEST(MediaServer, RelaysPushesByTCPHttpAndUDPIntactAndIgnoresPolledDatagrams) {
   TServer server;
+  server.Server.SetUseDumpMemory(true);
+  std::atomic<int> reads = 0;
+  server.Server.OnDataRead = [&](TObject*, TZVSessionKey, uint16_t, TStream& data, TZVSocket,
+                                 const TGUID& from, const TGUID&, const TGUID&) {
+    if (from == StringToGUIDA(kAlice) && data.Size() > 0) ++reads;
+  };
   TPeer peer(server.Port, kClient + R"(
 bob = connect()
 assert answer(bob, b"CLRUD", BOB) == []
@@ -184,10 +190,16 @@ say("done")
              std::to_string(server.UDPPort));
   EXPECT_EQ(peer.ReadLine(), "done");
   EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_GT(reads, 0);
+  server.Server.SaveDump(server.Temp.File("dump"));
+  const std::string dump = ReadFile(server.Temp.File("dump"));
+  EXPECT_TRUE(dump.starts_with("+++")) << dump.substr(0, 20);
+  EXPECT_NE(dump.find("VDGET"), std::string::npos);
 }
 
 TEST(MediaServer, KeepsGroupsByTheirPasswordAndMembers) {
   TServer server;
+  server.Server.SetMaxGroupCount(1);
   TPeer peer(server.Port, kClient + R"(
 alice, bob, carol, push = connect(), connect(), connect(), connect()
 for link, guid in ((alice, ALICE), (bob, BOB), (carol, CAROL)):
@@ -212,6 +224,10 @@ assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-00000
 lines = commands(gather(alice, b"CDGET", ALICE, 1))
 assert lines == ["ZVS_GROUP_JOIN OnlyExistingGroup=True "
                  "GUIDGroup={00000000-0000-0000-0000-0000000000AA}"], lines
+push.send(cmd("ZVS_GROUP_JOIN", CAROL, GUIDGroup="{00000000-0000-0000-0000-0000000000BB}"))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-0000000000BB} "
+                 "Access=False Error=1"], lines
 
 push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="secret"))
 assert commands(gather(bob, b"CDGET", BOB, 2))[1].endswith("Access=True")
