@@ -426,5 +426,23 @@ say("done")
   EXPECT_EQ(shown.Get(), "B>0 ZVS_RECV_CONNECT; A>B App; A>B ZVSU_Mine; B>B ZVS_GET_ALL_ONLINE; ");
 }
 
+TEST(MediaServer, ForgetsAClientWithItsLastRelayUnlessToldToKeepIt) {
+  for (const TZVKeepClientInfoMode mode : {zvkclmWhileOnline, zvkclmAlways}) {
+    TServer server;
+    server.Server.SetKeepClientInfoMode(mode);
+    TPeer peer(server.Port, kClient + R"(
+bob = connect()
+assert answer(bob, b"CDGET", BOB) == []
+assert answer(bob, b"CLRCD", BOB) == []
+say("done")
+)");
+    EXPECT_EQ(peer.ReadLine(), "done");
+    EXPECT_EQ(peer.Wait(), 0);
+    bool isNew = false;
+    server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+    EXPECT_EQ(isNew, mode == zvkclmWhileOnline);
+  }
+}
+
 }  // namespace
 }  // namespace vidpack::test

@@ -89,6 +89,8 @@ class TZVClientRedirect final : public TZVBaseThread {
   // The connection is polling.
   void Poll() { Event.SetEvent(); }
   void Abort() override;
+  // Abort, for a clearing poll on `asker`, which stays open.
+  void StopFor(const TZVConnection& asker);
   // True after Abort or the server's stop, when no disconnect commands are sent.
   bool IsStopped() const { return FIsStopped; }
   int64_t BufferedSize() const;
@@ -106,6 +108,7 @@ class TZVClientRedirect final : public TZVBaseThread {
   TZVMediaServer& FServer;
   const std::string FFileName;
   std::atomic<bool> FIsStopped = false;
+  std::atomic<const TZVConnection*> FAsker = nullptr;
 
   mutable std::mutex FBufferMutex;
   std::deque<TZVRelayPiece> FPieces;  // a memory buffer

@@ -58,6 +58,11 @@ void TZVClientRedirect::Abort() {
   TZVBaseThread::Abort();
 }
 
+void TZVClientRedirect::StopFor(const TZVConnection& asker) {
+  FAsker = &asker;
+  Abort();
+}
+
 bool TZVClientRedirect::Bind(const std::shared_ptr<TZVConnection>& connection) {
   const std::lock_guard lock(FConnectionMutex);
   const std::shared_ptr<TZVConnection> bound = FConnection.lock();
@@ -162,7 +167,7 @@ void TZVClientRedirect::Execute() {
     if (!RedirectData()) break;
   }
   if (const std::shared_ptr<TZVConnection> connection = FConnection.lock()) {
-    ZVMShutdownSocket(connection->Socket.Get());
+    if (connection.get() != FAsker) ZVMShutdownSocket(connection->Socket.Get());
   }
   {
     const std::lock_guard lock(FBufferMutex);

@@ -143,7 +143,7 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
     std::unique_lock lock(FMutex);
     TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Create(guid);
     if (const std::shared_ptr<TZVClientRedirect> relay = client->ClientRedirect[slot]) {
-      relay->Abort();
+      relay->StopFor(*connection);
       // The relay clears its slot as it ends; its sends give up after their own time-out.
       FRelayEnded.wait_for(lock, std::chrono::seconds(20), [&] {
         TZVMediaServerSenderItem* now = FRegistry->ListAllowedSenders.Find(guid);
