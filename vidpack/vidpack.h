@@ -28,5 +28,6 @@
 #include <vidpack/imaging/Mzvyuvtorgb.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/MZVReceiver.h>
 #include <vidpack/streaming/MZVSender.h>

@@ -20,4 +20,12 @@ std::array<uint8_t, 16> TMD5Hash::Result() const {
   return digest;
 }
 
+std::array<uint8_t, 32> Sha256(TByteView bytes) {
+  const QByteArray result = QCryptographicHash::hash(
+      QByteArrayView(bytes.data(), std::ssize(bytes)), QCryptographicHash::Sha256);
+  std::array<uint8_t, 32> digest{};
+  std::ranges::copy(result, digest.begin());
+  return digest;
+}
+
 }  // namespace vidpack

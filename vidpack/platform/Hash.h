@@ -21,4 +21,6 @@ class TMD5Hash {
   std::unique_ptr<QCryptographicHash> FHash;
 };
 
+std::array<uint8_t, 32> Sha256(TByteView bytes);
+
 }  // namespace vidpack

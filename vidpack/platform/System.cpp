@@ -5,6 +5,8 @@
 #include <vidpack/platform/System.h>
 
 #include <QByteArray>
+#include <cerrno>
+#include <cstdlib>
 
 namespace vidpack {
 
@@ -52,6 +54,25 @@ bool FileExists(const std::string& fileName) {
 }
 
 bool DeleteFile(const std::string& fileName) { return unlink(fileName.c_str()) == 0; }
+
+bool ForceDirectories(const std::string& folder) {
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    const std::string step = folder.substr(0, end);
+    if (!step.empty() && mkdir(step.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (end == std::string::npos) break;
+  }
+  struct stat status {};
+  return stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string CreatePrivateTempFolder(std::string_view prefix) {
+  std::string base = GetEnvironmentVariable("TMPDIR");
+  if (base.empty()) base = "/tmp";
+  std::string name = base + "/" + std::string(prefix) + "XXXXXX";
+  return mkdtemp(name.data()) ? name : std::string();  // mkdtemp makes it 0700
+}
+
+bool RemoveDir(const std::string& folder) { return rmdir(folder.c_str()) == 0; }
 
 std::string_view ExtractFileName(std::string_view path) {
   return path.substr(path.find_last_of("/\\") + 1);

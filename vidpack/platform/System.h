@@ -35,6 +35,13 @@ int64_t GetFileSize(const std::string& fileName);
 // True for anything but a folder.
 bool FileExists(const std::string& fileName);
 bool DeleteFile(const std::string& fileName);
+// Makes the folder and those above it that are missing. True when it is there.
+bool ForceDirectories(const std::string& folder);
+// A new folder that only this user may enter, inside the system's temporary folder; empty on
+// failure.
+std::string CreatePrivateTempFolder(std::string_view prefix);
+// Removes an empty folder.
+bool RemoveDir(const std::string& folder);
 
 // What follows the last "/" or "\", since names also come from peers on other systems.
 std::string_view ExtractFileName(std::string_view path);

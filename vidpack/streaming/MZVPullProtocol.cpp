@@ -51,6 +51,13 @@ std::optional<TZVPoll> ParsePoll(TByteView bytes) {
   return std::nullopt;
 }
 
+bool MayBeginPoll(TByteView bytes) {
+  const std::string_view start = AsText(bytes.first(std::min(bytes.size(), kWordSize)));
+  return !start.empty() && std::ranges::any_of(kPollWords, [&](const TPollWords& words) {
+    return words.Fetch.starts_with(start) || words.Clear.starts_with(start);
+  });
+}
+
 TBytes MakeSessionPack(const TZVMarker& marker, TZVSessionKey sessionKey, int64_t dataLen) {
   TBytes bytes;
   TByteWriter writer(bytes);

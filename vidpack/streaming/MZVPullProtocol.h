@@ -17,6 +17,8 @@ struct TZVPoll {
 TBytes MakePoll(const TZVPoll& poll);
 // The poll that `bytes` begin with; nothing for an unknown word or too few bytes.
 std::optional<TZVPoll> ParsePoll(TByteView bytes);
+// True when `bytes` begin with a poll word, or with the start of one.
+bool MayBeginPoll(TByteView bytes);
 
 TBytes MakeSessionPack(const TZVMarker& marker, TZVSessionKey sessionKey, int64_t dataLen);
 

@@ -1,0 +1,448 @@
+// The relay media server between real senders and receivers, and against the Python peer.
+#include <sys/stat.h>
+#include <vidpack/platform/Hash.h>
+#include <vidpack/platform/System.h>
+#include <vidpack/streaming/MZVMediaServer.h>
+
+#include "tests/streaming/Rig.h"
+
+namespace vidpack::test {
+namespace {
+
+struct TServer {
+  TServer() {
+    Server.SetHTTPPort(static_cast<uint16_t>(Port));
+    Server.SetUDPPort(static_cast<uint16_t>(UDPPort));
+    Server.SetTempFolder(Temp.Path());
+    Server.OnLimitBuffer = [this](TObject*, const TGUID&, uint16_t type, int size, int max,
+                                  TZVKindLimit kind) {
+      Note("limit " + std::to_string(type) + " " + std::to_string(max) +
+           (kind == zvmklClearBuffer ? " clear" : " warn") + (size > max ? "" : " under?"));
+    };
+    Server.OnNotLimitBuffer = [this](TObject*, const TGUID&, uint16_t type, int size, int max,
+                                     TZVKindLimit) {
+      Note("room " + std::to_string(type) + " " + std::to_string(max) +
+           (size <= max ? "" : " over?"));
+    };
+    Server.OnUserDisconnect = [this](TZVMediaServer*, const std::string& guid, TZVMediaType type) {
+      Note("gone " + guid.substr(1, 1) + " " + ConvertMediaTypeToStr(type));
+    };
+    Server.SetHTTPActive(true);
+    Server.SetUDPActive(true);
+  }
+
+  void Note(const std::string& line) {
+    Lines.With([&](std::string& lines) { lines += line + "; "; });
+  }
+  [[nodiscard]] bool WaitFor(std::string_view part) const {
+    if (PumpUntil([&] { return Lines.Get().find(part) != std::string::npos; })) return true;
+    ADD_FAILURE() << "No '" << part << "' in: " << Lines.Get();
+    return false;
+  }
+
+  TTempDir Temp;
+  const int Port = FreePort();
+  const int UDPPort = FreePort();
+  TGuarded<std::string> Lines;
+  TZVMediaServer Server;
+};
+
+// Pulls from the server as `guid`.
+struct TRelayedReceiver : TLoggedReceiver {
+  TRelayedReceiver(int port, const std::string& guid, TZVMediaTypes types) {
+    Receiver.SetGUIDMy(guid);
+    PullFrom(port, types);
+    Receiver.SetActive(true);
+    EXPECT_TRUE(WaitFor("link up"));
+  }
+};
+
+std::string Sha256Of(std::string_view bytes) {
+  const auto digest = Sha256(AsBytes(bytes));
+  return {digest.begin(), digest.end()};
+}
+
+TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
+  TServer server;
+  const TZVMediaTypes types = {zvmtVideo, zvmtFileData};
+  TRelayedReceiver bob(server.Port, kBob, types);
+  TRelayedReceiver carol(server.Port, kCarol, types);
+
+  // The file relay's buffer is private, and named for its client.
+  const std::string buffer = server.Temp.File(kBob + ".16");
+  ASSERT_TRUE(PumpUntil([&] { return FileExists(buffer); }));
+  struct stat status {};
+  ASSERT_EQ(stat(buffer.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600);
+
+  TTestSource source;
+  TZVCamSender sender;
+  sender.SetProtocol(zvpTCP);
+  sender.SetReceiverHost("127.0.0.1");
+  sender.SetReceiverPort(server.Port);
+  sender.SetGUIDFrom(kAlice);
+  sender.SetVideoSource(&source);
+  sender.SetActive(true);
+  for (const std::string& guid : {kBob, kCarol}) {
+    sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", guid));
+  }
+  sender.WaitForSendCmd();
+
+  const TZVMBitmap frame = Scene(320, 240, 50);
+  ASSERT_TRUE(PumpUntil([&] {
+    source.Deliver(frame);
+    return !bob.Frames().empty() && !carol.Frames().empty();
+  }));
+  EXPECT_LE(Distance(bob.Frames().back().Image, frame), 3);
+  EXPECT_LE(Distance(carol.Frames().back().Image, frame), 3);
+
+  const std::string content = TrickyBytes(50 << 20);
+  const std::string path = server.Temp.File("big.bin");
+  WriteFile(path, content);
+  ASSERT_TRUE(sender.SendFile(path));
+  EXPECT_TRUE(bob.WaitFor("file big.bin ends"));
+  EXPECT_TRUE(carol.WaitFor("file big.bin ends"));
+  EXPECT_EQ(Sha256Of(bob.File("big.bin")), Sha256Of(content));
+  EXPECT_EQ(Sha256Of(carol.File("big.bin")), Sha256Of(content));
+
+  server.Server.SetHTTPActive(false);
+  EXPECT_FALSE(FileExists(buffer));
+  bool isNew = false;
+  server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+  EXPECT_TRUE(isNew);
+}
+
+// Helpers for the scripts: a client that polls the server, and pushes on one connection so that
+// the server reads its packets in order.
+const std::string kClient = R"(
+def answer(link, word, guid):
+    """The records of one answer: (marker, GUIDTo, GUIDFrom, GUIDGroup, bytes)."""
+    link.send(word + guid + struct.pack("<i", 77))
+    marker, key, length = struct.unpack("<4siq", link.read(16))
+    if marker == b"hmSN":
+        assert length == 0
+        return []
+    assert marker == b"hmSB", marker
+    body = link.read(length)
+    assert link.read(16) == session_pack(b"hmSE", key, length)
+    records = []
+    while body:
+        size, = struct.unpack("<q", body[4:12])
+        records.append((body[:4], body[12:28], body[28:44], body[44:60], body[60:60 + size]))
+        body = body[60 + size:]
+    return records
+
+def gather(link, word, guid, count, patience=5):
+    got, end = [], time.time() + patience
+    while len(got) < count and time.time() < end:
+        got += answer(link, word, guid)
+        time.sleep(0.02)
+    return got
+
+class Reader:
+    def __init__(self, data):
+        self.data = data
+    def read(self, count):
+        taken, self.data = self.data[:count], self.data[count:]
+        return taken
+
+def commands(records):
+    lines = []
+    for record in records:
+        lines += list(read_commands(read_packet(Reader(record[4])).payload))
+    return lines
+
+def cmd(name, sender, group=None, to=None, **params):
+    return packet(COMMAND, command(name, **params), sender=sender, group=group, to=to)
+
+GROUP = uuid.UUID("12345678-1234-1234-1234-123456789abc").bytes_le
+GROUP_TEXT = "{12345678-1234-1234-1234-123456789ABC}"
+)";
+
+TEST(MediaServer, RelaysPushesByTCPHttpAndUDPIntactAndIgnoresPolledDatagrams) {
+  TServer server;
+  server.Server.SetUseDumpMemory(true);
+  std::atomic<int> reads = 0;
+  server.Server.OnDataRead = [&](TObject*, TZVSessionKey, uint16_t, TStream& data, TZVSocket,
+                                 const TGUID& from, const TGUID&, const TGUID&) {
+    if (from == StringToGUIDA(kAlice) && data.Size() > 0) ++reads;
+  };
+  TPeer peer(server.Port, kClient + R"(
+bob = connect()
+assert answer(bob, b"CLRUD", BOB) == []
+assert answer(bob, b"UDGET", BOB) == []
+data = MARKERS * 40 + b"VDGET" + noise(3000)
+pushed = packet(USER, data, sender=ALICE, to=BOB)
+alice = connect()
+for byte in pushed:
+    alice.send(bytes([byte]))
+http = connect()
+http.send(b"POST /x HTTP/1.1\r\nHost: relay\r\nContent-Length: 0\r\n\r\n" + pushed)
+with socket.socket(type=socket.SOCK_DGRAM) as out:
+    out.sendto(b"UDGET" + BOB + bytes(4), ("127.0.0.1", int(sys.argv[2])))
+    out.sendto(pushed, ("127.0.0.1", int(sys.argv[2])))
+got = gather(bob, b"UDGET", BOB, 3)
+assert sorted(record[0] for record in got) == [b"hmHT", b"hmHT", b"hmHU"], got
+for marker, to, sender, group, payload in got:
+    assert (to, sender, group, payload) == (BOB, ALICE, NOBODY, pushed)
+say("done")
+)",
+             std::to_string(server.UDPPort));
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_GT(reads, 0);
+  server.Server.SaveDump(server.Temp.File("dump"));
+  const std::string dump = ReadFile(server.Temp.File("dump"));
+  EXPECT_TRUE(dump.starts_with("+++")) << dump.substr(0, 20);
+  EXPECT_NE(dump.find("VDGET"), std::string::npos);
+}
+
+TEST(MediaServer, KeepsGroupsByTheirPasswordAndMembers) {
+  TServer server;
+  server.Server.SetMaxGroupCount(1);
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, carol, push = connect(), connect(), connect(), connect()
+for link, guid in ((alice, ALICE), (bob, BOB), (carol, CAROL)):
+    assert answer(link, b"CDGET", guid) == []
+# An outsider's leave creates no group, so that its creator's password counts.
+push.send(cmd("ZVS_GROUP_LEAVE", CAROL, GUIDGroup=GROUP_TEXT))
+push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT, Password="secret",
+              USERDATA1="one", USERDATA3="three"))
+lines = commands(gather(alice, b"CDGET", ALICE, 2))
+assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " USERDATA1=one USERDATA3=three",
+                 "ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=True"], lines
+
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="guess"))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=False Error=2"], lines
+# A join that is not taken goes on to its GUIDTo, without its password.
+push.send(cmd("ZVS_GROUP_JOIN", CAROL, to=ALICE, OnlyExistingGroup=True, Password="x",
+              GUIDGroup="{00000000-0000-0000-0000-0000000000AA}"))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-0000000000AA} "
+                 "Access=False Error=1"], lines
+lines = commands(gather(alice, b"CDGET", ALICE, 1))
+assert lines == ["ZVS_GROUP_JOIN OnlyExistingGroup=True "
+                 "GUIDGroup={00000000-0000-0000-0000-0000000000AA}"], lines
+push.send(cmd("ZVS_GROUP_JOIN", CAROL, GUIDGroup="{00000000-0000-0000-0000-0000000000BB}"))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup={00000000-0000-0000-0000-0000000000BB} "
+                 "Access=False Error=1"], lines
+
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT, Password="secret"))
+assert commands(gather(bob, b"CDGET", BOB, 2))[1].endswith("Access=True")
+lines = commands(gather(alice, b"CDGET", ALICE, 1))
+assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT], lines
+
+push.send(cmd("ZVS_GET_GROUP_INFO", CAROL, GUIDGroup=GROUP_TEXT))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_GET_GROUP_INFO GUIDGroup=" + GROUP_TEXT + " Owner=" +
+                 "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA} USERDATA1=one"], lines
+
+# Only members talk in a group with a password; nobody may speak for the server.
+push.send(cmd("Hello", CAROL, group=GROUP, n="carol"))
+push.send(cmd("ZVS_DISCONNECT", CAROL, to=BOB, Reason="OTHER USER"))
+push.send(cmd("ZVS_GROUP_LEAVE", CAROL, GUIDGroup=GROUP_TEXT))
+push.send(cmd("Hello", ALICE, group=GROUP, n="alice"))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["Hello n=alice"], lines
+push.send(cmd("ZVS_LIST_USER_GROUP", CAROL, GUIDGroup=GROUP_TEXT))
+lines = commands(gather(carol, b"CDGET", CAROL, 1))
+assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT +
+                 " GUID1={AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"
+                 " GUID2={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} USER_COUNT=2"], lines
+assert answer(alice, b"CDGET", ALICE) == []
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, AdmitsOnlyTheSendersAClientAccepts) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+bob, push = connect(), connect()
+assert answer(bob, b"UDGET", BOB) == []
+def round(label):
+    for sender in (ALICE, CAROL):
+        push.send(packet(USER, label + sender[:1], sender=sender, to=BOB))
+    push.send(packet(USER, b"end", sender=BOB, to=BOB))
+    got = gather(bob, b"UDGET", BOB, 1)
+    while got[-1][4][-3:] != b"end":
+        got += gather(bob, b"UDGET", BOB, 1)
+    return [read_packet(Reader(record[4])).payload for record in got[:-1]]
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}"))
+assert round(b"a") == [b"a\xaa"]
+push.send(cmd("ZVS_DEL_RECV_USER", BOB, GUIDUser="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_DEL_RECV_USER", BOB, GUIDUser="{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}"))
+push.send(cmd("ZVS_ADD_RECV_USER", BOB, GUIDUser="not a guid"))
+push.send(packet(USER, b"x", sender=ALICE, to=BOB))
+push.send(cmd("ZVS_DEL_RECV_ALL", BOB, AllowAll=1))
+assert round(b"b") == [b"b\xaa", b"b\xcc"]
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, EmptiesAFullBufferAndTellsTheSender) {
+  TServer server;
+  server.Server.BufferOptions().SetVideoBufferSize(81920);
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, push = connect(), connect(), connect()
+assert answer(alice, b"CDGET", ALICE) == []
+assert answer(bob, b"VDGET", BOB) == []
+for _ in range(11):
+    push.send(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
+    time.sleep(0.3)  # one read each
+lines = commands(gather(alice, b"CDGET", ALICE, 2, patience=20))
+assert lines[0].startswith("ZVS_LIMIT_BUFFER DATA_TYPE=1 GUIDTo={BBBB"), lines
+assert lines[1].startswith("ZVS_NOT_LIMIT_BUFFER DATA_TYPE=1"), lines
+# What was emptied is gone whole; what came after it arrives.
+size = len(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
+got = gather(bob, b"VDGET", BOB, 2)
+assert [len(record[4]) for record in got] == [size, size], [len(record[4]) for record in got]
+say("done")
+)");
+  EXPECT_TRUE(server.WaitFor("limit 1 40960 warn; limit 1 81920 clear; room 1 20480; "));
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, RefusesASecondPollerAndEndsASilentClient) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+alice, bob, push = connect(), connect(), connect()
+assert answer(alice, b"CDGET", ALICE) == []
+assert answer(bob, b"CDGET", BOB) == []
+push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT))
+push.send(cmd("ZVS_GROUP_JOIN", BOB, GUIDGroup=GROUP_TEXT))
+assert len(commands(gather(bob, b"CDGET", BOB, 2))) == 2
+other = connect()
+other.send(b"CDGET" + BOB + bytes(4))
+assert other.read(1) == b""
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["ZVS_DISCONNECT Reason=OTHER USER"], lines
+# Bob falls silent; Alice goes on polling.
+commands(gather(alice, b"CDGET", ALICE, 2))
+deadline, lines = time.time() + 25, []
+while not lines and time.time() < deadline:
+    time.sleep(0.5)
+    lines = commands(answer(alice, b"CDGET", ALICE))
+assert lines == ["ZVS_GROUP_LEAVE"], lines
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(40000), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_TRUE(server.WaitFor("gone B CmdData"));
+}
+
+TEST(MediaServer, StaysSmallAndServesOthersUnderHostileClients) {
+  TServer server;
+  server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers});
+  const TZVSessionKey first = server.Server.GetSessionKey();
+  TPeer peer(server.Port, kClient + R"(
+import os
+stalled = connect()
+stalled.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+stalled.send(b"VDGET" + CAROL + bytes(4))
+push = connect()
+guids = [os.urandom(16) for _ in range(100000)]
+push.send(b"".join(packet(USER, b"?", sender=ALICE, to=guid) for guid in guids))
+push.send(cmd("ZVS_ADD_RECV_USERS", BOB, GUIDCount=2**31 - 1,
+              GUIDUser1="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
+push.send(cmd("ZVS_GROUP_LEAVE", ALICE, GUIDGroup="{11111111-1111-1111-1111-111111111111}"))
+frame = b"JGB" + noise(200000)
+for _ in range(30):
+    push.send(packet(VIDEO, frame, info=b"\0", sender=ALICE, to=CAROL))
+try:
+    for _ in range(50):
+        stalled.send(b"VDGET" + CAROL + bytes(4))
+except OSError:
+    pass  # the relay gave up on it
+bob, commander = connect(), connect()
+assert answer(bob, b"CDGET", BOB) == []
+commander.send(cmd("ZVS_GET_ALL_USERS", BOB))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+# Carol is listed until her relay gives up on her.
+assert lines[0] in ("ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} "
+                    "GUIDUser2={CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC} GUIDCount=2",
+                    "ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} "
+                    "GUIDCount=1"), lines
+say("served")
+)");
+  EXPECT_EQ(peer.ReadLine(60000), "served");
+  bool isNew = false;
+  EXPECT_FALSE(server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew).ClientRedirect[3] == nullptr);
+  server.Server.GetGroupGUID(StringToGUIDA("{11111111-1111-1111-1111-111111111111}"), isNew);
+  EXPECT_TRUE(isNew) << "a leave made a group";
+  for (int i = 1; i <= 3; ++i) {
+    server.Server.Restart();
+    EXPECT_EQ(server.Server.GetSessionKey(), first + i);
+    server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+    EXPECT_TRUE(isNew);
+  }
+}
+
+TEST(MediaServer, ShowsCommandsAsFilteredAndAnswersListingsOnlyWhenAllowed) {
+  TServer server;
+  TGuarded<std::string> shown;
+  server.Server.OnServerCmd = [&](TZVMediaServer*, const std::string& from, const std::string& to,
+                                  const std::string&, TZVCmd& cmd) {
+    shown.With([&](std::string& text) {
+      text += from.substr(1, 1) + ">" + to.substr(1, 1) + " " + cmd.Cmd() + "; ";
+    });
+  };
+  server.Server.SetCmdOptions({zvcpCmdAllOnline});
+  TPeer peer(server.Port, kClient + R"(
+import os
+bob, push = connect(), connect()
+assert answer(bob, b"CDGET", BOB) == []
+def ask():
+    push.send(cmd("App", ALICE, to=BOB) + cmd("ZVSU_Mine", ALICE, to=BOB) +
+              cmd("ZVS_GET_ALL_ONLINE", BOB, to=BOB))
+    return commands(gather(bob, b"CDGET", BOB, 3))
+# Not allowed: the listing request is routed on like the others.
+assert ask() == ["App", "ZVSU_Mine", "ZVS_GET_ALL_ONLINE"]
+say("next")
+while not os.path.exists(sys.argv[2]):
+    time.sleep(0.02)
+push.send(cmd("ZVS_RECV_CONNECT", BOB))
+lines = ask()
+assert lines == ["App", "ZVSU_Mine", "ZVS_RESULT_GET_ALL_ONLINE "
+                 "GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} GUIDCount=1"], lines
+say("done")
+)",
+             server.Temp.File("go"));
+  EXPECT_EQ(peer.ReadLine(), "next");
+  EXPECT_EQ(shown.Get(), "A>B ZVSU_Mine; B>B ZVS_GET_ALL_ONLINE; ");
+  shown.Set("");
+  server.Server.SetFilterUserCmd(false);
+  server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllOnline});
+  WriteFile(server.Temp.File("go"), "");
+  EXPECT_EQ(peer.ReadLine(), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_EQ(shown.Get(), "B>0 ZVS_RECV_CONNECT; A>B App; A>B ZVSU_Mine; B>B ZVS_GET_ALL_ONLINE; ");
+}
+
+TEST(MediaServer, ForgetsAClientWithItsLastRelayUnlessToldToKeepIt) {
+  for (const TZVKeepClientInfoMode mode : {zvkclmWhileOnline, zvkclmAlways}) {
+    TServer server;
+    server.Server.SetKeepClientInfoMode(mode);
+    TPeer peer(server.Port, kClient + R"(
+bob = connect()
+assert answer(bob, b"CDGET", BOB) == []
+assert answer(bob, b"CLRCD", BOB) == []
+say("done")
+)");
+    EXPECT_EQ(peer.ReadLine(), "done");
+    EXPECT_EQ(peer.Wait(), 0);
+    bool isNew = false;
+    server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+    EXPECT_EQ(isNew, mode == zvkclmWhileOnline);
+  }
+}
+
+}  // namespace
+}  // namespace vidpack::test

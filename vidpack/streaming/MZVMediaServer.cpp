@@ -1,0 +1,361 @@
+#include <vidpack/foundation/MZVWire.h>
+#include <vidpack/platform/Application.h>
+#include <vidpack/platform/System.h>
+#include <vidpack/streaming/MZVMediaServerCore.h>
+#include <vidpack/streaming/Mzvsocketutil.h>
+
+namespace vidpack {
+namespace {
+
+constexpr std::string_view kDefaultGUIDMy = "{00000000-0000-0000-0000-000000000001}";
+
+}  // namespace
+
+TZVMediaServer::TZVMediaServer(TComponent* owner)
+    : TComponent(owner),
+      FBufferOptions(this),
+      FGUIDMy(StringToGUIDA(kDefaultGUIDMy)),
+      FGUIDMyText(kDefaultGUIDMy),
+      FRegistry(std::make_unique<TRegistry>()),
+      FDump(std::make_unique<TZVDump>()) {
+  if (!IsDesigning()) RegisterMessageHandlers();
+}
+
+TZVMediaServer::~TZVMediaServer() {
+  BeginDestroy();
+  FHTTPActive = false;
+  FUDPActive = false;
+  FinishClients();
+  FHTTPService.reset();
+  FUDPService.reset();
+  FinishClients();
+  // Only now can no thread post any more.
+  ZVMessages().UnRegister2(this);
+  if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
+}
+
+void TZVMediaServer::Loaded() {
+  TComponent::Loaded();
+  if (IsDesigning()) return;
+  const bool http = FHTTPActive.exchange(false);
+  const bool udp = FUDPActive.exchange(false);
+  if (http) SetHTTPActive(true);
+  if (udp) SetUDPActive(true);
+}
+
+void TZVMediaServer::RegisterMessageHandlers() {
+  ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
+    if (!IsDestroying()) Restart();
+  });
+  for (const auto& [id, event] : {std::pair{WM_ZV_LIMIT_BUFFER, &OnLimitBuffer},
+                                  std::pair{WM_ZV_NOT_LIMIT_BUFFER, &OnNotLimitBuffer}}) {
+    ZVMessages().RegisterMessageHandler2(this, id, [this, event = event](TMessage& message) {
+      const auto* info = std::any_cast<TZVBufferInfo>(&message.Payload);
+      if (!info || IsDestroying() || !*event) return;
+      (*event)(this, info->nGUID, info->DataType, info->BufferSize, info->MaxSize, info->KindLimit);
+    });
+  }
+}
+
+void TZVMediaServer::PostLimit(int message, const TZVBufferInfo& info) {
+  ZVMessages().PostMessage2(this, message, 0, 0, info);
+}
+
+// --- Services
+
+void TZVMediaServer::SetHTTPActive(bool value) {
+  if (IsDesigning() || IsLoading()) {
+    FHTTPActive = value;
+    return;
+  }
+  if (value == static_cast<bool>(FHTTPService)) return;
+  value ? StartService(zvpHTTP) : StopService(zvpHTTP);
+}
+
+void TZVMediaServer::SetUDPActive(bool value) {
+  if (IsDesigning() || IsLoading()) {
+    FUDPActive = value;
+    return;
+  }
+  if (value == static_cast<bool>(FUDPService)) return;
+  value ? StartService(zvpUDP) : StopService(zvpUDP);
+}
+
+void TZVMediaServer::StartService(TZVProtocol protocol) {
+  const bool isTCP = protocol != zvpUDP;
+  std::unique_ptr<TZVMediaServerThread>& service = isTCP ? FHTTPService : FUDPService;
+  std::atomic<bool>& active = isTCP ? FHTTPActive : FUDPActive;
+  if (isTCP) ++FSessionKey;
+  auto started = std::make_unique<TZVMediaServerThread>(*this, protocol, FSessionKey);
+  if (!started->Open(isTCP ? FHTTPPort : FUDPPort)) {
+    active = false;
+    ZVMessages().PostCall(this, [this, protocol] {
+      if (OnError && !IsDestroying()) OnError(this, protocol);
+    });
+    return;
+  }
+  active = true;
+  service = std::move(started);
+  ZVMessages().PostCall(this, [this, protocol] {
+    if (OnStart && !IsDestroying()) OnStart(this, protocol);
+  });
+  service->Start();
+}
+
+void TZVMediaServer::StopService(TZVProtocol protocol) {
+  const bool isTCP = protocol != zvpUDP;
+  std::unique_ptr<TZVMediaServerThread>& service = isTCP ? FHTTPService : FUDPService;
+  (isTCP ? FHTTPActive : FUDPActive) = false;
+  if (isTCP) FinishClients();
+  // The listener waits for the threads of its connections.
+  service.reset();
+  if (isTCP) FinishClients();
+  if (!IsDestroying() && !Application().Terminated() && OnStop) OnStop(this, protocol);
+}
+
+// Every stop, also a second one: no relay may outlive its registry.
+void TZVMediaServer::FinishClients() {
+  std::vector<std::shared_ptr<TZVClientRedirect>> relays;
+  {
+    const std::lock_guard lock(FMutex);
+    for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
+      for (auto& relay : client.ClientRedirect) {
+        if (relay) relays.push_back(std::exchange(relay, nullptr));
+      }
+    }
+    for (auto& relay : FRegistry->Retired) relays.push_back(std::move(relay));
+    FRegistry->Retired.clear();
+    FRegistry->ListAllowedSenders.Clear();
+    FRegistry->ListReceivers.Clear();
+    FRegistry->ListGroups.Clear();
+  }
+  for (const auto& relay : relays) relay->Abort();
+  for (const auto& relay : relays) relay->WaitFinish();
+  FRelayEnded.notify_all();
+}
+
+void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
+  const TGUID guid = relay.GUIDTo;
+  const TZVMediaType type = ConvertToMediaType(relay.DataType);
+  if (!isStop) {
+    if (relay.DataType == kDataCommand && FHTTPActive) {
+      DisconnectGUIDGroup(guid);
+      DisconnectGUIDRecv(guid);
+      DisconnectGUIDSender(guid);
+    }
+    ZVMessages().PostCall(this, [this, text = GUIDToStringA(guid), type] {
+      if (OnUserDisconnect && !IsDestroying()) OnUserDisconnect(this, text, type);
+    });
+  }
+  {
+    const std::lock_guard lock(FMutex);
+    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid);
+    auto* const slot = client ? &client->ClientRedirect[std::countr_zero(relay.DataType)] : nullptr;
+    if (slot && slot->get() == &relay) {
+      FRegistry->Retired.push_back(std::exchange(*slot, nullptr));
+      const bool isIdle =
+          std::ranges::all_of(client->ClientRedirect, [](const auto& other) { return !other; });
+      if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
+        FRegistry->ListAllowedSenders.FreeGUID(guid);
+        FRegistry->ListReceivers.FreeGUID(guid);
+      }
+    }
+  }
+  FRelayEnded.notify_all();
+  // Joined on the main thread; its end is near.
+  ZVMessages().PostCall(this, [this] {
+    std::vector<std::shared_ptr<TZVClientRedirect>> ended;
+    {
+      const std::lock_guard lock(FMutex);
+      std::erase_if(FRegistry->Retired, [&](auto& retired) {
+        if (!retired->IsFinished()) return false;
+        ended.push_back(std::move(retired));
+        return true;
+      });
+    }
+  });
+}
+
+void TZVMediaServer::SetHTTPPort(uint16_t value) {
+  if (value == FHTTPPort) return;
+  FHTTPPort = value;
+  if (FHTTPService) {
+    StopService(zvpHTTP);
+    StartService(zvpHTTP);
+  }
+}
+
+void TZVMediaServer::SetUDPPort(uint16_t value) {
+  if (value == FUDPPort) return;
+  FUDPPort = value;
+  if (FUDPService) {
+    StopService(zvpUDP);
+    StartService(zvpUDP);
+  }
+}
+
+void TZVMediaServer::Restart() {
+  for (const TZVProtocol protocol : {zvpHTTP, zvpUDP}) {
+    if (!(protocol == zvpHTTP ? FHTTPService : FUDPService)) continue;
+    StopService(protocol);
+    StartService(protocol);
+  }
+}
+
+void TZVMediaServer::RestartServer() { ZVMessages().PostMessage2(this, WM_ZV_RESTART_SERVER); }
+
+TZVSessionKey TZVMediaServer::GetSessionKey() const { return FHTTPActive ? FSessionKey.load() : 0; }
+
+// --- Settings
+
+std::string TZVMediaServer::GUIDMy() const {
+  const std::lock_guard lock(FSettingsMutex);
+  return FGUIDMyText;
+}
+
+void TZVMediaServer::SetGUIDMy(const std::string& value) {
+  {
+    const TGUID guid = StringToGUIDA(value);  // throws before anything has changed
+    const std::lock_guard lock(FSettingsMutex);
+    if (value == FGUIDMyText) return;
+    FGUIDMy = guid;
+    FGUIDMyText = value;
+  }
+  Restart();
+}
+
+std::string TZVMediaServer::TempFolder() const {
+  const std::lock_guard lock(FSettingsMutex);
+  if (!FTempFolder.empty()) return FTempFolder;
+  if (FPrivateFolder.empty()) {
+    FPrivateFolder = CreatePrivateTempFolder("vidpack-relay-");
+  }
+  return FPrivateFolder;
+}
+
+void TZVMediaServer::SetTempFolder(const std::string& value) {
+  const std::lock_guard lock(FSettingsMutex);
+  FTempFolder = value;
+  while (FTempFolder.size() > 1 && FTempFolder.ends_with('/')) FTempFolder.pop_back();
+}
+
+TZVCmdOptions TZVMediaServer::CmdOptions() const {
+  const std::lock_guard lock(FSettingsMutex);
+  return FCmdOptions;
+}
+
+void TZVMediaServer::SetCmdOptions(TZVCmdOptions value) {
+  const std::lock_guard lock(FSettingsMutex);
+  FCmdOptions = value;
+}
+
+void TZVMediaServer::SetMaxGroupCount(uint32_t value) {
+  if (value == FMaxGroupCount) return;
+  FMaxGroupCount = value;
+  {
+    const std::lock_guard lock(FMutex);
+    FRegistry->ListGroups.MaxGUIDs = value;
+  }
+  Restart();
+}
+
+bool TZVMediaServer::UseDumpMemory() const { return FDump->Enabled(); }
+void TZVMediaServer::SetUseDumpMemory(bool value) { FDump->SetEnabled(value); }
+void TZVMediaServer::SaveDump(const std::string& fileName) const { FDump->SaveToFile(fileName); }
+void TZVMediaServer::ClearDump() { FDump->Clear(); }
+
+TZVMediaServerGUIDItem TZVMediaServer::GetSenderGUID(const TGUID& guid, bool& isNew) {
+  const std::lock_guard lock(FMutex);
+  return *FRegistry->ListReceivers.GetGUID(guid, isNew);
+}
+
+TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& isNew) {
+  const std::lock_guard lock(FMutex);
+  return *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
+}
+
+std::optional<TZVMediaServerGroupItem> TZVMediaServer::GetGroupGUID(const TGUID& guid,
+                                                                    bool& isNew) {
+  const std::lock_guard lock(FMutex);
+  const TZVMediaServerGroupItem* group = FRegistry->ListGroups.GetGUID(guid, isNew);
+  return group ? std::optional(*group) : std::nullopt;
+}
+
+void TZVMediaServer::FreeSenderGUID(const TGUID& guid) {
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListReceivers.FreeGUID(guid);
+}
+
+void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
+  std::vector<std::shared_ptr<TZVClientRedirect>> relays;
+  {
+    const std::lock_guard lock(FMutex);
+    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid)) {
+      for (auto& relay : client->ClientRedirect) {
+        if (relay) relays.push_back(relay);
+      }
+    }
+  }
+  for (const auto& relay : relays) relay->Abort();
+  for (const auto& relay : relays) relay->WaitFinish();
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListAllowedSenders.FreeGUID(guid);
+}
+
+void TZVMediaServer::FreeGroupGUID(const TGUID& guid) {
+  const std::lock_guard lock(FMutex);
+  FRegistry->ListGroups.FreeGUID(guid);
+}
+
+// --- Commands of the server
+
+TZVMediaServer::TSend TZVMediaServer::MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom,
+                                                      const TGUID& guidTo,
+                                                      const TGUID& guidGroup) const {
+  const TBytes payload = MakeCmdPayload(cmd);
+  TBytes bytes(kLongestMediaHeader);
+  const int size = FillHeader(bytes, kDataCommand, zvtcNone, 0, std::ssize(payload), guidFrom,
+                              guidTo, guidGroup, {}, 0, true, zvpTCP);
+  bytes.resize(size);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  const int64_t length = std::ssize(bytes);
+  return {nullptr,
+          {.Pack = {.MARKER = HEADER_MARKER_TCP,
+                    .LenPack = length,
+                    .GUIDTo = guidTo,
+                    .GUIDFrom = guidFrom,
+                    .GUIDGroup = guidGroup},
+           .Bytes = std::make_shared<const TBytes>(std::move(bytes))}};
+}
+
+bool TZVMediaServer::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
+                                       const TGUID& guidTo, const TGUID& guidGroup) {
+  TSend send = MakeCommandSend(cmd, guidFrom, guidTo, guidGroup);
+  {
+    const std::lock_guard lock(FMutex);
+    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guidTo)) {
+      send.Relay = client->ClientRedirect[std::countr_zero(kDataCommand)];
+    }
+  }
+  if (send.Relay) send.Relay->AddData(send.Piece);
+  return true;
+}
+
+bool TZVMediaServer::SendCmdToUser(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo) {
+  return SendCommandToGUID(cmd, guidFrom, guidTo, {});
+}
+
+int TZVMediaServer::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
+                                   const TGUID& guidGroup) {
+  std::vector<TGUID> members;
+  {
+    const std::lock_guard lock(FMutex);
+    if (TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(guidGroup)) {
+      members = group->GUIDs.Items();
+    }
+  }
+  for (const TGUID& member : members) SendCommandToGUID(cmd, guidFrom, member, guidGroup);
+  return static_cast<int>(members.size());
+}
+
+}  // namespace vidpack

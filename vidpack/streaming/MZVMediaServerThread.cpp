@@ -1,0 +1,286 @@
+#include <vidpack/foundation/MZVWire.h>
+#include <vidpack/platform/Application.h>
+#include <vidpack/platform/System.h>
+#include <vidpack/streaming/MZVMediaServerCore.h>
+#include <vidpack/streaming/MZVPullProtocol.h>
+#include <vidpack/streaming/Mzvsocketutil.h>
+
+namespace vidpack {
+namespace {
+
+constexpr std::string_view kDumpSeparator = "+++";
+// A poll answered by the reading thread itself.
+constexpr int64_t kAnswerStallMs = 15000;
+
+TZVHeaderPack AddressingOf(const TZVMediaHeader& header, TZVProtocol protocol) {
+  return {.MARKER = protocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,
+          .GUIDTo = header.GUIDTo,
+          .GUIDFrom = header.GUIDFrom,
+          .GUIDGroup = header.GUIDGroup};
+}
+
+}  // namespace
+
+TZVMediaServerThread::TZVMediaServerThread(TZVMediaServer& server, TZVProtocol protocol,
+                                           TZVSessionKey sessionKey)
+    : FProtocol(protocol), ServerSessionKey(sessionKey), FServer(server) {}
+
+TZVMediaServerThread::~TZVMediaServerThread() { FListener.reset(); }
+
+bool TZVMediaServerThread::Open(uint16_t port) {
+  TOwnedSocket socket = OpenListeningSocket(FProtocol, port);
+  if (!socket) return false;
+  IsPacketProcessing = FProtocol != zvpUDP && static_cast<bool>(FServer.OnPacketProcessing);
+  if (FProtocol != zvpUDP && FServer.OnConnectionCountChanged) {
+    ConnectionCountChange = [this](int count) {
+      FServer.OnConnectionCountChanged(&FServer, count);
+    };
+  }
+  FListener = std::make_unique<TZVListenerThread>(
+      std::move(socket), FProtocol,
+      TZVListenerThread::TSettings{*this, FServer.FSenderConnectionProperties,
+                                   FServer.FReceiverConnectionProperties});
+  return true;
+}
+
+void TZVMediaServerThread::Start() { StartThread(*FListener); }
+
+void TZVMediaServerThread::DoPacketProcessing(int packetCount) {
+  if (FServer.OnPacketProcessing) FServer.OnPacketProcessing(&FServer, packetCount);
+}
+
+TGUID TZVMediaServerThread::GetGUIDMy() const {
+  const std::lock_guard lock(FServer.FSettingsMutex);
+  return FServer.FGUIDMy;
+}
+
+bool TZVMediaServerThread::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
+                                             const TGUID& guidTo, const TGUID& guidGroup) {
+  return FServer.SendCommandToGUID(cmd, guidFrom, guidTo, guidGroup);
+}
+
+void TZVMediaServerThread::DoRead(const std::shared_ptr<TZVConnection>& connection,
+                                  TByteView bytes) {
+  if (FServer.UseDumpMemory()) {
+    FServer.FDump->Append(AsBytes(kDumpSeparator));
+    FServer.FDump->Append(bytes);
+  }
+  connection->ClientError = 0;
+  if (connection->Protocol == zvpUDP) {
+    // A datagram has no connection on which a relay could answer a poll.
+    TBytes payload;
+    if (const auto packet = ParseDatagram(bytes, payload)) {
+      connection->HeaderPack = AddressingOf(packet->Header, zvpUDP);
+      connection->DataType = packet->Header.DataType;
+      Route(*connection, *packet);
+    }
+  } else {
+    ReadTCP(connection, bytes);
+  }
+  if (FServer.OnDataRead) {
+    TMemoryStream data(bytes);
+    const TZVHeaderPack& pack = connection->HeaderPack;
+    FServer.OnDataRead(&FServer, 0, connection->DataType, data, connection->Socket.Get(),
+                       pack.GUIDFrom, pack.GUIDTo, pack.GUIDGroup);
+  }
+}
+
+void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connection,
+                                   TByteView bytes) {
+  const TZVSocketList::TItem item = FSocketList.AddData(connection->Socket.Get(), bytes);
+  if (!item) return;
+  for (;;) {
+    if (item->Parser.IsBetweenPackets()) {
+      const TByteView rest = item->RecvStream.Rest();
+      if (rest.empty()) break;
+      if (MayBeginPoll(rest)) {
+        if (rest.size() < kPollSize) break;
+        const std::optional<TZVPoll> poll = ParsePoll(rest);
+        item->Skip(kPollSize);
+        if (poll) {
+          FServer.HandlePoll(*this, connection, poll->DataType, poll->IsClear, poll->GUID);
+          continue;
+        }
+      }
+    }
+    const std::optional<TZVPacket> packet = item->NextPacket();
+    if (!packet) break;
+    connection->HeaderPack = AddressingOf(packet->Header, zvpTCP);
+    connection->DataType =
+        (connection->DataType & kPollingConnection) | (packet->Header.DataType & kDataTypeMask);
+    // The last packet read decides whether the connection is slowed, and whose sender is told.
+    if (!packet->IsDamaged) Route(*connection, *packet);
+  }
+  connection->IsBetweenPackets = item->IsIdle();
+}
+
+void TZVMediaServerThread::DeleteSocket(TZVConnection& connection) {
+  FSocketList.Delete(connection.Socket.Get());
+}
+
+void TZVMediaServerThread::Route(TZVConnection& connection, const TZVPacket& packet) {
+  FServer.RoutePacket(*this, connection, packet);
+}
+
+// --- Polls
+
+void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
+                                const std::shared_ptr<TZVConnection>& connection, uint16_t dataType,
+                                bool isClear, const TGUID& guid) {
+  const TZVSocket socket = connection->Socket.Get();
+  if (IsNull(guid)) return ZVMShutdownSocket(socket);
+  connection->DataType = kPollingConnection | dataType;
+  const size_t slot = std::countr_zero(dataType);
+  const TInterrupt never;
+  const auto answerNoData = [&] {
+    if (!ZVMSendAll(socket, MakeSessionPack(MARKER_SESSION_NODATA, service.ServerSessionKey, 0),
+                    never, kAnswerStallMs)) {
+      ZVMShutdownSocket(socket);
+    }
+  };
+
+  if (isClear) {
+    std::unique_lock lock(FMutex);
+    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Create(guid);
+    if (const std::shared_ptr<TZVClientRedirect> relay = client->ClientRedirect[slot]) {
+      relay->StopFor(*connection);
+      // The relay clears its slot as it ends; its sends give up after their own time-out.
+      FRelayEnded.wait_for(lock, std::chrono::seconds(20), [&] {
+        TZVMediaServerSenderItem* now = FRegistry->ListAllowedSenders.Find(guid);
+        return !now || now->ClientRedirect[slot] != relay;
+      });
+    }
+    lock.unlock();
+    return answerNoData();
+  }
+
+  std::shared_ptr<TZVClientRedirect> relay;
+  bool isNew = false;
+  {
+    const std::lock_guard lock(FMutex);
+    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Create(guid);
+    relay = client->ClientRedirect[slot];
+    if (!relay && FHTTPActive && service.FProtocol != zvpUDP) {
+      std::string fileName;
+      if (FBufferOptions.GetStreamType(dataType) == zvstFile) {
+        const std::string folder = TempFolder();
+        if (!folder.empty() && ForceDirectories(folder)) {
+          fileName = folder + "/" + GUIDToStringA(guid) + "." + std::to_string(dataType);
+        }
+      }
+      CallAndReport([&] {
+        relay = std::make_shared<TZVClientRedirect>(*this, guid, dataType, service.ServerSessionKey,
+                                                    fileName);
+      });
+      client->ClientRedirect[slot] = relay;
+      isNew = relay != nullptr;
+      // Started under the lock, so that every stop finds it running.
+      if (relay) StartThread(*relay);
+    }
+  }
+  if (!relay) return answerNoData();
+  if (!relay->Bind(connection)) {
+    TZVCmd cmd("ZVS_DISCONNECT");
+    cmd.AddString("Reason", "OTHER USER");
+    SendCommandToGUID(cmd, guid, guid, connection->HeaderPack.GUIDGroup);
+    return ZVMShutdownSocket(socket);
+  }
+  if (isNew) {
+    if (OnUserConnect) OnUserConnect(this, GUIDToStringA(guid), ConvertToMediaType(dataType));
+  }
+  relay->Poll();
+}
+
+// --- Routing
+
+void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
+                                 const TZVPacket& packet) {
+  const TZVMediaHeader& header = packet.Header;
+  const uint16_t type = header.DataType;
+  TSharedBytes bytes;
+  if (type == kDataCommand && packet.IsFirst) {
+    std::optional<TBytes> rest;
+    if (!CheckSysCmd(packet, rest)) return;
+    if (rest) bytes = std::make_shared<const TBytes>(std::move(*rest));
+  }
+  if (!bytes) bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+
+  TZVRelayPiece piece{
+      .Pack = {.MARKER = service.FProtocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,
+               .LenPack = std::ssize(*bytes),
+               .GUIDFrom = header.GUIDFrom,
+               .GUIDGroup = header.GUIDGroup},
+      .Bytes = bytes,
+      .Source = reinterpret_cast<uintptr_t>(&connection),
+      .IsFirst = packet.IsFirst,
+      .IsLast = packet.IsLast};
+  {
+    // Counts the packets of one connection; only its own thread reads it.
+    static thread_local std::pair<uintptr_t, uint64_t> counter;
+    if (counter.first != piece.Source) counter = {piece.Source, 0};
+    if (packet.IsFirst) ++counter.second;
+    piece.Packet = counter.second;
+  }
+
+  const bool hasTo = header.Flags & kHasGUIDTo;
+  const bool hasGroup = header.Flags & kHasGUIDGroup;
+  const bool hasFrom = header.Flags & kHasGUIDFrom;
+  const size_t slot = std::countr_zero(type);
+  TSends sends;
+  int error = 0;
+  {
+    const std::lock_guard lock(FMutex);
+    std::vector<TGUID> destinations;
+    if (hasGroup) {
+      TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(header.GUIDGroup);
+      // A group with a password takes packets from its members only.
+      if (group && (!group->Password || group->GUIDs.Contains(header.GUIDFrom))) {
+        destinations = group->GUIDs.Items();
+      }
+    } else if (hasTo) {
+      destinations = {header.GUIDTo};
+    } else if (hasFrom) {
+      if (TZVMediaServerGUIDItem* sender = FRegistry->ListReceivers.Find(header.GUIDFrom)) {
+        destinations = sender->GUIDs.Items();
+      }
+    } else {
+      return;
+    }
+    if (hasGroup || !hasTo) std::erase(destinations, header.GUIDFrom);
+    if (destinations.empty()) error = 2;
+    for (const TGUID& destination : destinations) {
+      TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(destination);
+      if (!client) {
+        error |= 2;
+        continue;
+      }
+      const uint16_t mask = client->Mask;
+      if ((mask & kMaskNothing) || (!(mask & type) && mask != kMaskAnySender)) continue;
+      const bool isAllowed = (client->Receivers.Count() == 0 && (mask & kMaskAnySender)) ||
+                             client->Receivers.Contains(header.GUIDFrom);
+      if (!isAllowed || !client->ClientRedirect[slot]) {
+        error |= 2;
+        continue;
+      }
+      TSend& send = sends.emplace_back(client->ClientRedirect[slot], piece);
+      send.Piece.Pack.GUIDTo = destination;
+    }
+  }
+  // One copy of the bytes, shared by all destinations, and none when there is nobody.
+  if (!sends.empty() && !bytes) {
+    bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  }
+  for (TSend& send : sends) {
+    send.Piece.Bytes = bytes;
+    send.Piece.Pack.LenPack = std::ssize(*bytes);
+    error |= send.Relay->AddData(send.Piece);
+  }
+  if (!sends.empty()) error &= ~2;
+  connection.ClientError = error;
+}
+
+void TZVMediaServer::Deliver(const TSends& sends) {
+  for (const TSend& send : sends) send.Relay->AddData(send.Piece);
+}
+
+}  // namespace vidpack
