@@ -72,16 +72,20 @@ TZVPlayItem::~TZVPlayItem() {
 void TZVPlayItem::Work() {
   std::unique_lock wake(FWakeMutex);
   for (;;) {
-    if (FDeadline < 0) {
-      FWake.wait(wake, [this] { return FStopping || FWoken; });
+    const int64_t deadline = FDeadline;
+    const auto stirred = [&] { return FStopping || FWoken || FDeadline != deadline; };
+    if (deadline < 0) {
+      FWake.wait(wake, stirred);
     } else {
       const auto delay =
-          std::chrono::milliseconds(std::max<int64_t>(FDeadline - ZVMGetTickCount(), 0));
-      FWake.wait_for(wake, delay, [this] { return FStopping || FWoken; });
+          std::chrono::milliseconds(std::max<int64_t>(deadline - ZVMGetTickCount(), 0));
+      FWake.wait_for(wake, delay, stirred);
     }
     if (FStopping) return;
-    if (!FWoken && FDeadline >= 0 && ZVMGetTickCount() < FDeadline) continue;
     const bool timedOut = !FWoken;
+    if (timedOut && (FDeadline != deadline || deadline < 0 || ZVMGetTickCount() < deadline)) {
+      continue;  // armed anew, or early
+    }
     FWoken = false;
     if (timedOut) FDeadline = -1;
     wake.unlock();
@@ -111,6 +115,11 @@ void TZVPlayItem::SetAudioLatency(int64_t value) {
 int TZVPlayItem::BufferSize() const {
   const std::lock_guard lock(FMutex);
   return static_cast<int>(FBufferSize);
+}
+
+int TZVPlayItem::PendingBytes() const {
+  const std::lock_guard lock(FMutex);
+  return static_cast<int>(Pending());
 }
 
 void TZVPlayItem::ClearBuffer() {

@@ -42,8 +42,9 @@ class TZVPlayItem {
   void SetAudioLatency(int64_t value);
   // Bytes of each piece handed to the device.
   uint32_t BufSize() const { return FBufSize; }
-  // Bytes queued and not yet due.
+  // Bytes queued and not yet due, and bytes due but not yet on the device.
   int BufferSize() const;
+  int PendingBytes() const;
 
   // The most bytes that may wait before the oldest are dropped.
   static constexpr int kMostQueuedBytes = 409600;
