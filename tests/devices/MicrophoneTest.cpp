@@ -137,14 +137,18 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
     });
   }
   WriteFile(server.Folder().File("bad.wav"), "RIFF....WAVEnothing else");
+  const std::string short_ = server.MakeWav("short.wav", 8000, 8, 1, "synth 0.25 sine 300");
 
   TWatchedMicrophone plain;
   TWatchedMicrophone withOptions;
   TWatchedMicrophone folded;
   TWatchedMicrophone broken;
-  for (TWatchedMicrophone* watched : {&plain, &withOptions, &folded, &broken}) {
+  TWatchedMicrophone repeated;
+  for (TWatchedMicrophone* watched : {&plain, &withOptions, &folded, &broken, &repeated}) {
     watched->Microphone.SetSourceType(zvsstWav);
   }
+  repeated.Microphone.SetWavFileName(short_);
+  repeated.Microphone.SetWavRepeat(true);
   plain.Microphone.SetWavFileName(tone);
   withOptions.Microphone.SetWavFileName(tone);
   withOptions.Microphone.SetWavUseOptions(true);
@@ -154,7 +158,7 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
   folded.Microphone.SetWavFileName(stereo);
   folded.Microphone.SetWavUseMonoChanneles(true);
   broken.Microphone.SetWavFileName(server.Folder().File("bad.wav"));
-  for (TWatchedMicrophone* watched : {&plain, &withOptions, &folded, &broken}) {
+  for (TWatchedMicrophone* watched : {&plain, &withOptions, &folded, &broken, &repeated}) {
     watched->Microphone.SetActive(true);
   }
   EXPECT_FALSE(broken.Microphone.Active());
@@ -180,6 +184,17 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
   ASSERT_EQ(folded.Taken().size(), 1u);
   EXPECT_EQ(folded.Taken()[0], TBytes(8000, 150));
   EXPECT_EQ(folded.Channels[0], 1);
+
+  // Each round of the short file is one block of all of it, a quarter second after the last.
+  const std::string once = ReadFile(short_).substr(kWaveHeaderBytes);
+  TBytes rounds;
+  for (const TBytes& block : repeated.Taken())
+    rounds.insert(rounds.end(), block.begin(), block.end());
+  ASSERT_GE(rounds.size(), 6 * once.size());
+  for (size_t at = 0; at + once.size() <= rounds.size(); at += once.size()) {
+    ASSERT_EQ(AsText(TByteView(rounds).subspan(at, once.size())), once) << at;
+  }
+  EXPECT_FALSE(repeated.Closed);
 }
 
 }  // namespace
