@@ -4,6 +4,7 @@
 #include <vidpack/devices/Mzvwavfile.h>
 
 #include <mutex>
+#include <thread>
 
 #include "tests/devices/Pcm.h"
 #include "tests/support/PulseServer.h"
@@ -195,6 +196,39 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
     ASSERT_EQ(AsText(TByteView(rounds).subspan(at, once.size())), once) << at;
   }
   EXPECT_FALSE(repeated.Closed);
+}
+
+TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
+  const TPulseServer server;  // only for sox
+  const std::string low = server.MakeWav("low.wav", 8000, 8, 1, "synth 0.1 sine 300");
+  const std::string high = server.MakeWav("high.wav", 16000, 8, 1, "synth 0.05 sine 300");
+  TZVMicrophone microphone;
+  std::mutex mutex;
+  std::vector<std::pair<int, int>> blocks;  // bytes and rate
+  std::atomic<bool> entered = false;
+  microphone.OnGetAudio = [&](TObject*, TMemoryStream&, int& size, uint16_t, int64_t&, uint32_t&,
+                              int& rate, TZVBitsPerSample&, int&) {
+    if (!entered.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::lock_guard lock(mutex);
+    blocks.emplace_back(size, rate);
+  };
+  microphone.SetSourceType(zvsstWav);
+  microphone.SetWavFileName(low);
+  microphone.SetActive(true);
+  ASSERT_TRUE(PumpUntil([&] { return entered.load(); }));
+  // While the first block is being handed out, two more of two formats wait.
+  for (const std::string& file : {high, low}) {
+    microphone.SetActive(false);
+    microphone.SetWavFileName(file);
+    microphone.SetActive(true);
+    PumpFor(50);
+  }
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::lock_guard lock(mutex);
+    return blocks.size() >= 3;
+  }));
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(blocks, (std::vector<std::pair<int, int>>{{800, 8000}, {800, 16000}, {800, 8000}}));
 }
 
 }  // namespace
