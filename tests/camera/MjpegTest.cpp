@@ -176,7 +176,13 @@ TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
   const int64_t before = PeakResidentBytes();
   watched.Camera.PlayVideoStream();
   EXPECT_TRUE(watched.WaitForNumber(7));
-  EXPECT_LT(PeakResidentBytes() - before, int64_t{kMegabytes / 4} << 20);
+  // The address sanitizer keeps freed blocks for a while, so it needs more room to show the bound.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kMostMegabytes = kMegabytes / 2;
+#else
+  constexpr int kMostMegabytes = kMegabytes / 4;
+#endif
+  EXPECT_LT(PeakResidentBytes() - before, int64_t{kMostMegabytes} << 20);
 }
 
 TEST(Mjpeg, AMissingOrDeadCameraEndsWithFailure) {
