@@ -18,9 +18,15 @@ void TZVCamera::PlayVideoStream() {
     case zvdtIPCamera:
       return StartHTTPOrRTSP();
     case zvdtHTTP:
-      return FAborting ? CallClearLastFrame() : StartHTTPOrRTSP();
+      if (FAborting) return CallClearLastFrame();
+      if (CycleVideoImages() || IsFFmpegUsable()) return StartHTTPOrRTSP();
+      if (IsGStreamerUsable()) return SetGStreamer(true);
+      return StartHTTPOrRTSP();  // the camera's own MJPEG reader
     case zvdtRTSP:
-      return !FAborting && IsFFmpegUsable() ? StartHTTPOrRTSP() : PlayDevice();
+      if (FAborting) return CallClearLastFrame();
+      if (IsFFmpegUsable()) return StartHTTPOrRTSP();
+      if (IsGStreamerUsable()) return SetGStreamer(true);
+      return CallClearLastFrame();
     default:
       return PlayDevice();
   }
