@@ -1,5 +1,6 @@
 // The GStreamer binding and player against the installed GStreamer, with real peers.
 #include <gtest/gtest.h>
+#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/engines/MZVGSTObject.h>
 #include <vidpack/engines/Mzvgerror.h>
 #include <vidpack/engines/Mzvgstreamer.h>
@@ -83,7 +84,31 @@ TEST(GStreamerBinding, LoadsByNameOrFromARootAndReloads) {
   EXPECT_TRUE(watched.WaitForFrames(2));
 }
 
+TEST(GStreamerBinding, WithoutItNothingRaises) {
+  const TTempDir empty;
+  SetEnvironmentVariable("GSTREAMER_1_0_ROOT_X86", empty.Path());
+  LoadGStreamerLibraries("");
+  EXPECT_FALSE(IsSupportedGStreamer());
+  {
+    TStartedPlayer watched;
+    watched.Player.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return !watched.Errors.Get().empty(); }));
+    EXPECT_EQ(watched.Errors.Get(), std::vector<int>{4101});
+
+    TZVCamera camera;
+    camera.FFMpegProperty().SetUseFFMpeg(false);
+    camera.SetURL("rtsp://127.0.0.1:1/stream");
+    camera.SetDeviceType(zvdtRTSP);
+    camera.PlayVideoStream();
+    EXPECT_FALSE(camera.IsVideoPlaying());
+  }
+  SetEnvironmentVariable("GSTREAMER_1_0_ROOT_X86", "");
+  LoadGStreamerLibraries("");
+  EXPECT_TRUE(IsSupportedGStreamer());
+}
+
 TEST(GStreamerBinding, FoldersAndFourCCs) {
+  ASSERT_TRUE(IsSupportedGStreamer());
   EXPECT_EQ(GStreamerLibFolder(""), "");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst"), "/opt/gst/lib/");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst/"), "/opt/gst/lib/");

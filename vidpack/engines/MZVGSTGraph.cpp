@@ -88,7 +88,7 @@ bool Connect(GstElement* element, const char* signal, GCallback callback, gpoint
 
 }  // namespace
 
-bool IsAppSink(_GstElement* element) { return IsA(element, gst_app_sink_get_type()); }
+bool IsAppSink(_GstElement* element) { return element && IsA(element, gst_app_sink_get_type()); }
 bool IsAppSrc(_GstElement* element) {
   // The app library has no type getter for the source bound; its name tells.
   return element && std::string_view(g_type_name(

@@ -1,5 +1,6 @@
 // The player's thread, its requests and settings, and the launch text of a stream.
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/Mzvgerror.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
@@ -130,6 +131,10 @@ bool TZVMGstreamer::Play() {
   State = 1;
   FState = zvgsStart;
   if (cur_pipeline) return false;
+  if (!IsSupportedGStreamer()) {
+    ShowError(this, 4101);
+    return false;
+  }
   if (FReAuthentication) {
     if (!Reauthenticate()) return false;
   } else {
