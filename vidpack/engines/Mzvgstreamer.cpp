@@ -202,7 +202,11 @@ bool InitAllLibraries() {
 }
 
 void InitGStreamer() {
-  GSTVersion = gst::gst_version_string ? gst::gst_version_string() : "";
+  GSTVersion.clear();
+  if (gchar* version = gst::gst_version_string ? gst::gst_version_string() : nullptr) {
+    GSTVersion = version;
+    gst::g_free(version);
+  }
   GST_TYPE_FRACTION = gst::gst_fraction_get_type();
   IsGSTInit = gst::gst_init_check(nullptr, nullptr, nullptr) != 0;
 }

@@ -11,7 +11,8 @@ const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         "leak:libglib-2.0.so\n";
 }
 
 // The system's libraries are not instrumented, so the sanitizer cannot see their own locking.
