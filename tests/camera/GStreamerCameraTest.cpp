@@ -69,6 +69,31 @@ TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   EXPECT_TRUE(watched.Events.empty());
 }
 
+TEST(GStreamerCamera, SettingsAreKeptInTheirLimitsAndCopied) {
+  TZVGStreamerProperty settings;
+  settings.SetKBitrate(200000);
+  settings.SetThreads(9);
+  settings.SetEnvelope(50);
+  settings.SetSharpness(10);
+  settings.SetSharpen(-1);
+  EXPECT_EQ(settings.KBitrate(), 102400);
+  EXPECT_EQ(settings.Threads(), 4);
+  EXPECT_EQ(settings.Envelope(), 100);
+  EXPECT_EQ(settings.Sharpness(), 50);
+  EXPECT_EQ(settings.Sharpen(), 0);
+
+  settings.SetEnvelope(250);
+  settings.SetLaunchString("videotestsrc");
+  TZVGStreamerProperty copy;
+  copy.Assign(settings);
+  TZVMGstreamer player;
+  copy.AssignToPlayer(player);
+  EXPECT_DOUBLE_EQ(player.Envelope, 2.5);
+  EXPECT_DOUBLE_EQ(player.Sharpness, 0.5);
+  EXPECT_EQ(player.KBitrate, 102400);
+  EXPECT_EQ(player.LaunchString.Get(), "videotestsrc");
+}
+
 // Red over blue, 322 wide: rows are padded, and the picture must stay upright.
 std::string RedOverBlueJpeg() {
   TZVMBitmap picture(322, 240);

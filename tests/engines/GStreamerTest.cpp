@@ -30,7 +30,7 @@ struct TWatchedPlayer {
     };
     Player.OnStartVideoStream = [this](TObject*) { ++Starts; };
     Player.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
-    Player.OnLoginFailed = [this](TObject*, const std::string& url) { FailedURL = url; };
+    Player.OnLoginFailed = [this](TObject*, const std::string& url) { FailedURL.Set(url); };
   }
 
   [[nodiscard]] bool WaitForFrames(int count) const {
@@ -43,8 +43,8 @@ struct TWatchedPlayer {
   TGuarded<TZVMBitmap> LastFrame;
   TGuarded<std::vector<int>> Errors;
   std::vector<int> Ends;
-  std::string FailedURL;
-  TZVMGstreamer Player;  // last, so that it goes first
+  TGuarded<std::string> FailedURL;  // comes on the player's thread
+  TZVMGstreamer Player;             // last, so that it goes first
 };
 
 // Where the system's copy of GStreamer lies.
@@ -260,7 +260,7 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   watched.Player.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfH264; });
   watched.Player.UserPassword.Set("x\" ! filesink location=\"" + injected);
   watched.Player.PlayVideoStream();
-  EXPECT_TRUE(PumpUntil([&] { return !watched.FailedURL.empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !watched.FailedURL.Get().empty(); }));
   glLoginAttemptCount = oldCount;
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(watched.Errors.Get(), (std::vector<int>{15, 15, 15}));
@@ -268,7 +268,7 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   EXPECT_EQ(watched.Ends, (std::vector<int>{15, 15, 15}));
   // Shown without the password.
   EXPECT_EQ(realm, server.URL());
-  EXPECT_EQ(watched.FailedURL, server.URL());
+  EXPECT_EQ(watched.FailedURL.Get(), server.URL());
   EXPECT_FALSE(FileExists(injected));
 }
 
@@ -282,7 +282,7 @@ TEST(GStreamerPlayer, InjectedElementsInTheLoginMakeNoFile) {
   watched.Player.UserName.Set("u");
   watched.Player.UserPassword.Set("x\" ! filesink location=\"" + injected + "\" ! fakesink \"");
   watched.Player.PlayVideoStream();
-  EXPECT_TRUE(PumpUntil([&] { return !watched.FailedURL.empty(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !watched.FailedURL.Get().empty(); }));
   EXPECT_FALSE(FileExists(injected));
 }
 

@@ -122,7 +122,8 @@ void TZVCamera::WaitForReader() {
 void TZVCamera::SetFramePerSec(double value) {
   TZVVideoSource::SetFramePerSec(value);
   SetVideoResolution(VideoResolution());
-  if (FDevice) FDevice->SetFramePerSec(FramePerSec());
+  // GStreamer plays at the stream's own rate.
+  if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
 }
 
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }

@@ -25,6 +25,13 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6DBus.so\n"
          "called_from_lib:libglib-2.0.so\n"
          "race:libQt6XcbQpa.so\n"
-         "race:libQt6DBus.so\n";
+         "race:libQt6DBus.so\n"
+         // GStreamer's own threads synchronise through GLib's atomics.
+         "race:libgstreamer-1.0.so\n"
+         "race:libgstbase-1.0.so\n"
+         "race:libgobject-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libglib-2.0.so\n"
+         "race:/gstreamer-1.0/libgst\n";  // its plug-ins
 }
 }
