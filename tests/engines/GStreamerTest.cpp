@@ -6,6 +6,10 @@
 #include <vidpack/engines/Mzvgstreamer.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "tests/support/Clips.h"
@@ -408,6 +412,33 @@ TEST(GStreamerGraph, AMemorySourceGivesBackItsPixels) {
   EXPECT_EQ(frame.ScanLine(40)[7] & 0xFFFFFF, 0xFF0000u);  // red
   // Running out of data ends it.
   EXPECT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
+}
+
+TEST(GStreamerGraph, SendsJPEGPicturesToAUDPPort) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const int socket = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+  ASSERT_EQ(bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+  const timeval limit{.tv_sec = kPatienceMs / 1000, .tv_usec = 0};
+  setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+
+  TStartedPlayer watched;
+  watched.Player.SourceVideoFormat.With([](TZVGVideoFormat& f) {
+    f.FrameWidth = 160;
+    f.FrameHeight = 120;
+  });
+  watched.Player.SetDestDevice(zvgddMJPEG);
+  watched.Player.SetDestHost("127.0.0.1");
+  watched.Player.SetDestPort(ntohs(address.sin_port));
+  watched.Player.PlayVideoStream();
+  std::string datagram(65536, '\0');
+  const ssize_t size = recv(socket, datagram.data(), datagram.size(), 0);
+  close(socket);
+  ASSERT_GT(size, 4);
+  EXPECT_EQ(datagram.substr(0, 2), "\xFF\xD8");
+  EXPECT_TRUE(watched.Errors.Get().empty());
 }
 
 TEST(GStreamerGraph, MissingElementsAndPropertiesGiveTheirCodes) {
