@@ -221,8 +221,12 @@ TEST(GStreamerPlayer, BuildsTheLaunchText) {
     p.SourceVideoFormat.With([](TZVGVideoFormat& format) { format.VideoType = zvgfH264; });
     c.Setup(p);
     const std::string text = p.BuildLaunchString();
-    if (c.Source) EXPECT_TRUE(text.starts_with(std::string(c.Source) + " ! ")) << c.Name << text;
-    if (c.Rest) EXPECT_EQ(text.substr(text.find("videoconvert ! ") + 15), c.Rest) << c.Name;
+    if (c.Source) {
+      EXPECT_TRUE(text.starts_with(std::string(c.Source) + " ! ")) << c.Name << text;
+    }
+    if (c.Rest) {
+      EXPECT_EQ(text.substr(text.find("videoconvert ! ") + 15), c.Rest) << c.Name;
+    }
   }
 }
 
