@@ -422,10 +422,7 @@ std::string TZVMGstreamer::BuildLaunchString() {
     text = BuildSourceElement();  // first, since the address may change the source device
     text += " ! " + BuildDecoderElements();
   }
-  if (const std::string middle = LaunchStringMiddle.Get(); !middle.empty()) {
-    if (!launch.starts_with(' ')) text += ' ';
-    text += middle;
-  }
+  if (const std::string middle = LaunchStringMiddle.Get(); !middle.empty()) text += " " + middle;
   text += " ! videoconvert ! " + BuildVideoScaleElement() + " ! " + BuildCapsFilter();
   if (UseQueue) text += " ! queue2";
   return text + " ! appsink name=mysink";
