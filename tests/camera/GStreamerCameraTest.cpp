@@ -43,6 +43,25 @@ TEST(GStreamerCamera, PlaysRTSPWithALoginOnce) {
   EXPECT_FALSE(camera.IsVideoPlaying());
 }
 
+TEST(GStreamerCamera, SwitchingItOffAndOnRemakesThePlayer) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer server;
+  TGStreamerCamera watched(server.URL());
+  TZVCamera& camera = watched.Camera;
+  camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(2));
+
+  camera.GStreamerProperty().SetUseGStreamer(false);
+  EXPECT_FALSE(camera.IsVideoPlaying());
+  camera.PlayVideoStream();  // neither engine is there for RTSP
+  EXPECT_FALSE(camera.IsVideoPlaying());
+
+  camera.GStreamerProperty().SetUseGStreamer(true);
+  camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForFrames(2));
+  EXPECT_EQ(watched.Events, (TStrings{"stream", "stream"}));
+}
+
 TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const TRtspServer server({.UserName = "admin", .Password = "secret"});
