@@ -337,7 +337,8 @@ bool TZVMGstreamer::CreateSink() {
   };
   switch (FDestDevice) {
     case zvgddWindow:
-      return (sink = Make("autovideosink", "sink")) != nullptr;
+      // The host's windows are X11's; autovideosink would first try every other kind of sink.
+      return (sink = Make(FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
     case zvgddFile:
       if (!(sink = Make("filesink", "filesink")) || !CreateEncode()) return false;
       return SetProperty(sink, "location", DestFile(), 4106);

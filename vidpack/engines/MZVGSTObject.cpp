@@ -149,6 +149,20 @@ bool TZVMGstreamer::Play() {
     const std::lock_guard lock(FBusMutex);
     FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
   }
+  if (FDestDevice == zvgddWindow && FControlDest != 0) {
+    // The video sink asks for its window on a streaming thread, as it starts.
+    gst_bus_set_sync_handler(
+        FBus,
+        [](GstBus*, GstMessage* message, gpointer window) {
+          if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
+          gst_video_overlay_set_window_handle(
+              reinterpret_cast<GstVideoOverlay*>(GST_MESSAGE_SRC(message)),
+              reinterpret_cast<guintptr>(window));
+          Unref(message);
+          return GST_BUS_DROP;
+        },
+        reinterpret_cast<gpointer>(FControlDest.load()), nullptr);
+  }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
   State = 4;
   PollBus();
@@ -301,7 +315,10 @@ bool TZVMGstreamer::StopPipeline() {
   }
   {
     const std::lock_guard lock(FBusMutex);
-    if (FBus) gst_object_unref(std::exchange(FBus, nullptr));
+    if (FBus) {
+      gst_bus_set_sync_handler(FBus, nullptr, nullptr, nullptr);
+      gst_object_unref(std::exchange(FBus, nullptr));
+    }
   }
   if (cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_NULL);
   for (GstElement** element : {&sink, &cur_pipeline}) {
