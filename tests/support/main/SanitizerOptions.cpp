@@ -26,6 +26,7 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libglib-2.0.so\n"
          "race:libQt6XcbQpa.so\n"
          "race:libQt6DBus.so\n"
+         "mutex:libxcb.so\n"
          // GStreamer's own threads synchronise through GLib's atomics.
          "race:libgstreamer-1.0.so\n"
          "race:libgstbase-1.0.so\n"
