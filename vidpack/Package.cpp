@@ -1,5 +1,6 @@
 #include <vidpack/Package.h>
 #include <vidpack/engines/Mzvffmpeg.h>
+#include <vidpack/engines/Mzvgstreamer.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/foundation/MZVSenderTiming.h>
@@ -32,6 +33,7 @@ constexpr TUnit kUnits[] = {
     {InitializeSenderTiming, FinalizeSenderTiming},
     {InitializeInet, FinalizeInet},
     {nullptr, FinalizeFFmpeg},
+    {nullptr, FinalizeGStreamer},
 };
 
 int gUseCount = 0;

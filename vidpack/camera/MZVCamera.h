@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/camera/MZVFFMpegProperty.h>
+#include <vidpack/camera/MZVGStreamerProperty.h>
 #include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
@@ -98,6 +99,14 @@ class TZVCamera : public TZVVideoSource,
   void SetFFMpegProperty(const TZVFFMpegProperty& value) { FFFMpegProperty.Assign(value); }
   // The first call loads the libraries.
   bool IsSupportedFFMPEG() const;
+
+  // An RTSP or HTTP camera plays through GStreamer when FFmpeg is off or missing.
+  TZVGStreamerProperty& GStreamerProperty() { return FGStreamerProperty; }
+  void SetGStreamerProperty(const TZVGStreamerProperty& value) { FGStreamerProperty.Assign(value); }
+  // The first call loads the libraries.
+  bool IsSupportedGStreamer() const;
+  // Sets the player up from the camera's settings and, with `start`, plays.
+  void SetGStreamer(bool start);
 
   // --- Playing
 
@@ -274,6 +283,9 @@ class TZVCamera : public TZVVideoSource,
   TZVImageEvent OnNewImage;  // zvdtUserData: paint the next frame
   TZVOnLoginFailedEvent OnLoginFailed;
   TZVGetMediaStreamIndexEvent OnGetVideoStreamIndex;
+  TZVMGStreamerLogEvent OnGStreamerLog;  // what GStreamer reports, line by line
+  // A memory source of GStreamer asks for its next frame. See TZVGNeedData.
+  TZVGNeedData OnNeedData;
 
   // --- What engines and devices call; see IDeviceOwner
 
@@ -299,6 +311,7 @@ class TZVCamera : public TZVVideoSource,
   friend class TZVCamThreadWithFFMPEG;
   friend class TZVDecodeImage;
   friend class TZVFFMpegProperty;
+  friend class TZVGStreamerProperty;
 
   static constexpr int kFlipVertically = 1;
   static constexpr int kFlipHorizontally = 2;
@@ -316,6 +329,11 @@ class TZVCamera : public TZVVideoSource,
   void CountFrame();
 
   bool IsFFmpegUsable() const;
+  bool IsGStreamerUsable() const;
+  TZVMGstreamer* GStreamerPlayer() const { return DeviceAs<TZVMGstreamer>(); }
+  void CreateGStreamer();
+  void HookGStreamer(TZVMGstreamer& player);
+  static void UnhookGStreamer(TZVMGstreamer& player);
   void StartHTTPOrRTSP();
   void StartReader(std::unique_ptr<TZVCamReader> reader);
   void ThreadDoneVideo();
@@ -356,6 +374,7 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<TZVTimeOut> FMJPEGTimeOut = zvtMedium;
   TZVProxyProperty FProxyProperty{*this};
   TZVFFMpegProperty FFFMpegProperty{this};
+  TZVGStreamerProperty FGStreamerProperty{this};
 
   std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
   std::atomic<uint16_t> FLatency = 0;

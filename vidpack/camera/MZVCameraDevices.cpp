@@ -53,6 +53,9 @@ void TZVCamera::CreateDevice() {
     case zvdtUserData:
       FDevice = prepared(std::make_unique<TZVUserVideoPlayer>(*this, OnNewImage));
       break;
+    case zvdtRTSP:
+    case zvdtHTTP:
+      return CreateGStreamer();
     default:
       return;
   }
@@ -64,6 +67,7 @@ void TZVCamera::CreateDevice() {
 void TZVCamera::DestroyDevice() {
   // Whoever is calling the device further up the stack still holds it, and frees it later.
   const std::shared_ptr<TZVDeviceThread> device = std::move(FDevice);
+  if (auto* player = dynamic_cast<TZVMGstreamer*>(device.get())) UnhookGStreamer(*player);
   if (!device || device->WaitFinish()) return;
   // This is inside one of its own events; it can only end after that.
   device->OnTerminate = [device](TObject*) { device->OnTerminate = nullptr; };

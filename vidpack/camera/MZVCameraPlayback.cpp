@@ -18,9 +18,15 @@ void TZVCamera::PlayVideoStream() {
     case zvdtIPCamera:
       return StartHTTPOrRTSP();
     case zvdtHTTP:
-      return FAborting ? CallClearLastFrame() : StartHTTPOrRTSP();
+      if (FAborting) return CallClearLastFrame();
+      if (CycleVideoImages() || IsFFmpegUsable()) return StartHTTPOrRTSP();
+      if (IsGStreamerUsable()) return SetGStreamer(true);
+      return StartHTTPOrRTSP();  // the camera's own MJPEG reader
     case zvdtRTSP:
-      return !FAborting && IsFFmpegUsable() ? StartHTTPOrRTSP() : PlayDevice();
+      if (FAborting) return CallClearLastFrame();
+      if (IsFFmpegUsable()) return StartHTTPOrRTSP();
+      if (IsGStreamerUsable()) return SetGStreamer(true);
+      return CallClearLastFrame();
     default:
       return PlayDevice();
   }
@@ -116,7 +122,8 @@ void TZVCamera::WaitForReader() {
 void TZVCamera::SetFramePerSec(double value) {
   TZVVideoSource::SetFramePerSec(value);
   SetVideoResolution(VideoResolution());
-  if (FDevice) FDevice->SetFramePerSec(FramePerSec());
+  // GStreamer plays at the stream's own rate.
+  if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
 }
 
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }

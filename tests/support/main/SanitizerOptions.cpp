@@ -12,7 +12,8 @@ const char* __lsan_default_options() { return "print_suppressions=0"; }
 const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
          "leak:swrast_dri.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         "leak:libglib-2.0.so\n";
 }
 
 // The system's libraries are not instrumented, so the sanitizer cannot see their own locking.
@@ -32,6 +33,13 @@ const char* __tsan_default_suppressions() {
          "race:swrast_dri.so\n"
          "deadlock:libLLVM-15.so\n"
          "deadlock:libgcc_s.so\n"
-         "called_from_lib:libLLVM-15.so\n";
+         "called_from_lib:libLLVM-15.so\n"
+         // GStreamer's own threads synchronise through GLib's atomics.
+         "race:libgstreamer-1.0.so\n"
+         "race:libgstbase-1.0.so\n"
+         "race:libgobject-2.0.so\n"
+         "race:libgio-2.0.so\n"
+         "race:libglib-2.0.so\n"
+         "race:/gstreamer-1.0/libgst\n";  // its plug-ins
 }
 }

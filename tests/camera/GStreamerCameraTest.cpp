@@ -1,0 +1,151 @@
+// The camera through GStreamer, with FFmpeg off.
+#include <gtest/gtest.h>
+#include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/imaging/MZVImg.h>
+#include <vidpack/netclient/MZVInetTypes.h>
+#include <vidpack/platform/Streams.h>
+
+#include "tests/camera/WatchedCamera.h"
+#include "tests/support/RtspServer.h"
+
+namespace vidpack::test {
+namespace {
+
+struct TGStreamerCamera : TWatchedCamera {
+  explicit TGStreamerCamera(const std::string& url, TZVDeviceType type = zvdtRTSP,
+                            TZVVideoFormat format = zvvfH264)
+      : TWatchedCamera(url) {
+    Camera.SetVideoFormat(format);
+    Camera.SetDeviceType(type);
+  }
+};
+
+TEST(GStreamerCamera, PlaysRTSPWithALoginOnce) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const std::string password = R"(p/a@s#s"+%41)";
+  const TRtspServer server({.UserName = "admin", .Password = password});
+  TGStreamerCamera watched(server.URL(), zvdtHTTP);
+  TZVCamera& camera = watched.Camera;
+  camera.SetUserName("admin");
+  camera.SetUserPassword(password);
+  camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForSize({320, 240}));
+  EXPECT_EQ(camera.DeviceType(), zvdtRTSP);
+  EXPECT_TRUE(camera.IsVideoPlaying());
+  EXPECT_EQ(watched.Events, (TStrings{"stream"}));
+
+  // A setting that changes restarts the player with it.
+  camera.GStreamerProperty().SetVideoWidth(160);
+  camera.GStreamerProperty().SetVideoHeight(120);
+  camera.GStreamerProperty().SetUseVideoScale(true);
+  EXPECT_TRUE(watched.WaitForSize({160, 120}));
+  camera.Abort();
+  EXPECT_FALSE(camera.IsVideoPlaying());
+}
+
+TEST(GStreamerCamera, SwitchingItOffAndOnRemakesThePlayer) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer server;
+  TGStreamerCamera watched(server.URL());
+  TZVCamera& camera = watched.Camera;
+  camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(2));
+
+  camera.GStreamerProperty().SetUseGStreamer(false);
+  EXPECT_FALSE(camera.IsVideoPlaying());
+  camera.PlayVideoStream();  // neither engine is there for RTSP
+  EXPECT_FALSE(camera.IsVideoPlaying());
+
+  camera.GStreamerProperty().SetUseGStreamer(true);
+  camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForFrames(2));
+  EXPECT_EQ(watched.Events, (TStrings{"stream", "stream"}));
+}
+
+TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer server({.UserName = "admin", .Password = "secret"});
+  TGStreamerCamera watched(server.URL());
+  TZVCamera& camera = watched.Camera;
+  const int oldCount = std::exchange(glLoginAttemptCount, 3);
+  int asked = 0;
+  camera.SetLoginPrompt(true);
+  camera.OnLogin = [&](TObject*, const std::string&, std::string& user, std::string& password,
+                       bool& proceed) {
+    ++asked;
+    user = "admin";
+    password = "wrong";
+    proceed = true;
+  };
+  camera.SetUserName("admin");
+  camera.SetUserPassword("wrong");
+  camera.SetGStreamer(false);  // the login handler is taken when the player is set up
+  camera.PlayVideoStream();
+  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1; }));
+  glLoginAttemptCount = oldCount;
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(watched.Status, 15);
+  EXPECT_TRUE(watched.Events.empty());
+}
+
+TEST(GStreamerCamera, SettingsAreKeptInTheirLimitsAndCopied) {
+  TZVGStreamerProperty settings;
+  settings.SetKBitrate(200000);
+  settings.SetThreads(9);
+  settings.SetEnvelope(50);
+  settings.SetSharpness(10);
+  settings.SetSharpen(-1);
+  EXPECT_EQ(settings.KBitrate(), 102400);
+  EXPECT_EQ(settings.Threads(), 4);
+  EXPECT_EQ(settings.Envelope(), 100);
+  EXPECT_EQ(settings.Sharpness(), 50);
+  EXPECT_EQ(settings.Sharpen(), 0);
+
+  settings.SetEnvelope(250);
+  settings.SetLaunchString("videotestsrc");
+  TZVGStreamerProperty copy;
+  copy.Assign(settings);
+  TZVMGstreamer player;
+  copy.AssignToPlayer(player);
+  EXPECT_DOUBLE_EQ(player.Envelope, 2.5);
+  EXPECT_DOUBLE_EQ(player.Sharpness, 0.5);
+  EXPECT_EQ(player.KBitrate, 102400);
+  EXPECT_EQ(player.LaunchString.Get(), "videotestsrc");
+}
+
+// Red over blue, 322 wide: rows are padded, and the picture must stay upright.
+std::string RedOverBlueJpeg() {
+  TZVMBitmap picture(322, 240);
+  picture.FillRect({0, 0, 322, 120}, 0x0000FF);  // TColor is 0x00BBGGRR
+  picture.FillRect({0, 120, 322, 240}, 0xFF0000);
+  TMemoryStream jpeg;
+  TZVImageWrapper().SaveToStream(jpeg, picture, 95);
+  return std::string(AsText(jpeg.Memory()));
+}
+
+TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const std::string jpeg = RedOverBlueJpeg();
+  const TScriptedServer server([&](TConnection& client) {
+    if (BeginMjpegReply(client).empty()) return;
+    for (int i = 0; i < 10 && SendMjpegPart(client, jpeg); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  });
+  for (const bool throughBuffer : {false, true}) {
+    TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+    watched.Camera.GStreamerProperty().SetUseZVCameraBuffer(throughBuffer);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForSize({322, 240})) << throughBuffer;
+    const TZVMBitmap frame = watched.LastFrame.Get();
+    const auto red = [](uint32_t pixel) { return int(pixel >> 16 & 0xFF); };
+    const auto blue = [](uint32_t pixel) { return int(pixel & 0xFF); };
+    EXPECT_GT(red(frame.ScanLine(10)[300]), 200) << throughBuffer;
+    EXPECT_LT(blue(frame.ScanLine(10)[300]), 60) << throughBuffer;
+    EXPECT_GT(blue(frame.ScanLine(230)[300]), 200) << throughBuffer;
+    EXPECT_LT(red(frame.ScanLine(230)[300]), 60) << throughBuffer;
+    EXPECT_EQ(watched.WaitForEnd(), 0) << throughBuffer;
+  }
+}
+
+}  // namespace
+}  // namespace vidpack::test

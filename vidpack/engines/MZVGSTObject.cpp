@@ -1,0 +1,616 @@
+// The player's thread, its requests and settings, and the launch text of a stream.
+#include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/Mzvgerror.h>
+#include <vidpack/netclient/MZVInetTypes.h>
+#include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/Application.h>
+#include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/Math.h>
+#include <vidpack/platform/Text.h>
+#include <vidpack/engines/MzvgstreamerEntries.inc>
+
+#include <charconv>
+#include <cmath>
+
+namespace vidpack {
+
+using namespace gst;
+
+namespace {
+
+constexpr int kDefaultUDPBufferSize = 524288;
+constexpr int kDefaultLatency = 2000;
+constexpr const char* kWakeMessage = "vidpack-wake";
+
+const char* const kFormatNames[] = {
+    "",      "I420",      "YV12",      "YUY2",      "UYVY",      "AYUV",  "RGBx",   "BGRx",
+    "xRGB",  "xBGR",      "RGBA",      "BGRA",      "ARGB",      "ABGR",  "RGB",    "BGR",
+    "Y41B",  "Y42B",      "YVYU",      "Y444",      "v210",      "v216",  "NV12",   "NV21",
+    "GRAY8", "GRAY16_BE", "GRAY16_LE", "v308",      "RGB16",     "BGR16", "RGB15",  "BGR15",
+    "UYVP",  "A420",      "RGB8P",     "YUV9",      "YVU9",      "IYU1",  "ARGB64", "AYUV64",
+    "r210",  "I420_10LE", "I420_10BE", "I422_10LE", "I422_10BE",
+};
+static_assert(std::size(kFormatNames) == zvgfnI422_10BE + 1);
+
+// A value between double quotes of a launch text. Without the escapes, a quote in a password
+// would end the value and let the rest add elements.
+std::string Quoted(std::string_view value) {
+  std::string quoted = "\"";
+  for (const char c : value) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + '"';
+}
+
+bool Differs(double a, double b) { return std::fabs(a - b) >= 0.00001; }
+
+std::string RealText(double value) {
+  char text[32];
+  const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+  return {text, end};
+}
+
+std::string StructureText(const GstStructure* structure) {
+  if (gst_structure_to_string) {
+    gchar* text = gst_structure_to_string(structure);
+    std::string result = text ? text : "";
+    g_free(text);
+    return result;
+  }
+  std::string text = gst_structure_get_name(structure);
+  for (int i = 0; i < gst_structure_n_fields(structure); ++i) {
+    const char* field = gst_structure_nth_field_name(structure, i);
+    text += (i == 0 ? " " : ", ") + std::string(field) + " " +
+            g_type_name(gst_structure_get_field_type(structure, field));
+  }
+  return text;
+}
+
+int IntField(const GstStructure* structure, const char* name) {
+  int value = 0;
+  return gst_structure_get_int(structure, name, &value) ? value : 0;
+}
+
+}  // namespace
+
+const char* FormatNameText(TZVGFormatName name) {
+  return name <= zvgfnI422_10BE ? kFormatNames[name] : "";
+}
+
+TZVMGstreamer::TZVMGstreamer(TObject* owner) : FOwner(owner) {}
+
+TZVMGstreamer::~TZVMGstreamer() { StopAndWait(); }
+
+// --- Requests
+
+void TZVMGstreamer::PlayVideoStream() {
+  FRequest = PlayRequest;
+  Event.SetEvent();
+}
+
+bool TZVMGstreamer::StopAndWaitFor(bool isWaiting) {
+  const bool wasPlaying = IsPlaying();
+  FRequest = StopRequest;
+  Event.SetEvent();
+  WakeBus();
+  if (isWaiting && !IsCaller()) WaitUntil([this] { return !IsPlaying() || IsFinished(); });
+  return wasPlaying;
+}
+
+void TZVMGstreamer::Abort() {
+  TZVDeviceThread::Abort();
+  WakeBus();
+}
+
+void TZVMGstreamer::WakeBus() {
+  const std::lock_guard lock(FBusMutex);
+  if (!FBus) return;
+  gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kWakeMessage)));
+}
+
+void TZVMGstreamer::Execute() {
+  while (Event.WaitFor() && !Terminated()) {
+    do {
+      const TRequest request = FRequest.exchange(None);
+      if (FReAuthentication || request == PlayRequest) Play();
+      StopPipeline();
+    } while (FReAuthentication && !Terminated());
+  }
+  StopPipeline();
+}
+
+void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
+  if (Terminated()) return;
+  CallAndReport([&] { Synchronize(raise); });
+}
+
+// --- Playing, on the player's thread
+
+bool TZVMGstreamer::Play() {
+  State = 1;
+  FState = zvgsStart;
+  if (cur_pipeline) return false;
+  if (!IsSupportedGStreamer()) {
+    ShowError(this, 4101);
+    return false;
+  }
+  if (FReAuthentication) {
+    if (!Reauthenticate()) return false;
+  } else {
+    FAuthCount = 0;
+    FAuthMaxCount = std::max(1, glLoginAttemptCount);
+  }
+  lastpts = lastduration = 0;
+  IsPlay = true;
+  if (!(UsesElementGraph() ? BuildElementGraph() : BuildFromLaunchText())) return false;
+
+  {
+    const std::lock_guard lock(FBusMutex);
+    FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
+  }
+  if (FDestDevice == zvgddWindow && FControlDest != 0) {
+    // The video sink asks for its window on a streaming thread, as it starts.
+    gst_bus_set_sync_handler(
+        FBus,
+        [](GstBus*, GstMessage* message, gpointer window) {
+          if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
+          gst_video_overlay_set_window_handle(
+              reinterpret_cast<GstVideoOverlay*>(GST_MESSAGE_SRC(message)),
+              reinterpret_cast<guintptr>(window));
+          Unref(message);
+          return GST_BUS_DROP;
+        },
+        reinterpret_cast<gpointer>(FControlDest.load()), nullptr);
+  }
+  gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
+  State = 4;
+  PollBus();
+  return true;
+}
+
+bool TZVMGstreamer::UsesElementGraph() const {
+  if (!LaunchString.Get().empty()) return false;
+  const std::string name = SourceName();
+  // The address's scheme chooses the source of a launch text.
+  for (const char* scheme : {"rtsp://", "udp://", "http://"}) {
+    if (StartsText(name, scheme)) return FDestDevice != zvgddGrabber;
+  }
+  switch (FSourceDevice) {
+    case zvgdsRTSP:
+    case zvgdsMJPEG:
+    case zvgdsHTTP:
+    case zvgdsUDP:
+      return FDestDevice != zvgddGrabber;
+    default:
+      return true;
+  }
+}
+
+bool TZVMGstreamer::BuildFromLaunchText() {
+  const std::string text = BuildLaunchString();
+  FLastLaunchText = text;
+  Log(text);
+  GError* error = nullptr;
+  cur_pipeline = gst_parse_launch(text.c_str(), &error);
+  if (error) {
+    Log(std::string("Error: ") + error->message);
+    g_error_free(error);
+    return false;
+  }
+  if (!cur_pipeline) return false;
+  sink = gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), "mysink");
+  if (!IsAppSink(sink)) return false;
+  ConnectAppSink(sink);
+  g_object_set(sink, "drop", FALSE, nullptr);
+  return true;
+}
+
+void TZVMGstreamer::ConnectAppSink(_GstElement* appSink) {
+  GstAppSinkCallbacks callbacks{};
+  callbacks.new_preroll = [](GstAppSink* appSink, gpointer player) {
+    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NewPreroll(appSink); });
+    return GST_FLOW_OK;
+  };
+  callbacks.new_sample = [](GstAppSink* appSink, gpointer player) {
+    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NewSample(appSink); });
+    return GST_FLOW_OK;
+  };
+  gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
+}
+
+// Woken at once by a message, and by a request through WakeBus.
+void TZVMGstreamer::PollBus() {
+  constexpr GstClockTime kLongestWait = GST_SECOND;
+  while (!Terminated() && State != 1) {
+    TRequest request = FRequest;
+    if (request == StopRequest) return;
+    if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
+    GstMessage* message = gst_bus_timed_pop(FBus, kLongestWait);
+    if (!message) continue;
+    BusCall(message);
+    Unref(message);
+  }
+}
+
+void TZVMGstreamer::BusCall(void* data) {
+  auto* message = static_cast<GstMessage*>(data);
+  switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+      Log("loop quit");
+      ChangeState(zvgsStopping);
+      StopAndWaitFor(false);
+      return;
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gchar* debug = nullptr;
+      gst_message_parse_error(message, &error, &debug);
+      if (error) {
+        const int code = error->code;
+        const std::string text = std::string("Error: ") + error->message;
+        FReAuthentication = error->domain == gst_resource_error_quark() &&
+                            code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
+        Log(text);
+        OnError(this, code, text);
+        g_error_free(error);
+        ChangeState(zvgsError, code);
+      } else {
+        ChangeState(zvgsError, -1);
+      }
+      g_free(debug);
+      StopAndWaitFor(false);
+      return;
+    }
+    case GST_MESSAGE_STATE_CHANGED: {
+      GstState oldState, newState, pending;
+      gst_message_parse_state_changed(message, &oldState, &newState, &pending);
+      Log(std::string("State: ") + gst_element_state_get_name(oldState) + " - " +
+          gst_element_state_get_name(newState));
+      // Every element reports its own; only the pipeline's is the stream's.
+      if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
+      if (newState == GST_STATE_PAUSED) ChangeState(zvgsPause);
+      if (newState == GST_STATE_PLAYING) ChangeState(zvgsPlaying);
+      return;
+    }
+    default: {
+      const GstStructure* structure = gst_message_get_structure(message);
+      if (structure && gst_structure_get_name(structure) == std::string_view(kWakeMessage)) return;
+      std::string text = gst_message_type_get_name(GST_MESSAGE_TYPE(message));
+      if (structure) text += " - " + StructureText(structure);
+      Log(text);
+    }
+  }
+}
+
+void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
+  if (state == FState) return;
+  FState = state;
+  OnChangeState(this, state);
+  switch (state) {
+    case zvgsPlaying:
+      if (OnStartVideoStream)
+        RaiseOnMainThread([this] { OnStartVideoStream(ZVCameraEventSender); });
+      break;
+    case zvgsStopping:
+    case zvgsError:
+      FErrorCode = state == zvgsError ? errorCode : 0;
+      if (OnEndVideoStream)
+        RaiseOnMainThread([this] { OnEndVideoStream(ZVCameraEventSender, FErrorCode); });
+      break;
+    default:
+      break;
+  }
+}
+
+bool TZVMGstreamer::StopPipeline() {
+  const bool wasPlaying = IsPlaying();
+  FinishFile();
+  if (IsAppSink(sink)) {
+    GstAppSinkCallbacks none{};
+    gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(sink), &none, nullptr, nullptr);
+  }
+  if (IsAppSrc(videosrc)) {
+    GstAppSrcCallbacks none{};
+    gst_app_src_set_callbacks(reinterpret_cast<GstAppSrc*>(videosrc), &none, nullptr, nullptr);
+  }
+  {
+    const std::lock_guard lock(FBusMutex);
+    if (FBus) {
+      gst_bus_set_sync_handler(FBus, nullptr, nullptr, nullptr);
+      gst_object_unref(std::exchange(FBus, nullptr));
+    }
+  }
+  if (cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_NULL);
+  for (GstElement** element : {&sink, &cur_pipeline}) {
+    if (*element) gst_object_unref(std::exchange(*element, nullptr));
+  }
+  videosrc = videoscale = encode = encode2 = app_sdp = demux_sdp = jit_buf = nullptr;
+  State = 1;
+  IsPlay = false;
+  WakeWaiters();
+  return wasPlaying;
+}
+
+bool TZVMGstreamer::Pause() {
+  const bool playing = IsPlaying();
+  if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  return playing;
+}
+
+// --- Logins
+
+bool TZVMGstreamer::Reauthenticate() {
+  FReAuthentication = false;
+  ++FAuthCount;
+  const std::string shownURL = DeleteUserFromURL(SourceName());
+  if (FAuthCount >= FAuthMaxCount || !OnLogin) {
+    OnLoginFailed(ZVCameraEventSender, shownURL);
+    return false;
+  }
+  FLoginResult = false;
+  RaiseOnMainThread([this] { GetLogin(); });
+  if (!FLoginResult) return false;
+  // What was given now goes before a login in the address.
+  FSourceName.Set(shownURL);
+  return true;
+}
+
+void TZVMGstreamer::GetLogin() {
+  std::string user = UserName.Get(), password = UserPassword.Get();
+  FLoginResult = false;
+  OnLogin(FOwner, DeleteUserFromURL(SourceName()), user, password, FLoginResult);
+  UserName = user;
+  UserPassword = password;
+}
+
+// --- Frames, on GStreamer's streaming threads
+
+void TZVMGstreamer::NewPreroll(_GstAppSink* appSink) {
+  GstSample* sample = gst_app_sink_pull_preroll(appSink);
+  if (!sample) return;
+  if (GstCaps* caps = gst_sample_get_caps(sample)) {
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i)
+      Log(StructureText(gst_caps_get_structure(caps, i)));
+  }
+  Unref(sample);
+}
+
+void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
+  GstSample* sample = gst_app_sink_pull_sample(appSink);
+  if (!sample) return;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  const uint64_t pts = GST_BUFFER_PTS(buffer);
+  const int threshold = DropFrameDelayThreshold;
+  const bool isTimed = pts != GST_CLOCK_TIME_NONE && lastduration != GST_CLOCK_TIME_NONE;
+  const bool deliver =
+      !isTimed || lastduration == 0 || threshold <= 100 ||
+      static_cast<int64_t>(pts - lastpts) < static_cast<int64_t>(lastduration * threshold / 100);
+  if (deliver) {
+    // The sample's caps are borrowed.
+    const GstStructure* caps = gst_caps_get_structure(gst_sample_get_caps(sample), 0);
+    const int width = IntField(caps, "width"), height = IntField(caps, "height");
+    int bpp = IntField(caps, "bpp"), depth = IntField(caps, "depth");
+    bool hasMasks =
+        bpp == 8 || (IntField(caps, "red_mask") != 0 && IntField(caps, "green_mask") != 0 &&
+                     IntField(caps, "blue_mask") != 0);
+    // Caps that an element graph negotiates name the layout only by its format.
+    const char* format = gst_structure_get_string(caps, "format");
+    if (bpp == 0 && format && std::string_view(format) == "BGR") {
+      bpp = depth = 24;
+      hasMasks = true;
+    }
+    GstMapInfo map;
+    if (width > 0 && height > 0 && bpp > 0 && depth > 0 && hasMasks &&
+        gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      DeliverFrame({map.data, map.size}, bpp, width, height);
+      gst_buffer_unmap(buffer, &map);
+    }
+  }
+  lastpts = pts;
+  lastduration = GST_BUFFER_DURATION(buffer);
+  Unref(sample);
+}
+
+void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, int height) {
+  OnNewData(this, data, width, height);
+  if (FDestDevice == zvgddMemory) return;
+  // GStreamer pads each row to four bytes.
+  const size_t stride = (static_cast<size_t>(width) * bitsPerPixel / 8 + 3) & ~size_t{3};
+  if (data.size() < stride * height) return;
+  if (UseZVCameraBuffer) {
+    OnNewImageData(this, data.first(stride * height), bitsPerPixel, width, height);
+    return;
+  }
+  if (!OnNewImage || !acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, false))
+    return;
+  if (SynchronizeNewImage) {
+    RaiseOnMainThread([this] { OnNewImage(this, acapture); });
+  } else {
+    OnNewImage(this, acapture);
+  }
+}
+
+// --- The launch text
+
+std::string TZVMGstreamer::BuildLaunchString() {
+  const std::string launch = LaunchString.Get();
+  std::string text = launch;
+  if (text.empty()) {
+    text = BuildSourceElement();  // first, since the address may change the source device
+    text += " ! " + BuildDecoderElements();
+  }
+  if (const std::string middle = LaunchStringMiddle.Get(); !middle.empty()) text += " " + middle;
+  text += " ! videoconvert ! " + BuildVideoScaleElement() + " ! " + BuildCapsFilter();
+  if (UseQueue) text += " ! queue2";
+  return text + " ! appsink name=mysink";
+}
+
+std::string TZVMGstreamer::BuildSourceElement() {
+  const std::string sourceName = SourceName();
+  std::string scheme, host, path, ignored, port;
+  if (FSourcePort != 0) port = std::to_string(FSourcePort);
+  ParseURL(sourceName, scheme, host, path, ignored, ignored, port);
+  std::string user = UserName.Get(), password = UserPassword.Get();
+  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
+                                        !urlUser.empty() || !urlPassword.empty()) {
+    user = PercentDecode(urlUser);
+    password = PercentDecode(urlPassword);
+  }
+  const std::string lowerScheme = LowerCase(scheme);
+  if (lowerScheme == "rtsp://") FSourceDevice = zvgdsRTSP;
+  if (lowerScheme == "udp://") FSourceDevice = zvgdsUDP;
+  if (lowerScheme == "http://") FSourceDevice = zvgdsHTTP;
+  const std::string location = scheme + host + (port.empty() ? "" : ":" + port) + path;
+
+  std::string text;
+  switch (FSourceDevice) {
+    case zvgdsRTSP:
+      text = "rtspsrc location=" + Quoted(location);
+      if (UDPBufferSize != kDefaultUDPBufferSize)
+        text += " udp-buffer-size=" + std::to_string(UDPBufferSize);
+      if (Latency != kDefaultLatency) text += " latency=" + std::to_string(Latency);
+      break;
+    case zvgdsUDP:
+      text = "udpsrc ";
+      text += SameText(location, "udp://:" + port) ? "port=" + port : "uri=" + Quoted(location);
+      text += " caps=application/x-rtp,encoding-name=";
+      text += SourceVideoFormat.Get().VideoType == zvgfJPEG ? "JPEG" : "H264,payload=96";
+      return text;
+    default:
+      text = "souphttpsrc location=" + Quoted(location);
+  }
+  if (!user.empty()) text += " user-id=" + Quoted(user);
+  if (!password.empty()) text += " user-pw=" + Quoted(password);
+  if (const std::string proxy = ProxyHost.Get(); ProxyMode != zvmNoProxy && !proxy.empty()) {
+    text += " proxy=" + Quoted(proxy + (ProxyPort != 0 ? ":" + std::to_string(ProxyPort) : ""));
+    if (const std::string id = ProxyUsername.Get(); !id.empty()) text += " proxy-id=" + Quoted(id);
+    if (const std::string pw = ProxyPassword.Get(); !pw.empty()) text += " proxy-pw=" + Quoted(pw);
+  }
+  return text;
+}
+
+std::string TZVMGstreamer::BuildDecoderElements() const {
+  const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
+  switch (SourceVideoFormat.Get().VideoType) {
+    case zvgfJPEG:
+      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec" : "multipartdemux ! jpegparse ! jpegdec";
+    case zvgfH264:
+      return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
+    case zvgfAVI_H264:
+      return "avidemux ! h264parse ! avdec_h264";
+    case zvgfAVI_MPEG:
+      return "avidemux ! avdec_mpeg4";
+    case zvgfMP4_MPEG:
+      return "qtdemux ! avdec_mpeg4";
+    case zvgfMP4_H264:
+      return "qtdemux ! h264parse ! avdec_h264";
+    default:
+      return "";
+  }
+}
+
+std::string TZVMGstreamer::BuildVideoScaleElement() const {
+  std::string text = "videoscale ";
+  if (!UseVideoScale) return text;
+  std::vector<std::string> parts;
+  if (!AddBorders) parts.push_back("add-borders=0");
+  if (Dither && Method == zvgvfLanzos) parts.push_back("dither=1");
+  if (Differs(Sharpen, 0)) parts.push_back("sharpen=" + RealText(Sharpen));
+  if (Differs(Sharpness, 1)) parts.push_back("sharpness=" + RealText(Sharpness));
+  if (Method != zvgvfBilinear) parts.push_back("method=" + std::to_string(int(Method.load())));
+  if (Differs(Envelope, 2)) parts.push_back("envelope=" + RealText(Envelope));
+  for (size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : " ") + parts[i];
+  return text;
+}
+
+std::string TZVMGstreamer::BuildCapsFilter() const {
+  std::string text =
+      "capsfilter caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,green_mask=65280,"
+      "blue_mask=255";
+  const TZVGVideoFormat format = SourceVideoFormat.Get();
+  if (UseVideoScale && format.FrameWidth > 0 && format.FrameHeight > 0) {
+    text += ",width=" + std::to_string(format.FrameWidth) +
+            ",height=" + std::to_string(format.FrameHeight);
+  }
+  return text;
+}
+
+// --- Settings
+
+void TZVMGstreamer::Restart(const std::function<void()>& change) {
+  const bool wasPlaying = IsPlaying() && StopAndWaitFor(true);
+  change();
+  if (wasPlaying) PlayVideoStream();
+}
+
+void TZVMGstreamer::SetSourceDevice(TZVGSourceDevice value) {
+  if (value != FSourceDevice) Restart([&] { FSourceDevice = value; });
+}
+
+void TZVMGstreamer::SetDestDevice(TZVGDestDevice value) {
+  if (value != FDestDevice) Restart([&] { FDestDevice = value; });
+}
+
+void TZVMGstreamer::SetDestFile(const std::string& value) {
+  if (value != FDestFile.Get()) Restart([&] { FDestFile = value; });
+}
+
+void TZVMGstreamer::SetDestProtocol(TZVGProtocol value) {
+  if (value != FDestProtocol) Restart([&] { FDestProtocol = value; });
+}
+
+void TZVMGstreamer::SetDestHost(const std::string& value) {
+  Restart([&] { FDestHost = value; });
+}
+
+void TZVMGstreamer::SetDestPort(uint16_t value) {
+  Restart([&] { FDestPort = value; });
+}
+
+void TZVMGstreamer::SetSourcePort(uint16_t value) {
+  Restart([&] { FSourcePort = value; });
+}
+
+void TZVMGstreamer::SetSourceName(const std::string& value) {
+  const TZVGSourceDevice source = FSourceDevice;
+  if (source == zvgdsRTSP || source == zvgdsMJPEG || source == zvgdsFile || source == zvgdsHTTP) {
+    Restart([&] { FSourceName = value; });
+  } else {
+    FSourceName = value;
+  }
+}
+
+void TZVMGstreamer::SetDeviceName(const std::string& value) {
+  if (FSourceDevice == zvgdsDeviceName) return Restart([&] { FDeviceName = value; });
+  FDeviceName = value;
+}
+
+void TZVMGstreamer::SetDeviceIndex(uint16_t value) {
+  if (FSourceDevice == zvgdsWebCam) return Restart([&] { FDeviceIndex = value; });
+  FDeviceIndex = value;
+}
+
+void TZVMGstreamer::SetUserAgent(const std::string& value) {
+  if (FSourceDevice == zvgdsHTTP) return Restart([&] { FUserAgent = value; });
+  FUserAgent = value;
+}
+
+// The window is the sink's from its start.
+void TZVMGstreamer::SetControlDest(TWindowHandle value) {
+  if (value != FControlDest) Restart([&] { FControlDest = value; });
+}
+
+void TZVMGstreamer::SetFramePerSec(double value) {
+  Restart([&] {
+    SourceVideoFormat.With([&](TZVGVideoFormat& format) {
+      format.framerate = {RoundHalfEven<int>(value), 1};
+    });
+  });
+}
+
+bool TZVMGstreamer::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) {
+  FFlip = (horizontally ? 1 : 0) | (vertically ? 2 : 0);
+  return true;
+}
+
+}  // namespace vidpack
