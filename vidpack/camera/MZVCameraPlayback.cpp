@@ -1,4 +1,5 @@
 // Starting and stopping, and the notices of both.
+#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVThreads.h>
@@ -77,6 +78,7 @@ void TZVCamera::Abort() {
   const TScopeExit done([this] { FAborting = IsDestroying(); });
   const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
+  for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
   if (FReader) FReader->Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();

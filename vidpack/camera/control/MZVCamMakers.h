@@ -1,0 +1,37 @@
+// The makers' tables, and what their interfaces share. Internal to the camera.
+#pragma once
+
+#include <vidpack/camera/control/MZVIPCamAPI.h>
+
+#include <optional>
+
+namespace vidpack {
+
+const TZVCamMaker& FoscamVer1Maker();
+
+// --- Reading the makers' "key=value" answers.
+// A key counts only where no letter, digit or "_" stands before it, so "port" is not found in
+// "ftp_port"; a value runs to a ";", CR or LF outside quotes, and one pair of quotes goes.
+
+std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key);
+std::string ReplyText(std::string_view reply, std::string_view key, std::string_view fallback = {});
+// The fallback also when the value is no whole number.
+int ReplyInt(std::string_view reply, std::string_view key, int fallback);
+// Throws EConvertError when the value is there but no whole number.
+std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
+// "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
+bool ReplyBool(std::string_view reply, std::string_view key);
+
+// Holds the camera's command lock while a reader stores what the camera said.
+class TCommandLockScope {
+ public:
+  explicit TCommandLockScope(TZVCamera& camera);
+  ~TCommandLockScope();
+  TCommandLockScope(const TCommandLockScope&) = delete;
+  TCommandLockScope& operator=(const TCommandLockScope&) = delete;
+
+ private:
+  TZVCamera& FCamera;
+};
+
+}  // namespace vidpack
