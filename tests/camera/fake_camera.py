@@ -17,6 +17,42 @@ state = {
     "brightness": "96", "contrast": "4", "mode": "0", "flip": "0", "resolution": "8",
 }
 users = [("admin", "", 2)] + [("", "", 0)] * 7
+settings = {
+    "id": "000DC5D0A1B2", "sys_ver": "11.37.2.49", "alias": "door", "upnp_enable": "1",
+    "now": "1700000000", "tz": "-3600", "ntp_enable": "1", "ntp_svr": "time.nist.gov",
+    "ftp_svr": "ftp.example", "ftp_port": "21", "ftp_user": "up", "ftp_pwd": "a;b",
+    "ftp_dir": "/cam", "ftp_mode": "0", "ftp_upload_interval": "5",
+    "ip": "192.168.1.20", "mask": "255.255.255.0", "gateway": "192.168.1.1",
+    "dns": "192.168.1.1", "port": "81",
+    "pppoe_enable": "0", "pppoe_user": "", "pppoe_pwd": "",
+    "mail_svr": "smtp.example", "mail_port": "25", "mail_user": "", "mail_pwd": "",
+    "mail_sender": "cam@example", "mail_receiver1": "a@example", "mail_receiver2": "",
+    "mail_receiver3": "", "mail_receiver4": "", "mail_inet_ip": "0",
+    "alarm_motion_armed": "1", "alarm_motion_sensitivity": "0", "alarm_input_armed": "0",
+    "alarm_ioin_level": "0", "alarm_ioout_level": "0", "alarm_iolinkage": "0", "alarm_mail": "0",
+    "alarm_upload_interval": "0", "alarm_schedule_enable": "1",
+    "decoder_baud": "13",
+}
+for day in ("sun", "mon", "tue", "wed", "thu", "fri", "sat"):
+    for part in range(3):
+        settings[f"alarm_schedule_{day}_{part}"] = "4294967295" if (day, part) == ("mon", 1) else "0"
+misc = {"led_mode": "1", "ptz_center_onstart": "0", "ptz_auto_patrol_interval": "0",
+        "ptz_auto_patrol_type": "3", "ptz_patrol_h_rounds": "100", "ptz_patrol_v_rounds": "100",
+        "ptz_patrol_rate": "20", "ptz_patrol_up_rate": "100", "ptz_patrol_down_rate": "100",
+        "ptz_patrol_left_rate": "100", "ptz_patrol_right_rate": "100"}
+# What each set script's parameters are called in get_params.
+SETTERS = {
+    "set_network": ("", {}),
+    "set_datetime": ("", {"ntp_server": "ntp_svr"}),
+    "set_pppoe": ("pppoe_", {}),
+    "set_mail": ("mail_", {"mail_inet_ip": "mail_inet_ip"}),
+    "set_ftp": ("ftp_", {"upload_interval": "ftp_upload_interval"}),
+    "set_alarm": ("alarm_", {}),
+    "set_decoder": ("decoder_", {}),
+    "set_alias": ("", {}),
+    "set_upnp": ("upnp_", {}),
+}
+LOGIN = {"user", "pwd", "cam_user", "cam_pwd"}
 PARAMS = {"0": "resolution", "1": "brightness", "2": "contrast", "3": "mode", "5": "flip"}
 RESOLUTIONS = {"2", "8", "32"}
 
@@ -29,7 +65,7 @@ def params():
     lines = []
     for n, (name, pwd, pri) in enumerate(users, 1):
         lines.append(f"var user{n}_name='{name}';\nvar user{n}_pwd='{pwd}';\nvar user{n}_pri={pri};\n")
-    return "var id='000DC5D0A1B2';\nvar sys_ver='11.37.2.49';\n" + "".join(lines)
+    return "".join(f"var {k}='{v}';\n" for k, v in settings.items()) + "".join(lines)
 
 
 def answer(script, query):
@@ -52,7 +88,22 @@ def answer(script, query):
             slots.append((q[f"user{n}"], q.get(f"pwd{n}", ""), int(q.get(f"pri{n}", "0") or 0)))
         users[:] = slots + [("", "", 0)] * (8 - len(slots))
         return 200, "ok.\n"
-    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan", "set_alias"):
+    if script == "get_misc":
+        return 200, "".join(f"var {k}={v};\n" for k, v in misc.items())
+    if script == "set_misc":
+        misc.update({k: v for k, v in q.items() if k in misc})
+        return 200, "ok.\n"
+    if script in SETTERS:
+        prefix, names = SETTERS[script]
+        login = {"cam_user", "cam_pwd"} if script in ("set_pppoe", "set_mail", "set_ftp") else {"user", "pwd"}
+        for name, value in q.items():
+            if name in login:
+                continue
+            settings[names.get(name, prefix + name)] = value
+        if script == "set_network" and "ip" not in q:
+            settings["ip"] = ""
+        return 200, "ok.\n"
+    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan"):
         return 200, "ok.\n"
     if script == "get_log":
         return 200, "var log='camera started';\n"

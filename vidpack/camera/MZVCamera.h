@@ -6,6 +6,7 @@
 
 #include <vidpack/camera/MZVCamUsers.h>
 #include <vidpack/camera/MZVFFMpegProperty.h>
+#include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -328,6 +329,13 @@ class TZVCamera : public TZVVideoSource,
   bool SwitchLEDOn();
   bool SwitchLEDOff();
 
+  // --- The camera's own configuration, as it last reported it. See MZVCameraParameters.h.
+
+  TZVCameraParameters& Parameters() { return *FParameters; }
+  // Requests one set-URL of a group on a thread of its own, even while another runs; the camera
+  // then reads the group back and raises OnSetProperty.
+  void SetProperty(TZVCamPropertyGroup group, const std::string& url);
+
   // --- The camera's accounts. A change of the list changes the account on an IP camera.
 
   TZVCamUserCollection& Users() { return FUsers; }
@@ -461,7 +469,9 @@ class TZVCamera : public TZVVideoSource,
   bool IsRequestAborted(const TInterrupt* interrupt) const;
   bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt) const;
   bool CanCommand(bool ignoreCommandLock = false) const;
-  bool StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done);
+  bool StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
+                    bool holdsLock = true);
+  void ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group);
   void CommandEnded(TZVCamCommandThread& thread);
   void ThreadExecuteDone(TZVCamCommandThread& thread);
   void ThreadDoneVideoProperty(TZVCamCommandThread& thread);
@@ -549,6 +559,7 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<int> FFocusDistance = 0;
   std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
   TZVCamUserCollection FUsers;
+  std::unique_ptr<TZVCameraParameters> FParameters;
   // The command threads that run, the waited ones too; the current one is the last started.
   std::vector<TZVCamCommandThread*> FCommandThreads;
   TZVCamCommandThread* FThreadExecute = nullptr;

@@ -7,6 +7,7 @@
 namespace vidpack {
 
 void TZVCamera::InitCommands() {
+  FParameters = std::make_unique<TZVCameraParameters>(this);
   FUsers.OnAppend = [this](TZVCamUser& user) { HookAppendUser(user); };
   FUsers.OnModify = [this](TZVCamUser& user) { HookModifyUser(user); };
   FUsers.OnRemove = [this](TZVCamUser& user) { HookRemoveUser(user); };
@@ -38,9 +39,9 @@ bool TZVCamera::MultiExecuteVideoProperty(const std::string& url, TZVCamCommand 
 }
 
 // Each waiter keeps its own thread; the list lets Abort and the destructor reach them all.
-bool TZVCamera::StartCommand(std::unique_ptr<TZVCamCommandThread> thread,
-                             const TCommandDone& done) {
-  LockCommands();
+bool TZVCamera::StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
+                             bool holdsLock) {
+  if (holdsLock) LockCommands();
   TZVCamCommandThread* const started = thread.get();
   FThreadExecute = started;
   FCommandThreads.push_back(started);
@@ -77,9 +78,32 @@ void TZVCamera::ThreadExecuteDone(TZVCamCommandThread& thread) {
 
 void TZVCamera::ThreadDoneVideoProperty(TZVCamCommandThread& thread) {
   CommandEnded(thread);
-  if (FResult) GetVideoProperty();
+  try {
+    if (FResult) GetVideoProperty();
+  } catch (const EConvertError&) {
+  }
   RaiseMoved(FResult ? kStatusSuccess : kStatusFailure);
   SendPendingStops();
+}
+
+void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
+  if (!CanCommand() || IPCameraTypes().IsEmpty() || url.empty() || IsDestroying()) return;
+  StartCommand(
+      std::make_unique<TZVCamCommandThread>(*this, url, "", zvcmdNone),
+      [this, group](TZVCamCommandThread& thread) { ThreadDoneSetProperty(thread, group); }, false);
+}
+
+void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group) {
+  FResult = thread.Result();
+  if (CommandMode() == zvsmNoWait && FThreadExecute == &thread) FThreadExecute = nullptr;
+  if (FResult) {
+    // A reply that cannot be read must not escape the termination handler.
+    try {
+      if (TZVBaseProperty* object = FParameters->GroupObject(group)) object->GetProperties();
+    } catch (const EConvertError&) {
+    }
+  }
+  EndApplyProperties(FResult);
 }
 
 void TZVCamera::WaitThreadExecute() {

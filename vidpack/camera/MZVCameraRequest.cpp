@@ -128,6 +128,7 @@ std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock
     }
     if (raw.size() >= sizeLimit) break;
     if (FindText(raw, kNotFoundText, searchFrom) != std::string::npos) break;
+    if (reply.Inet->IsBodyComplete()) break;
   }
   return ReplyText(std::move(raw));
 }
@@ -164,6 +165,7 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
     if (received) received->insert(received->end(), bytes.begin(), bytes.end());
     if (file) file->Write(bytes);
     PostDataRead(static_cast<int64_t>(count), reply.Host);
+    if (reply.Inet->IsBodyComplete()) break;
   }
   return anyByte;
 }

@@ -8,6 +8,9 @@
 namespace vidpack {
 
 const TZVCamMaker& FoscamVer1Maker();
+// The first generation's parameter groups.
+TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
+TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
 
 // --- Reading the makers' "key=value" answers.
 // A key counts only where no letter, digit or "_" stands before it, so "port" is not found in

@@ -142,17 +142,6 @@ TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
   }
 }
 
-TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpImageSettings:
-      return TZVFoscamAPI_Ver1::GetImageSettings;
-    case zvcpUsers:
-      return TZVFoscamAPI_Ver1::GetUsers;
-    default:
-      return nullptr;
-  }
-}
-
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
   const auto found = std::ranges::find(kPropertyScripts, property, &TPropertyScript::Property);
   if (found == kPropertyScripts.end()) return {};
@@ -245,8 +234,8 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
 const TZVCamMaker kMaker{
     .GetAvailableProperties = AvailableProperties,
     .GetAvailableMethods = AvailableMethods,
-    .GetGetFunc = GetFunc,
-    .GetSetURLFunc = nullptr,
+    .GetGetFunc = FoscamVer1GroupReader,
+    .GetSetURLFunc = FoscamVer1GroupWriter,
     .CallMethod = CallMethod,
     .SetPropURL = SetPropURL,
     .GetMJpegURL = GetMJpegURL,
