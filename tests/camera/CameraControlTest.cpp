@@ -271,5 +271,83 @@ TEST(CameraControl, RepliesAreReadByWholeKeys) {
   EXPECT_FALSE(ReplyBool("a=0", "a"));
 }
 
+// The commands of the second generation that the fake was sent, in order.
+std::vector<std::string> Commands(const TFakeCamera& fake) {
+  std::vector<std::string> commands;
+  for (const std::string& request : fake.Requests()) {
+    const size_t at = request.find("cmd=");
+    if (at != std::string::npos)
+      commands.push_back(request.substr(at + 4, request.find('&', at) - at - 4));
+  }
+  return commands;
+}
+
+TEST(CameraSecondGeneration, AccountsPictureAndStreams) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"admin", "guest"})) << "its count is not trusted";
+  EXPECT_EQ(camera.Users()[1].Password(), "g");
+  EXPECT_EQ(camera.Users()[1].Access(), uaVisitor);
+
+  size_t first = fake.Requests().size();
+  camera.AddUser("bob", "p&w", uaOperator);
+  auto query = fake.Query(first);
+  EXPECT_EQ(query["cmd"], "addAccount");
+  EXPECT_EQ(query["usrName"], "bob");
+  EXPECT_EQ(query["usrPwd"], "p&w");
+  EXPECT_EQ(query["privilege"], "1");
+  camera.ModifyUser(2, "robert", "p&w", uaOperator);
+  query = fake.Query(first + 1);
+  EXPECT_EQ(query["cmd"], "changeUserNameAndPwdTogether");
+  EXPECT_EQ(query["usrName"], "bob");
+  EXPECT_EQ(query["newUsrName"], "robert");
+  const size_t sent = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaAdmin);  // guest's password is known: delete and add
+  EXPECT_EQ(fake.Requests().size(), sent + 2);
+  camera.Users()[1].SetPassword("");
+  const size_t afterPassword = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaOperator);  // no password: the camera cannot take it
+  EXPECT_EQ(fake.Requests().size(), afterPassword);
+  for (const std::string& request : fake.Requests()) {
+    EXPECT_EQ(request.find("=User"), std::string::npos) << request;
+  }
+
+  camera.SetContrast(40);
+  first = fake.Requests().size() - 5;
+  EXPECT_NE(fake.Requests()[first].find("setContrast&constrast=40"), std::string::npos);
+  EXPECT_EQ(camera.GetContrast(), 40);
+
+  // No-wait: both halves of a flip go, mirroring first.
+  camera.SetCommandMode(zvsmNoWait);
+  fake.Set("cmd:mirrorVideo", 0, 200);
+  EXPECT_TRUE(camera.SetFlipHorizontallyFlipVertically(true, false));
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 2; }));
+  std::vector<std::string> commands = Commands(fake);
+  const auto mirror = std::ranges::find(commands, "mirrorVideo");
+  ASSERT_NE(mirror, commands.end());
+  EXPECT_EQ(*(mirror + 1), "flipVideo");
+  EXPECT_EQ(camera.Flip(), 2);
+  camera.SetCommandMode(zvsmWait);
+
+  EXPECT_NE(TZVIPCameraAPI::GetMJpegURL(&camera).find("cmd=snapPicture2&usr=admin"),
+            std::string::npos);
+  EXPECT_EQ(
+      TZVIPCameraAPI::GetStopURL(&camera, zvdHome).find("cmd=ptzStopRun") != std::string::npos,
+      true);
+  EXPECT_TRUE(camera.MoveLeft());
+  EXPECT_EQ(Commands(fake).back(), "ptzMoveRight") << "the picture is mirrored";
+
+  const size_t before = fake.Requests().size();
+  {
+    TControlledCamera another(fake);
+    another.Camera.DoSetProtocolVersion(zvpvVer1_2);
+  }
+  EXPECT_EQ(fake.Requests().size(), before) << "destroying a camera sends nothing";
+}
+
 }  // namespace
 }  // namespace vidpack::test

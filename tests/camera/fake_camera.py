@@ -53,6 +53,69 @@ SETTERS = {
     "set_upnp": ("upnp_", {}),
 }
 LOGIN = {"user", "pwd", "cam_user", "cam_pwd"}
+
+# The second generation: one entry, XML answers.
+image2 = {"brightness": "50", "contrast": "50", "hue": "50", "saturation": "50", "sharpness": "50",
+          "isMirror": "0", "isFlip": "0"}
+accounts2 = [["admin", "", 2], ["guest", "g", 0]]
+ipinfo2 = {"isDHCP": "0", "ip": "192.168.1.30", "gate": "192.168.1.1", "mask": "255.255.255.0",
+           "dns1": "192.168.1.1", "port": "88"}
+SETTERS2 = {"setBrightness": "brightness", "setContrast": "constrast", "setHue": "hue",
+            "setSaturation": "saturation", "setSharpness": "sharpness", "mirrorVideo": "isMirror",
+            "flipVideo": "isFlip"}
+
+
+def xml(result=0, **values):
+    inner = "".join(f"<{k}>{v}</{k}>" for k, v in values.items())
+    return 200, f"<CGI_Result>\n<result>{result}</result>{inner}\n</CGI_Result>\n"
+
+
+def answer2(q):
+    cmd = q.get("cmd", "")
+    if cmd in ("getMainVideoStreamType", "getSubVideoStreamType"):
+        return xml(streamType=0)
+    if cmd == "getVideoStreamParam":
+        return xml(resolution0=32, bitRate0=2097152)
+    if cmd == "getImageSetting":
+        return xml(**{k: image2[k] for k in ("brightness", "contrast", "hue", "saturation", "sharpness")})
+    if cmd == "getMirrorAndFlipSetting":
+        return xml(isMirror=image2["isMirror"], isFlip=image2["isFlip"])
+    if cmd in SETTERS2:
+        name = SETTERS2[cmd]
+        if name not in q:
+            return xml(-1)
+        image2[name.replace("constrast", "contrast")] = q[name]
+        return xml()
+    if cmd == "getUserList":
+        users2 = {f"usr{i}": f"{n}+{p}" for i, (n, _, p) in enumerate(accounts2, 1)}
+        return xml(usrCnt=2000000000, **users2)
+    if cmd == "getPassword":
+        found = [a for a in accounts2 if a[0] == q.get("usrName")]
+        return xml(password=found[0][1]) if found else xml(-1)
+    if cmd == "addAccount":
+        if any(a[0] == q.get("usrName") for a in accounts2):
+            return xml(-1)
+        accounts2.append([q["usrName"], q.get("usrPwd", ""), int(q.get("privilege", "0"))])
+        return xml()
+    if cmd == "delAccount":
+        accounts2[:] = [a for a in accounts2 if a[0] != q.get("usrName")]
+        return xml()
+    if cmd == "changeUserNameAndPwdTogether":
+        for a in accounts2:
+            if a[0] == q.get("usrName") and a[1] == q.get("oldPwd"):
+                a[0], a[1] = q["newUsrName"], q["newPwd"]
+                return xml()
+        return xml(-1)
+    if cmd == "getIPInfo":
+        return xml(**ipinfo2)
+    if cmd == "setIpInfo":
+        ipinfo2.update({k: v for k, v in q.items() if k in ipinfo2})
+        return xml()
+    if cmd == "GetMJStream":
+        return xml(-1)
+    if cmd.startswith("ptz") or cmd in ("setVideoStreamParam", "setSubStreamFormat", "resetImageSetting"):
+        return xml()
+    return xml(-1)
 PARAMS = {"0": "resolution", "1": "brightness", "2": "contrast", "3": "mode", "5": "flip"}
 RESOLUTIONS = {"2", "8", "32"}
 
@@ -70,6 +133,8 @@ def params():
 
 def answer(script, query):
     q = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+    if script == "cgi-bin/CGIProxy.fcgi":
+        return answer2(q)
     if script == "camera_control":
         key = PARAMS.get(q.get("param", ""))
         if key is None or (key == "resolution" and q.get("value") not in RESOLUTIONS):
@@ -123,6 +188,11 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         script = url.path.strip("/").removesuffix(".cgi")
+        if script == "cgi-bin/CGIProxy.fcgi":
+            cmd = dict(urllib.parse.parse_qsl(url.query)).get("cmd", "")
+            how_key = "cmd:" + cmd
+        else:
+            how_key = script
         if script == "__log":
             with lock:
                 return self.reply(200, "".join(line + "\n" for line in log))
@@ -135,7 +205,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, "ok\n")
         with lock:
             log.append(self.path.lstrip("/"))
-            how = dict(behaviour.get(script, {}))
+            how = dict(behaviour.get(how_key, {}))
         if how.get("delay_ms"):
             time.sleep(how["delay_ms"] / 1000)
         if how.get("status"):

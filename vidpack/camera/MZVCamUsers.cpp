@@ -13,6 +13,8 @@ template <class TValue>
 void TZVCamUser::Change(TValue& value, TValue& oldValue, const TValue& newValue) {
   if (value == newValue) return;
   value = newValue;
+  // Inside an update the Old values stay, so that one hook afterwards sees the whole change.
+  if (FCollection.IsUpdating()) return;
   FCollection.Raise(FCollection.OnModify, *this);
   oldValue = value;
   FCollection.Changed();

@@ -290,6 +290,8 @@ class TZVCamera : public TZVVideoSource,
                      const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
   // Reads the image settings again after it succeeded, then raises OnMoved.
   bool MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command);
+  // That end of a command, for those who send two requests as one.
+  void ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); }
   // Waits until no command thread runs.
   void WaitThreadExecute();
   // A device operation of the camera's maker; false for any other source.

@@ -8,6 +8,13 @@
 namespace vidpack {
 
 const TZVCamMaker& FoscamVer1Maker();
+const TZVCamMaker& FoscamVer2Maker();
+// The second generation's request for `command`; empty for no command. `extraParams` is a run
+// of "&name=value", encoded already.
+std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
+                          const std::string& extraParams);
+// A CGI_Result whose result code, when it has one, is 0.
+bool IsFoscamVer2Answer(const std::string& reply);
 // The first generation's parameter groups.
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);

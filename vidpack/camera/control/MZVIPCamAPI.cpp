@@ -12,6 +12,8 @@ const TZVCamMaker* MakerOf(TZVIPCamAPIType apiType) {
   switch (apiType) {
     case zvcatFoscam_ver1:
       return &FoscamVer1Maker();
+    case zvcatFoscam_ver1_2:
+      return &FoscamVer2Maker();
     case zvcatTrendnet:
       return &kTrendnetMaker;
     default:
