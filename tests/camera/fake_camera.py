@@ -111,6 +111,12 @@ def answer2(q):
     if cmd == "setIpInfo":
         ipinfo2.update({k: v for k, v in q.items() if k in ipinfo2})
         return xml()
+    if cmd == "getDevInfo":
+        return xml(devName="door")
+    if cmd == "getPTZSpeed":
+        return xml(speed=2)
+    if cmd == "getIOAlarmConfig":
+        return xml(alarmLevel=1)
     if cmd == "GetMJStream":
         return xml(-1)
     if cmd.startswith("ptz") or cmd in ("setVideoStreamParam", "setSubStreamFormat", "resetImageSetting"):
@@ -141,6 +147,10 @@ def answer(script, query):
             return 200, "error: illegal params.\n"
         state[key] = q.get("value", "")
         return 200, "ok.\n"
+    if script == "get_status":
+        return 200, f"var id='{settings['id']}';\nvar sys_ver='{settings['sys_ver']}';\n"
+    if script == "":
+        return 200, "<html><head><title>Camera</title></head></html>"
     if script == "get_camera_params":
         return 200, camera_params()
     if script == "get_params":

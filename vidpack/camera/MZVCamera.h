@@ -18,6 +18,7 @@
 
 namespace vidpack {
 
+class TZVBaseCamThread;
 class TZVCamCommandThread;
 class TZVCamReader;
 class TZVGetData;
@@ -331,6 +332,30 @@ class TZVCamera : public TZVVideoSource,
   bool SwitchLEDOn();
   bool SwitchLEDOff();
 
+  // --- Finding out which camera answers at CameraHost and CameraPort. In zvsmNoWait each returns
+  // at once with nothing, and its event brings the outcome.
+
+  // Probes the makers, then the model table's addresses; a maker found is read into the model.
+  bool SearchCamera(TZVCameraTypes cameraTypes = {});
+  // Only probes; a model-table address found becomes URL, and the host and port are cleared.
+  TZVCameraTypes SearchCameraToIP(const std::string& ip, uint16_t port,
+                                  TZVCameraTypes cameraTypes = {});
+  bool IsFoscam(const std::string& ip, uint16_t port);
+  // The first model-table address of those makers that plays; its row's models and makers.
+  std::string IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
+                           std::string& models);
+  bool IsSearchCamera() const { return FSearchThread != nullptr; }
+  void WaitForSearch();
+  // Reads every group of the maker the camera is known to be.
+  bool Prepare();
+  int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
+  void SetCameraSearchTimeOut(int value) { FCameraSearchTimeOut = value; }
+  // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
+  int MaxCameraSearchThreadCount() const { return FMaxCameraSearchThreadCount; }
+  void SetMaxCameraSearchThreadCount(int value) { FMaxCameraSearchThreadCount = value; }
+  // Any thread: what the model-table search found.
+  void FoundStreamURL(const std::string& url, const std::string& models);
+
   // --- The camera's own configuration, as it last reported it. See MZVCameraParameters.h.
 
   TZVCameraParameters& Parameters() { return *FParameters; }
@@ -398,6 +423,9 @@ class TZVCamera : public TZVVideoSource,
   TZVOnLoginEvent OnLogin;
   TZVCamDoneEvent OnSetProperty;
   TZVCamDoneEvent OnMoved;  // a move, a stop or a picture setting has ended
+  TZVCamDoneEvent OnSearchComplete;
+  TZVCamDoneEvent OnCommandStart;  // a single probe has ended
+  TZVCamDoneEvent OnPrepared;
   // Raised after OnMoved; for the joystick that the camera registered with.
   TZVCamDoneEvent CtrlDoneControlEvent;
   // Never raised.
@@ -478,6 +506,9 @@ class TZVCamera : public TZVVideoSource,
   void ThreadExecuteDone(TZVCamCommandThread& thread);
   void ThreadDoneVideoProperty(TZVCamCommandThread& thread);
   void StopCommandThreads();
+  using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
+  // False in zvsmNoWait; else the worker's result, after its handler ran.
+  bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
   bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
   void HookAppendUser(TZVCamUser& user);
   void HookModifyUser(TZVCamUser& user);
@@ -575,6 +606,11 @@ class TZVCamera : public TZVVideoSource,
   };
   std::array<TMoveFlags, zvdDown + 1> FMoves{};
   std::unique_ptr<TTimer> FTimerMove;
+  // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
+  std::vector<TZVBaseCamThread*> FSearchWorkers;
+  TZVBaseCamThread* FSearchThread = nullptr;
+  std::atomic<int> FCameraSearchTimeOut = 3000;
+  std::atomic<int> FMaxCameraSearchThreadCount = 40;
   ICameraControl* FCameraControl = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
 

@@ -2,6 +2,7 @@
 // the camera offers. Main thread.
 #include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 namespace vidpack {
@@ -116,7 +117,13 @@ void TZVCamera::WaitThreadExecute() {
 
 void TZVCamera::StopCommandThreads() {
   for (TZVCamCommandThread* running : FCommandThreads) running->Abort();
+  for (TZVBaseCamThread* running : FSearchWorkers) running->Abort();
   WaitThreadExecute();
+  while (!FSearchWorkers.empty()) {
+    TZVBaseCamThread* const running = FSearchWorkers.back();
+    if (running->IsCaller()) break;
+    running->WaitFor();
+  }
 }
 
 bool TZVCamera::CallIPCameraMethod(TZVCamMethod method, const std::string& param1) {

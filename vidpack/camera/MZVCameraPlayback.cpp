@@ -2,6 +2,7 @@
 #include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/MZVThreads.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
@@ -79,6 +80,7 @@ void TZVCamera::Abort() {
   const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
   for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
+  for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
   if (FReader) FReader->Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();

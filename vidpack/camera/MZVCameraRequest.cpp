@@ -199,7 +199,7 @@ bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* inte
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, std::span(bytes).subspan(filled), count) || count == 0) break;
     filled += count;
-    if (HasJpegMarker(std::span(bytes).first(filled))) break;
+    if (HasJpegMarker(std::span(bytes).first(filled)) || reply.Inet->IsBodyComplete()) break;
   }
   if (filled == 0) return false;
   const std::span<const uint8_t> got(bytes.data(), filled);
