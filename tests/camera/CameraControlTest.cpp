@@ -271,6 +271,68 @@ TEST(CameraControl, RepliesAreReadByWholeKeys) {
   EXPECT_FALSE(ReplyBool("a=0", "a"));
 }
 
+TEST(CameraControl, PanasonicAndDLinkAddresses) {
+  TZVCamera camera;
+  camera.SetCameraHost("cam");
+  camera.DoSetIPCameraTypes({zvctPanasonic});
+  camera.DoSetVideoResolution(zv1024_768);
+  camera.DoSetQuality(qtFavorMotion);
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera),
+            "http://cam/nphMotionJpeg?Resolution=640x480&Quality=Motion");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_FocusDist, "3"), "");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_FocusDist, "2"),
+            "http://cam/Set?Func=Focus&Kind=0&Dist=2");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_Brightness, "7"), "") << "no level code";
+  std::string url1, url2;
+  TZVIPCameraAPI::GetMoveURLs(&camera, zvdUpLeft, url1, url2);
+  EXPECT_NE(url1.find("Direction=PanLeft"), std::string::npos);
+  EXPECT_NE(url2.find("Direction=TiltUp"), std::string::npos);
+  EXPECT_TRUE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdUpLeft));
+  EXPECT_FALSE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdHPatrol));
+  camera.SetUserName("a b");
+  camera.SetCameraPort(8080);
+  EXPECT_TRUE(TZVIPCameraAPI::SetPropURL(&camera, zvcp_Brightness, "1")
+                  .starts_with("http://a%20b:@cam:8080/Set?"));
+
+  camera.DoSetIPCameraTypes({zvctDLink, zvctAxis});
+  TZVIPCamAPIType type{};
+  ASSERT_TRUE(TZVIPCameraAPI::GetAPIType(&camera, type));
+  EXPECT_EQ(type, zvcatDLink);
+  int low = 1, high = 1, def = 1, step = 7;
+  EXPECT_FALSE(
+      TZVIPCameraAPI::GetColorControlPropertyRange(&camera, zvccpBrightness, low, high, def, step));
+  EXPECT_EQ(std::tuple(low, high, def), std::tuple(0, 0, 0));
+  EXPECT_EQ(DLinkModelIndex("dcs-3110"), 1);
+  EXPECT_EQ(DLinkModelIndex("DCS-900"), 4);
+  EXPECT_EQ(DLinkModelIndex("DCS-9000"), 0);
+  EXPECT_EQ(DLinkModelName("x<product>DCS-930L</product>"), "DCS-930L");
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera), "") << "a model of no group";
+  camera.DoSetDLinkModelIndex(2);
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera), "http://a%20b:@cam:8080/mjpeg.cgi");
+  camera.DoSetUserAccess(uaPresent);
+  EXPECT_EQ(TZVIPCameraAPI::GetAccessibleProperties(&camera, zvcpParameters),
+            (TZVCamProperties{zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}));
+}
+
+TEST(CameraMoves, PanasonicRepeatsAMoveUntilItStops) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake, zvsmNoWait);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetIPCameraTypes({zvctPanasonic});
+  const auto moves = [&] {
+    return std::ranges::count_if(fake.Requests(), [](const std::string& request) {
+      return request.starts_with("nphControlCamera");
+    });
+  };
+  EXPECT_TRUE(camera.MoveLeft());
+  ASSERT_TRUE(PumpUntil([&] { return moves() >= 3; }));
+  EXPECT_TRUE(camera.MoveLeftStop());
+  ASSERT_TRUE(PumpUntil([&] { return !camera.AreCommandsLocked(); }));
+  const auto sent = moves();
+  PumpFor(400);
+  EXPECT_EQ(moves(), sent);
+}
+
 // The commands of the second generation that the fake was sent, in order.
 std::vector<std::string> Commands(const TFakeCamera& fake) {
   std::vector<std::string> commands;

@@ -178,7 +178,7 @@ def answer(script, query):
         if script == "set_network" and "ip" not in q:
             settings["ip"] = ""
         return 200, "ok.\n"
-    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan"):
+    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan", "nphControlCamera"):
         return 200, "ok.\n"
     if script == "get_log":
         return 200, "var log='camera started';\n"

@@ -251,6 +251,9 @@ class TZVCamera : public TZVVideoSource,
   TZVUserAccess UserAccess() const { return FUserAccess; }
   void DoSetUserAccess(TZVUserAccess value);
   bool IsControllableCamera() const { return FIsControllableCamera; }
+  // Which of D-Link's model groups the camera is in; 0 for none.
+  int DLinkModelIndex() const { return FDLinkModelIndex; }
+  void DoSetDLinkModelIndex(int value) { FDLinkModelIndex = value; }
   // How many account slots the camera has.
   int MaxUsers() const { return FMaxUsers; }
   void DoSetMaxUsers(int value) { FMaxUsers = value; }
@@ -587,6 +590,7 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<TZVUserAccess> FUserAccess = uaNone;
   std::atomic<bool> FIsControllableCamera = false;
   std::atomic<int> FMaxUsers = 0;
+  std::atomic<int> FDLinkModelIndex = 0;
   std::atomic<int> FQuality = 0;
   std::atomic<int> FFocusType = 0;
   std::atomic<int> FFocusDistance = 0;

@@ -9,6 +9,19 @@ namespace vidpack {
 
 const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
+const TZVCamMaker& PanasonicMaker();
+const TZVCamMaker& DLinkMaker();
+// Panasonic's and D-Link's requests carry the login as the URL's user-info.
+std::string UserInfoCGI(const std::string& host, uint16_t port, std::string_view script,
+                        const std::string& userName, const std::string& password,
+                        const std::string& params);
+// The model in a D-Link answer's <product> element, and its group 1 to 6 (0 for none).
+std::string DLinkModelName(std::string_view reply);
+int DLinkModelIndex(std::string_view modelName);
+// Empty for a model of no group.
+std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
+                                 const std::string& userName, const std::string& password,
+                                 int modelIndex);
 // The second generation's request for `command`; empty for no command. `extraParams` is a run
 // of "&name=value", encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,

@@ -14,6 +14,10 @@ const TZVCamMaker* MakerOf(TZVIPCamAPIType apiType) {
       return &FoscamVer1Maker();
     case zvcatFoscam_ver1_2:
       return &FoscamVer2Maker();
+    case zvcatPanasonic:
+      return &PanasonicMaker();
+    case zvcatDLink:
+      return &DLinkMaker();
     case zvcatTrendnet:
       return &kTrendnetMaker;
     default:
