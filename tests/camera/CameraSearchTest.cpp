@@ -45,6 +45,37 @@ TEST(CameraSearch, FindsEachFoscamGenerationAndPreparesIt) {
   EXPECT_EQ(second.Camera.Users().UserNames(), (TStrings{"admin", "guest"}));
 }
 
+TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
+  TFakeCamera panasonic;
+  panasonic.Set("get_status", 404);
+  panasonic.Set("nphPanTiltControl", 0, 0,
+                "<html><title>nphPanTiltControl</title><a href=\"Resolution=640x480\">"
+                "<a href=\"nphControlCamera?Direction=PanLeft\"></html>");
+  panasonic.Set("Get", 0, 0, "Data:3\r\n");
+  TSearchingCamera first("127.0.0.1", panasonic.Port());
+  ASSERT_TRUE(first.Camera.SearchCamera());
+  EXPECT_EQ(first.Camera.IPCameraTypes(), TZVCameraTypes{zvctPanasonic});
+  EXPECT_EQ(first.Camera.UserAccess(), uaOperator);
+  EXPECT_EQ(first.Camera.Parameters().Alias(), "Panasonic Camera");
+  EXPECT_EQ(first.Camera.GetBrightness(), 3);
+
+  TFakeCamera dlink;
+  dlink.Set("get_status", 404);
+  dlink.Set("eng/admin/st_device", 0, 0, "<product>DCS-900</product><cameraname>x</cameraname>");
+  dlink.Set("video.jpg", 0, 0, "\xFF\xD8 picture");
+  dlink.Set("isystem", 0, 0, "Model=DCS-900\nFirmwareVersion=1.2\nCameraName=hall\n");
+  TSearchingCamera second("127.0.0.1", dlink.Port());
+  ASSERT_TRUE(second.Camera.SearchCamera({zvctDLink}));
+  EXPECT_EQ(second.Camera.IPCameraTypes(), TZVCameraTypes{zvctDLink});
+  EXPECT_EQ(second.Camera.DLinkModelIndex(), 4);
+  EXPECT_EQ(second.Camera.UserAccess(), uaVisitor);
+  EXPECT_EQ(second.Camera.Parameters().Alias(), "hall");
+  EXPECT_EQ(second.Camera.Parameters().Version(), "1.2");
+  for (const std::string& request : dlink.Requests()) {
+    EXPECT_FALSE(request.starts_with("get_status")) << "only the maker asked for is probed";
+  }
+}
+
 TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {
   TWebServer server;
   server.Put("video2.mjpg", NumberedJpeg(1));

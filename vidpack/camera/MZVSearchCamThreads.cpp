@@ -83,6 +83,64 @@ void TIsFoscamThread::Execute() {
   FTResult = found && !IsAborted();
 }
 
+// --- Panasonic and D-Link
+
+std::string TIsMakerThread::Ask(std::string_view path, const std::string& params) {
+  std::string url = UserInfoCGI(FIP, 0, path, FOwner.UserName(), FOwner.UserPassword(), params);
+  // The probe's own port, written even when it is 80, so that no default stands in for it.
+  const size_t hostEnd = url.find('/', 7);
+  url.insert(hostEnd, ":" + std::to_string(FPort ? FPort : 80));
+  return LowerCase(FOwner.ExecuteStr(url, false, kMostProbeReply, &Termination()));
+}
+
+bool TIsMakerThread::ProbePanasonic() {
+  const std::string reply = Ask("nphPanTiltControl", "Mode=Disp");
+  if (!Contains(reply, "<title>nphpantiltcontrol</title>") &&
+      !Contains(reply, "nphcontrolcamera")) {
+    return false;
+  }
+  FAccess = uaPresent;
+  if (IsAborted() || !Contains(reply, "resolution=")) return true;
+  FAccess = uaVisitor;
+  if (!IsAborted() && Contains(reply, "nphcontrolcamera?direction") && Contains(reply, "panleft")) {
+    FAccess = uaOperator;
+  }
+  return true;
+}
+
+bool TIsMakerThread::ProbeDLink() {
+  std::string reply = Ask("eng/admin/st_device.cgi");
+  if (!Contains(reply, "product") || !Contains(reply, "cameraname")) {
+    if (IsAborted()) return false;
+    reply = Ask("cgi-bin/admin/getparam.cgi");
+    if (!Contains(reply, "system.modelname") || !Contains(reply, "system.serialnumber")) {
+      return false;
+    }
+  }
+  FAccess = uaPresent;
+  FDLinkModelIndex = vidpack::DLinkModelIndex(DLinkModelName(reply));
+  if (FDLinkModelIndex == 0 || IsAborted()) return true;
+  const std::string snapshot =
+      DLinkSnapshotCommand(FIP, FPort, FOwner.UserName(), FOwner.UserPassword(), FDLinkModelIndex);
+  if (!IsPage(LowerCase(FOwner.ExecuteStr(snapshot, false, kMostProbeReply, &Termination())))) {
+    return true;
+  }
+  FAccess = uaVisitor;
+  for (const auto& [path, level] : {std::pair{"eng/admin/adv_lan.cgi", uaOperator},
+                                    std::pair{"eng/admin/tools_admin.cgi", uaAdmin}}) {
+    if (IsAborted()) break;
+    const std::string page = Ask(path);
+    if (!Contains(page, "<cameraname>") || !Contains(page, "</cameraname>")) break;
+    FAccess = level;
+  }
+  return true;
+}
+
+void TIsMakerThread::Execute() {
+  const bool found = Maker == zvctPanasonic ? ProbePanasonic() : ProbeDLink();
+  FTResult = found && !IsAborted();
+}
+
 // --- The model table
 
 void TIsCamDeviceThread::Execute() {
@@ -168,7 +226,12 @@ void TIsCamDevicesThread::Execute() {
 
 void TPrepareThread::Execute() {
   if (IsAborted() || FOwner.UserAccess() == uaNone) return;
-  if (!FIPCameraTypes.Contains(zvctFoscam)) return;
+  if (!FIPCameraTypes.Contains(zvctFoscam)) {
+    if (FIPCameraTypes.Contains(zvctPanasonic) || FIPCameraTypes.Contains(zvctDLink)) {
+      PrepareOther(FIPCameraTypes.Contains(zvctPanasonic));
+    }
+    return;
+  }
   // The readers of the maker in force; each stores under the command lock.
   const std::array groups{zvcpParameters,        zvcpImageSettings, zvcpUsers,       zvcpNetwork,
                           zvcpDateTimeParameter, zvcpADSL,          zvcpMailService, zvcpFtpService,
@@ -185,12 +248,41 @@ void TPrepareThread::Execute() {
   FTResult = anyRead && !IsAborted();
 }
 
+// What Panasonic and D-Link do not report stands at its usual value.
+void TPrepareThread::PrepareOther(bool panasonic) {
+  const bool read =
+      TZVIPCameraAPI::GetFromCamera(&FOwner, panasonic ? zvcpImageSettings : zvcpParameters);
+  if (IsAborted()) return;
+  const TCommandLockScope lock(FOwner);
+  if (panasonic) {
+    FOwner.Parameters().DoSetIdentity("", "");
+    FOwner.Parameters().SetAliasFromAPI("Panasonic Camera");
+  } else {
+    FOwner.DoSetBrightness(8);
+  }
+  FOwner.DoSetVideoResolution(zv640_480);
+  FOwner.DoSetQuality(qtStandard);
+  FOwner.DoSetFocusType(0);
+  FOwner.DoSetFocusDistance(1);
+  FOwner.DoSetContrast(4);
+  FOwner.DoSetSaturation(50);
+  FOwner.DoSetSharpness(50);
+  FOwner.DoSetHue(50);
+  FOwner.DoSetVideoMode(vm50HZ);
+  FOwner.DoSetFlip(0);
+  FOwner.Users().BeginUpdate();
+  FOwner.Users().Clear();
+  FOwner.Users().EndUpdate();
+  FTResult = read;
+}
+
 // --- The search
 
 void TSearchCameraThread::Abort() {
   TZVBaseCamThread::Abort();
   const std::scoped_lock lock(FMutex);
   if (FRunning) FRunning->Abort();
+  for (TZVBaseCamThread* probe : FProbes) probe->Abort();
 }
 
 TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint16_t port) {
@@ -211,15 +303,44 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
     const std::scoped_lock lock(FMutex);
     FRunning = nullptr;
   };
-  if (types.Contains(zvctFoscam)) {
-    TIsFoscamThread probe(FOwner, ip, port);
-    run(probe);
-    if (probe.Result()) {
-      FOwner.DoSetProtocolVersion(probe.GetProtocolVersion());
-      FOwner.DoSetUserAccess(probe.Access());
-      return {zvctFoscam};
-    }
+  // The makers' probes run side by side; each keeps its own level, and the first maker found in
+  // this order decides the camera's.
+  std::optional<TIsFoscamThread> foscam;
+  std::vector<std::unique_ptr<TIsMakerThread>> others;
+  if (types.Contains(zvctFoscam)) foscam.emplace(FOwner, ip, port);
+  for (const TZVCameraType maker : {zvctPanasonic, zvctDLink}) {
+    if (types.Contains(maker))
+      others.push_back(std::make_unique<TIsMakerThread>(FOwner, maker, ip, port));
   }
+  {
+    const std::scoped_lock lock(FMutex);
+    FProbes.clear();
+    if (foscam) FProbes.push_back(&*foscam);
+    for (const auto& probe : others) FProbes.push_back(probe.get());
+  }
+  for (TZVBaseCamThread* probe : FProbes) {
+    if (!IsAborted()) StartThread(*probe);
+  }
+  for (TZVBaseCamThread* probe : FProbes) probe->WaitFinish(IsAborted());
+  {
+    const std::scoped_lock lock(FMutex);
+    FProbes.clear();
+  }
+  TZVCameraTypes found;
+  bool decided = false;
+  if (foscam && foscam->Result()) {
+    found.Include(zvctFoscam);
+    FOwner.DoSetProtocolVersion(foscam->GetProtocolVersion());
+    FOwner.DoSetUserAccess(foscam->Access());
+    decided = true;
+  }
+  for (const auto& probe : others) {
+    if (!probe->Result()) continue;
+    found.Include(probe->Maker);
+    if (probe->Maker == zvctDLink) FOwner.DoSetDLinkModelIndex(probe->DLinkModelIndex());
+    if (!std::exchange(decided, true)) FOwner.DoSetUserAccess(probe->Access());
+  }
+  if (!found.IsEmpty()) return found;
   if (IsAborted()) return {};
   TIsCamDevicesThread devices(FOwner, types, VideoFormat);
   run(devices);

@@ -38,6 +38,8 @@ class TPrepareThread : public TZVBaseCamThread {
   void Execute() override;
 
  private:
+  void PrepareOther(bool panasonic);
+
   const TZVCameraTypes FIPCameraTypes;
   const TZVProtocolVersion FProtocolVersion;
 };
@@ -63,6 +65,29 @@ class TIsFoscamThread : public TZVBaseCamThread {
   const uint16_t FPort;
   std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
   std::atomic<TZVUserAccess> FAccess = uaNone;
+};
+
+// Asks whether a Panasonic or a D-Link camera answers, and what the login may do there.
+class TIsMakerThread : public TZVBaseCamThread {
+ public:
+  TIsMakerThread(TZVCamera& owner, TZVCameraType maker, std::string ip, uint16_t port)
+      : TZVBaseCamThread(owner), Maker(maker), FIP(std::move(ip)), FPort(port) {}
+  const TZVCameraType Maker;
+  TZVUserAccess Access() const { return FAccess; }
+  int DLinkModelIndex() const { return FDLinkModelIndex; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  std::string Ask(std::string_view path, const std::string& params = "");
+  bool ProbePanasonic();
+  bool ProbeDLink();
+
+  const std::string FIP;
+  const uint16_t FPort;
+  std::atomic<TZVUserAccess> FAccess = uaNone;
+  std::atomic<int> FDLinkModelIndex = 0;
 };
 
 // Tries one stream address template.
@@ -120,6 +145,7 @@ class TSearchCameraThread : public TZVBaseCamThread {
 
   std::mutex FMutex;
   TZVBaseCamThread* FRunning = nullptr;  // the probe that runs now, for Abort
+  std::vector<TZVBaseCamThread*> FProbes;
 };
 
 }  // namespace vidpack
