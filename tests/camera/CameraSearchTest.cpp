@@ -76,6 +76,51 @@ TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
   }
 }
 
+TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
+  TFakeCamera fake;
+  fake.Set("get_status", 404);
+  fake.Set("axis-cgi/param", 0, 0,
+           "root.Properties.API.HTTP.Version=3\r\nroot.Image.I0.Name=view\r\n"
+           "root.PTZ.Various.V1.Locked=false\r\nroot.Brand.ProdFullName=AXIS 214\r\n"
+           "root.System.SerialNumber=00408C\r\nroot.Network.BootProto=dhcp\r\n"
+           "root.Network.IPAddress=10.0.0.9\r\nroot.Time.ServerDate=2024-05-01\r\n"
+           "root.Time.ServerTime=12:00:00\r\nroot.Time.POSIXTimeZone=CET-1CEST\r\n"
+           "root.Time.NTP.Server=\r\nroot.EventServers.FTP.F0.Passive=no\r\n");
+  fake.Set("axis-cgi/view/param", 404);
+  fake.Set("axis-cgi/pwdgrp", 0, 0,
+           "admin=\"root\"\r\noperator=\"\"\r\nptz=\"\"\r\nviewer=\"root,guest\"\r\n");
+  TWebServer server({.Login = TWebServer::Digest, .ForwardToPort = fake.Port()});
+  TSearchingCamera watched("127.0.0.1", server.Port());
+  watched.Camera.SetUserPassword("secret");
+  ASSERT_TRUE(watched.Camera.SearchCamera({zvctAxis}));
+  TZVCamera& camera = watched.Camera;
+  EXPECT_EQ(camera.IPCameraTypes(), TZVCameraTypes{zvctAxis});
+  EXPECT_EQ(camera.UserAccess(), uaAdmin);
+  EXPECT_EQ(camera.Parameters().Alias(), "AXIS 214");
+  EXPECT_TRUE(camera.Parameters().Network().DynamicIP());
+  EXPECT_EQ(camera.Parameters().DateTimeParameter().TimeZone(), -3600);
+  EXPECT_FALSE(camera.Parameters().DateTimeParameter().NTPEnabled()) << "no server named";
+  EXPECT_NEAR(static_cast<double>(camera.Parameters().DateTimeParameter().Now()), 1714564800.0,
+              30.0);
+  EXPECT_EQ(camera.Parameters().FtpService().Mode(), ftpmPORT);
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"root", "guest"}));
+  EXPECT_EQ(camera.Users()[0].Access(), uaAdmin);
+  EXPECT_EQ(camera.Users()[1].Access(), uaVisitor);
+  EXPECT_EQ(camera.MaxUsers(), 2);
+
+  const size_t before = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaOperator);
+  const TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 1);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["action"], "update");
+  EXPECT_EQ(query["user"], "guest");
+  EXPECT_EQ(query["sgrp"], "viewer:operator:ptz");
+  EXPECT_EQ(query.count("pwd"), 0u) << "an unknown password is not sent empty";
+  camera.Users()[1].SetUserName("visitor");  // a rename needs the password
+  EXPECT_EQ(fake.Requests().size(), before + 1);
+}
+
 TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {
   TWebServer server;
   server.Put("video2.mjpg", NumberedJpeg(1));

@@ -254,6 +254,9 @@ class TZVCamera : public TZVVideoSource,
   // Which of D-Link's model groups the camera is in; 0 for none.
   int DLinkModelIndex() const { return FDLinkModelIndex; }
   void DoSetDLinkModelIndex(int value) { FDLinkModelIndex = value; }
+  // The Axis script that lists the parameters: "param" or "view/param".
+  std::string AxisParamScriptName() const { return FAxisParamScriptName.Get(); }
+  void DoSetAxisParamScriptName(std::string value) { FAxisParamScriptName.Set(std::move(value)); }
   // How many account slots the camera has.
   int MaxUsers() const { return FMaxUsers; }
   void DoSetMaxUsers(int value) { FMaxUsers = value; }
@@ -591,6 +594,7 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<bool> FIsControllableCamera = false;
   std::atomic<int> FMaxUsers = 0;
   std::atomic<int> FDLinkModelIndex = 0;
+  TGuarded<std::string> FAxisParamScriptName;
   std::atomic<int> FQuality = 0;
   std::atomic<int> FFocusType = 0;
   std::atomic<int> FFocusDistance = 0;

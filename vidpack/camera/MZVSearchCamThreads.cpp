@@ -136,8 +136,33 @@ bool TIsMakerThread::ProbeDLink() {
   return true;
 }
 
+bool TIsMakerThread::ProbeAxis() {
+  std::string reply = Ask("axis-cgi/view/param.cgi", "action=list");
+  if (!Contains(reply, "properties.")) {
+    if (IsAborted()) return false;
+    reply = Ask("axis-cgi/param.cgi", "action=list");
+    if (!Contains(reply, "properties.")) return false;
+  }
+  FAccess = uaPresent;
+  if (IsAborted() || !Contains(reply, "image.")) return true;
+  FAccess = uaVisitor;
+  if (IsAborted() || !Contains(reply, "root.ptz")) return true;
+  FAccess = uaOperator;
+  if (!IsAborted() && Contains(Ask("axis-cgi/pwdgrp.cgi", "action=get"), "admin=\"")) {
+    FAccess = uaAdmin;
+  }
+  return true;
+}
+
 void TIsMakerThread::Execute() {
-  const bool found = Maker == zvctPanasonic ? ProbePanasonic() : ProbeDLink();
+  bool found = false;
+  if (Maker == zvctPanasonic) {
+    found = ProbePanasonic();
+  } else if (Maker == zvctDLink) {
+    found = ProbeDLink();
+  } else {
+    found = ProbeAxis();
+  }
   FTResult = found && !IsAborted();
 }
 
@@ -229,6 +254,12 @@ void TPrepareThread::Execute() {
   if (!FIPCameraTypes.Contains(zvctFoscam)) {
     if (FIPCameraTypes.Contains(zvctPanasonic) || FIPCameraTypes.Contains(zvctDLink)) {
       PrepareOther(FIPCameraTypes.Contains(zvctPanasonic));
+    } else if (FIPCameraTypes.Contains(zvctAxis)) {
+      try {
+        PrepareAxis();
+      } catch (const EConvertError&) {
+        // A date the camera wrote wrongly ends the preparation; what was read stays.
+      }
     }
     return;
   }
@@ -276,6 +307,39 @@ void TPrepareThread::PrepareOther(bool panasonic) {
   FTResult = read;
 }
 
+void TPrepareThread::PrepareAxis() {
+  FOwner.DoSetAxisParamScriptName("param");
+  std::string list = AxisParameterList(FOwner);
+  if (FindText(list, "properties") == std::string::npos && !IsAborted()) {
+    FOwner.DoSetAxisParamScriptName("view/param");
+    list = AxisParameterList(FOwner);
+  }
+  if (list.empty() || IsAborted()) return;
+  {
+    const TCommandLockScope lock(FOwner);
+    AxisParseCameraParameters(FOwner, list);
+    AxisParseNetwork(FOwner, list);
+    AxisParseDateTime(FOwner, list);
+    AxisParseMailService(FOwner, list);
+    AxisParseFtpService(FOwner, list);
+    AxisParsePTZSettings(FOwner, list);
+    TZVADSL& adsl = FOwner.Parameters().ADSL();
+    adsl.Store(TZVADSL::kIsUsed, false);
+    adsl.Store(TZVADSL::kUser, std::string());
+    adsl.Store(TZVADSL::kPassword, std::string());
+    FOwner.Parameters().DoSetUPnPtoMapPort(ReplyBool(list, "Network.UPnP.Enabled"));
+    FOwner.DoSetQuality(qtStandard);
+    FOwner.DoSetFocusType(0);
+    FOwner.DoSetFocusDistance(1);
+    FOwner.DoSetVideoResolution(zvDefault);
+    FOwner.DoSetBrightness(8);
+    FOwner.DoSetVideoMode(vm50HZ);
+    FOwner.DoSetFlip(0);
+  }
+  bool aborted = false;
+  FTResult = !IsAborted() && AxisUsers(FOwner, aborted);
+}
+
 // --- The search
 
 void TSearchCameraThread::Abort() {
@@ -308,7 +372,7 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
   std::optional<TIsFoscamThread> foscam;
   std::vector<std::unique_ptr<TIsMakerThread>> others;
   if (types.Contains(zvctFoscam)) foscam.emplace(FOwner, ip, port);
-  for (const TZVCameraType maker : {zvctPanasonic, zvctDLink}) {
+  for (const TZVCameraType maker : {zvctPanasonic, zvctDLink, zvctAxis}) {
     if (types.Contains(maker))
       others.push_back(std::make_unique<TIsMakerThread>(FOwner, maker, ip, port));
   }

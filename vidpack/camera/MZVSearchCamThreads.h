@@ -39,6 +39,7 @@ class TPrepareThread : public TZVBaseCamThread {
 
  private:
   void PrepareOther(bool panasonic);
+  void PrepareAxis();
 
   const TZVCameraTypes FIPCameraTypes;
   const TZVProtocolVersion FProtocolVersion;
@@ -67,7 +68,7 @@ class TIsFoscamThread : public TZVBaseCamThread {
   std::atomic<TZVUserAccess> FAccess = uaNone;
 };
 
-// Asks whether a Panasonic or a D-Link camera answers, and what the login may do there.
+// Asks whether a Panasonic, D-Link or Axis camera answers, and what the login may do there.
 class TIsMakerThread : public TZVBaseCamThread {
  public:
   TIsMakerThread(TZVCamera& owner, TZVCameraType maker, std::string ip, uint16_t port)
@@ -83,6 +84,7 @@ class TIsMakerThread : public TZVBaseCamThread {
   std::string Ask(std::string_view path, const std::string& params = "");
   bool ProbePanasonic();
   bool ProbeDLink();
+  bool ProbeAxis();
 
   const std::string FIP;
   const uint16_t FPort;

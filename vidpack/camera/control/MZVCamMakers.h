@@ -11,6 +11,20 @@ const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
 const TZVCamMaker& PanasonicMaker();
 const TZVCamMaker& DLinkMaker();
+const TZVCamMaker& AxisMaker();
+// Axis: a script under /axis-cgi/, and its readers and parsers of the parameter list.
+std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std::string& params);
+std::string AxisParameterList(TZVCamera& camera);
+bool AxisCameraParameters(TZVCamera& camera, bool& aborted);
+bool AxisImageSettings(TZVCamera& camera, bool& aborted);
+bool AxisUsers(TZVCamera& camera, bool& aborted);
+void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply);
+void AxisParseNetwork(TZVCamera& camera, const std::string& reply);
+void AxisParseMailService(TZVCamera& camera, const std::string& reply);
+void AxisParseFtpService(TZVCamera& camera, const std::string& reply);
+// Throws EConvertError for a date or time that is not one.
+void AxisParseDateTime(TZVCamera& camera, const std::string& reply);
+void AxisParsePTZSettings(TZVCamera& camera, const std::string& reply);
 // Panasonic's and D-Link's requests carry the login as the URL's user-info.
 std::string UserInfoCGI(const std::string& host, uint16_t port, std::string_view script,
                         const std::string& userName, const std::string& password,

@@ -18,6 +18,8 @@ const TZVCamMaker* MakerOf(TZVIPCamAPIType apiType) {
       return &PanasonicMaker();
     case zvcatDLink:
       return &DLinkMaker();
+    case zvcatAxis:
+      return &AxisMaker();
     case zvcatTrendnet:
       return &kTrendnetMaker;
     default:
