@@ -256,7 +256,8 @@ bool AxisUsers(TZVCamera& camera, bool& aborted) {
   });
   users.Clear();
   for (const TAccessGroup& group : kAccessGroups) {
-    for (const std::string_view name : Split(ReplyText(reply, group.Name), ',')) {
+    const std::string names = ReplyText(reply, group.Name);
+    for (const std::string_view name : Split(names, ',')) {
       const std::string trimmed(Trim(name));
       if (!trimmed.empty() && users.FindUser(trimmed) < 0) users.AddUser(trimmed, "", group.Access);
     }
