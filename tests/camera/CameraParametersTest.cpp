@@ -128,5 +128,33 @@ TEST(CameraParameters, ReceiversAreSentOnceForEachChange) {
   EXPECT_EQ(mail.Receivers(), TStrings{"c@example"});
 }
 
+TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  watched.Camera.DoSetProtocolVersion(zvpvVer1_2);
+  TZVAlarmService& alarm = watched.Camera.Parameters().AlarmService();
+  ASSERT_TRUE(alarm.GetProperties());
+  EXPECT_EQ(alarm.GetScheduler(23, 1), 4) << "bit 47: the second half of hour 23";
+  EXPECT_EQ(alarm.GetScheduler(22, 1), 0);
+  EXPECT_EQ(alarm.RecordSec(), 30);
+  EXPECT_EQ(alarm.MotionDetectSensitivity(), 5);
+  EXPECT_EQ(alarm.AlarmTriggerInterval(), 5);
+
+  const size_t before = fake.Requests().size();
+  alarm.SetRecordSecs(60);
+  EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 0, 0}));
+  std::vector<std::string> sets;
+  const TStrings requests = fake.Requests();
+  for (size_t i = before; i < requests.size(); ++i) {
+    const auto query = fake.Query(i);
+    if (query.at("cmd").starts_with("set")) sets.push_back(query.at("cmd"));
+  }
+  EXPECT_EQ(sets, (std::vector<std::string>{"setMotionDetectConfig", "setLocalAlarmRecordConfig",
+                                            "setSnapConfig"}));
+  EXPECT_EQ(fake.Query(before)["schedule0"], "140737488355328");
+  EXPECT_EQ(fake.Query(before)["triggerInterval"], "0");
+  EXPECT_EQ(alarm.RecordSec(), 60) << "every URL was built before the first read-back";
+}
+
 }  // namespace
 }  // namespace vidpack::test

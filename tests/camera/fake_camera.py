@@ -60,6 +60,13 @@ image2 = {"brightness": "50", "contrast": "50", "hue": "50", "saturation": "50",
 accounts2 = [["admin", "", 2], ["guest", "g", 0]]
 ipinfo2 = {"isDHCP": "0", "ip": "192.168.1.30", "gate": "192.168.1.1", "mask": "255.255.255.0",
            "dns1": "192.168.1.1", "port": "88"}
+motion2 = {"isEnable": "1", "linkage": "0", "snapInterval": "0", "sensitivity": "1",
+           "triggerInterval": "0", **{f"schedule{n}": "0" for n in range(7)},
+           **{f"area{n}": "1023" for n in range(10)}}
+motion2["schedule0"] = str(1 << 47)
+record2 = {"isEnableLocalAlarmRecord": "0", "localAlarmRecordSecs": "30"}
+snap2 = {"snapPicQuality": "1", "saveLocation": "1"}
+GROUPS2 = {"MotionDetectConfig": motion2, "LocalAlarmRecordConfig": record2, "SnapConfig": snap2}
 SETTERS2 = {"setBrightness": "brightness", "setContrast": "constrast", "setHue": "hue",
             "setSaturation": "saturation", "setSharpness": "sharpness", "mirrorVideo": "isMirror",
             "flipVideo": "isFlip"}
@@ -115,6 +122,12 @@ def answer2(q):
         return xml(devName="door")
     if cmd == "getPTZSpeed":
         return xml(speed=2)
+    for name, group in GROUPS2.items():
+        if cmd == "get" + name:
+            return xml(**group)
+        if cmd == "set" + name:
+            group.update({k: v for k, v in q.items() if k in group})
+            return xml()
     if cmd == "getIOAlarmConfig":
         return xml(alarmLevel=1)
     if cmd == "GetMJStream":

@@ -273,6 +273,20 @@ class TZVAlarmService : public TZVParamGroup {
   void SetUploadImageEnabled(bool value) { Set(kUploadImageEnabled, value); }
   int UploadImageInterval() const { return Get<int>(kUploadImageInterval); }
   void SetUploadImageInterval(int value) { Set(kUploadImageInterval, value); }
+  bool Ring() const { return Get<bool>(kRing); }
+  void SetRing(bool value) { Set(kRing, value); }
+  bool AlarmRecord() const { return Get<bool>(kAlarmRecord); }
+  void SetAlarmRecord(bool value) { Set(kAlarmRecord, value); }
+  int AlarmTriggerInterval() const { return Get<int>(kAlarmTriggerInterval); }
+  void SetAlarmTriggerInterval(int value) { Set(kAlarmTriggerInterval, value); }
+  TZVMPicQuality SchedulerSnapPicQuality() const {
+    return static_cast<TZVMPicQuality>(Get<int>(kSchedulerSnapPicQuality));
+  }
+  void SetSchedulerSnapPicQuality(TZVMPicQuality value) { Set(kSchedulerSnapPicQuality, value); }
+  TZVMSaveLocation SchedulerSaveLocation() const {
+    return static_cast<TZVMSaveLocation>(Get<int>(kSchedulerSaveLocation));
+  }
+  void SetSchedulerSaveLocation(TZVMSaveLocation value) { Set(kSchedulerSaveLocation, value); }
   int RecordSec() const { return Get<int>(kRecordSec); }
   void SetRecordSecs(int value) { Set(kRecordSec, value); }
   bool Scheduler() const { return Get<bool>(kScheduler); }
@@ -329,8 +343,20 @@ class TZVPTZSettings : public TZVParamGroup {
     return static_cast<TZVPatrolType>(Get<int>(kAutoPatrolType));
   }
   void SetAutoPatrolType(TZVPatrolType value) { Set(kAutoPatrolType, value); }
+  int PatrolHoriz() const { return Get<int>(kPatrolHoriz); }
+  void SetPatrolHoriz(int value) { Set(kPatrolHoriz, value); }
+  int PatrolVert() const { return Get<int>(kPatrolVert); }
+  void SetPatrolVert(int value) { Set(kPatrolVert, value); }
   int PatrolRate() const { return Get<int>(kPatrolRate); }
   void SetPatrolRate(int value) { Set(kPatrolRate, value); }
+  int PatrolUpRate() const { return Get<int>(kPatrolUpRate); }
+  void SetPatrolUpRate(int value) { Set(kPatrolUpRate, value); }
+  int PatrolDownRate() const { return Get<int>(kPatrolDownRate); }
+  void SetPatrolDownRate(int value) { Set(kPatrolDownRate, value); }
+  int PatrolLeftRate() const { return Get<int>(kPatrolLeftRate); }
+  void SetPatrolLeftRate(int value) { Set(kPatrolLeftRate, value); }
+  int PatrolRightRate() const { return Get<int>(kPatrolRightRate); }
+  void SetPatrolRightRate(int value) { Set(kPatrolRightRate, value); }
 
   bool ApplyLed() { return DoApplyProperties(zvcpPTZSettingsLed); }
   // Both parts; the LED part only after the first succeeded.

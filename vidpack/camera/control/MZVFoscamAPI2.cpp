@@ -4,6 +4,7 @@
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/platform/ScopeExit.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace vidpack {
@@ -115,6 +116,34 @@ TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
       return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
     case zvcpParameters:
       return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
+    case zvcpDateTimeParameter:
+      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
+    case zvcpMailService:
+      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword);
+    case zvcpFtpService:
+      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsMode);
+    case zvcpAlarmService:
+      return {zvcp_AlarmService,
+              zvcp_asSchedulerSnapPicQuality,
+              zvcp_asArea,
+              zvcp_asSchedulerSaveLocation,
+              zvcp_asMotionDetectEnabled,
+              zvcp_asMotionDetectSensitivity,
+              zvcp_asAlarmInputEnabled,
+              zvcp_asAlarmRecord,
+              zvcp_asRecordSecs,
+              zvcp_asRing,
+              zvcp_asAlarmTriggerLevel,
+              zvcp_asUploadImageEnabled,
+              zvcp_asUploadImageInterval,
+              zvcp_asSchedulerEnabled};
+    case zvcpPTZSettings:
+    case zvcpPTZSettingsLed:
+      return {zvcp_PTZSettings,        zvcp_ptzsAutoLed,        zvcp_ptzsPatrolRate,
+              zvcp_ptzsPatrolUpRate,   zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
+              zvcp_ptzsPatrolRightRate};
+    case zvcpDecoder:
+      return {zvcp_Decoder, zvcp_dBaudrate};
     default:
       return {};
   }
@@ -385,6 +414,356 @@ std::string SetNetworkURL(TZVCamera& camera, int index) {
           "&dns1=" + PercentEncode(network.DNSServer()));
 }
 
+// --- The other groups
+
+int64_t StrictNumber64(const std::string& reply, const std::string& tag) {
+  const std::string text = XML_GetValue(reply, tag);
+  const std::optional<int64_t> number = ParseInt64(Trim(text));
+  if (!number) throw EConvertError("'" + text + "' is not a valid integer value");
+  return *number;
+}
+
+bool GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string info = Ask(camera, "getDevInfo");
+  if (info.empty()) return false;
+  const std::string upnp = Ask(camera, "getUPnPConfig");
+  const TCommandLockScope lock(camera);
+  TZVCameraParameters& model = camera.Parameters();
+  model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
+  model.SetAliasFromAPI(XML_GetValue(info, "devName"));
+  model.DoSetUPnPtoMapPort(XML_GetValueInt(upnp, "isEnable", 0) != 0);
+  return true;
+}
+
+bool GetDateTime(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getSystemTime");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  if (XML_HasValue(reply, "year")) {
+    const int year = XML_GetValueInt(reply, "year", 0);
+    const int month = XML_GetValueInt(reply, "mon", 0);
+    const int day = XML_GetValueInt(reply, "day", 0);
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
+    if (!date.ok()) throw EConvertError("not a valid date");
+    const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    clock.DoSetNowCam(days * 86400 + XML_GetValueInt(reply, "hour", 0) * 3600 +
+                          XML_GetValueInt(reply, "minute", 0) * 60 +
+                          XML_GetValueInt(reply, "sec", 0),
+                      TZVDateTimeParameter::ComputerNow());
+  }
+  if (XML_HasValue(reply, "timeZone")) {
+    clock.Store(TZVDateTimeParameter::kTimeZone, XML_GetValueInt(reply, "timeZone", 0));
+  }
+  if (XML_HasValue(reply, "timeSource")) {
+    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueInt(reply, "timeSource", 0) != 0);
+  }
+  if (XML_HasValue(reply, "ntpServer")) {
+    clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
+  }
+  return true;
+}
+
+std::string SetDateTimeURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
+  const std::chrono::sys_days days{
+      std::chrono::days(now >= 0 ? now / 86400 : (now - 86399) / 86400)};
+  const std::chrono::year_month_day date{days};
+  const int64_t second = now - days.time_since_epoch().count() * 86400;
+  return FoscamVer2CGI(
+      camera, "setSystemTime",
+      "&timeSource=" + Flag(clock.NTPEnabled()) + "&ntpServer=" + PercentEncode(clock.NTPServer()) +
+          "&dateFormat=0&timeFormat=1&timeZone=" + std::to_string(clock.TimeZone()) +
+          "&isDst=0&dst=0&year=" + std::to_string(static_cast<int>(date.year())) +
+          "&mon=" + std::to_string(static_cast<unsigned>(date.month())) +
+          "&day=" + std::to_string(static_cast<unsigned>(date.day())) +
+          "&hour=" + std::to_string(second / 3600) + "&minute=" + std::to_string(second / 60 % 60) +
+          "&sec=" + std::to_string(second % 60));
+}
+
+bool GetMailService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getSMTPConfig");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  using TMail = TZVMailService;
+  TMail& mail = camera.Parameters().MailService();
+  mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
+  mail.Store(TMail::kSMTPServer, XML_GetValue(reply, "server"));
+  mail.Store(TMail::kSMTPPort, XML_GetValue(reply, "port"));
+  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueInt(reply, "isEnable", 0) != 0);
+  mail.Store(TMail::kNeedAuthentication, XML_GetValue(reply, "isNeedAuth") == "1");
+  mail.Store(TMail::kSMTPUser, XML_GetValue(reply, "user"));
+  mail.Store(TMail::kSMTPPassword, XML_GetValue(reply, "password"));
+  mail.Store(TMail::kSMTPTLS,
+             std::clamp(XML_GetValueInt(reply, "tls", 0), 0, static_cast<int>(zvtlsStartTLS)));
+  TStrings receivers;
+  const std::string list = XML_GetValue(reply, "reciever");  // so the camera spells it
+  if (!list.empty()) {
+    for (const std::string_view receiver : Split(list, ',')) receivers.emplace_back(receiver);
+  }
+  mail.DoSetReceivers(std::move(receivers));
+  return true;
+}
+
+std::string SetMailServiceURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVMailService& mail = camera.Parameters().MailService();
+  std::string login = "&isNeedAuth=0&tls=0&user=&password=";
+  if (mail.NeedAuthentication()) {
+    login = "&isNeedAuth=1&tls=" + std::to_string(mail.SMTPTLS()) +
+            "&user=" + PercentEncode(mail.SMTPUser()) +
+            "&password=" + PercentEncode(mail.SMTPPassword());
+  }
+  std::string receivers;
+  for (const std::string& receiver : mail.Receivers()) {
+    if (!receivers.empty()) receivers += ",";
+    receivers += PercentEncode(receiver);
+  }
+  return FoscamVer2CGI(camera, "setSMTPConfig",
+                       "&isEnable=" + Flag(mail.ReportInternetIPbyMail()) +
+                           "&server=" + PercentEncode(mail.SMTPServer()) +
+                           "&port=" + PercentEncode(mail.SMTPPort()) + login +
+                           "&sender=" + PercentEncode(mail.Sender()) + "&receiver=" + receivers);
+}
+
+bool GetFtpService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getFtpConfig");
+  if (reply.empty()) return false;
+  std::string address = XML_GetValue(reply, "ftpAddr");
+  if (StartsText(address, "ftp://")) address.erase(0, 6);
+  const size_t slash = address.find('/');
+  const TCommandLockScope lock(camera);
+  using TFtp = TZVFtpService;
+  TFtp& ftp = camera.Parameters().FtpService();
+  ftp.Store(TFtp::kServer, address.substr(0, slash));
+  ftp.Store(TFtp::kUploadFolder, slash == std::string::npos ? "" : address.substr(slash + 1));
+  ftp.Store(TFtp::kPort, XML_GetValue(reply, "ftpPort"));
+  ftp.Store(TFtp::kUser, XML_GetValue(reply, "userName"));
+  ftp.Store(TFtp::kPassword, XML_GetValue(reply, "password"));
+  ftp.Store(TFtp::kMode,
+            static_cast<int>(XML_GetValueInt(reply, "mode", 1) == 0 ? ftpmPASV : ftpmPORT));
+  ftp.Store(TFtp::kUploadImageEnabled, false);
+  ftp.Store(TFtp::kUploadInterval, 0);
+  return true;
+}
+
+std::string SetFtpServiceURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVFtpService& ftp = camera.Parameters().FtpService();
+  return FoscamVer2CGI(
+      camera, "setFtpConfig",
+      "&ftpAddr=ftp://" + PercentEncode(ftp.Server()) + "/" + PercentEncode(ftp.UploadFolder()) +
+          "&ftpPort=" + PercentEncode(ftp.Port()) +
+          "&mode=" + (ftp.Mode() == ftpmPASV ? "0" : "1") +
+          "&userName=" + PercentEncode(ftp.User()) + "&password=" + PercentEncode(ftp.Password()));
+}
+
+// The camera's sensitivity codes and the model's values.
+struct TSensitivity {
+  std::string_view Code;
+  int Value;
+};
+constexpr std::array<TSensitivity, 5> kSensitivities{
+    {{"4", 1}, {"3", 2}, {"0", 3}, {"1", 5}, {"2", 10}}};
+
+std::string SensitivityCode(int value) {
+  if (value == 0 || value == 1) return "4";
+  if (value == 2) return "3";
+  if (value == 3) return "0";
+  if (value >= 8 && value <= 10) return "2";
+  return "1";
+}
+
+constexpr int kTriggerIntervalOffset = 5;
+
+bool GetAlarmService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string record = Ask(camera, "getLocalAlarmRecordConfig");
+  const std::string snap = Ask(camera, "getSnapConfig");
+  const std::string io = Ask(camera, "getIOAlarmConfig");
+  const std::string motion = Ask(camera, "getMotionDetectConfig");
+  if (motion.empty()) return false;
+  using TAlarm = TZVAlarmService;
+  std::array<int64_t, TAlarm::kDays> days{};
+  std::array<bool, TAlarm::kDays> hasDay{};
+  for (int n = 0; n < TAlarm::kDays; ++n) {
+    const std::string tag = "schedule" + std::to_string(n);
+    if ((hasDay[n] = XML_HasValue(motion, tag))) days[n] = StrictNumber64(motion, tag);
+  }
+  std::array<std::optional<int64_t>, TAlarm::kAreaSide> rows{};
+  for (int n = 0; n < TAlarm::kAreaSide; ++n) {
+    const std::string tag = "area" + std::to_string(n);
+    if (XML_HasValue(motion, tag)) rows[n] = StrictNumber64(motion, tag);
+  }
+  const TCommandLockScope lock(camera);
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    for (int hour = 0; hour < TAlarm::kHours; ++hour) {
+      const int64_t v = hasDay[day - 1] ? days[day - 1] : 0;
+      alarm.DoSetScheduler(hour, day,
+                           (v >> 2 * hour & 1 ? 1 : 0) + (v >> (2 * hour + 1) & 1 ? 4 : 0));
+    }
+  }
+  for (int row = 0; row < TAlarm::kAreaSide; ++row) {
+    for (int col = 0; col < TAlarm::kAreaSide; ++col) {
+      alarm.DoSetArea(col, row, rows[row] ? static_cast<int>(*rows[row] >> col & 1) : -1);
+    }
+  }
+  const int linkage = XML_GetValueInt(motion, "linkage", 0);
+  const std::string sensitivity = XML_GetValue(motion, "sensitivity");
+  const auto found = std::ranges::find(kSensitivities, sensitivity, &TSensitivity::Code);
+  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueInt(motion, "isEnable", 0) != 0);
+  alarm.Store(TAlarm::kMotionDetectSensitivity, found == kSensitivities.end() ? 0 : found->Value);
+  alarm.Store(TAlarm::kAlarmInputEnabled, false);
+  alarm.Store(TAlarm::kAlarmTriggerLevel, std::clamp(XML_GetValueInt(io, "alarmLevel", 0), 0, 1));
+  alarm.Store(TAlarm::kAlarmTriggerInterval,
+              XML_GetValueInt(motion, "triggerInterval", 0) + kTriggerIntervalOffset);
+  alarm.Store(
+      TAlarm::kSchedulerSnapPicQuality,
+      std::clamp(XML_GetValueInt(snap, "snapPicQuality", 0), 0, static_cast<int>(zvmpqHigh)));
+  alarm.Store(TAlarm::kSchedulerSaveLocation,
+              std::clamp(XML_GetValueInt(snap, "saveLocation", 0), 0, static_cast<int>(zvmslFTP)));
+  alarm.Store(TAlarm::kOutputLevel, static_cast<int>(zvalLow));
+  alarm.Store(TAlarm::kIOLinkage, false);
+  alarm.Store(TAlarm::kSendMail, (linkage & 2) != 0);
+  alarm.Store(TAlarm::kUploadImageEnabled, (linkage & 4) != 0);
+  alarm.Store(TAlarm::kUploadImageInterval, XML_GetValueInt(motion, "snapInterval", 0));
+  alarm.Store(TAlarm::kRing, (linkage & 1) != 0);
+  alarm.Store(TAlarm::kAlarmRecord,
+              (linkage & 8) != 0 || XML_GetValueInt(record, "isEnableLocalAlarmRecord", 0) != 0);
+  alarm.Store(TAlarm::kRecordSec, XML_GetValueInt(record, "localAlarmRecordSecs", 0));
+  alarm.Store(TAlarm::kScheduler, alarm.IsSchedulerSet());
+  return true;
+}
+
+std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
+  using TAlarm = TZVAlarmService;
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  if (index == 1) {
+    return FoscamVer2CGI(camera, "setLocalAlarmRecordConfig",
+                         "&isEnableLocalAlarmRecord=" + Flag(alarm.AlarmRecord()) +
+                             "&localAlarmRecordSecs=" + std::to_string(alarm.RecordSec()));
+  }
+  if (index == 2) {
+    return FoscamVer2CGI(
+        camera, "setSnapConfig",
+        "&snapPicQuality=" + std::to_string(alarm.Get<int>(TAlarm::kSchedulerSnapPicQuality)) +
+            "&saveLocation=" + std::to_string(alarm.Get<int>(TAlarm::kSchedulerSaveLocation)));
+  }
+  if (index != 0) return {};
+  const int interval = alarm.UploadImageEnabled() ? alarm.UploadImageInterval() : 0;
+  const int linkage = (alarm.Get<bool>(TAlarm::kRing) ? 1 : 0) + (alarm.SendMail() ? 2 : 0) +
+                      (interval > 0 ? 4 : 0) + (alarm.AlarmRecord() ? 8 : 0);
+  std::string params = "&isEnable=" + Flag(alarm.MotionDetectEnabled());
+  bool scheduled = false;
+  if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
+    params += "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
+              "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) +
+              "&triggerInterval=" +
+              std::to_string(std::max(
+                  0, alarm.Get<int>(TAlarm::kAlarmTriggerInterval) - kTriggerIntervalOffset));
+    scheduled = alarm.Scheduler();
+  } else {
+    params += "&linkage=0&snapInterval=0&sensitivity=Low&triggerInterval=0";
+  }
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    params += "&schedule" + std::to_string(day - 1) + "=";
+    if (!scheduled) continue;
+    uint64_t bits = 0;
+    for (int hour = 0; hour < TAlarm::kHours; ++hour) {
+      const int cell = alarm.GetScheduler(hour, day);
+      if (cell & 1) bits |= uint64_t{1} << 2 * hour;
+      if (cell & 4) bits |= uint64_t{1} << (2 * hour + 1);
+    }
+    params += std::to_string(bits);
+  }
+  for (int row = 0; row < TAlarm::kAreaSide; ++row) {
+    int bits = 0;
+    for (int col = 0; col < TAlarm::kAreaSide; ++col) bits |= (alarm.GetArea(col, row) & 1) << col;
+    params += "&area" + std::to_string(row) + "=" + std::to_string(bits);
+  }
+  return FoscamVer2CGI(camera, "setMotionDetectConfig", params);
+}
+
+constexpr int kMaxSpeed = 4;
+constexpr int kMaxRate = 100;
+
+bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getPTZSpeed");
+  if (reply.empty()) return false;
+  const int rate = XML_GetValueInt(reply, "speed", 2) * kMaxRate / kMaxSpeed;
+  const TCommandLockScope lock(camera);
+  using TPTZ = TZVPTZSettings;
+  TPTZ& ptz = camera.Parameters().PTZSettings();
+  ptz.Store(TPTZ::kCenterOnStart, false);
+  ptz.Store(TPTZ::kAutoPatrolInterval, 0);
+  ptz.Store(TPTZ::kAutoPatrolType, static_cast<int>(ptBoth));
+  ptz.Store(TPTZ::kPatrolHoriz, 100);
+  ptz.Store(TPTZ::kPatrolVert, 100);
+  for (const int id : {TPTZ::kPatrolRate, TPTZ::kPatrolUpRate, TPTZ::kPatrolDownRate,
+                       TPTZ::kPatrolLeftRate, TPTZ::kPatrolRightRate}) {
+    ptz.Store(id, rate);
+  }
+  return true;
+}
+
+std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  using TPTZ = TZVPTZSettings;
+  const TPTZ& ptz = camera.Parameters().PTZSettings();
+  const int sum = ptz.Get<int>(TPTZ::kPatrolUpRate) + ptz.Get<int>(TPTZ::kPatrolDownRate) +
+                  ptz.Get<int>(TPTZ::kPatrolLeftRate) + ptz.Get<int>(TPTZ::kPatrolRightRate);
+  return FoscamVer2CGI(camera, "setPTZSpeed",
+                       "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
+}
+
+bool GetLedSettings(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getInfraLedConfig");
+  if (reply.empty()) return false;
+  if (XML_HasValue(reply, "mode")) {
+    const TCommandLockScope lock(camera);
+    TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
+    ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
+    ptz.Store(TZVPTZSettings::kAutoLed, XML_GetValue(reply, "mode") == "0");
+  }
+  return true;
+}
+
+std::string SetLedSettingsURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  return FoscamVer2CGI(
+      camera, "setInfraLedConfig",
+      std::string("&mode=") + (camera.Parameters().PTZSettings().AutoLed() ? "0" : "1"));
+}
+
+bool GetDecoder(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string streamType = StreamType(camera, ChannelName(camera));
+  const std::string reply = Ask(camera, "getVideoStreamParam");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
+                                      XML_GetValueInt(reply, "bitRate" + streamType, 0));
+  return true;
+}
+
+std::string SetDecoderURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  const std::string streamType = StreamType(camera, ChannelName(camera));
+  return FoscamVer2CGI(camera, "setVideoStreamParam",
+                       "&streamType=" + PercentEncode(streamType) +
+                           "&bitRate=" + std::to_string(camera.Parameters().Decoder().Bitrate()));
+}
+
 TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
   switch (group) {
     case zvcpImageSettings:
@@ -393,13 +772,48 @@ TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
       return GetUsers;
     case zvcpNetwork:
       return GetNetwork;
+    case zvcpDateTimeParameter:
+      return GetDateTime;
+    case zvcpMailService:
+      return GetMailService;
+    case zvcpFtpService:
+      return GetFtpService;
+    case zvcpAlarmService:
+      return GetAlarmService;
+    case zvcpPTZSettings:
+      return GetPTZSettings;
+    case zvcpPTZSettingsLed:
+      return GetLedSettings;
+    case zvcpDecoder:
+      return GetDecoder;
+    case zvcpParameters:
+      return GetCameraParameters;
     default:
       return nullptr;
   }
 }
 
 TZVCamAPIURLFunction SetURLFunc(TZVCamPropertyGroup group) {
-  return group == zvcpNetwork ? SetNetworkURL : nullptr;
+  switch (group) {
+    case zvcpNetwork:
+      return SetNetworkURL;
+    case zvcpDateTimeParameter:
+      return SetDateTimeURL;
+    case zvcpMailService:
+      return SetMailServiceURL;
+    case zvcpFtpService:
+      return SetFtpServiceURL;
+    case zvcpAlarmService:
+      return SetAlarmServiceURL;
+    case zvcpPTZSettings:
+      return SetPTZSettingsURL;
+    case zvcpPTZSettingsLed:
+      return SetLedSettingsURL;
+    case zvcpDecoder:
+      return SetDecoderURL;
+    default:
+      return nullptr;
+  }
 }
 
 const TZVCamMaker kMaker{
