@@ -64,6 +64,17 @@ TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
   EXPECT_FALSE(TZVFoscamAPI_Ver1::SwitchLed(camera, true));
 }
 
+TEST(CameraCommands, ACameraWithoutAnAddressPlaysWhatItsMakerOffers) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  int ended = -1;
+  watched.Camera.OnEndVideoStream = [&](TObject*, int status) { ended = status; };
+  watched.Camera.DoSetVideoResolution(zv320_240);
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }));
+  EXPECT_TRUE(fake.Requests().at(0).starts_with("videostream.cgi?resolution=8&user=admin"));
+}
+
 TEST(CameraMoves, FoscamCodesWithMirroringAndHome) {
   TFakeCamera fake;
   TControlledCamera watched(fake);

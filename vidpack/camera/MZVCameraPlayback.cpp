@@ -4,6 +4,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
 
@@ -35,7 +36,12 @@ void TZVCamera::PlayDevice() {
 
 void TZVCamera::StartHTTPOrRTSP() {
   if (FAborting || FReader) return;
-  const std::string address = URL();
+  std::string address = URL();
+  // An IP camera of a known maker without an address of its own plays what its maker offers.
+  if (address.empty() && DeviceType() == zvdtIPCamera) {
+    address = VideoFormat() == zvvfMJPEG ? TZVIPCameraAPI::GetMJpegURL(this)
+                                         : TZVIPCameraAPI::GetH264URL(this);
+  }
   if (address.empty()) return;
   DoOnVideoStart();
   if (StartsText(address, "rtsp://")) {
