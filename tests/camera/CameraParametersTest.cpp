@@ -76,6 +76,36 @@ TEST(CameraParameters, FirstGenerationGroupsRoundTrip) {
   EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 0, 0, 0}));
 }
 
+TEST(CameraParameters, WirelessKeysKeepTheirSlotsAndScansAreBounded) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
+  ASSERT_TRUE(wireless.GetProperties());
+  std::optional<TZVWirelessNetwork> network = wireless.CurrentConnection();
+  ASSERT_TRUE(network);
+  EXPECT_EQ(network->SSID, "home");
+  EXPECT_EQ(network->DefaultTXKey, 1);
+  EXPECT_EQ(network->Keys[0].Key, "");
+  EXPECT_EQ(network->Keys[1].Key, "abcde");
+
+  const size_t before = fake.Requests().size();
+  network->SSID = "home 2";
+  wireless.SetCurrentConnection(*network);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["ssid"], "home 2");
+  EXPECT_EQ(query["key1"], "");
+  EXPECT_EQ(query["key2"], "abcde");
+  EXPECT_EQ(query["defkey"], "0");
+  EXPECT_EQ(watched.Statuses, std::vector<int>{0});
+  EXPECT_EQ(wireless.CurrentConnection()->Keys[1].Key, "abcde") << "read back in place";
+
+  ASSERT_TRUE(wireless.GetScanResults());  // the camera claims two billion networks
+  EXPECT_EQ(wireless.NetworkNames(), (TStrings{"home", "cafe"}));
+  fake.Set("get_wifi_scan_result", 401);
+  EXPECT_FALSE(wireless.GetScanResults());
+  EXPECT_EQ(wireless.NetworkNames(), (TStrings{"home", "cafe"})) << "a refusal wipes nothing";
+}
+
 TEST(CameraParameters, EqualLockedAndForeignWrites) {
   TFakeCamera fake;
   TModelCamera watched(fake);

@@ -32,6 +32,9 @@ settings = {
     "alarm_ioin_level": "0", "alarm_ioout_level": "0", "alarm_iolinkage": "0", "alarm_mail": "0",
     "alarm_upload_interval": "0", "alarm_schedule_enable": "1",
     "decoder_baud": "13",
+    "wifi_enable": "1", "wifi_ssid": "home", "wifi_encrypt": "1", "wifi_mode": "0",
+    "wifi_authtype": "0", "wifi_keyformat": "1", "wifi_defkey": "0", "wifi_wpa_psk": "",
+    "wifi_key1": "", "wifi_key2": "abcde", "wifi_key2_bits": "0", "wifi_key3": "", "wifi_key4": "",
 }
 for day in ("sun", "mon", "tue", "wed", "thu", "fri", "sat"):
     for part in range(3):
@@ -51,6 +54,7 @@ SETTERS = {
     "set_decoder": ("decoder_", {}),
     "set_alias": ("", {}),
     "set_upnp": ("upnp_", {}),
+    "set_wifi": ("wifi_", {}),
 }
 LOGIN = {"user", "pwd", "cam_user", "cam_pwd"}
 
@@ -176,6 +180,9 @@ def answer(script, query):
             slots.append((q[f"user{n}"], q.get(f"pwd{n}", ""), int(q.get(f"pri{n}", "0") or 0)))
         users[:] = slots + [("", "", 0)] * (8 - len(slots))
         return 200, "ok.\n"
+    if script == "get_wifi_scan_result":
+        return 200, ("var ap_number=2000000000;\nvar ap_ssid[0]='home';\nvar ap_security[0]=1;\n"
+                     "var ap_mode[0]=0;\nvar ap_ssid[1]='cafe';\nvar ap_security[1]=4;\n")
     if script == "get_misc":
         return 200, "".join(f"var {k}={v};\n" for k, v in misc.items())
     if script == "set_misc":

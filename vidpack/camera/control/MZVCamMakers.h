@@ -45,6 +45,7 @@ bool IsFoscamVer2Answer(const std::string& reply);
 // The first generation's parameter groups.
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
+bool FoscamVer1ScanResults(TZVCamera& camera);
 
 // --- Reading the makers' "key=value" answers.
 // A key counts only where no letter, digit or "_" stands before it, so "port" is not found in

@@ -142,6 +142,72 @@ void TZVDateTimeParameter::DoSetNowCam(int64_t camera, int64_t computer) {
   FNowComputer = computer;
 }
 
+TZVWirelessLan::TZVWirelessLan(TZVCamera* camera)
+    : TZVParamGroup(camera, zvcpWirelessLan, {false, 0}) {}
+
+std::vector<TZVWirelessNetwork> TZVWirelessLan::Networks() const {
+  const std::scoped_lock lock(FMutex);
+  return FNetworks;
+}
+
+TStrings TZVWirelessLan::NetworkNames() const {
+  TStrings names;
+  for (const TZVWirelessNetwork& network : Networks()) names.push_back(network.SSID);
+  return names;
+}
+
+void TZVWirelessLan::DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex) {
+  {
+    const std::scoped_lock lock(FMutex);
+    FNetworks = std::move(value);
+  }
+  Store(kCurrentConnectionIndex, currentIndex);
+}
+
+void TZVWirelessLan::SetNetworks(const std::vector<TZVWirelessNetwork>& value) {
+  if (Networks() == value) return EndApplyProperties(true);
+  const int count = static_cast<int>(value.size());
+  DoSetNetworks(value, std::clamp(CurrentConnectionIndex(), count > 0 ? 0 : -1, count - 1));
+  ApplyProperties();
+}
+
+void TZVWirelessLan::SetCurrentConnectionIndex(int value) {
+  if (value == CurrentConnectionIndex()) return EndApplyProperties(true);
+  const int count = static_cast<int>(Networks().size());
+  Store(kCurrentConnectionIndex, std::min(std::max(value, 0), count - 1));
+  ApplyProperties();
+}
+
+std::optional<TZVWirelessNetwork> TZVWirelessLan::CurrentConnection() {
+  const std::vector<TZVWirelessNetwork> networks = Networks();
+  const int index = CurrentConnectionIndex();
+  if (index >= 0 && index < static_cast<int>(networks.size())) return networks[index];
+  if (!networks.empty()) return std::nullopt;
+  TZVWirelessNetwork first;
+  first.SSID = "SSID0";
+  DoSetNetworks({first}, 0);
+  return first;
+}
+
+void TZVWirelessLan::SetCurrentConnection(const TZVWirelessNetwork& value) {
+  std::vector<TZVWirelessNetwork> networks = Networks();
+  const int index = CurrentConnectionIndex();
+  if (index < 0 || index >= static_cast<int>(networks.size())) {
+    networks.push_back(value);
+    Store(kCurrentConnectionIndex, static_cast<int>(networks.size()) - 1);
+  } else {
+    if (networks[index] == value) return EndApplyProperties(true);
+    networks[index] = value;
+  }
+  DoSetNetworks(std::move(networks), CurrentConnectionIndex());
+  ApplyProperties();
+}
+
+void TZVWirelessLan::Clear() {
+  Store(kIsUsed, false);
+  DoSetNetworks({}, 0);
+}
+
 TZVADSL::TZVADSL(TZVCamera* camera)
     : TZVParamGroup(camera, zvcpADSL, {false, std::string(), std::string()}) {}
 
@@ -279,6 +345,7 @@ TZVCameraParameters::TZVCameraParameters(TZVCamera* camera)
     : TZVBaseProperty(camera),
       FNetwork(camera),
       FDateTime(camera),
+      FWireless(camera),
       FADSL(camera),
       FMail(camera),
       FFtp(camera),
@@ -287,11 +354,11 @@ TZVCameraParameters::TZVCameraParameters(TZVCamera* camera)
       FPTZ(camera) {}
 
 std::vector<TZVParamGroup*> TZVCameraParameters::Groups() {
-  return {&FNetwork, &FDateTime, &FADSL, &FMail, &FFtp, &FAlarm, &FDecoder, &FPTZ};
+  return {&FNetwork, &FDateTime, &FWireless, &FADSL, &FMail, &FFtp, &FAlarm, &FDecoder, &FPTZ};
 }
 
 std::vector<const TZVParamGroup*> TZVCameraParameters::Groups() const {
-  return {&FNetwork, &FDateTime, &FADSL, &FMail, &FFtp, &FAlarm, &FDecoder, &FPTZ};
+  return {&FNetwork, &FDateTime, &FWireless, &FADSL, &FMail, &FFtp, &FAlarm, &FDecoder, &FPTZ};
 }
 
 TZVBaseProperty* TZVCameraParameters::GroupObject(TZVCamPropertyGroup group) {

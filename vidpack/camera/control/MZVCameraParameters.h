@@ -139,6 +139,59 @@ class TZVDateTimeParameter : public TZVParamGroup {
   int64_t FNowComputer;
 };
 
+// One wireless network, as the camera uses it or a scan found it. A value: change a copy and give
+// it back, and the group is sent once.
+struct TZVWEPKey {
+  std::string Key;
+  TZVWiFiEncryptionBits KeyBits = zveb64bits;
+  bool operator==(const TZVWEPKey&) const = default;
+};
+
+struct TZVWirelessNetwork {
+  static constexpr int kWEPKeys = 4;
+  std::string SSID;
+  TZVWiFiEncryption Encryption = zvetNone;
+  TZVWiFiNetworkType NetworkType = zvntInfra;
+  std::string Mac;
+  int Quality = -1;  // until a scan tells it
+  // WEP. The keys keep their slots: an empty one is a slot with no key.
+  TZVWiFiAuthenticationEncryption Authentication = zvaeOpenSystem;
+  TZVWiFiEncryptionKeyFormat KeyFormat = zvefHex;
+  int DefaultTXKey = 1;  // 1 to 4
+  std::array<TZVWEPKey, kWEPKeys> Keys{};
+  // WPA.
+  std::string ShareKey;
+  bool operator==(const TZVWirelessNetwork&) const = default;
+};
+
+class TZVWirelessLan : public TZVParamGroup {
+ public:
+  enum TKey : int { kIsUsed, kCurrentConnectionIndex };
+  explicit TZVWirelessLan(TZVCamera* camera);
+
+  bool IsUsed() const { return Get<bool>(kIsUsed); }
+  void SetIsUsed(bool value) { Set(kIsUsed, value); }
+  // -1 when there are no networks.
+  int CurrentConnectionIndex() const { return Get<int>(kCurrentConnectionIndex); }
+  // Kept within the list.
+  void SetCurrentConnectionIndex(int value);
+  TStrings NetworkNames() const;
+  std::vector<TZVWirelessNetwork> Networks() const;
+  void SetNetworks(const std::vector<TZVWirelessNetwork>& value);
+  // The network the camera uses; a new one when there is none yet, which is not sent.
+  std::optional<TZVWirelessNetwork> CurrentConnection();
+  void SetCurrentConnection(const TZVWirelessNetwork& value);
+  // Empties the group without sending.
+  void Clear();
+  bool Scan() { return CallMethod(zvcm_wlScan); }
+  bool GetScanResults() { return CallMethod(zvcm_wlScanResults); }
+  // Only store.
+  void DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex);
+
+ private:
+  std::vector<TZVWirelessNetwork> FNetworks;
+};
+
 class TZVADSL : public TZVParamGroup {
  public:
   enum TKey : int { kIsUsed, kUser, kPassword };
@@ -383,6 +436,7 @@ class TZVCameraParameters : public TZVBaseProperty {
 
   TZVCamNetworkProperties& Network() { return FNetwork; }
   TZVDateTimeParameter& DateTimeParameter() { return FDateTime; }
+  TZVWirelessLan& WirelessLan() { return FWireless; }
   TZVADSL& ADSL() { return FADSL; }
   TZVMailService& MailService() { return FMail; }
   TZVFtpService& FtpService() { return FFtp; }
@@ -436,6 +490,7 @@ class TZVCameraParameters : public TZVBaseProperty {
 
   TZVCamNetworkProperties FNetwork;
   TZVDateTimeParameter FDateTime;
+  TZVWirelessLan FWireless;
   TZVADSL FADSL;
   TZVMailService FMail;
   TZVFtpService FFtp;

@@ -166,6 +166,8 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
   switch (method) {
     case zvcm_wlScan:
       return API::CallMethodStr(camera, "wifi_scan", "");
+    case zvcm_wlScanResults:
+      return FoscamVer1ScanResults(camera);
     case zvcm_dmUpgradeDeviceFirmware:
       return API::CallMethodStr(camera, "upgrade_firmware", "file=" + PercentEncode(param1));
     case zvcm_dmBackup:

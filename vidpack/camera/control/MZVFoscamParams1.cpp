@@ -182,6 +182,73 @@ void ParseDateTime(TZVCamera& camera, const std::string& reply) {
   }
 }
 
+template <class TEnum>
+TEnum EnumOf(int value, TEnum last) {
+  return value >= 0 && value <= last ? static_cast<TEnum>(value) : static_cast<TEnum>(0);
+}
+
+void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  TZVWirelessNetwork network;
+  network.SSID = ReplyText(reply, "wifi_ssid");
+  network.Encryption = EnumOf(ReplyInt(reply, "wifi_encrypt", 0), zvetWPA2_Personal_TKIP);
+  network.NetworkType = EnumOf(ReplyInt(reply, "wifi_mode", 0), zvntAdhoc);
+  network.ShareKey = ReplyText(reply, "wifi_wpa_psk");
+  network.Authentication = EnumOf(ReplyInt(reply, "wifi_authtype", 0), zvaeShareKey);
+  network.KeyFormat = EnumOf(ReplyInt(reply, "wifi_keyformat", 0), zvefAscii);
+  network.DefaultTXKey = ReplyInt(reply, "wifi_defkey", 0) + 1;
+  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+    const std::string key = "wifi_key" + std::to_string(i);
+    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    slot.Key = ReplyText(reply, key);
+    if (slot.Key.empty()) continue;  // the slot stays, empty
+    slot.KeyBits =
+        EnumOf(static_cast<int>(ReplyStrictInt(reply, key + "_bits").value_or(0)), zveb128bits);
+  }
+  wireless.Store(TZVWirelessLan::kIsUsed, ReplyBool(reply, "wifi_enable"));
+  wireless.DoSetNetworks({network}, 0);
+}
+
+bool IsWPA(TZVWiFiEncryption encryption) { return encryption > zvetWEP; }
+
+std::string WirelessLanURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
+  const int current = wireless.CurrentConnectionIndex();
+  if (current < 0 || current >= static_cast<int>(networks.size())) return {};
+  const TZVWirelessNetwork& network = networks[static_cast<size_t>(current)];
+  std::string enable = "&enable=0", ssid = "&ssid=", mode = "&mode=0", encrypt = "&encrypt=0",
+              authtype = "&authtype=0", keyformat = "&keyformat=0", defkey = "&defkey=0",
+              keys = "&key1=&key2=&key3=&key4=",
+              bits = "&key1_bits=0&key2_bits=0&key3_bits=0&key4_bits=0", psk = "&wpa_psk=";
+  if (wireless.IsUsed()) {
+    enable = "&enable=1";
+    ssid += PercentEncode(network.SSID);
+    mode = "&mode=" + std::to_string(network.NetworkType);
+    encrypt = "&encrypt=" + std::to_string(network.Encryption);
+    if (network.Encryption == zvetWEP) {
+      authtype = "&authtype=" + std::to_string(network.Authentication);
+      keyformat = "&keyformat=" + std::to_string(network.KeyFormat);
+      defkey = "&defkey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      keys.clear();
+      bits.clear();
+      for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
+        const std::string n = std::to_string(i + 1);
+        keys += "&key" + n + "=" + PercentEncode(network.Keys[static_cast<size_t>(i)].Key);
+        bits +=
+            "&key" + n + "_bits=" + std::to_string(network.Keys[static_cast<size_t>(i)].KeyBits);
+      }
+    }
+    if (IsWPA(network.Encryption)) psk += PercentEncode(network.ShareKey);
+  }
+  return API::GetCGI(camera, "set_wifi",
+                     "channel=5" + enable + ssid + mode + encrypt + authtype + keyformat + defkey +
+                         keys + bits + psk,
+                     false);
+}
+
 void ParseADSL(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   ReadFields(camera.Parameters().ADSL(), reply, kADSLFields);
@@ -386,6 +453,31 @@ std::string DecoderURL(TZVCamera& camera, int index) {
 
 }  // namespace
 
+// The answer first, and the lock only to store it, so that the request is made and a failed one
+// leaves the list as it was. Entries count up to the first one that is missing.
+bool FoscamVer1ScanResults(TZVCamera& camera) {
+  const std::string reply =
+      camera.ExecuteStr(API::GetCGI(camera, "get_wifi_scan_result", "", false));
+  if (!API::IsAnswer(reply)) return false;
+  std::vector<TZVWirelessNetwork> networks;
+  for (int i = 0;; ++i) {
+    const std::string n = "[" + std::to_string(i) + "]";
+    const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);
+    if (!ssid) break;
+    TZVWirelessNetwork network;
+    network.SSID = *ssid;
+    network.Encryption = EnumOf(ReplyInt(reply, "ap_security" + n, 0), zvetWPA2_Personal_TKIP);
+    network.NetworkType = EnumOf(ReplyInt(reply, "ap_mode" + n, 0), zvntAdhoc);
+    networks.push_back(std::move(network));
+  }
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const bool any = !networks.empty();
+  wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
+  if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
+  return true;
+}
+
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {
   switch (group) {
     case zvcpImageSettings:
@@ -398,6 +490,8 @@ TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {
       return ReadParams<ParseDateTime>;
     case zvcpADSL:
       return ReadParams<ParseADSL>;
+    case zvcpWirelessLan:
+      return ReadParams<ParseWirelessLan>;
     case zvcpMailService:
       return ReadParams<ParseMailService>;
     case zvcpFtpService:
@@ -423,6 +517,8 @@ TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group) {
       return DateTimeURL;
     case zvcpADSL:
       return ADSLURL;
+    case zvcpWirelessLan:
+      return WirelessLanURL;
     case zvcpMailService:
       return MailURL;
     case zvcpFtpService:
