@@ -184,6 +184,15 @@ TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
   EXPECT_EQ(fake.Query(before)["schedule0"], "140737488355328");
   EXPECT_EQ(fake.Query(before)["triggerInterval"], "0");
   EXPECT_EQ(alarm.RecordSec(), 60) << "every URL was built before the first read-back";
+
+  TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
+  ASSERT_TRUE(wireless.GetScanResults());
+  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
+  ASSERT_EQ(networks.size(), 2u);
+  EXPECT_EQ(networks[0].Mac, "00:11:22:33:44:55");
+  EXPECT_EQ(networks[0].Quality, 80);
+  EXPECT_EQ(networks[0].Encryption, zvetWPA2_Personal_TKIP);
+  EXPECT_EQ(networks[1].Encryption, zvetWEP);
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ def answer2(q):
     if cmd == "setIpInfo":
         ipinfo2.update({k: v for k, v in q.items() if k in ipinfo2})
         return xml()
+    if cmd == "getWifiList":
+        return xml(totalCnt=2000000000, curCnt=2000000000, ap1="home+00:11:22:33:44:55+80+3",
+                   ap2="cafe+66:77:88:99:aa:bb+40+4")
     if cmd == "getDevInfo":
         return xml(devName="door")
     if cmd == "getPTZSpeed":

@@ -118,6 +118,9 @@ TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
       return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
     case zvcpDateTimeParameter:
       return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
+    case zvcpWirelessLan:
+      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) -
+             TZVCamProperties{zvcp_wlNetworkType};
     case zvcpMailService:
       return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword);
     case zvcpFtpService:
@@ -153,6 +156,10 @@ TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
   switch (group) {
     case zvcpNone:
       return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
+    case zvcpDateTimeParameter:
+      return {zvul_dtpGetTimeZoneStr};
+    case zvcpWirelessLan:
+      return {zvcm_wlScan, zvcm_wlScanResults};
     case zvcpParameters:
       return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
               zvcm_dmRebootDevice, zvcm_dmLog};
@@ -176,12 +183,16 @@ bool SetFlip(TZVCamera& camera, const std::string& flipText) {
       [&camera](TZVCamCommandThread& thread) { camera.ThreadDoneVideoPropertyFor(thread); });
 }
 
+bool GetWirelessLanScanResults(TZVCamera& camera);
+
 bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
                 std::string& result) {
   result.clear();
   switch (method) {
     case zvcm_wlScan:
       return Send(camera, "refreshWifiList");
+    case zvcm_wlScanResults:
+      return GetWirelessLanScanResults(camera);
     case zvcm_dmUpgradeDeviceFirmware:
       return Send(camera, "fwUpgrade", "&file=" + PercentEncode(param1));
     case zvcm_dmBackup: {
@@ -692,6 +703,125 @@ std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
   return FoscamVer2CGI(camera, "setMotionDetectConfig", params);
 }
 
+// The camera's encryption numbers: 4 is an old WEP, read as WEP.
+TZVWiFiEncryption EncryptionOf(int code) {
+  switch (code) {
+    case 1:
+    case 4:
+      return zvetWEP;
+    case 2:
+      return zvetWPA_Personal_TKIP;
+    case 3:
+      return zvetWPA2_Personal_TKIP;
+    default:
+      return zvetNone;
+  }
+}
+
+int EncryptionCode(TZVWiFiEncryption encryption) {
+  switch (encryption) {
+    case zvetWEP:
+      return 1;
+    case zvetWPA_Personal_TKIP:
+    case zvetWPA_Personal_AES:
+      return 2;
+    case zvetWPA2_Personal_AES:
+    case zvetWPA2_Personal_TKIP:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getWifiConfig");
+  if (reply.empty()) return false;
+  TZVWirelessNetwork network;
+  network.SSID = XML_GetValue(reply, "ssid");
+  network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
+  network.ShareKey = XML_GetValue(reply, "psk");
+  network.Authentication =
+      XML_GetValueInt(reply, "authMode", 0) == 1 ? zvaeShareKey : zvaeOpenSystem;
+  network.KeyFormat = XML_GetValueInt(reply, "keyFormat", 0) == 1 ? zvefAscii : zvefHex;
+  network.DefaultTXKey = XML_GetValueInt(reply, "defaultKey", 0) + 1;
+  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+    const std::string n = std::to_string(i);
+    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    slot.Key = XML_GetValue(reply, "key" + n);
+    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 64) == 64 ? zveb64bits : zveb128bits;
+  }
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  wireless.Store(TZVWirelessLan::kIsUsed, XML_GetValue(reply, "isUseWifi") == "1");
+  wireless.DoSetNetworks({network}, 0);
+  return true;
+}
+
+std::string SetWirelessLanURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
+  const int current = wireless.CurrentConnectionIndex();
+  if (current < 0 || current >= static_cast<int>(networks.size())) return {};
+  const TZVWirelessNetwork& network = networks[static_cast<size_t>(current)];
+  std::string enable = "&isEnable=0&isUseWifi=0", ssid = "&ssid=", type = "&netType=0",
+              encrypt = "&encryptType=0", psk = "&psk=", auth = "&authMode=0",
+              format = "&keyFormat=0", defkey = "&defaultKey=0", keys = "&key1=&key2=&key3=&key4=",
+              lengths = "&key1Len=64&key2Len=64&key3Len=64&key4Len=64";
+  if (wireless.IsUsed()) {
+    enable = "&isEnable=1&isUseWifi=1";
+    ssid += PercentEncode(network.SSID);
+    type = "&netType=" + std::to_string(network.NetworkType);
+    encrypt = "&encryptType=" + std::to_string(EncryptionCode(network.Encryption));
+    if (network.Encryption > zvetWEP) psk += PercentEncode(network.ShareKey);
+    if (network.Encryption == zvetWEP) {
+      auth = "&authMode=" + std::to_string(network.Authentication);
+      format = "&keyFormat=" + std::to_string(network.KeyFormat);
+      defkey = "&defaultKey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      keys.clear();
+      lengths.clear();
+      for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const TZVWEPKey& key = network.Keys[static_cast<size_t>(i)];
+        keys += "&key" + n + "=" + PercentEncode(key.Key);
+        lengths += "&key" + n + "Len=" + (key.KeyBits == zveb128bits ? "128" : "64");
+      }
+    }
+  }
+  return FoscamVer2CGI(
+      camera, "setWifiSetting",
+      enable + ssid + type + encrypt + psk + auth + format + defkey + keys + lengths);
+}
+
+// The request first, the lock only to store; entries count up to the first missing one.
+bool GetWirelessLanScanResults(TZVCamera& camera) {
+  const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
+  if (reply.empty()) return false;
+  std::vector<TZVWirelessNetwork> networks;
+  for (int i = 1;; ++i) {
+    const std::string tag = "ap" + std::to_string(i);
+    if (!XML_HasValue(reply, tag)) break;
+    const std::string entry = XML_GetValue(reply, tag);
+    const std::vector<std::string_view> fields = Split(entry, '+');
+    const auto field = [&](size_t n) {
+      return n < fields.size() ? std::string(fields[n]) : std::string();
+    };
+    TZVWirelessNetwork network;
+    network.SSID = field(0);
+    network.Mac = field(1);
+    network.Quality = ParseInt(Trim(field(2))).value_or(0);
+    network.Encryption = EncryptionOf(ParseInt(Trim(field(3))).value_or(0));
+    networks.push_back(std::move(network));
+  }
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const bool any = !networks.empty();
+  wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
+  if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
+  return true;
+}
+
 constexpr int kMaxSpeed = 4;
 constexpr int kMaxRate = 100;
 
@@ -772,6 +902,8 @@ TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
       return GetUsers;
     case zvcpNetwork:
       return GetNetwork;
+    case zvcpWirelessLan:
+      return GetWirelessLan;
     case zvcpDateTimeParameter:
       return GetDateTime;
     case zvcpMailService:
@@ -797,6 +929,8 @@ TZVCamAPIURLFunction SetURLFunc(TZVCamPropertyGroup group) {
   switch (group) {
     case zvcpNetwork:
       return SetNetworkURL;
+    case zvcpWirelessLan:
+      return SetWirelessLanURL;
     case zvcpDateTimeParameter:
       return SetDateTimeURL;
     case zvcpMailService:
