@@ -5,6 +5,8 @@
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
 
+#include <limits>
+
 namespace vidpack {
 
 namespace {
@@ -16,6 +18,8 @@ struct TField {
   int Id;
   std::string_view Key;
   TZVParamValue Default;
+  // The last ordinal of an enumeration; a number past it reads as Default.
+  int Last = std::numeric_limits<int>::max();
 };
 
 // One parameter of a set script and the value that it carries.
@@ -30,9 +34,12 @@ void ReadFields(TZVParamGroup& group, std::string_view reply, std::span<const TF
       case 0:
         group.Store(field.Id, ReplyBool(reply, field.Key));
         break;
-      case 1:
-        group.Store(field.Id, ReplyInt(reply, field.Key, std::get<int>(field.Default)));
+      case 1: {
+        const int fallback = std::get<int>(field.Default);
+        const int number = ReplyInt(reply, field.Key, fallback);
+        group.Store(field.Id, number < 0 || number > field.Last ? fallback : number);
         break;
+      }
       default:
         group.Store(field.Id, ReplyText(reply, field.Key, std::get<std::string>(field.Default)));
     }
@@ -91,7 +98,7 @@ using TFtp = TZVFtpService;
 const TField kFtpFields[] = {
     {TFtp::kServer, "ftp_svr", std::string()},        {TFtp::kPort, "ftp_port", std::string()},
     {TFtp::kUser, "ftp_user", std::string()},         {TFtp::kPassword, "ftp_pwd", std::string()},
-    {TFtp::kUploadFolder, "ftp_dir", std::string()},  {TFtp::kMode, "ftp_mode", 1},
+    {TFtp::kUploadFolder, "ftp_dir", std::string()},  {TFtp::kMode, "ftp_mode", 1, ftpmPASV},
     {TFtp::kUploadInterval, "ftp_upload_interval", 0}};
 const TParam kFtpParams[] = {{"svr", TFtp::kServer},       {"port", TFtp::kPort},
                              {"user", TFtp::kUser},        {"pwd", TFtp::kPassword},
@@ -101,8 +108,8 @@ using TAlarm = TZVAlarmService;
 const TField kAlarmFields[] = {{TAlarm::kMotionDetectEnabled, "alarm_motion_armed", false},
                                {TAlarm::kMotionDetectSensitivity, "alarm_motion_sensitivity", 0},
                                {TAlarm::kAlarmInputEnabled, "alarm_input_armed", false},
-                               {TAlarm::kAlarmTriggerLevel, "alarm_ioin_level", 0},
-                               {TAlarm::kOutputLevel, "alarm_ioout_level", 0},
+                               {TAlarm::kAlarmTriggerLevel, "alarm_ioin_level", 0, zvalHigh},
+                               {TAlarm::kOutputLevel, "alarm_ioout_level", 0, zvalHigh},
                                {TAlarm::kIOLinkage, "alarm_iolinkage", false},
                                {TAlarm::kSendMail, "alarm_mail", false},
                                {TAlarm::kUploadImageInterval, "alarm_upload_interval", 0},
@@ -119,10 +126,10 @@ using TPTZ = TZVPTZSettings;
 // The rate goes the other way round on the camera: 0 is the fastest.
 constexpr int kMaxRate = 100;
 const TField kPTZFields[] = {
-    {TPTZ::kLedMode, "led_mode", static_cast<int>(lmOff)},
+    {TPTZ::kLedMode, "led_mode", static_cast<int>(lmOff), lmOff},
     {TPTZ::kCenterOnStart, "ptz_center_onstart", false},
     {TPTZ::kAutoPatrolInterval, "ptz_auto_patrol_interval", 0},
-    {TPTZ::kAutoPatrolType, "ptz_auto_patrol_type", static_cast<int>(ptBoth)},
+    {TPTZ::kAutoPatrolType, "ptz_auto_patrol_type", static_cast<int>(ptBoth), ptBoth},
     {TPTZ::kPatrolHoriz, "ptz_patrol_h_rounds", 100},
     {TPTZ::kPatrolVert, "ptz_patrol_v_rounds", 100},
     {TPTZ::kPatrolRate, "ptz_patrol_rate", 0},
