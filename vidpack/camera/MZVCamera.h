@@ -335,6 +335,9 @@ class TZVCamera : public TZVVideoSource,
   void SetFocusType(int value);
   void SetFocusDistance(int value);
   void SetVideoMode(TZVVideoMode value);
+  // An IP camera's is its decoder group's; below 0 counts as 0.
+  int GetBitrate() const;
+  void SetBitrate(int value);
   bool SwitchLEDOn();
   bool SwitchLEDOff();
 

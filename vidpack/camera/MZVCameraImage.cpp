@@ -87,6 +87,14 @@ void TZVCamera::SetVideoMode(TZVVideoMode value) {
   if (!url.empty() && MultiExecute(url, zvcmdNone)) FVideoMode = value;
 }
 
+int TZVCamera::GetBitrate() const {
+  return DeviceType() == zvdtIPCamera ? FParameters->Decoder().Bitrate() : 0;
+}
+
+void TZVCamera::SetBitrate(int value) {
+  if (DeviceType() == zvdtIPCamera) FParameters->Decoder().SetBitrate(std::max(0, value));
+}
+
 bool TZVCamera::SwitchLEDOn() { return CallIPCameraMethod(zvcm_LedOn); }
 bool TZVCamera::SwitchLEDOff() { return CallIPCameraMethod(zvcm_LedOff); }
 
