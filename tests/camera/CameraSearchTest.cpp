@@ -74,6 +74,12 @@ TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
   for (const std::string& request : dlink.Requests()) {
     EXPECT_FALSE(request.starts_with("get_status")) << "only the maker asked for is probed";
   }
+  int started = -1;
+  second.Camera.OnCommandStart = [&](TObject*, int status) { started = status; };
+  EXPECT_TRUE(second.Camera.IsDLink("127.0.0.1", static_cast<uint16_t>(dlink.Port())));
+  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(second.Camera.IsPanasonic("127.0.0.1", static_cast<uint16_t>(dlink.Port())));
+  EXPECT_EQ(started, 1);
 }
 
 TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {

@@ -350,6 +350,9 @@ class TZVCamera : public TZVVideoSource,
   TZVCameraTypes SearchCameraToIP(const std::string& ip, uint16_t port,
                                   TZVCameraTypes cameraTypes = {});
   bool IsFoscam(const std::string& ip, uint16_t port);
+  bool IsPanasonic(const std::string& ip, uint16_t port);
+  bool IsDLink(const std::string& ip, uint16_t port);
+  bool IsAxis(const std::string& ip, uint16_t port);
   // The first model-table address of those makers that plays; its row's models and makers.
   std::string IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                            std::string& models);
@@ -518,6 +521,7 @@ class TZVCamera : public TZVVideoSource,
   using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
   // False in zvsmNoWait; else the worker's result, after its handler ran.
   bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
+  bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
   bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
   void HookAppendUser(TZVCamUser& user);
   void HookModifyUser(TZVCamUser& user);

@@ -119,13 +119,28 @@ TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
   return found;
 }
 
-bool TZVCamera::IsFoscam(const std::string& ip, uint16_t port) {
+bool TZVCamera::RunProbe(std::unique_ptr<TZVBaseCamThread> probe) {
   if (!CanCommand() || IsDestroying()) return false;
-  return RunWorker(std::make_unique<TIsFoscamThread>(*this, ip, port),
-                   [this](TZVBaseCamThread& ended) {
-                     FResult = ended.Result();
-                     OnCommandStart(this, StatusOf(FResult));
-                   });
+  return RunWorker(std::move(probe), [this](TZVBaseCamThread& ended) {
+    FResult = ended.Result();
+    OnCommandStart(this, StatusOf(FResult));
+  });
+}
+
+bool TZVCamera::IsFoscam(const std::string& ip, uint16_t port) {
+  return RunProbe(std::make_unique<TIsFoscamThread>(*this, ip, port));
+}
+
+bool TZVCamera::IsPanasonic(const std::string& ip, uint16_t port) {
+  return RunProbe(std::make_unique<TIsMakerThread>(*this, zvctPanasonic, ip, port));
+}
+
+bool TZVCamera::IsDLink(const std::string& ip, uint16_t port) {
+  return RunProbe(std::make_unique<TIsMakerThread>(*this, zvctDLink, ip, port));
+}
+
+bool TZVCamera::IsAxis(const std::string& ip, uint16_t port) {
+  return RunProbe(std::make_unique<TIsMakerThread>(*this, zvctAxis, ip, port));
 }
 
 std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
