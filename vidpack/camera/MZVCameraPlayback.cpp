@@ -1,7 +1,10 @@
 // Starting and stopping, and the notices of both.
+#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
 
@@ -39,7 +42,12 @@ void TZVCamera::PlayDevice() {
 
 void TZVCamera::StartHTTPOrRTSP() {
   if (FAborting || FReader) return;
-  const std::string address = URL();
+  std::string address = URL();
+  // An IP camera of a known maker without an address of its own plays what its maker offers.
+  if (address.empty() && DeviceType() == zvdtIPCamera) {
+    address = VideoFormat() == zvvfMJPEG ? TZVIPCameraAPI::GetMJpegURL(this)
+                                         : TZVIPCameraAPI::GetH264URL(this);
+  }
   if (address.empty()) return;
   DoOnVideoStart();
   if (StartsText(address, "rtsp://")) {
@@ -83,6 +91,8 @@ void TZVCamera::Abort() {
   const TScopeExit done([this] { FAborting = IsDestroying(); });
   const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
+  for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
+  for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
   if (FReader) FReader->Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+#include <vidpack/camera/MZVCamera.h>
+
+#include "tests/camera/FakeCamera.h"
+#include "tests/support/MjpegCamera.h"
+#include "tests/support/Network.h"
+#include "tests/support/Wait.h"
+#include "tests/support/WebServer.h"
+
+namespace vidpack::test {
+namespace {
+
+struct TSearchingCamera {
+  TSearchingCamera(const std::string& host, int port, TZVSendMode mode = zvsmWait) {
+    Camera.SetCameraHost(host);
+    Camera.SetCameraPort(static_cast<uint16_t>(port));
+    Camera.SetUserName("admin");
+    Camera.SetCommandMode(mode);
+    Camera.OnSearchComplete = [this](TObject*, int status) { Completed.push_back(status); };
+  }
+  std::vector<int> Completed;
+  TZVCamera Camera;
+};
+
+TEST(CameraSearch, FindsEachFoscamGenerationAndPreparesIt) {
+  TFakeCamera fake;
+  TSearchingCamera first("127.0.0.1", fake.Port());
+  ASSERT_TRUE(first.Camera.SearchCamera());
+  EXPECT_EQ(first.Completed, std::vector<int>{0});
+  EXPECT_EQ(first.Camera.IPCameraTypes(), TZVCameraTypes{zvctFoscam});
+  EXPECT_EQ(first.Camera.ProtocolVersion(), zvpvVer1);
+  EXPECT_EQ(first.Camera.UserAccess(), uaAdmin);
+  EXPECT_EQ(first.Camera.Parameters().Alias(), "door") << "the model was read";
+  EXPECT_EQ(first.Camera.Parameters().FtpService().Password(), "a;b");
+  EXPECT_EQ(first.Camera.Users().UserNames(), TStrings{"admin"});
+
+  // Without the first generation's status page, the start page tells the second.
+  fake.Set("get_status", 404);
+  fake.Set("get_camera_params", 404);
+  fake.Set("", 0, 0, "<html><head><title>IPCam Client</title></head></html>");
+  TSearchingCamera second("127.0.0.1", fake.Port());
+  ASSERT_TRUE(second.Camera.SearchCamera({zvctFoscam}));
+  EXPECT_EQ(second.Camera.ProtocolVersion(), zvpvVer1_2);
+  EXPECT_EQ(second.Camera.UserAccess(), uaAdmin);
+  EXPECT_EQ(second.Camera.Users().UserNames(), (TStrings{"admin", "guest"}));
+}
+
+TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
+  TFakeCamera panasonic;
+  panasonic.Set("get_status", 404);
+  panasonic.Set("nphPanTiltControl", 0, 0,
+                "<html><title>nphPanTiltControl</title><a href=\"Resolution=640x480\">"
+                "<a href=\"nphControlCamera?Direction=PanLeft\"></html>");
+  panasonic.Set("Get", 0, 0, "Data:3\r\n");
+  TSearchingCamera first("127.0.0.1", panasonic.Port());
+  ASSERT_TRUE(first.Camera.SearchCamera());
+  EXPECT_EQ(first.Camera.IPCameraTypes(), TZVCameraTypes{zvctPanasonic});
+  EXPECT_EQ(first.Camera.UserAccess(), uaOperator);
+  EXPECT_EQ(first.Camera.Parameters().Alias(), "Panasonic Camera");
+  EXPECT_EQ(first.Camera.GetBrightness(), 3);
+
+  TFakeCamera dlink;
+  dlink.Set("get_status", 404);
+  dlink.Set("eng/admin/st_device", 0, 0, "<product>DCS-900</product><cameraname>x</cameraname>");
+  dlink.Set("video.jpg", 0, 0, "\xFF\xD8 picture");
+  dlink.Set("isystem", 0, 0, "Model=DCS-900\nFirmwareVersion=1.2\nCameraName=hall\n");
+  TSearchingCamera second("127.0.0.1", dlink.Port());
+  ASSERT_TRUE(second.Camera.SearchCamera({zvctDLink}));
+  EXPECT_EQ(second.Camera.IPCameraTypes(), TZVCameraTypes{zvctDLink});
+  EXPECT_EQ(second.Camera.DLinkModelIndex(), 4);
+  EXPECT_EQ(second.Camera.UserAccess(), uaVisitor);
+  EXPECT_EQ(second.Camera.Parameters().Alias(), "hall");
+  EXPECT_EQ(second.Camera.Parameters().Version(), "1.2");
+  for (const std::string& request : dlink.Requests()) {
+    EXPECT_FALSE(request.starts_with("get_status")) << "only the maker asked for is probed";
+  }
+  int started = -1;
+  second.Camera.OnCommandStart = [&](TObject*, int status) { started = status; };
+  EXPECT_TRUE(second.Camera.IsDLink("127.0.0.1", static_cast<uint16_t>(dlink.Port())));
+  EXPECT_EQ(started, 0);
+  EXPECT_FALSE(second.Camera.IsPanasonic("127.0.0.1", static_cast<uint16_t>(dlink.Port())));
+  EXPECT_EQ(started, 1);
+}
+
+TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
+  TFakeCamera fake;
+  fake.Set("get_status", 404);
+  fake.Set("axis-cgi/param", 0, 0,
+           "root.Properties.API.HTTP.Version=3\r\nroot.Image.I0.Name=view\r\n"
+           "root.PTZ.Various.V1.Locked=false\r\nroot.Brand.ProdFullName=AXIS 214\r\n"
+           "root.System.SerialNumber=00408C\r\nroot.Network.BootProto=dhcp\r\n"
+           "root.Network.IPAddress=10.0.0.9\r\nroot.Time.ServerDate=2024-05-01\r\n"
+           "root.Time.ServerTime=12:00:00\r\nroot.Time.POSIXTimeZone=CET-1CEST\r\n"
+           "root.Time.NTP.Server=\r\nroot.EventServers.FTP.F0.Passive=no\r\n");
+  fake.Set("axis-cgi/view/param", 404);
+  fake.Set("axis-cgi/pwdgrp", 0, 0,
+           "admin=\"root\"\r\noperator=\"\"\r\nptz=\"\"\r\nviewer=\"root,guest\"\r\n");
+  TWebServer server({.Login = TWebServer::Digest, .ForwardToPort = fake.Port()});
+  TSearchingCamera watched("127.0.0.1", server.Port());
+  watched.Camera.SetUserPassword("secret");
+  ASSERT_TRUE(watched.Camera.SearchCamera({zvctAxis}));
+  TZVCamera& camera = watched.Camera;
+  EXPECT_EQ(camera.IPCameraTypes(), TZVCameraTypes{zvctAxis});
+  EXPECT_EQ(camera.UserAccess(), uaAdmin);
+  EXPECT_EQ(camera.Parameters().Alias(), "AXIS 214");
+  EXPECT_TRUE(camera.Parameters().Network().DynamicIP());
+  EXPECT_EQ(camera.Parameters().DateTimeParameter().TimeZone(), -3600);
+  EXPECT_FALSE(camera.Parameters().DateTimeParameter().NTPEnabled()) << "no server named";
+  EXPECT_NEAR(static_cast<double>(camera.Parameters().DateTimeParameter().Now()), 1714564800.0,
+              30.0);
+  EXPECT_EQ(camera.Parameters().FtpService().Mode(), ftpmPORT);
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"root", "guest"}));
+  EXPECT_EQ(camera.Users()[0].Access(), uaAdmin);
+  EXPECT_EQ(camera.Users()[1].Access(), uaVisitor);
+  EXPECT_EQ(camera.MaxUsers(), 2);
+
+  const size_t before = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaOperator);
+  const TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 1);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["action"], "update");
+  EXPECT_EQ(query["user"], "guest");
+  EXPECT_EQ(query["sgrp"], "viewer:operator:ptz");
+  EXPECT_EQ(query.count("pwd"), 0u) << "an unknown password is not sent empty";
+  camera.Users()[1].SetUserName("visitor");  // a rename needs the password
+  EXPECT_EQ(fake.Requests().size(), before + 1);
+}
+
+TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {
+  TWebServer server;
+  server.Put("video2.mjpg", NumberedJpeg(1));
+  TSearchingCamera watched("127.0.0.1", server.Port());
+  const TZVCameraTypes found = watched.Camera.SearchCameraToIP("127.0.0.1", server.Port());
+  EXPECT_TRUE(found.Contains(zvctVivotek));
+  EXPECT_EQ(watched.Camera.URL(),
+            "http://127.0.0.1:" + std::to_string(server.Port()) + "/video2.mjpg");
+  EXPECT_EQ(watched.Camera.CameraHost(), "");
+  EXPECT_EQ(watched.Camera.CameraPort(), 0);
+}
+
+TEST(CameraSearch, NobodyThereAndASecondSearchEndPromptly) {
+  TSearchingCamera nobody("127.0.0.1", FreePort());
+  EXPECT_FALSE(nobody.Camera.SearchCamera());
+  EXPECT_EQ(nobody.Completed, std::vector<int>{1});
+  EXPECT_TRUE(nobody.Camera.IPCameraTypes().IsEmpty());
+
+  TFakeCamera fake;
+  fake.Set("get_status", 0, 3000);
+  TSearchingCamera watched("127.0.0.1", fake.Port(), zvsmNoWait);
+  EXPECT_FALSE(watched.Camera.SearchCamera());
+  EXPECT_TRUE(watched.Camera.IsSearchCamera());
+  fake.Set("get_status", 0);
+  EXPECT_FALSE(watched.Camera.SearchCamera());  // ends the first one first
+  EXPECT_EQ(watched.Completed, std::vector<int>{1});
+  ASSERT_TRUE(PumpUntil([&] { return watched.Completed.size() == 2; }));
+  EXPECT_EQ(watched.Completed.back(), 0);
+  EXPECT_FALSE(watched.Camera.IsSearchCamera());
+
+  fake.Set("get_status", 0, 3000);
+  {
+    TSearchingCamera destroyed("127.0.0.1", fake.Port(), zvsmNoWait);
+    destroyed.Camera.SearchCamera();
+  }  // the destructor ends it
+}
+
+}  // namespace
+}  // namespace vidpack::test

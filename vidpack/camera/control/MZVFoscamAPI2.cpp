@@ -1,0 +1,972 @@
+// The second Foscam generation: one CGI entry that takes the command in "cmd", and XML answers
+// under CGI_Result whose "result" element is 0 when the camera did what it was asked.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/platform/ScopeExit.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace vidpack {
+
+namespace {
+
+constexpr std::string_view kResultRoot = "<CGI_Result>";
+
+// By TZVCamMovementEx.
+constexpr std::array<std::string_view, zvdDownRight + 1> kMoveCommands{"ptzReset",
+                                                                       "",
+                                                                       "",
+                                                                       "ptzMoveLeft",
+                                                                       "ptzMoveUp",
+                                                                       "ptzMoveRight",
+                                                                       "ptzMoveDown",
+                                                                       "ptzMoveUpLeft",
+                                                                       "ptzMoveUpRight",
+                                                                       "ptzMoveDownLeft",
+                                                                       "ptzMoveDownRight"};
+
+// By TZVVideoResolution.
+constexpr std::array<std::string_view, zv1900_1280 + 1> kResolutionCodes{"",   "2",   "8",  "32",
+                                                                         "64", "128", "256"};
+
+struct TColorCommand {
+  TZVCamProperty Property;
+  std::string_view Command;
+  std::string_view Parameter;  // "constrast" is how the camera spells it
+};
+constexpr std::array<TColorCommand, 7> kPropertyCommands{{
+    {zvcp_dmAlias, "setDevName", "&devName="},
+    {zvcp_dmUPnPtoMapPort, "setUPnPConfig", "&isEnable="},
+    {zvcp_Brightness, "setBrightness", "&brightness="},
+    {zvcp_Contrast, "setContrast", "&constrast="},
+    {zvcp_Hue, "setHue", "&hue="},
+    {zvcp_Saturation, "setSaturation", "&saturation="},
+    {zvcp_Sharpness, "setSharpness", "&sharpness="},
+}};
+
+// The camera's power frequency numbers, by TZVVideoMode.
+constexpr std::array<int, vmOutdoor + 1> kPowerFrequencies{1, 0, 2};
+
+std::string Flag(bool value) { return value ? "1" : "0"; }
+
+int PrivilegeOf(TZVUserAccess access) {
+  if (access == uaOperator) return 1;
+  if (access == uaAdmin) return 2;
+  return 0;
+}
+
+}  // namespace
+
+std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
+                          const std::string& extraParams) {
+  if (command.empty()) return {};
+  std::string login;
+  if (!camera.UserName().empty()) {
+    login =
+        "&usr=" + PercentEncode(camera.UserName()) + "&pwd=" + PercentEncode(camera.UserPassword());
+  }
+  return "http://" + GetHTTPHost(camera.CameraHost(), camera.CameraPort()) +
+         "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams + login;
+}
+
+bool IsFoscamVer2Answer(const std::string& reply) {
+  if (reply.find(kResultRoot) == std::string::npos) return false;
+  return !XML_HasValue(reply, "result") || XML_GetValueInt(reply, "result", -1) == 0;
+}
+
+namespace {
+
+std::string Ask(TZVCamera& camera, std::string_view command, const std::string& params = "") {
+  const std::string reply = camera.ExecuteStr(FoscamVer2CGI(camera, command, params));
+  return IsFoscamVer2Answer(reply) ? reply : std::string();
+}
+
+bool Send(TZVCamera& camera, std::string_view command, const std::string& params = "") {
+  return !Ask(camera, command, params).empty();
+}
+
+std::string ChannelName(const TZVCamera& camera) {
+  return camera.VideoFormat() != zvvfMJPEG && camera.CameraChannel() == 1 ? "Main" : "Sub";
+}
+
+std::string StreamType(TZVCamera& camera, const std::string& channel) {
+  const std::string reply = Ask(camera, "get" + channel + "VideoStreamType");
+  return XML_HasValue(reply, "streamType") ? XML_GetValue(reply, "streamType") : "0";
+}
+
+std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
+                         std::string_view resolution, int bitrate) {
+  return "&streamType=" + PercentEncode(streamType) + "&resolution=" + std::string(resolution) +
+         "&bitRate=" + std::to_string(bitrate) + "&frameRate=" +
+         std::to_string(std::max(1, static_cast<int>(std::lround(camera.FramePerSec())))) +
+         "&GOP=30&isVBR=0";
+}
+
+TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNone:
+      return {zvcp_Switch, zvcp_Bitrate, zvcp_FrameRate, zvcp_SubVideoFormat, zvcp_Parameters};
+    case zvcpImageSettings:
+      return {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_Brightness,
+              zvcp_Contrast,         zvcp_Saturation,     zvcp_Sharpness};
+    case zvcpUsers:
+      return {zvcp_Users};
+    case zvcpNetwork:
+      return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
+    case zvcpParameters:
+      return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
+    case zvcpDateTimeParameter:
+      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
+    case zvcpWirelessLan:
+      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) -
+             TZVCamProperties{zvcp_wlNetworkType};
+    case zvcpMailService:
+      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword);
+    case zvcpFtpService:
+      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsMode);
+    case zvcpAlarmService:
+      return {zvcp_AlarmService,
+              zvcp_asSchedulerSnapPicQuality,
+              zvcp_asArea,
+              zvcp_asSchedulerSaveLocation,
+              zvcp_asMotionDetectEnabled,
+              zvcp_asMotionDetectSensitivity,
+              zvcp_asAlarmInputEnabled,
+              zvcp_asAlarmRecord,
+              zvcp_asRecordSecs,
+              zvcp_asRing,
+              zvcp_asAlarmTriggerLevel,
+              zvcp_asUploadImageEnabled,
+              zvcp_asUploadImageInterval,
+              zvcp_asSchedulerEnabled};
+    case zvcpPTZSettings:
+    case zvcpPTZSettingsLed:
+      return {zvcp_PTZSettings,        zvcp_ptzsAutoLed,        zvcp_ptzsPatrolRate,
+              zvcp_ptzsPatrolUpRate,   zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
+              zvcp_ptzsPatrolRightRate};
+    case zvcpDecoder:
+      return {zvcp_Decoder, zvcp_dBaudrate};
+    default:
+      return {};
+  }
+}
+
+TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNone:
+      return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
+    case zvcpDateTimeParameter:
+      return {zvul_dtpGetTimeZoneStr};
+    case zvcpWirelessLan:
+      return {zvcm_wlScan, zvcm_wlScanResults};
+    case zvcpParameters:
+      return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
+              zvcm_dmRebootDevice, zvcm_dmLog};
+    case zvcpImageSettings:
+      return {zvcm_Flip, zvcm_ResetImageSettings};
+    default:
+      return {};
+  }
+}
+
+// Mirroring first, then the flip; both as one command, so that the lock cannot drop the second.
+bool SetFlip(TZVCamera& camera, const std::string& flipText) {
+  const std::optional<int> flip = ParseInt(Trim(flipText));
+  if (!flip) throw EConvertError("'" + flipText + "' is not a valid integer value");
+  const std::string mirror =
+      FoscamVer2CGI(camera, "mirrorVideo", "&isMirror=" + Flag((*flip & 2) != 0));
+  const std::string flipURL =
+      FoscamVer2CGI(camera, "flipVideo", "&isFlip=" + Flag((*flip & 1) != 0));
+  return camera.MultiExecute2(
+      mirror, flipURL, zvcmdFlipHorizontallyFlipVertically,
+      [&camera](TZVCamCommandThread& thread) { camera.ThreadDoneVideoPropertyFor(thread); });
+}
+
+bool GetWirelessLanScanResults(TZVCamera& camera);
+
+bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                std::string& result) {
+  result.clear();
+  switch (method) {
+    case zvcm_wlScan:
+      return Send(camera, "refreshWifiList");
+    case zvcm_wlScanResults:
+      return GetWirelessLanScanResults(camera);
+    case zvcm_dmUpgradeDeviceFirmware:
+      return Send(camera, "fwUpgrade", "&file=" + PercentEncode(param1));
+    case zvcm_dmBackup: {
+      TBytes backup;
+      return camera.GetFileHTTP(FoscamVer2CGI(camera, "exportConfig", ""), camera.UserName(),
+                                camera.UserPassword(), &backup, param1, !param1.empty());
+    }
+    case zvcm_dmRestoreFactorySettings:
+      return camera.ExecuteURL(FoscamVer2CGI(camera, "restoreToFactorySetting", ""));
+    case zvcm_dmRebootDevice:
+      return camera.ExecuteURL(FoscamVer2CGI(camera, "rebootSystem", ""));
+    case zvcm_dmLog:
+      result = Ask(camera, "getLog", "&offset=0&count=20");
+      return !result.empty();
+    case zvcm_LedOn:
+      return Send(camera, "openInfraLed");
+    case zvcm_LedOff:
+      return Send(camera, "closeInfraLed");
+    case zvcm_ResetImageSettings:
+      return Send(camera, "resetImageSetting");
+    case zvcm_Flip:
+      return SetFlip(camera, param1);
+    default:
+      return false;
+  }
+}
+
+std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
+  if (property == zvcp_VideoResolution || property == zvcp_Bitrate) {
+    const std::optional<int> number = ParseInt(Trim(value));
+    if (!number) throw EConvertError("'" + value + "' is not a valid integer value");
+    std::string_view resolution = kResolutionCodes.at(camera.VideoResolution());
+    int bitrate = camera.Parameters().Decoder().Bitrate();
+    if (property == zvcp_VideoResolution) {
+      if (*number <= zvDefault || *number > zv1900_1280) return {};
+      resolution = kResolutionCodes[static_cast<size_t>(*number)];
+    } else {
+      bitrate = *number;
+    }
+    const std::string streamType = StreamType(camera, ChannelName(camera));
+    return FoscamVer2CGI(camera, "setVideoStreamParam",
+                         StreamParams(camera, streamType, resolution, bitrate));
+  }
+  if (property == zvcp_VideoMode) {
+    const std::optional<int> mode = ParseInt(Trim(value));
+    if (!mode) throw EConvertError("'" + value + "' is not a valid integer value");
+    const int frequency = *mode >= vm50HZ && *mode <= vmOutdoor ? kPowerFrequencies[*mode] : -1;
+    return FoscamVer2CGI(camera, "setPwrFreq", "&freq=" + std::to_string(frequency));
+  }
+  const auto found = std::ranges::find(kPropertyCommands, property, &TColorCommand::Property);
+  if (found == kPropertyCommands.end()) return {};
+  return FoscamVer2CGI(camera, found->Command,
+                       std::string(found->Parameter) + PercentEncode(value));
+}
+
+std::string GetMJpegURL(TZVCamera& camera) {
+  const std::string streamType = StreamType(camera, "Sub");
+  camera.MultiExecuteVideoProperty(
+      FoscamVer2CGI(camera, "setVideoStreamParam",
+                    StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
+                                 camera.Parameters().Decoder().Bitrate())),
+      zvcmdVideoResolution);
+  camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true);
+  const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
+  if (camera.ExecuteStr(url, true, 100).starts_with(kResultRoot)) {
+    return FoscamVer2CGI(camera, "snapPicture2", "");
+  }
+  return url;
+}
+
+std::string GetH264URL(TZVCamera& camera) {
+  const bool main = camera.CameraChannel() == 1;
+  const std::string streamType = StreamType(camera, main ? "Main" : "Sub");
+  camera.MultiExecuteVideoProperty(
+      FoscamVer2CGI(camera, "setVideoStreamParam",
+                    StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
+                                 camera.Parameters().Decoder().Bitrate())),
+      zvcmdVideoResolution);
+  // The stream settings above may still hold the lock in the no-wait mode.
+  if (!main) camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true);
+  return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
+         (main ? "/videoMain" : "/videoSub");
+}
+
+bool ColorRange(TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
+                int& step) {
+  step = 1;
+  minValue = 0;
+  const bool known = property >= zvccpBrightness && property <= zvccpSharpness;
+  maxValue = known ? 100 : 0;
+  defValue = known ? 50 : 0;
+  return known;
+}
+
+void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                 std::string& /*url2*/) {
+  url1 = FoscamVer2CGI(camera, kMoveCommands.at(direction), "");
+}
+
+std::string GetStopURL(TZVCamera& camera, TZVCamMovementEx /*direction*/) {
+  return FoscamVer2CGI(camera, "ptzStopRun", "");
+}
+
+// --- Readers
+
+bool GetImageSettings(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string streamType = StreamType(camera, ChannelName(camera));
+  const std::string stream = Ask(camera, "getVideoStreamParam");
+  const std::string image = Ask(camera, "getImageSetting");
+  const std::string mirror = Ask(camera, "getMirrorAndFlipSetting");
+  if (stream.empty() || image.empty() || mirror.empty()) return false;  // keep what was known
+  const TCommandLockScope lock(camera);
+  const std::string code = XML_GetValue(stream, "resolution" + streamType);
+  const auto found = std::ranges::find(kResolutionCodes, code);
+  camera.DoSetVideoResolution(
+      found == kResolutionCodes.end() || code.empty()
+          ? zv640_480
+          : static_cast<TZVVideoResolution>(found - kResolutionCodes.begin()));
+  camera.DoSetBrightness(XML_GetValueInt(image, "brightness", 50));
+  camera.DoSetContrast(XML_GetValueInt(image, "contrast", 50));
+  camera.DoSetHue(XML_GetValueInt(image, "hue", 50));
+  camera.DoSetSaturation(XML_GetValueInt(image, "saturation", 50));
+  camera.DoSetSharpness(XML_GetValueInt(image, "sharpness", 50));
+  camera.DoSetVideoMode(vm50HZ);
+  camera.DoSetFlip((XML_GetValueInt(mirror, "isFlip", 0) == 1 ? 1 : 0) +
+                   (XML_GetValueInt(mirror, "isMirror", 0) == 1 ? 2 : 0));
+  return true;
+}
+
+bool GetUsers(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string list = Ask(camera, "getUserList");
+  if (list.empty()) return false;  // an empty answer wipes no account
+  struct TAccount {
+    std::string Name;
+    TZVUserAccess Access;
+    std::string Password;
+  };
+  std::vector<TAccount> accounts;
+  int slots = 0;
+  for (int i = 1;; ++i) {
+    const std::string tag = "usr" + std::to_string(i);
+    if (!XML_HasValue(list, tag)) break;  // however many the camera claims
+    slots = i;
+    const std::string entry = XML_GetValue(list, tag);
+    const size_t plus = entry.find('+');
+    TAccount account{entry.substr(0, plus), uaVisitor, {}};
+    if (plus != std::string::npos) {
+      const int privilege = ParseInt(Trim(entry.substr(plus + 1))).value_or(0);
+      account.Access = privilege == 1 ? uaOperator : privilege == 2 ? uaAdmin : uaVisitor;
+    }
+    if (std::ranges::find(accounts, account.Name, &TAccount::Name) == accounts.end()) {
+      accounts.push_back(std::move(account));
+    }
+  }
+  for (size_t i = 1; i < accounts.size(); ++i) {
+    const std::string reply =
+        Ask(camera, "getPassword", "&usrName=" + PercentEncode(accounts[i].Name));
+    accounts[i].Password = XML_GetValue(reply, "password");
+  }
+  const TCommandLockScope lock(camera);
+  TZVCamUserCollection& users = camera.Users();
+  users.BeginUpdate();
+  const TScopeExit endUpdate([&] { users.EndUpdate(); });
+  users.Clear();
+  for (const TAccount& account : accounts)
+    users.AddUser(account.Name, account.Password, account.Access);
+  camera.DoSetMaxUsers(slots);
+  return true;
+}
+
+bool AddAccount(TZVCamera& camera, const TZVCamUser& user) {
+  return Send(camera, "addAccount",
+              "&usrName=" + PercentEncode(user.UserName()) +
+                  "&usrPwd=" + PercentEncode(user.Password()) +
+                  "&privilege=" + std::to_string(PrivilegeOf(user.Access())));
+}
+
+bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int index) {
+  const TZVCamUser& user = camera.Users()[index];
+  switch (operation) {
+    case zvcioAdd:
+      return AddAccount(camera, user);
+    case zvcioDelete:
+      return Send(camera, "delAccount", "&usrName=" + PercentEncode(user.UserName()));
+    case zvcioModify:
+      if (user.Access() != user.OldAccess()) {
+        // The camera changes a level only by a new account, which needs the password.
+        if (user.Password().empty()) return false;
+        return Send(camera, "delAccount", "&usrName=" + PercentEncode(user.OldUserName())) &&
+               AddAccount(camera, user);
+      }
+      if (user.UserName() == user.OldUserName() && user.Password() == user.OldPassword()) {
+        return true;
+      }
+      return Send(camera, "changeUserNameAndPwdTogether",
+                  "&usrName=" + PercentEncode(user.OldUserName()) +
+                      "&newUsrName=" + PercentEncode(user.UserName()) +
+                      "&oldPwd=" + PercentEncode(user.OldPassword()) +
+                      "&newPwd=" + PercentEncode(user.Password()));
+  }
+  return false;
+}
+
+bool GetNetwork(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getIPInfo");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  TZVCamNetworkProperties& network = camera.Parameters().Network();
+  using TNet = TZVCamNetworkProperties;
+  network.Store(TNet::kSubnetMask, XML_GetValueDef(reply, "mask", "255.255.255.0"));
+  network.Store(TNet::kGateway, XML_GetValueDef(reply, "gate", "192.168.1.0"));
+  network.Store(TNet::kDNSServer, XML_GetValueDef(reply, "dns1", "192.168.1.0"));
+  network.Store(TNet::kHttpPort, XML_GetValueDef(reply, "port", "80"));
+  const std::string ip = XML_GetValue(reply, "ip");
+  network.Store(TNet::kIPAddr, ip);
+  network.Store(TNet::kDynamicIP, XML_GetValue(reply, "isDHCP") == "1" || ip.empty());
+  return true;
+}
+
+std::string SetNetworkURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVCamNetworkProperties& network = camera.Parameters().Network();
+  return FoscamVer2CGI(
+      camera, "setIpInfo",
+      "&isDHCP=" + Flag(network.DynamicIP()) + "&ip=" + PercentEncode(network.IPAddr()) + "&gate=" +
+          PercentEncode(network.Gateway()) + "&mask=" + PercentEncode(network.SubnetMask()) +
+          "&dns1=" + PercentEncode(network.DNSServer()));
+}
+
+// --- The other groups
+
+int64_t StrictNumber64(const std::string& reply, const std::string& tag) {
+  const std::string text = XML_GetValue(reply, tag);
+  const std::optional<int64_t> number = ParseInt64(Trim(text));
+  if (!number) throw EConvertError("'" + text + "' is not a valid integer value");
+  return *number;
+}
+
+bool GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string info = Ask(camera, "getDevInfo");
+  if (info.empty()) return false;
+  const std::string upnp = Ask(camera, "getUPnPConfig");
+  const TCommandLockScope lock(camera);
+  TZVCameraParameters& model = camera.Parameters();
+  model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
+  model.SetAliasFromAPI(XML_GetValue(info, "devName"));
+  model.DoSetUPnPtoMapPort(XML_GetValueInt(upnp, "isEnable", 0) != 0);
+  return true;
+}
+
+bool GetDateTime(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getSystemTime");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  if (XML_HasValue(reply, "year")) {
+    const int year = XML_GetValueInt(reply, "year", 0);
+    const int month = XML_GetValueInt(reply, "mon", 0);
+    const int day = XML_GetValueInt(reply, "day", 0);
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
+    if (!date.ok()) throw EConvertError("not a valid date");
+    const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
+    clock.DoSetNowCam(days * 86400 + XML_GetValueInt(reply, "hour", 0) * 3600 +
+                          XML_GetValueInt(reply, "minute", 0) * 60 +
+                          XML_GetValueInt(reply, "sec", 0),
+                      TZVDateTimeParameter::ComputerNow());
+  }
+  if (XML_HasValue(reply, "timeZone")) {
+    clock.Store(TZVDateTimeParameter::kTimeZone, XML_GetValueInt(reply, "timeZone", 0));
+  }
+  if (XML_HasValue(reply, "timeSource")) {
+    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueInt(reply, "timeSource", 0) != 0);
+  }
+  if (XML_HasValue(reply, "ntpServer")) {
+    clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
+  }
+  return true;
+}
+
+std::string SetDateTimeURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
+  const std::chrono::sys_days days{
+      std::chrono::days(now >= 0 ? now / 86400 : (now - 86399) / 86400)};
+  const std::chrono::year_month_day date{days};
+  const int64_t second = now - days.time_since_epoch().count() * 86400;
+  return FoscamVer2CGI(
+      camera, "setSystemTime",
+      "&timeSource=" + Flag(clock.NTPEnabled()) + "&ntpServer=" + PercentEncode(clock.NTPServer()) +
+          "&dateFormat=0&timeFormat=1&timeZone=" + std::to_string(clock.TimeZone()) +
+          "&isDst=0&dst=0&year=" + std::to_string(static_cast<int>(date.year())) +
+          "&mon=" + std::to_string(static_cast<unsigned>(date.month())) +
+          "&day=" + std::to_string(static_cast<unsigned>(date.day())) +
+          "&hour=" + std::to_string(second / 3600) + "&minute=" + std::to_string(second / 60 % 60) +
+          "&sec=" + std::to_string(second % 60));
+}
+
+bool GetMailService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getSMTPConfig");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  using TMail = TZVMailService;
+  TMail& mail = camera.Parameters().MailService();
+  mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
+  mail.Store(TMail::kSMTPServer, XML_GetValue(reply, "server"));
+  mail.Store(TMail::kSMTPPort, XML_GetValue(reply, "port"));
+  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueInt(reply, "isEnable", 0) != 0);
+  mail.Store(TMail::kNeedAuthentication, XML_GetValue(reply, "isNeedAuth") == "1");
+  mail.Store(TMail::kSMTPUser, XML_GetValue(reply, "user"));
+  mail.Store(TMail::kSMTPPassword, XML_GetValue(reply, "password"));
+  mail.Store(TMail::kSMTPTLS,
+             std::clamp(XML_GetValueInt(reply, "tls", 0), 0, static_cast<int>(zvtlsStartTLS)));
+  TStrings receivers;
+  const std::string list = XML_GetValue(reply, "reciever");  // so the camera spells it
+  if (!list.empty()) {
+    for (const std::string_view receiver : Split(list, ',')) receivers.emplace_back(receiver);
+  }
+  mail.DoSetReceivers(std::move(receivers));
+  return true;
+}
+
+std::string SetMailServiceURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVMailService& mail = camera.Parameters().MailService();
+  std::string login = "&isNeedAuth=0&tls=0&user=&password=";
+  if (mail.NeedAuthentication()) {
+    login = "&isNeedAuth=1&tls=" + std::to_string(mail.SMTPTLS()) +
+            "&user=" + PercentEncode(mail.SMTPUser()) +
+            "&password=" + PercentEncode(mail.SMTPPassword());
+  }
+  std::string receivers;
+  for (const std::string& receiver : mail.Receivers()) {
+    if (!receivers.empty()) receivers += ",";
+    receivers += PercentEncode(receiver);
+  }
+  return FoscamVer2CGI(camera, "setSMTPConfig",
+                       "&isEnable=" + Flag(mail.ReportInternetIPbyMail()) +
+                           "&server=" + PercentEncode(mail.SMTPServer()) +
+                           "&port=" + PercentEncode(mail.SMTPPort()) + login +
+                           "&sender=" + PercentEncode(mail.Sender()) + "&receiver=" + receivers);
+}
+
+bool GetFtpService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getFtpConfig");
+  if (reply.empty()) return false;
+  std::string address = XML_GetValue(reply, "ftpAddr");
+  if (StartsText(address, "ftp://")) address.erase(0, 6);
+  const size_t slash = address.find('/');
+  const TCommandLockScope lock(camera);
+  using TFtp = TZVFtpService;
+  TFtp& ftp = camera.Parameters().FtpService();
+  ftp.Store(TFtp::kServer, address.substr(0, slash));
+  ftp.Store(TFtp::kUploadFolder, slash == std::string::npos ? "" : address.substr(slash + 1));
+  ftp.Store(TFtp::kPort, XML_GetValue(reply, "ftpPort"));
+  ftp.Store(TFtp::kUser, XML_GetValue(reply, "userName"));
+  ftp.Store(TFtp::kPassword, XML_GetValue(reply, "password"));
+  ftp.Store(TFtp::kMode,
+            static_cast<int>(XML_GetValueInt(reply, "mode", 1) == 0 ? ftpmPASV : ftpmPORT));
+  ftp.Store(TFtp::kUploadImageEnabled, false);
+  ftp.Store(TFtp::kUploadInterval, 0);
+  return true;
+}
+
+std::string SetFtpServiceURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVFtpService& ftp = camera.Parameters().FtpService();
+  return FoscamVer2CGI(
+      camera, "setFtpConfig",
+      "&ftpAddr=ftp://" + PercentEncode(ftp.Server()) + "/" + PercentEncode(ftp.UploadFolder()) +
+          "&ftpPort=" + PercentEncode(ftp.Port()) +
+          "&mode=" + (ftp.Mode() == ftpmPASV ? "0" : "1") +
+          "&userName=" + PercentEncode(ftp.User()) + "&password=" + PercentEncode(ftp.Password()));
+}
+
+// The camera's sensitivity codes and the model's values.
+struct TSensitivity {
+  std::string_view Code;
+  int Value;
+};
+constexpr std::array<TSensitivity, 5> kSensitivities{
+    {{"4", 1}, {"3", 2}, {"0", 3}, {"1", 5}, {"2", 10}}};
+
+std::string SensitivityCode(int value) {
+  if (value == 0 || value == 1) return "4";
+  if (value == 2) return "3";
+  if (value == 3) return "0";
+  if (value >= 8 && value <= 10) return "2";
+  return "1";
+}
+
+constexpr int kTriggerIntervalOffset = 5;
+
+bool GetAlarmService(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string record = Ask(camera, "getLocalAlarmRecordConfig");
+  const std::string snap = Ask(camera, "getSnapConfig");
+  const std::string io = Ask(camera, "getIOAlarmConfig");
+  const std::string motion = Ask(camera, "getMotionDetectConfig");
+  if (motion.empty()) return false;
+  using TAlarm = TZVAlarmService;
+  std::array<int64_t, TAlarm::kDays> days{};
+  std::array<bool, TAlarm::kDays> hasDay{};
+  for (int n = 0; n < TAlarm::kDays; ++n) {
+    const std::string tag = "schedule" + std::to_string(n);
+    if ((hasDay[n] = XML_HasValue(motion, tag))) days[n] = StrictNumber64(motion, tag);
+  }
+  std::array<std::optional<int64_t>, TAlarm::kAreaSide> rows{};
+  for (int n = 0; n < TAlarm::kAreaSide; ++n) {
+    const std::string tag = "area" + std::to_string(n);
+    if (XML_HasValue(motion, tag)) rows[n] = StrictNumber64(motion, tag);
+  }
+  const TCommandLockScope lock(camera);
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    for (int hour = 0; hour < TAlarm::kHours; ++hour) {
+      const int64_t v = hasDay[day - 1] ? days[day - 1] : 0;
+      alarm.DoSetScheduler(hour, day,
+                           (v >> 2 * hour & 1 ? 1 : 0) + (v >> (2 * hour + 1) & 1 ? 4 : 0));
+    }
+  }
+  for (int row = 0; row < TAlarm::kAreaSide; ++row) {
+    for (int col = 0; col < TAlarm::kAreaSide; ++col) {
+      alarm.DoSetArea(col, row, rows[row] ? static_cast<int>(*rows[row] >> col & 1) : -1);
+    }
+  }
+  const int linkage = XML_GetValueInt(motion, "linkage", 0);
+  const std::string sensitivity = XML_GetValue(motion, "sensitivity");
+  const auto found = std::ranges::find(kSensitivities, sensitivity, &TSensitivity::Code);
+  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueInt(motion, "isEnable", 0) != 0);
+  alarm.Store(TAlarm::kMotionDetectSensitivity, found == kSensitivities.end() ? 0 : found->Value);
+  alarm.Store(TAlarm::kAlarmInputEnabled, false);
+  alarm.Store(TAlarm::kAlarmTriggerLevel, std::clamp(XML_GetValueInt(io, "alarmLevel", 0), 0, 1));
+  alarm.Store(TAlarm::kAlarmTriggerInterval,
+              XML_GetValueInt(motion, "triggerInterval", 0) + kTriggerIntervalOffset);
+  alarm.Store(
+      TAlarm::kSchedulerSnapPicQuality,
+      std::clamp(XML_GetValueInt(snap, "snapPicQuality", 0), 0, static_cast<int>(zvmpqHigh)));
+  alarm.Store(TAlarm::kSchedulerSaveLocation,
+              std::clamp(XML_GetValueInt(snap, "saveLocation", 0), 0, static_cast<int>(zvmslFTP)));
+  alarm.Store(TAlarm::kOutputLevel, static_cast<int>(zvalLow));
+  alarm.Store(TAlarm::kIOLinkage, false);
+  alarm.Store(TAlarm::kSendMail, (linkage & 2) != 0);
+  alarm.Store(TAlarm::kUploadImageEnabled, (linkage & 4) != 0);
+  alarm.Store(TAlarm::kUploadImageInterval, XML_GetValueInt(motion, "snapInterval", 0));
+  alarm.Store(TAlarm::kRing, (linkage & 1) != 0);
+  alarm.Store(TAlarm::kAlarmRecord,
+              (linkage & 8) != 0 || XML_GetValueInt(record, "isEnableLocalAlarmRecord", 0) != 0);
+  alarm.Store(TAlarm::kRecordSec, XML_GetValueInt(record, "localAlarmRecordSecs", 0));
+  alarm.Store(TAlarm::kScheduler, alarm.IsSchedulerSet());
+  return true;
+}
+
+std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
+  using TAlarm = TZVAlarmService;
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  if (index == 1) {
+    return FoscamVer2CGI(camera, "setLocalAlarmRecordConfig",
+                         "&isEnableLocalAlarmRecord=" + Flag(alarm.AlarmRecord()) +
+                             "&localAlarmRecordSecs=" + std::to_string(alarm.RecordSec()));
+  }
+  if (index == 2) {
+    return FoscamVer2CGI(
+        camera, "setSnapConfig",
+        "&snapPicQuality=" + std::to_string(alarm.Get<int>(TAlarm::kSchedulerSnapPicQuality)) +
+            "&saveLocation=" + std::to_string(alarm.Get<int>(TAlarm::kSchedulerSaveLocation)));
+  }
+  if (index != 0) return {};
+  const int interval = alarm.UploadImageEnabled() ? alarm.UploadImageInterval() : 0;
+  const int linkage = (alarm.Get<bool>(TAlarm::kRing) ? 1 : 0) + (alarm.SendMail() ? 2 : 0) +
+                      (interval > 0 ? 4 : 0) + (alarm.AlarmRecord() ? 8 : 0);
+  std::string params = "&isEnable=" + Flag(alarm.MotionDetectEnabled());
+  bool scheduled = false;
+  if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
+    params += "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
+              "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) +
+              "&triggerInterval=" +
+              std::to_string(std::max(
+                  0, alarm.Get<int>(TAlarm::kAlarmTriggerInterval) - kTriggerIntervalOffset));
+    scheduled = alarm.Scheduler();
+  } else {
+    params += "&linkage=0&snapInterval=0&sensitivity=Low&triggerInterval=0";
+  }
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    params += "&schedule" + std::to_string(day - 1) + "=";
+    if (!scheduled) continue;
+    uint64_t bits = 0;
+    for (int hour = 0; hour < TAlarm::kHours; ++hour) {
+      const int cell = alarm.GetScheduler(hour, day);
+      if (cell & 1) bits |= uint64_t{1} << 2 * hour;
+      if (cell & 4) bits |= uint64_t{1} << (2 * hour + 1);
+    }
+    params += std::to_string(bits);
+  }
+  for (int row = 0; row < TAlarm::kAreaSide; ++row) {
+    int bits = 0;
+    for (int col = 0; col < TAlarm::kAreaSide; ++col) bits |= (alarm.GetArea(col, row) & 1) << col;
+    params += "&area" + std::to_string(row) + "=" + std::to_string(bits);
+  }
+  return FoscamVer2CGI(camera, "setMotionDetectConfig", params);
+}
+
+// The camera's encryption numbers: 4 is an old WEP, read as WEP.
+TZVWiFiEncryption EncryptionOf(int code) {
+  switch (code) {
+    case 1:
+    case 4:
+      return zvetWEP;
+    case 2:
+      return zvetWPA_Personal_TKIP;
+    case 3:
+      return zvetWPA2_Personal_TKIP;
+    default:
+      return zvetNone;
+  }
+}
+
+int EncryptionCode(TZVWiFiEncryption encryption) {
+  switch (encryption) {
+    case zvetWEP:
+      return 1;
+    case zvetWPA_Personal_TKIP:
+    case zvetWPA_Personal_AES:
+      return 2;
+    case zvetWPA2_Personal_AES:
+    case zvetWPA2_Personal_TKIP:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getWifiConfig");
+  if (reply.empty()) return false;
+  TZVWirelessNetwork network;
+  network.SSID = XML_GetValue(reply, "ssid");
+  network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
+  network.ShareKey = XML_GetValue(reply, "psk");
+  network.Authentication =
+      XML_GetValueInt(reply, "authMode", 0) == 1 ? zvaeShareKey : zvaeOpenSystem;
+  network.KeyFormat = XML_GetValueInt(reply, "keyFormat", 0) == 1 ? zvefAscii : zvefHex;
+  network.DefaultTXKey = XML_GetValueInt(reply, "defaultKey", 0) + 1;
+  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+    const std::string n = std::to_string(i);
+    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    slot.Key = XML_GetValue(reply, "key" + n);
+    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 64) == 64 ? zveb64bits : zveb128bits;
+  }
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  wireless.Store(TZVWirelessLan::kIsUsed, XML_GetValue(reply, "isUseWifi") == "1");
+  wireless.DoSetNetworks({network}, 0);
+  return true;
+}
+
+std::string SetWirelessLanURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
+  const int current = wireless.CurrentConnectionIndex();
+  if (current < 0 || current >= static_cast<int>(networks.size())) return {};
+  const TZVWirelessNetwork& network = networks[static_cast<size_t>(current)];
+  std::string enable = "&isEnable=0&isUseWifi=0", ssid = "&ssid=", type = "&netType=0",
+              encrypt = "&encryptType=0", psk = "&psk=", auth = "&authMode=0",
+              format = "&keyFormat=0", defkey = "&defaultKey=0", keys = "&key1=&key2=&key3=&key4=",
+              lengths = "&key1Len=64&key2Len=64&key3Len=64&key4Len=64";
+  if (wireless.IsUsed()) {
+    enable = "&isEnable=1&isUseWifi=1";
+    ssid += PercentEncode(network.SSID);
+    type = "&netType=" + std::to_string(network.NetworkType);
+    encrypt = "&encryptType=" + std::to_string(EncryptionCode(network.Encryption));
+    if (network.Encryption > zvetWEP) psk += PercentEncode(network.ShareKey);
+    if (network.Encryption == zvetWEP) {
+      auth = "&authMode=" + std::to_string(network.Authentication);
+      format = "&keyFormat=" + std::to_string(network.KeyFormat);
+      defkey = "&defaultKey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      keys.clear();
+      lengths.clear();
+      for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const TZVWEPKey& key = network.Keys[static_cast<size_t>(i)];
+        keys += "&key" + n + "=" + PercentEncode(key.Key);
+        lengths += "&key" + n + "Len=" + (key.KeyBits == zveb128bits ? "128" : "64");
+      }
+    }
+  }
+  return FoscamVer2CGI(
+      camera, "setWifiSetting",
+      enable + ssid + type + encrypt + psk + auth + format + defkey + keys + lengths);
+}
+
+// The request first, the lock only to store; entries count up to the first missing one.
+bool GetWirelessLanScanResults(TZVCamera& camera) {
+  const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
+  if (reply.empty()) return false;
+  std::vector<TZVWirelessNetwork> networks;
+  for (int i = 1;; ++i) {
+    const std::string tag = "ap" + std::to_string(i);
+    if (!XML_HasValue(reply, tag)) break;
+    const std::string entry = XML_GetValue(reply, tag);
+    const std::vector<std::string_view> fields = Split(entry, '+');
+    const auto field = [&](size_t n) {
+      return n < fields.size() ? std::string(fields[n]) : std::string();
+    };
+    TZVWirelessNetwork network;
+    network.SSID = field(0);
+    network.Mac = field(1);
+    network.Quality = ParseInt(Trim(field(2))).value_or(0);
+    network.Encryption = EncryptionOf(ParseInt(Trim(field(3))).value_or(0));
+    networks.push_back(std::move(network));
+  }
+  const TCommandLockScope lock(camera);
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const bool any = !networks.empty();
+  wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
+  if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
+  return true;
+}
+
+constexpr int kMaxSpeed = 4;
+constexpr int kMaxRate = 100;
+
+bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getPTZSpeed");
+  if (reply.empty()) return false;
+  const int rate = XML_GetValueInt(reply, "speed", 2) * kMaxRate / kMaxSpeed;
+  const TCommandLockScope lock(camera);
+  using TPTZ = TZVPTZSettings;
+  TPTZ& ptz = camera.Parameters().PTZSettings();
+  ptz.Store(TPTZ::kCenterOnStart, false);
+  ptz.Store(TPTZ::kAutoPatrolInterval, 0);
+  ptz.Store(TPTZ::kAutoPatrolType, static_cast<int>(ptBoth));
+  ptz.Store(TPTZ::kPatrolHoriz, 100);
+  ptz.Store(TPTZ::kPatrolVert, 100);
+  for (const int id : {TPTZ::kPatrolRate, TPTZ::kPatrolUpRate, TPTZ::kPatrolDownRate,
+                       TPTZ::kPatrolLeftRate, TPTZ::kPatrolRightRate}) {
+    ptz.Store(id, rate);
+  }
+  return true;
+}
+
+std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  using TPTZ = TZVPTZSettings;
+  const TPTZ& ptz = camera.Parameters().PTZSettings();
+  const int sum = ptz.Get<int>(TPTZ::kPatrolUpRate) + ptz.Get<int>(TPTZ::kPatrolDownRate) +
+                  ptz.Get<int>(TPTZ::kPatrolLeftRate) + ptz.Get<int>(TPTZ::kPatrolRightRate);
+  return FoscamVer2CGI(camera, "setPTZSpeed",
+                       "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
+}
+
+bool GetLedSettings(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string reply = Ask(camera, "getInfraLedConfig");
+  if (reply.empty()) return false;
+  if (XML_HasValue(reply, "mode")) {
+    const TCommandLockScope lock(camera);
+    TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
+    ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
+    ptz.Store(TZVPTZSettings::kAutoLed, XML_GetValue(reply, "mode") == "0");
+  }
+  return true;
+}
+
+std::string SetLedSettingsURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  return FoscamVer2CGI(
+      camera, "setInfraLedConfig",
+      std::string("&mode=") + (camera.Parameters().PTZSettings().AutoLed() ? "0" : "1"));
+}
+
+bool GetDecoder(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  const std::string streamType = StreamType(camera, ChannelName(camera));
+  const std::string reply = Ask(camera, "getVideoStreamParam");
+  if (reply.empty()) return false;
+  const TCommandLockScope lock(camera);
+  camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
+                                      XML_GetValueInt(reply, "bitRate" + streamType, 0));
+  return true;
+}
+
+std::string SetDecoderURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  const std::string streamType = StreamType(camera, ChannelName(camera));
+  return FoscamVer2CGI(camera, "setVideoStreamParam",
+                       "&streamType=" + PercentEncode(streamType) +
+                           "&bitRate=" + std::to_string(camera.Parameters().Decoder().Bitrate()));
+}
+
+TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpImageSettings:
+      return GetImageSettings;
+    case zvcpUsers:
+      return GetUsers;
+    case zvcpNetwork:
+      return GetNetwork;
+    case zvcpWirelessLan:
+      return GetWirelessLan;
+    case zvcpDateTimeParameter:
+      return GetDateTime;
+    case zvcpMailService:
+      return GetMailService;
+    case zvcpFtpService:
+      return GetFtpService;
+    case zvcpAlarmService:
+      return GetAlarmService;
+    case zvcpPTZSettings:
+      return GetPTZSettings;
+    case zvcpPTZSettingsLed:
+      return GetLedSettings;
+    case zvcpDecoder:
+      return GetDecoder;
+    case zvcpParameters:
+      return GetCameraParameters;
+    default:
+      return nullptr;
+  }
+}
+
+TZVCamAPIURLFunction SetURLFunc(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNetwork:
+      return SetNetworkURL;
+    case zvcpWirelessLan:
+      return SetWirelessLanURL;
+    case zvcpDateTimeParameter:
+      return SetDateTimeURL;
+    case zvcpMailService:
+      return SetMailServiceURL;
+    case zvcpFtpService:
+      return SetFtpServiceURL;
+    case zvcpAlarmService:
+      return SetAlarmServiceURL;
+    case zvcpPTZSettings:
+      return SetPTZSettingsURL;
+    case zvcpPTZSettingsLed:
+      return SetLedSettingsURL;
+    case zvcpDecoder:
+      return SetDecoderURL;
+    default:
+      return nullptr;
+  }
+}
+
+const TZVCamMaker kMaker{
+    .GetAvailableProperties = AvailableProperties,
+    .GetAvailableMethods = AvailableMethods,
+    .GetGetFunc = GetFunc,
+    .GetSetURLFunc = SetURLFunc,
+    .CallMethod = CallMethod,
+    .SetPropURL = SetPropURL,
+    .GetMJpegURL = GetMJpegURL,
+    .GetH264URL = GetH264URL,
+    .GetColorControlPropertyRange = ColorRange,
+    .GetMoveURLs = GetMoveURLs,
+    .GetStopURL = GetStopURL,
+    .ChangeUsers = ChangeUsers,
+};
+
+}  // namespace
+
+const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
+
+}  // namespace vidpack
