@@ -39,7 +39,9 @@ TEST(CameraURL, TemplatesAreFilledFromTheCamera) {
   for (const TCase& test : cases) {
     camera.SetCameraPort(test.CameraPort);
     camera.SetRTSPPort(test.RTSPPort);
+    camera.SetCameraHost("");  // with a host the resolution would be sent to the camera
     camera.SetVideoResolution(test.Resolution);
+    camera.SetCameraHost("cam1");
     EXPECT_EQ(PrepareURL(camera, test.Template), test.Expected);
   }
   camera.SetUserName("a@b");
