@@ -164,6 +164,11 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
   }
   EXPECT_FALSE(broken.Microphone.Active());
   ASSERT_TRUE(PumpUntil([&] { return plain.Closed && withOptions.Closed && folded.Closed; }));
+  // The blocks go out on the data thread, which may still hand out the last one.
+  ASSERT_TRUE(PumpUntil([&] {
+    return plain.Taken().size() == 3 && withOptions.Taken().size() == 3 &&
+           folded.Taken().size() == 1;
+  }));
   EXPECT_TRUE(plain.Microphone.Active());  // until it is switched off
 
   const std::string file = ReadFile(tone);
