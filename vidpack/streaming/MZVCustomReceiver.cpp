@@ -18,23 +18,65 @@ int PeakLevel(TByteView samples, TZVBitsPerSample bits) {
 
 }  // namespace
 
-TCustomZVReceiver::TCustomZVReceiver(TComponent* owner) : TZVVideoSource(owner) {}
+TCustomZVReceiver::TCustomZVReceiver(TComponent* owner)
+    : TZVVideoSource(owner), FPlaySound(std::make_unique<TZVPlaySound>()) {
+  FPlaySound->SetAudioDeviceId(0xFFFF);  // the default device
+  FPlaySound->SetBufferDuration(FBufferDuration);
+  FPlaySound->SetAudioLatency(FAudioLatency);
+}
 
-TCustomZVReceiver::~TCustomZVReceiver() { BeginDestroy(); }
+TCustomZVReceiver::~TCustomZVReceiver() {
+  BeginDestroy();
+  SetAudioOutput(nullptr);
+}
+
+void TCustomZVReceiver::SetAudioOutput(TCustomZVAudioOutput* value) {
+  TCustomZVAudioOutput* old = FAudioOutput;
+  if (old == value) return;
+  if (old) {
+    RemoveFreeNotification(old);
+    old->UnRegisterVideoSource(this);
+  }
+  {
+    // A block on its way to the old output gets there first.
+    const TSafeLock lock(FAudioOutputLock);
+    FAudioOutput = value;
+  }
+  if (!value) return;
+  value->AudioLatency = FAudioLatency;
+  FreeNotification(value);
+  value->RegisterVideoSource(this);
+}
+
+void TCustomZVReceiver::Notification(TComponent* component) {
+  TZVVideoSource::Notification(component);
+  if (component == FAudioOutput.load()) SetAudioOutput(nullptr);
+}
 
 void TCustomZVReceiver::SetAudioLatency(uint16_t value) {
   FAudioLatency = value;
-  const std::lock_guard lock(FPlaySoundMutex);
-  if (FPlaySound) FPlaySound->SetAudioLatency(value);
+  FPlaySound->SetAudioLatency(value);
+  if (TCustomZVAudioOutput* output = FAudioOutput) output->AudioLatency = value;
 }
 
 void TCustomZVReceiver::SetBufferDuration(uint16_t value) {
   FBufferDuration = value;
-  const std::lock_guard lock(FPlaySoundMutex);
-  if (FPlaySound) FPlaySound->SetBufferDuration(value);
+  FPlaySound->SetBufferDuration(value);
 }
 
-void TCustomZVReceiver::SetMute(bool value) { FMute = value; }
+void TCustomZVReceiver::SetMute(bool value) {
+  FMute = value;
+  FPlaySound->SetMute(value);
+}
+
+uint16_t TCustomZVReceiver::GetVolume() const {
+  uint16_t value = 0;
+  return FPlaySound->AudioDeviceCollection().GetVolume(0, value) ? value : 0;
+}
+
+void TCustomZVReceiver::SetVolume(uint16_t value) {
+  FPlaySound->AudioDeviceCollection().SetVolume(0, value);
+}
 
 void TCustomZVReceiver::HandOutAudio(const TZVAudioBlock& block) {
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderGetAudio(this, block); });
@@ -58,12 +100,18 @@ void TCustomZVReceiver::HandOutAudio(const TZVAudioBlock& block) {
 
 // Each sender's blocks play at their time stamps, which may follow the least delayed arrival.
 void TCustomZVReceiver::PlayAudio(const TZVAudioBlock& block) {
-  if (FMute || IsDestroying()) return;
-  const std::lock_guard lock(FPlaySoundMutex);
-  if (!FPlaySound) {
-    FPlaySound = std::make_unique<TZVPlaySound>();
-    FPlaySound->SetBufferDuration(FBufferDuration);
-    FPlaySound->SetAudioLatency(FAudioLatency);
+  if (IsDestroying()) return;
+  {
+    const std::lock_guard lock(FAudioOutputLock);
+    if (TCustomZVAudioOutput* output = FAudioOutput) {
+      TMemoryStream stream(block.Data);  // the output may change it
+      int size = static_cast<int>(block.Data.size());
+      int64_t startTime = block.StartTime;
+      uint32_t duration = block.Duration;
+      auto [rate, bits, channels] = block.Format;
+      return output->PlayAudio(stream, size, block.GUID, block.AudioIndex, startTime, duration,
+                               rate, bits, channels, true, true);
+    }
   }
   const TMemoryStream stream(block.Data);
   FPlaySound->PlayAudio(block.GUID, block.AudioIndex, stream, static_cast<int>(block.Data.size()),
@@ -71,14 +119,17 @@ void TCustomZVReceiver::PlayAudio(const TZVAudioBlock& block) {
                         block.Format.BitsPerSample, block.Format.Channels, true, true);
 }
 
+// Main thread.
 void TCustomZVReceiver::ClearAudioBuffer(const TGUID& guidFrom) {
-  const std::lock_guard lock(FPlaySoundMutex);
-  if (FPlaySound) FPlaySound->ClearBuffer(guidFrom);
+  FPlaySound->ClearBuffer(guidFrom);
+  const TSafeLock lock(FAudioOutputLock);
+  if (TCustomZVAudioOutput* output = FAudioOutput) output->ClearBuffer(guidFrom);
 }
 
 void TCustomZVReceiver::EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex) {
-  const std::lock_guard lock(FPlaySoundMutex);
-  if (FPlaySound) FPlaySound->DeleteGUID(guidFrom, audioIndex);
+  FPlaySound->DeleteGUID(guidFrom, audioIndex);
+  const std::lock_guard lock(FAudioOutputLock);
+  if (TCustomZVAudioOutput* output = FAudioOutput) output->DeleteGUID(guidFrom, audioIndex);
 }
 
 }  // namespace vidpack

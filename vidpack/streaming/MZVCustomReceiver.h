@@ -1,10 +1,10 @@
 // The receiver as far as meters and sound outputs need it, and the way out of its sound.
 #pragma once
 
+#include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/foundation/MZVMediaSource.h>
 
 #include <memory>
-#include <mutex>
 
 namespace vidpack {
 
@@ -19,13 +19,23 @@ class TCustomZVReceiver : public TZVVideoSource {
   void RegisterAudioViewer(IAudioViewer* viewer) { FAudioViewers.Add(viewer); }
   void UnRegisterAudioViewer(IAudioViewer* viewer) { FAudioViewers.Remove(viewer); }
 
-  // Milliseconds: how far sound is played behind the sender, and how much of it is buffered.
+  // Plays what is received in place of the receiver's own engine, which otherwise plays it on the
+  // default device. The output's AudioLatency follows the receiver's.
+  TCustomZVAudioOutput* AudioOutput() const { return FAudioOutput; }
+  virtual void SetAudioOutput(TCustomZVAudioOutput* value);
+
+  // Milliseconds: how far sound is played behind the sender, and how much of it the engine hands
+  // to the device at a time.
   uint16_t AudioLatency() const { return FAudioLatency; }
   void SetAudioLatency(uint16_t value);
   uint16_t BufferDuration() const { return FBufferDuration; }
   void SetBufferDuration(uint16_t value);
+  // Silences the receiver's own engine only; an AudioOutput has its own.
   bool Mute() const { return FMute; }
   void SetMute(bool value);
+  // 0..65535, of the first speaker that the sound server lists; 0 when it cannot be read.
+  uint16_t GetVolume() const;
+  void SetVolume(uint16_t value);
 
   // On the reading thread, for every block of bytes; in pull mode for every packet.
   TZVDataReadEvent OnDataRead;
@@ -38,8 +48,9 @@ class TCustomZVReceiver : public TZVVideoSource {
   virtual void SetDebugDataRead(const TZVDataReadDebugEvent& value) { FDebugDataRead = value; }
 
  protected:
-  // Drops what waits to be played of that sender.
+  // Drops what waits to be played of that sender, in the engine and in the output.
   void ClearAudioBuffer(const TGUID& guidFrom);
+  void Notification(TComponent* component) override;
 
  private:
   friend class TZVMultiGetData;
@@ -50,9 +61,10 @@ class TCustomZVReceiver : public TZVVideoSource {
   void EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex);
 
   TConsumerList<IAudioViewer> FAudioViewers{DisplayLock()};
-  // Plays the sound on the default device, made with the first block.
-  std::mutex FPlaySoundMutex;
-  std::unique_ptr<TZVPlaySound> FPlaySound;
+  const std::unique_ptr<TZVPlaySound> FPlaySound;
+  // Held while a block is handed to the output, so that none reaches one that was unset.
+  TZVCriticalSection FAudioOutputLock;
+  std::atomic<TCustomZVAudioOutput*> FAudioOutput = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
   std::atomic<uint16_t> FAudioLatency = 1000;
   std::atomic<uint16_t> FBufferDuration = 1000;
