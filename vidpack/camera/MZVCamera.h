@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/camera/MZVFFMpegProperty.h>
+#include <vidpack/devices/MZVCustomWebCam.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -204,6 +205,20 @@ class TZVCamera : public TZVVideoSource,
   // Makes the device anew, so that it reads the list again.
   void UpdateVideoDeviceList();
 
+  // --- The web camera of zvdtWebCamera: its capture modes and pan/tilt. Null, 0, -1 or false for
+  // any other source.
+
+  TZVCustomWebCam* WebCamDevice() const;
+  int GetCamVideoModeCount() const;
+  int GetCamVideoModeIndex() const;
+  bool GetCamCurrentVideoMode(TZVCamVideoMode& mode) const;
+  bool GetCamVideoMode(int index, TZVCamVideoMode& mode) const;
+  // Throws EListError for an index outside the modes; the video goes on.
+  bool SetCamVideoMode(int index);
+  // One step; the camera's views repeat it while a direction is held.
+  bool Move(TZVCamMovementEx direction);
+  bool CanMove(TZVCamMovementEx direction);
+
   // --- The desktop. Rectangle and window belong to the grabber: set DeviceType first.
 
   TZVDesktopMode DesktopMode() const { return FDesktopMode; }
@@ -318,6 +333,8 @@ class TZVCamera : public TZVVideoSource,
   void ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
   void InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
   void CreateDevice();
+  void CreateWebCam();
+  void CreatePlayer();
   void DestroyDevice();
   void PlayDevice();
   IVideoDeviceChoice* DeviceChoice() const;

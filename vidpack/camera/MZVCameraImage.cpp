@@ -43,6 +43,10 @@ bool TZVCamera::ResetColorControlProperty(TZVColorControlProperty control) {
 }
 
 bool TZVCamera::ResetImageSetting() {
+  if (auto* webCam = WebCamDevice()) {
+    webCam->ResetColorControlProperties();
+    return true;
+  }
   bool anyReset = false;
   for (const auto control :
        {zvccpBrightness, zvccpContrast, zvccpSaturation, zvccpHue, zvccpSharpness}) {
