@@ -10,7 +10,6 @@ namespace vidpack::test {
 namespace {
 
 constexpr int kFd = 42;
-constexpr int kSampleIntervalMs = 10;
 
 // Full-range YUV of pure red and pure blue.
 constexpr uint8_t kRedYUV[] = {76, 85, 255};
@@ -219,11 +218,16 @@ int TFakeCamera::Ioctl(int, unsigned long request, void* argument) {
       for (size_t i = 0; i < FBuffers.size(); ++i) {
         if (!FQueued[i]) continue;
         FQueued[i] = false;
-        std::vector<uint8_t> picture = Picture();
-        if (picture.size() > FBuffers[i].size()) picture.resize(FBuffers[i].size());
-        std::memcpy(FBuffers[i].data(), picture.data(), picture.size());
+        const std::tuple current{PixelFormat, Width, Height, Padding};
+        if (FPicture.empty() || FPictureFor != current || PixelFormat == FourCC("MJPG")) {
+          FPicture = Picture();
+          FPictureFor = current;
+        }
+        const std::vector<uint8_t>& picture = FPicture;
+        const size_t size = std::min(picture.size(), FBuffers[i].size());
+        std::memcpy(FBuffers[i].data(), picture.data(), size);
         buffer.index = i;
-        buffer.bytesused = picture.size();
+        buffer.bytesused = size;
         buffer.flags = 0;
         if (ShortSamples > 0) {
           --ShortSamples;
@@ -282,7 +286,7 @@ void* TFakeCamera::Map(size_t, int, int64_t offset) {
 
 int TFakeCamera::Wait(int, int wakeFd, int timeoutMs) {
   pollfd wake{wakeFd, POLLIN, 0};
-  const int woken = ::poll(&wake, 1, std::min(timeoutMs, kSampleIntervalMs));
+  const int woken = ::poll(&wake, 1, std::min(timeoutMs, SampleIntervalMs));
   if (woken > 0) return 2;
   const std::lock_guard lock(Mutex);
   if (Unplugged) return 4;

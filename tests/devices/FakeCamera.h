@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vidpack::test {
@@ -36,12 +37,13 @@ class TFakeCamera : public TCaptureSystemCalls, public std::enable_shared_from_t
   std::mutex Mutex;
   std::vector<TFakeFormat> Formats;
   std::vector<TFakeControl> Controls;
-  int Padding = 0;         // bytes after each row
-  bool Busy = false;       // streaming is refused with EBUSY
-  bool Unplugged = false;  // the device has gone
-  int ShortSamples = 0;    // this many samples come with half their bytes
-  int DamagedSamples = 0;  // this many come flagged as damaged, or as bad JPEG
-  std::string Jpeg;        // the sample of an MJPG mode
+  int Padding = 0;            // bytes after each row
+  bool Busy = false;          // streaming is refused with EBUSY
+  bool Unplugged = false;     // the device has gone
+  int ShortSamples = 0;       // this many samples come with half their bytes
+  int DamagedSamples = 0;     // this many come flagged as damaged, or as bad JPEG
+  std::string Jpeg;           // the sample of an MJPG mode
+  int SampleIntervalMs = 10;  // 0 sends them as fast as they are taken
 
   // --- What the device was told
   uint32_t PixelFormat = 0;
@@ -69,6 +71,8 @@ class TFakeCamera : public TCaptureSystemCalls, public std::enable_shared_from_t
   int BytesPerLine() const;
   uint32_t SizeImage() const;
 
+  std::vector<uint8_t> FPicture;
+  std::tuple<uint32_t, int, int, int> FPictureFor{};
   std::vector<std::vector<uint8_t>> FBuffers;
   std::vector<bool> FQueued;
 };
