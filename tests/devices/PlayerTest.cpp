@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/devices/MZVFilePlayer.h>
+#include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/foundation/MZVUtils.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,20 @@ TEST_F(Player, PlaysAWholeFileUprightWithOneStartAndOneEnd) {
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames[0].ClientRect().Size(), TSize(320, 240));
   EXPECT_LT(Difference(frames[0], pictures), 4);  // upright: a flipped picture differs by far more
+}
+
+TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
+  TWatchedFile watched(MakeClip(Dir.File("a.mp4"), {.Seconds = 1}));
+  watched.Camera.OnGetImage = nullptr;
+  TZVCamRecorder recorder;
+  recorder.SetVideoSource(&watched.Camera);
+  recorder.SetOutputFileName(Dir.File("out.mkv"));
+  recorder.SetActive(true);
+  ASSERT_TRUE(recorder.Active());
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForEnd());
+  recorder.SetActive(false);
+  EXPECT_GT(std::stoi("0" + ProbeStream(Dir.File("out.mkv"), "v:0", "nb_read_frames")), 10);
 }
 
 TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
