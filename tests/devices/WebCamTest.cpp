@@ -84,6 +84,8 @@ TEST_F(FakeWebCam, ListsModesAndChoosesTheLargestThatFits) {
   TZVCamera& camera = watched.Camera;
   EXPECT_EQ(camera.GetVideoDeviceCount(), 1);
   EXPECT_EQ(camera.GetVideoDeviceList(0), "Fake Camera");
+  EXPECT_EQ(camera.GetVideoDeviceIdList(0), "/dev/v4l/by-id/fake-camera");
+  EXPECT_EQ(camera.GetVideoDeviceList(1), "");
   ASSERT_EQ(camera.GetCamVideoModeCount(), 4);
   TZVCamVideoMode mode;
   ASSERT_TRUE(camera.GetCamVideoMode(3, mode));

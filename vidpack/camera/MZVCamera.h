@@ -209,6 +209,8 @@ class TZVCamera : public TZVVideoSource,
   // any other source.
 
   TZVCustomWebCam* WebCamDevice() const;
+  // The web camera's stable name of a device; empty outside the list.
+  std::string GetVideoDeviceIdList(int index) const;
   int GetCamVideoModeCount() const;
   int GetCamVideoModeIndex() const;
   bool GetCamCurrentVideoMode(TZVCamVideoMode& mode) const;

@@ -91,6 +91,11 @@ TZVCustomWebCam* TZVCamera::WebCamDevice() const {
   return DeviceType() == zvdtWebCamera ? DeviceAs<TZVCustomWebCam>() : nullptr;
 }
 
+std::string TZVCamera::GetVideoDeviceIdList(int index) const {
+  auto* webCam = WebCamDevice();
+  return webCam ? webCam->GetVideoDeviceIdList(index) : "";
+}
+
 int TZVCamera::GetCamVideoModeCount() const {
   auto* webCam = WebCamDevice();
   return webCam ? webCam->GetCamVideoModeCount() : 0;
