@@ -4,6 +4,7 @@
 
 #include <vidpack/platform/CaptureDevice.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -51,7 +52,7 @@ class TFakeCamera : public TCaptureSystemCalls, public std::enable_shared_from_t
   int Height = 0;
   uint32_t IntervalNumerator = 0;
   uint32_t IntervalDenominator = 0;
-  int SamplesSent = 0;
+  std::atomic<int> SamplesSent = 0;
   bool Streaming = false;
 
   // Top half red, bottom half blue, in the current format.

@@ -140,6 +140,17 @@ TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   }
 }
 
+TEST_F(FakeWebCam, ALayoutWithoutAConverterGivesNoFrames) {
+  const auto fake = TFakeCamera::Install({{FourCC("GREY"), {{320, 240}}}});
+  TWatched watched;
+  TZVCamVideoMode mode;
+  ASSERT_TRUE(watched.Camera.GetCamVideoMode(0, mode));
+  EXPECT_EQ(mode.VideoFormat, "Other");
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= 5; }));
+  EXPECT_EQ(watched.Frames, 0);
+}
+
 TEST_F(FakeWebCam, AModeChangeWhilePlayingGoesOnAtTheNewSize) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   TWatched watched(zv320_240);
