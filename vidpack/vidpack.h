@@ -3,7 +3,9 @@
 
 #include <vidpack/Package.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVWebCamDlg.h>
 #include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
