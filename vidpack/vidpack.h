@@ -3,11 +3,13 @@
 
 #include <vidpack/Package.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVWebCamDlg.h>
 #include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioPlayer.h>
 #include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/devices/MZVMicrophone.h>
+#include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/devices/Mzvwavfile.h>
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVMicrophoneViewer.h>

@@ -9,6 +9,7 @@
 #include <vidpack/camera/MZVGStreamerProperty.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/devices/MZVCamSound.h>
+#include <vidpack/devices/MZVCustomWebCam.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -225,6 +226,22 @@ class TZVCamera : public TZVVideoSource,
   void SetVideoDevice(int index);
   // Makes the device anew, so that it reads the list again.
   void UpdateVideoDeviceList();
+
+  // --- The web camera of zvdtWebCamera: its capture modes and pan/tilt. Null, 0, -1 or false for
+  // any other source.
+
+  TZVCustomWebCam* WebCamDevice() const;
+  // What the open web camera offers, as camera properties and methods.
+  TZVCamProperties WebCamProperties() const;
+  TZVCamMethods WebCamMethods() const;
+  // The web camera's stable name of a device; empty outside the list.
+  std::string GetVideoDeviceIdList(int index) const;
+  int GetCamVideoModeCount() const;
+  int GetCamVideoModeIndex() const;
+  bool GetCamCurrentVideoMode(TZVCamVideoMode& mode) const;
+  bool GetCamVideoMode(int index, TZVCamVideoMode& mode) const;
+  // Throws EListError for an index outside the modes; the video goes on.
+  bool SetCamVideoMode(int index);
 
   // --- The desktop. Rectangle and window belong to the grabber: set DeviceType first.
 
@@ -570,6 +587,8 @@ class TZVCamera : public TZVVideoSource,
   void ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
   void InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
   void CreateDevice();
+  void CreateWebCam();
+  void CreatePlayer();
   void DestroyDevice();
   void PlayDevice();
   IVideoDeviceChoice* DeviceChoice() const;

@@ -200,15 +200,44 @@ TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
     case zvdtDesktop:
     case zvdtFile:
       return kLocalPictureProperties;
+    case zvdtWebCamera:
+      return WebCamProperties();
     default:
       return {};
   }
+}
+
+// Computed afresh: the device's controls are known only once it is open.
+TZVCamProperties TZVCamera::WebCamProperties() const {
+  TZVCamProperties properties;
+  TZVCustomWebCam* const webCam = WebCamDevice();
+  if (!webCam) return properties;
+  const TZVWebCamProperties offered = webCam->GetAvailableProperties();
+  constexpr std::pair<TZVWebCamProperty, TZVCamProperty> kPicture[] = {
+      {zvwcpBrightness, zvcp_Brightness},
+      {zvwcpContrast, zvcp_Contrast},
+      {zvwcpSaturation, zvcp_Saturation},
+      {zvwcpSharpness, zvcp_Sharpness}};
+  for (const auto& [control, property] : kPicture) {
+    if (offered.Contains(control)) properties.Include(property);
+  }
+  return properties;
+}
+
+TZVCamMethods TZVCamera::WebCamMethods() const {
+  TZVCamMethods methods = kStreamMethods;
+  TZVCustomWebCam* const webCam = WebCamDevice();
+  if (!webCam) return methods;
+  const TZVWebCamProperties offered = webCam->GetAvailableProperties();
+  if (offered.Contains(zvwcpPan) || offered.Contains(zvwcpTilt)) methods.Include(zvcm_Move);
+  return methods;
 }
 
 TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
   if (DeviceType() == zvdtIPCamera) {
     return UnionOverGroups<TZVCamMethods>(*this, TZVIPCameraAPI::GetAvailableMethods);
   }
+  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
   return kStreamMethods;
 }
 
@@ -223,6 +252,7 @@ TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
   if (DeviceType() == zvdtIPCamera) {
     return UnionOverGroups<TZVCamMethods>(*this, TZVIPCameraAPI::GetAccessibleMethods);
   }
+  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
   return kStreamMethods;
 }
 

@@ -2,6 +2,8 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/camera/MZVUserVideoPlayer.h>
+#include <vidpack/devices/MZVFilePlayer.h>
+#include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/platform/ScopeExit.h>
 
 namespace vidpack {
@@ -56,12 +58,72 @@ void TZVCamera::CreateDevice() {
     case zvdtRTSP:
     case zvdtHTTP:
       return CreateGStreamer();
+    case zvdtWebCamera:
+      return CreateWebCam();
     default:
-      return;
+      return;  // a file makes its player when it plays
   }
   FDevice->SetVideoResolution(VideoResolution());
   FDevice->SetFramePerSec(FramePerSec());
   StartThread(*FDevice);
+}
+
+void TZVCamera::CreateWebCam() {
+  auto webCam = std::make_shared<TZVWebCam>(*this);
+  webCam->SetFramePerSec(FramePerSec());
+  webCam->SetVideoResolution(VideoResolution());
+  webCam->CreateVideoDeviceList();
+  StartThread(*webCam);
+  FDevice = webCam;
+  webCam->SetVideoDevice(FVideoDeviceIndex);
+}
+
+void TZVCamera::CreatePlayer() {
+  std::unique_ptr<TZVMFFMPEG> engine;
+  if (IsFFmpegUsable()) {
+    engine = std::make_unique<TZVMFFMPEG>(this);
+    FFMpegProperty().AssignToFFmpegObject(*engine);
+    engine->OnGetVideoStreamIndex = OnGetVideoStreamIndex;
+  }
+  auto player = std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine));
+  StartThread(*player);
+  FDevice = std::move(player);
+}
+
+TZVCustomWebCam* TZVCamera::WebCamDevice() const {
+  return DeviceType() == zvdtWebCamera ? DeviceAs<TZVCustomWebCam>() : nullptr;
+}
+
+std::string TZVCamera::GetVideoDeviceIdList(int index) const {
+  auto* webCam = WebCamDevice();
+  return webCam ? webCam->GetVideoDeviceIdList(index) : "";
+}
+
+int TZVCamera::GetCamVideoModeCount() const {
+  auto* webCam = WebCamDevice();
+  return webCam ? webCam->GetCamVideoModeCount() : 0;
+}
+
+int TZVCamera::GetCamVideoModeIndex() const {
+  auto* webCam = WebCamDevice();
+  return webCam ? webCam->GetCamVideoModeIndex() : -1;
+}
+
+bool TZVCamera::GetCamCurrentVideoMode(TZVCamVideoMode& mode) const {
+  mode = {};
+  auto* webCam = WebCamDevice();
+  return webCam && webCam->GetCamCurrentVideoMode(mode);
+}
+
+bool TZVCamera::GetCamVideoMode(int index, TZVCamVideoMode& mode) const {
+  mode = {};
+  auto* webCam = WebCamDevice();
+  return webCam && webCam->GetCamVideoMode(index, mode);
+}
+
+bool TZVCamera::SetCamVideoMode(int index) {
+  auto* webCam = WebCamDevice();
+  return webCam && webCam->SetCamVideoMode(index);
 }
 
 void TZVCamera::DestroyDevice() {

@@ -129,6 +129,10 @@ bool TZVCamera::ResetColorControlProperty(TZVColorControlProperty control) {
 
 bool TZVCamera::ResetImageSetting() {
   if (CallIPCameraMethod(zvcm_ResetImageSettings)) return true;
+  if (auto* webCam = WebCamDevice()) {
+    webCam->ResetColorControlProperties();
+    return true;
+  }
   bool anyReset = false;
   for (const auto control :
        {zvccpBrightness, zvccpContrast, zvccpSaturation, zvccpHue, zvccpSharpness}) {

@@ -116,7 +116,12 @@ bool TZVCamera::InitStopMovement2(TZVCamMovementEx direction) {
 }
 
 bool TZVCamera::Move(TZVCamMovementEx direction) {
-  return DeviceType() == zvdtIPCamera && MoveIPCamera(direction);
+  if (DeviceType() == zvdtIPCamera) return MoveIPCamera(direction);
+  if (DeviceType() != zvdtWebCamera) return false;
+  TZVCustomWebCam* const webCam = WebCamDevice();
+  if (!webCam || !InitMovement(direction, false) || !webCam->Move(direction)) return false;
+  if (direction >= zvdLeft && direction <= zvdDownRight) EnableTimerMove();
+  return true;
 }
 
 bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
@@ -138,7 +143,12 @@ bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
 }
 
 bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
-  return DeviceType() == zvdtIPCamera && StopMoveIPCamera(direction);
+  if (DeviceType() == zvdtIPCamera) return StopMoveIPCamera(direction);
+  // A web camera moves by steps of the repeat timer, which the stop ends.
+  if (DeviceType() == zvdtWebCamera &&
+      (InitStopMovement1(direction) || InitStopMovement2(direction)))
+    DisableTimerMove();
+  return false;
 }
 
 bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
@@ -178,8 +188,11 @@ bool TZVCamera::MoveStop() {
   return true;
 }
 
-bool TZVCamera::CanMove(TZVCamMovementEx /*direction*/) const {
-  return IsVideoPlaying() && GetAccessibleCamMethods().Contains(zvcm_Move);
+bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
+  if (!IsVideoPlaying() || !GetAccessibleCamMethods().Contains(zvcm_Move)) return false;
+  if (DeviceType() != zvdtWebCamera) return true;
+  TZVCustomWebCam* const webCam = WebCamDevice();
+  return webCam && webCam->CanMove(direction);
 }
 
 void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {

@@ -36,6 +36,10 @@ void TZVCamera::PlayVideoStream() {
 }
 
 void TZVCamera::PlayDevice() {
+  if (DeviceType() == zvdtFile && !FAborting && !FReader) {
+    InitDevice(zvdtFile, VideoFormat());
+    CreatePlayer();
+  }
   if (FAborting || FReader || !FDevice) return CallClearLastFrame();
   std::shared_ptr(FDevice)->PlayVideoStream();
 }

@@ -1,0 +1,114 @@
+// Runs inside the virtual machine, against the kernel's virtual web camera.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/devices/MZVWebCamera.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/Wait.h"
+
+namespace vidpack::test {
+namespace {
+
+struct TRGB {
+  int R, G, B;
+};
+
+TRGB At(const TZVMBitmap& frame, double xFraction) {
+  const uint32_t pixel = frame.ScanLine(frame.Height() * 3 / 4)[int(frame.Width() * xFraction)];
+  return {int(pixel >> 16 & 255), int(pixel >> 8 & 255), int(pixel & 255)};
+}
+
+struct Vivid : testing::Test {
+  Vivid() {
+    Camera.SetVideoResolution(zv640_480);
+    Camera.SetFramePerSec(30);
+    Camera.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
+    Camera.OnGetImage = [this](TObject*, TZVMBitmap& frame) {
+      Last.Set(frame);
+      ++Frames;
+    };
+    Camera.SetDeviceType(zvdtWebCamera);
+    Camera.SetVideoDeviceIndex(0);
+  }
+
+  [[nodiscard]] bool WaitForFrames(int count) {
+    const int wanted = Frames + count;
+    return PumpUntil([&] { return Frames >= wanted; });
+  }
+  TSize LastSize() const { return Last.Get().ClientRect().Size(); }
+  int ModeOf(const std::string& format, int width, int height) {
+    TZVCamVideoMode mode;
+    for (int i = 0; Camera.GetCamVideoMode(i, mode); ++i) {
+      if (mode.VideoFormat == format && mode.Width == width && mode.Height == height) return i;
+    }
+    return -1;
+  }
+
+  std::vector<int> Ends;
+  std::atomic<int> Frames = 0;
+  TGuarded<TZVMBitmap> Last;
+  TZVCamera Camera;
+};
+
+TEST_F(Vivid, PlaysEveryLayoutInItsColoursAndChangesModeWhilePlaying) {
+  ASSERT_EQ(Camera.GetVideoDeviceCount(), 1);
+  EXPECT_NE(Camera.GetVideoDeviceList(0).find("vivid"), std::string::npos);
+  TZVCamVideoMode mode;
+  ASSERT_TRUE(Camera.GetCamCurrentVideoMode(mode));
+  EXPECT_EQ(TSize(mode.Width, mode.Height), TSize(640, 480));
+
+  Camera.PlayVideoStream();
+  ASSERT_TRUE(WaitForFrames(3));
+  EXPECT_EQ(LastSize(), TSize(640, 480));
+  // The colour bars: white at the left, then yellow, cyan, green, magenta, red, blue, black.
+  for (const std::string format :
+       {"YUY2", "UYVY", "YVYU", "I420", "YV12", "NV12", "RGB24", "RGB32"}) {
+    SCOPED_TRACE(format);
+    const int index = ModeOf(format, 640, 480);
+    if (index < 0) {
+      ADD_FAILURE() << "no such mode";
+      continue;
+    }
+    ASSERT_TRUE(Camera.SetCamVideoMode(index));
+    ASSERT_TRUE(WaitForFrames(3));
+    const TZVMBitmap frame = Last.Get();
+    const TRGB white = At(frame, 1 / 16.0), red = At(frame, 11 / 16.0), blue = At(frame, 13 / 16.0);
+    EXPECT_GT(std::min({white.R, white.G, white.B}), 150);
+    EXPECT_GT(red.R, red.G + 80);
+    EXPECT_GT(red.R, red.B + 80);
+    EXPECT_GT(blue.B, blue.R + 80);
+    EXPECT_GT(blue.B, blue.G + 80);
+  }
+  ASSERT_TRUE(Camera.SetCamVideoMode(ModeOf("YUY2", 1280, 720)));
+  ASSERT_TRUE(PumpUntil([&] { return LastSize() == TSize(1280, 720); }));
+  EXPECT_TRUE(Ends.empty());
+  Camera.Abort();
+  EXPECT_EQ(Ends, std::vector<int>{0});
+}
+
+TEST_F(Vivid, SetsItsImageControls) {
+  TZVCustomWebCam& webCam = *Camera.WebCamDevice();
+  const TZVWebCamProperties available = webCam.GetAvailableProperties();
+  for (const auto property : {zvwcpBrightness, zvwcpContrast, zvwcpSaturation, zvwcpHue, zvwcpGain})
+    EXPECT_TRUE(available.Contains(property)) << int(property);
+  EXPECT_FALSE(available.Contains(zvwcpPan));
+  EXPECT_FALSE(Camera.CanMove(zvdLeft));
+
+  int minValue, maxValue, defValue, step;
+  ASSERT_TRUE(
+      Camera.GetColorControlPropertyRange(zvccpBrightness, minValue, maxValue, defValue, step));
+  Camera.SetBrightness(minValue + step);
+  EXPECT_EQ(Camera.GetBrightness(), minValue + step);
+  EXPECT_TRUE(Camera.ResetImageSetting());
+  EXPECT_EQ(Camera.GetBrightness(), defValue);
+
+  EXPECT_EQ(webCam.GetPropertyRange(zvwcpGain).ControlMode, 3);
+  webCam.SetPropertyAutoMode(zvwcpGain, true);
+  EXPECT_TRUE(webCam.GetPropertyAutoMode(zvwcpGain));
+  webCam.SetPropertyAutoMode(zvwcpGain, false);
+  webCam.SetPropertyValue(zvwcpGain, webCam.GetPropertyRange(zvwcpGain).MinValue);
+  EXPECT_FALSE(webCam.GetPropertyAutoMode(zvwcpGain));
+}
+
+}  // namespace
+}  // namespace vidpack::test

@@ -1,0 +1,103 @@
+// The web camera on the kernel's video capture interface. The camera makes one for its web camera
+// source: it lists the machine's cameras into the shared catalogue, opens one, chooses a capture
+// mode by the wanted resolution, and hands every sample to the camera as a frame.
+#pragma once
+
+#include <vidpack/devices/MZVCustomWebCam.h>
+#include <vidpack/imaging/MZVImg.h>
+#include <vidpack/platform/CaptureDevice.h>
+
+#include <mutex>
+
+namespace vidpack {
+
+// The codes of the end notice besides 0 and 1.
+inline constexpr int kWebCamOpenFailed = 1005;
+inline constexpr int kWebCamStartFailed = 1013;
+inline constexpr int kWebCamStopFailed = 1014;
+
+// The GUID of a capture subtype: the four characters, then -0000-0010-8000-00AA00389B71.
+TGUID MediaSubtypeGUID(uint32_t fourCC);
+extern const TGUID kMediaTypeVideo;
+extern const TGUID kFormatVideoInfo;
+
+// Main thread. Frames come on the device's own capture thread; the notices on the main thread.
+class TZVWebCam : public TZVCustomWebCam {
+ public:
+  explicit TZVWebCam(IDeviceOwner& camera);
+  ~TZVWebCam() override;
+
+  // --- Devices
+  void CreateVideoDeviceList() override;
+  int GetVideoDeviceCount() override;
+  std::string GetVideoDeviceList(int index) override;
+  std::string GetVideoDeviceIdList(int index) override;
+  void FillVideoDeviceList(TStrings& list) override;
+  int GetVideoDeviceIndex() const override { return FVideoDeviceIndex; }
+  // The last device for an index past the end.
+  void SetVideoDeviceIndex(int index) override;
+  // Opens it, in the mode that the resolution asks for; a device that played plays on.
+  void SetVideoDevice(int index) override;
+  void DestroyVideoDevice() override;
+
+  // --- Modes
+  int GetCamVideoModeCount() override;
+  int GetCamVideoModeIndex() override;
+  bool GetCamCurrentVideoMode(TZVCamVideoMode& mode) override;
+  bool GetCamVideoMode(int index, TZVCamVideoMode& mode) override;
+  bool SetCamVideoMode(int index) override;
+
+  // --- Playing. Both send their notices; Stop of an idle device too.
+  void PlayVideoStream() override;
+  void Stop() override;
+  bool IsVideoPlaying() const override { return FPlaying; }
+  // The last error code of the device, 0 after a good stop.
+  int ErrCode() const { return FErrCode; }
+
+  void SetFramePerSec(double value) override;
+  bool SetVideoResolution(TZVVideoResolution value) override;
+
+  // --- Properties, in the device's own units
+  TZVWebCamProperties GetAvailableProperties() override;
+  int GetPropertyValue(TZVWebCamProperty property) override;
+  void SetPropertyValue(TZVWebCamProperty property, int value) override;
+  bool GetPropertyAutoMode(TZVWebCamProperty property) override;
+  void SetPropertyAutoMode(TZVWebCamProperty property, bool value) override;
+  TZVWebCamPropertyInfo GetPropertyRange(TZVWebCamProperty property) override;
+
+ private:
+  void Execute() override;
+  std::shared_ptr<TZVMVideoDevice> CurrentDevice() const;
+  void FillCamVideoMode(TZVMVideoDevice& device);
+  // With the device lock held; false when the device refused the mode.
+  bool ApplyMode(int index);
+  void ChooseModeOnStart();
+  void StartCapture();
+  void StopCapture();
+  void EndStream(int status);
+  void CheckProperty(TZVWebCamProperty property);
+  void OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format);
+
+  IDeviceOwner& FCamera;
+  // In catalogue order. Opened by id, since another camera may rebuild the catalogue.
+  std::vector<std::string> FDeviceIds;
+  std::vector<std::string> FDeviceNames;
+  std::atomic<int> FVideoDeviceIndex = 0;  // -1 once the list is read, until one opens
+  TCaptureDevice FDevice;
+  std::vector<TCaptureMode> FCaptureModes;  // of the open device, in list order
+  std::mutex FLock;                         // the device: changes hold it, samples only try it
+  std::atomic<bool> FAborting = false;
+  std::atomic<bool> FPlaying = false;
+  std::atomic<bool> FUnplugged = false;
+  std::atomic<int> FErrCode = 0;
+
+  bool FPropertiesKnown = false;
+  TZVWebCamProperties FAvailableProperties;
+  std::array<TZVWebCamPropertyInfo, kWebCamPropertyCount> FPropertyInfos{};
+
+  // The capture thread's
+  TZVMBitmap FFrame;
+  TZVImageWrapper FJpeg;
+};
+
+}  // namespace vidpack
