@@ -15,7 +15,7 @@ constexpr int kRowHeight = 31;
 constexpr int kWidestLimit = 2147483647;
 
 TZVMMessageId CaptionOf(TZVWebCamProperty property) {
-  return static_cast<TZVMMessageId>(zvmm_wcd_Pan + property);
+  return static_cast<TZVMMessageId>(int{zvmm_wcd_Pan} + int{property});
 }
 
 }  // namespace
