@@ -288,6 +288,9 @@ class TZVCamera : public TZVVideoSource,
   std::string EncodeAndExecuteStr(const std::string& url) const;
   // Any thread. True when the camera answered with neither an error nor a refusal.
   bool ExecuteURL(const std::string& url, const TInterrupt* interrupt = nullptr) const;
+  // Any thread. For a reboot or a reset, after which a camera may go before it answers: true once
+  // the request went out, unless the camera refused it with an error.
+  bool SendURL(const std::string& url) const;
   // Appends the body to `received` and writes it to `fileName` when `toFile`; false for an error
   // status or no byte. Throws EInOutError when the file cannot be written.
   bool GetFileHTTP(const std::string& url, const std::string& user, const std::string& password,
