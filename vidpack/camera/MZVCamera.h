@@ -9,6 +9,7 @@
 #include <vidpack/camera/MZVGStreamerProperty.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/devices/MZVCamSound.h>
+#include <vidpack/foundation/MZVAnimationCounter.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -378,6 +379,11 @@ class TZVCamera : public TZVVideoSource,
                            std::string& models);
   bool IsSearchCamera() const { return FSearchThread != nullptr; }
   void WaitForSearch();
+  // Main thread. While a search runs, where its animation stands in the classic look (false) or
+  // the modern one (true); nullptr otherwise. The views draw it on each ViewerSearchAnimationTimer.
+  const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
+    return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
+  }
   // Reads every group of the maker the camera is known to be.
   bool Prepare();
   int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
@@ -532,6 +538,7 @@ class TZVCamera : public TZVVideoSource,
   void RaiseOnMainThread(const std::function<void()>& raise);
 
   static constexpr int kMoveRepeatMs = 100;
+  static constexpr int kSearchAnimationMs = 250;
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
@@ -566,6 +573,9 @@ class TZVCamera : public TZVVideoSource,
   void ThreadCallMoveDone(TZVCamCommandThread& thread);
   void SendPendingStops();
   void RaiseMoved(int status);
+  void StartAniSearch();
+  void FinishAniSearch();
+  void DoTimerSearchAnimation();
   void EnableTimerMove();
   void DisableTimerMove();
   void DoTimerMove();
@@ -654,6 +664,9 @@ class TZVCamera : public TZVVideoSource,
   // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
   std::vector<TZVBaseCamThread*> FSearchWorkers;
   TZVBaseCamThread* FSearchThread = nullptr;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter1;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter2;
+  std::unique_ptr<TTimer> FTimerSearchAnimation;
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
   ICameraControl* FCameraControl = nullptr;
