@@ -64,6 +64,45 @@ TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
   EXPECT_FALSE(TZVFoscamAPI_Ver1::SwitchLed(camera, true));
 }
 
+// A camera may go down before it answers a reboot or a reset, so these count once they are sent;
+// a refusal still fails them, and so does nobody there.
+TEST(CameraCommands, RebootAndResetCountOnceSent) {
+  struct TRow {
+    TZVCameraType Type;
+    TZVProtocolVersion Version;
+    bool Reboot;
+    const char* Script;
+  };
+  const TRow rows[] = {
+      {zvctFoscam, zvpvVer1, true, "reboot"},
+      {zvctFoscam, zvpvVer1, false, "restore_factory"},
+      {zvctFoscam, zvpvVer1_2, true, "cmd:rebootSystem"},
+      {zvctFoscam, zvpvVer1_2, false, "cmd:restoreToFactorySetting"},
+      {zvctPanasonic, zvpvVer1, true, "nphRestart"},
+  };
+  TFakeCamera fake;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Script);
+    TControlledCamera watched(fake);
+    TZVCamera& camera = watched.Camera;
+    camera.DoSetIPCameraTypes({row.Type});
+    camera.DoSetProtocolVersion(row.Version);
+    TZVCameraParameters& model = camera.Parameters();
+    const auto call = [&] {
+      return row.Reboot ? model.RebootDevice() : model.RestoreFactorySettings();
+    };
+    const size_t before = fake.Requests().size();
+    fake.Set(row.Script, -1);
+    EXPECT_TRUE(call()) << "hung up without an answer";
+    EXPECT_GT(fake.Requests().size(), before);
+    fake.Set(row.Script, 500);
+    EXPECT_FALSE(call());
+    fake.Set(row.Script, 0);
+    camera.SetCameraPort(static_cast<uint16_t>(FreePort()));
+    EXPECT_FALSE(call()) << "nobody there";
+  }
+}
+
 TEST(CameraCommands, ACameraWithoutAnAddressPlaysWhatItsMakerOffers) {
   TFakeCamera fake;
   TControlledCamera watched(fake);

@@ -139,6 +139,30 @@ TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {
   EXPECT_EQ(watched.Camera.CameraPort(), 0);
 }
 
+// The search fills the accounts on its own thread while the main thread reads them.
+TEST(CameraSearch, AccountsFilledBySearchCanBeReadMeanwhile) {
+  TFakeCamera fake;
+  TSearchingCamera watched("127.0.0.1", fake.Port(), zvsmNoWait);
+  TZVCamUserCollection& users = watched.Camera.Users();
+  users.AddUser("old", "", uaVisitor);
+  for (size_t search = 1; search <= 3; ++search) {
+    EXPECT_FALSE(watched.Camera.SearchCamera());
+    ASSERT_TRUE(PumpUntil([&] {
+      for (int i = 0; i < 200; ++i) {
+        const TStrings names = users.UserNames();
+        // Before or after a fill, never within it.
+        EXPECT_TRUE(names == TStrings{"old"} || names == TStrings{"admin"}) << names.size();
+        EXPECT_LE(users.Count(), 1);
+        users.FindUser("admin");
+      }
+      return watched.Completed.size() == search;
+    }));
+  }
+  EXPECT_EQ(watched.Completed, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(users.UserNames(), TStrings{"admin"});
+  EXPECT_EQ(users[0].Access(), uaAdmin);
+}
+
 TEST(CameraSearch, NobodyThereAndASecondSearchEndPromptly) {
   TSearchingCamera nobody("127.0.0.1", FreePort());
   EXPECT_FALSE(nobody.Camera.SearchCamera());

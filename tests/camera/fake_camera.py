@@ -2,7 +2,7 @@
 
 It prints its port, then serves until it is killed. /__log gives the requests so far, one
 "path?query" a line; /__set?script=S&status=N&delay_ms=M&body=B changes how a script answers
-(status 0 puts the default back). Idle connections are fine: every connection has its thread.
+(status 0 puts the default back, -1 hangs up without an answer). Idle connections are fine: every connection has its thread.
 """
 import sys
 import threading
@@ -241,6 +241,9 @@ class Handler(BaseHTTPRequestHandler):
             how = dict(behaviour.get(how_key, {}))
         if how.get("delay_ms"):
             time.sleep(how["delay_ms"] / 1000)
+        if how.get("status") == -1:
+            self.close_connection = True
+            return
         if how.get("status"):
             status, body = how["status"], f"<html><body>{how['status']} Error</body></html>"
         else:

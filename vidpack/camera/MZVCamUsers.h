@@ -1,11 +1,19 @@
 // The user accounts of an IP camera. The camera listens to the three hooks and changes the
 // account on the camera; the makers' readers fill the list inside BeginUpdate and EndUpdate, so
-// that what a camera reports is never sent back to it. Main thread.
+// that what a camera reports is never sent back to it.
+//
+// A search fills the list on its own thread while the main thread reads it, so the list and its
+// accounts are under one lock: getters return copies, and a fill between BeginUpdate and EndUpdate
+// holds the lock throughout, so another thread sees the list before or after it, never half made.
+// The hooks run outside the lock, on the thread that made the change. An item reference stays
+// good only while nobody else deletes that item.
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Collection.h>
 #include <vidpack/platform/Text.h>
+
+#include <mutex>
 
 namespace vidpack {
 
@@ -20,23 +28,25 @@ class TZVCamUser {
   int Index() const;
 
   // A change runs OnModify, during which the matching Old value still holds the one before.
-  const std::string& UserName() const { return FUserName; }
+  std::string UserName() const;
   void SetUserName(const std::string& value);
-  const std::string& Password() const { return FPassword; }
+  std::string Password() const;
   void SetPassword(const std::string& value);
-  TZVUserAccess Access() const { return FAccess; }
+  TZVUserAccess Access() const;
   void SetAccess(TZVUserAccess value);
 
   // The account as it stood before the latest change: the one the camera still has.
-  const std::string& OldUserName() const { return FOldUserName; }
-  const std::string& OldPassword() const { return FOldPassword; }
-  TZVUserAccess OldAccess() const { return FOldAccess; }
+  std::string OldUserName() const;
+  std::string OldPassword() const;
+  TZVUserAccess OldAccess() const;
   void SyncOldValues();
 
   // Copies the values, and runs no hook.
   void Assign(const TZVCamUser& source);
 
  private:
+  template <class TValue>
+  TValue Read(const TValue& field) const;
   template <class TValue>
   void Change(TValue& value, TValue& oldValue, const TValue& newValue);
 
@@ -54,6 +64,18 @@ class TZVCamUserCollection : public TCollection<TZVCamUser> {
   TZVCamUserCollection() = default;
   TZVCamUserCollection(const TZVCamUserCollection&) = delete;
   TZVCamUserCollection& operator=(const TZVCamUserCollection&) = delete;
+
+  // Any thread, under the list's lock.
+  int Count() const;
+  TZVCamUser& Items(int index);
+  const TZVCamUser& Items(int index) const;
+  TZVCamUser& operator[](int index) { return Items(index); }
+  const TZVCamUser& operator[](int index) const { return Items(index); }
+  // The lock is held from the first BeginUpdate to the last EndUpdate of a thread.
+  void BeginUpdate();
+  void EndUpdate();
+  bool IsUpdating() const;
+  void Clear();
 
   // An item named "User" and its index. Runs no hook: a bare item is no account yet.
   TZVCamUser& Add();
@@ -77,7 +99,10 @@ class TZVCamUserCollection : public TCollection<TZVCamUser> {
 
  private:
   friend class TZVCamUser;
+  using TBase = TCollection<TZVCamUser>;
   void Raise(const THook& hook, TZVCamUser& user);
+
+  mutable std::recursive_mutex FMutex;
 };
 
 }  // namespace vidpack

@@ -24,6 +24,7 @@ TZVCamera::TZVCamera(TComponent* owner)
 
 TZVCamera::~TZVCamera() {
   BeginDestroy();
+  FinishAniSearch();
   ZVMessages().UnRegister2(this);
 }
 

@@ -10,6 +10,7 @@
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/devices/MZVCustomWebCam.h>
+#include <vidpack/foundation/MZVAnimationCounter.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -305,6 +306,9 @@ class TZVCamera : public TZVVideoSource,
   std::string EncodeAndExecuteStr(const std::string& url) const;
   // Any thread. True when the camera answered with neither an error nor a refusal.
   bool ExecuteURL(const std::string& url, const TInterrupt* interrupt = nullptr) const;
+  // Any thread. For a reboot or a reset, after which a camera may go before it answers: true once
+  // the request went out, unless the camera refused it with an error.
+  bool SendURL(const std::string& url) const;
   // Appends the body to `received` and writes it to `fileName` when `toFile`; false for an error
   // status or no byte. Throws EInOutError when the file cannot be written.
   bool GetFileHTTP(const std::string& url, const std::string& user, const std::string& password,
@@ -392,6 +396,11 @@ class TZVCamera : public TZVVideoSource,
                            std::string& models);
   bool IsSearchCamera() const { return FSearchThread != nullptr; }
   void WaitForSearch();
+  // Main thread. While a search runs, where its animation stands in the classic look (false) or
+  // the modern one (true); nullptr otherwise. The views draw it on each ViewerSearchAnimationTimer.
+  const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
+    return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
+  }
   // Reads every group of the maker the camera is known to be.
   bool Prepare();
   int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
@@ -546,6 +555,7 @@ class TZVCamera : public TZVVideoSource,
   void RaiseOnMainThread(const std::function<void()>& raise);
 
   static constexpr int kMoveRepeatMs = 100;
+  static constexpr int kSearchAnimationMs = 250;
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
@@ -580,6 +590,9 @@ class TZVCamera : public TZVVideoSource,
   void ThreadCallMoveDone(TZVCamCommandThread& thread);
   void SendPendingStops();
   void RaiseMoved(int status);
+  void StartAniSearch();
+  void FinishAniSearch();
+  void DoTimerSearchAnimation();
   void EnableTimerMove();
   void DisableTimerMove();
   void DoTimerMove();
@@ -670,6 +683,9 @@ class TZVCamera : public TZVVideoSource,
   // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
   std::vector<TZVBaseCamThread*> FSearchWorkers;
   TZVBaseCamThread* FSearchThread = nullptr;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter1;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter2;
+  std::unique_ptr<TTimer> FTimerSearchAnimation;
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
   ICameraControl* FCameraControl = nullptr;

@@ -15,6 +15,9 @@ void TZVCamera::InitCommands() {
   if (IsDesigning()) return;
   FTimerMove = std::make_unique<TTimer>(kMoveRepeatMs, [this](TObject*) { DoTimerMove(); });
   FTimerMove->SetEnabled(false);
+  FTimerSearchAnimation =
+      std::make_unique<TTimer>(kSearchAnimationMs, [this](TObject*) { DoTimerSearchAnimation(); });
+  FTimerSearchAnimation->SetEnabled(false);
 }
 
 void TZVCamera::DoSetUserAccess(TZVUserAccess value) {

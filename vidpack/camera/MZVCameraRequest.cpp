@@ -55,6 +55,8 @@ struct TZVCamera::TCameraReply {
   TInetHandle Inet;
   std::string Host;
   int Status = 0;
+  // The request went out.
+  bool Sent = false;
   // A reply head came; its status may still be an error.
   bool Answered = false;
 };
@@ -81,6 +83,7 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
   }
   if (IsRequestAborted(interrupt) || !HttpOpenRequest(inet, "GET", path)) return reply;
   if (!HttpSendRequest(inet)) return reply;
+  reply.Sent = true;
   // A false result hides a refused login or a time-out, which the status tells.
   const bool hasHead = HttpQueryInfo(inet, reply.Status);
   reply.Answered = hasHead || reply.Status != 0;
@@ -142,6 +145,13 @@ bool TZVCamera::RequestSucceeds(const std::string& url, const TInterrupt* interr
   const TCameraReply reply =
       RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt);
   return reply.Answered && !IsErrorStatus(reply.Status) && !IsRequestAborted(interrupt);
+}
+
+bool TZVCamera::SendURL(const std::string& url) const {
+  if (!CanCommand() || url.empty()) return false;
+  const TCameraReply reply =
+      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), nullptr);
+  return reply.Sent && !IsErrorStatus(reply.Status) && !IsRequestAborted(nullptr);
 }
 
 bool TZVCamera::ExecuteURL(const std::string& url, const TInterrupt* interrupt) const {

@@ -81,6 +81,7 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   }
   CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderSearchCamera(this); });
+  StartAniSearch();
   SetURL("");
   auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
   TZVBaseCamThread* const search = thread.get();
@@ -89,12 +90,43 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
     if (&ended != search) return;
     FSearchThread = nullptr;
     FResult = ended.Result();
+    FinishAniSearch();
     const int status = StatusOf(FResult);
     OnSearchComplete(this, status);
     CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneSearchCamera(this, status); });
     CamSenders().ForEach(
         [&](IMediaSender& sender) { sender.SenderDoneSearchCamera(this, status); });
   });
+}
+
+// The views draw the counters; without a display there is nothing to advance.
+void TZVCamera::StartAniSearch() {
+  const IZVSearchAnimation* animation = ZVSearchAnimation();
+  if (!FTimerSearchAnimation || !animation) return;
+  for (const bool newStyle : {false, true}) {
+    auto& counter = newStyle ? FAniSearchCounter2 : FAniSearchCounter1;
+    if (counter) {
+      counter->Reset();
+    } else {
+      counter = animation->CreateCounter(newStyle);
+    }
+  }
+  FTimerSearchAnimation->SetEnabled(true);
+}
+
+void TZVCamera::DoTimerSearchAnimation() {
+  if (const IZVSearchAnimation* animation = ZVSearchAnimation()) {
+    animation->Next(false, FAniSearchCounter1.get());
+    animation->Next(true, FAniSearchCounter2.get());
+  }
+  CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
+}
+
+void TZVCamera::FinishAniSearch() {
+  ResetAbort();
+  if (FTimerSearchAnimation) FTimerSearchAnimation->SetEnabled(false);
+  FAniSearchCounter1.reset();
+  FAniSearchCounter2.reset();
 }
 
 void TZVCamera::WaitForSearch() {

@@ -272,12 +272,12 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     ZVMDrawText(canvas, layout.Text,
                 aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch, false);
   }
-  if (layout.ShowIcon) {
-    // The camera's counter runs while it searches; until it has one, the first frame stands.
-    TZVCustomCameraAnimationCounter still;
-    still.Counter = FIconStyle == zvisClassic ? 2 : 0;
-    ZVCameraSearchAnimation().Draw(FIconStyle == zvisModern, canvas, layout.Icon.Left,
-                                   layout.Icon.Top, &still);
+  const auto* camera = dynamic_cast<const TZVCamera*>(FVideoSource.load());
+  const bool newStyle = FIconStyle == zvisModern;
+  const TZVCustomCameraAnimationCounter* counter =
+      camera ? camera->SearchAnimationCounter(newStyle) : nullptr;
+  if (layout.ShowIcon && counter) {
+    ZVCameraSearchAnimation().Draw(newStyle, canvas, layout.Icon.Left, layout.Icon.Top, counter);
   }
 }
 

@@ -239,6 +239,16 @@ const TZVCameraSearchAnimation& ZVCameraSearchAnimation() {
   return animation;
 }
 
+namespace {
+
+// The cameras below reach the search animation only through this; its pictures load on first use.
+[[maybe_unused]] const bool gSearchAnimationNamed = [] {
+  SetZVSearchAnimation([]() -> const IZVSearchAnimation& { return ZVCameraSearchAnimation(); });
+  return true;
+}();
+
+}  // namespace
+
 const TZVCameraWaitAnimation& ZVCameraWaitAnimation() {
   static const TZVCameraWaitAnimation animation;
   return animation;

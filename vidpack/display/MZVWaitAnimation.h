@@ -7,20 +7,13 @@
 #pragma once
 
 #include <vidpack/display/MZVCamViewPainter.h>
+#include <vidpack/foundation/MZVAnimationCounter.h>
 #include <vidpack/platform/Graphics.h>
 
 #include <memory>
 #include <vector>
 
 namespace vidpack {
-
-class TZVCustomCameraAnimationCounter {
- public:
-  virtual ~TZVCustomCameraAnimationCounter() = default;
-  virtual void Reset() { Counter = 0; }
-
-  int Counter = 0;
-};
 
 class TZVWaitAnimationCounter : public TZVCustomCameraAnimationCounter {
  public:
@@ -120,8 +113,9 @@ class TZVCameraWaitAnimation : public TZVCustomCameraAnimation {
   std::vector<TZVAnimationImage> FImages;
 };
 
-// Both search looks; `newStyle` picks the modern one.
-class TZVCameraSearchAnimation {
+// Both search looks; `newStyle` picks the modern one. The searching cameras advance their
+// counters through it.
+class TZVCameraSearchAnimation : public IZVSearchAnimation {
  public:
   int GetWidth(bool newStyle) const { return Of(newStyle).GetWidth(); }
   int GetHeight(bool newStyle) const { return Of(newStyle).GetHeight(); }
@@ -129,10 +123,10 @@ class TZVCameraSearchAnimation {
             const TZVCustomCameraAnimationCounter* counter) const {
     Of(newStyle).Draw(canvas, x, y, counter, nullptr, nullptr);
   }
-  void Next(bool newStyle, TZVCustomCameraAnimationCounter* counter) const {
+  void Next(bool newStyle, TZVCustomCameraAnimationCounter* counter) const override {
     Of(newStyle).Next(counter);
   }
-  std::unique_ptr<TZVCustomCameraAnimationCounter> CreateCounter(bool newStyle) const {
+  std::unique_ptr<TZVCustomCameraAnimationCounter> CreateCounter(bool newStyle) const override {
     return Of(newStyle).CreateCounter();
   }
 

@@ -300,7 +300,7 @@ bool TZVFoscamAPI_Ver1::CallMethodStr(TZVCamera& camera, std::string_view script
 }
 
 bool TZVFoscamAPI_Ver1::SendOnce(TZVCamera& camera, std::string_view script) {
-  return camera.ExecuteURL(GetCGI(camera, script, "", false));
+  return camera.SendURL(GetCGI(camera, script, "", false));
 }
 
 bool TZVFoscamAPI_Ver1::BackupConfig(TZVCamera& camera, const std::string& fileName,

@@ -28,6 +28,7 @@ class TZVFoscamAPI_Ver1 {
   static bool IsAnswer(const std::string& reply);
   // True when the camera took the request.
   static bool CallMethodStr(TZVCamera& camera, std::string_view script, const std::string& params);
+  // A reboot or a reset: the camera may go before it answers.
   static bool SendOnce(TZVCamera& camera, std::string_view script);
 
   static bool GetImageSettings(TZVCamera& camera, bool& aborted);

@@ -201,9 +201,9 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
                                 camera.UserPassword(), &backup, param1, !param1.empty());
     }
     case zvcm_dmRestoreFactorySettings:
-      return camera.ExecuteURL(FoscamVer2CGI(camera, "restoreToFactorySetting", ""));
+      return camera.SendURL(FoscamVer2CGI(camera, "restoreToFactorySetting", ""));
     case zvcm_dmRebootDevice:
-      return camera.ExecuteURL(FoscamVer2CGI(camera, "rebootSystem", ""));
+      return camera.SendURL(FoscamVer2CGI(camera, "rebootSystem", ""));
     case zvcm_dmLog:
       result = Ask(camera, "getLog", "&offset=0&count=20");
       return !result.empty();

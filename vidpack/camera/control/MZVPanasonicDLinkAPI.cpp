@@ -116,7 +116,7 @@ bool PanasonicCallMethod(TZVCamera& camera, TZVCamMethod method, const std::stri
                          std::string& result) {
   result.clear();
   return method == zvcm_dmRebootDevice &&
-         camera.ExecuteURL(CGI(camera, "nphRestart", "PAGE=Restart&Restart=OK"));
+         camera.SendURL(CGI(camera, "nphRestart", "PAGE=Restart&Restart=OK"));
 }
 
 std::string PanasonicMJpegURL(TZVCamera& camera) {
