@@ -1,16 +1,19 @@
 // The camera's life, its plain settings and its links to other components.
+#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVThreads.h>
 #include <vidpack/foundation/MZVLogon.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Timer.h>
 
 namespace vidpack {
 
 TZVCamera::TZVCamera(TComponent* owner)
     : TZVVideoSource(owner), FPipeline(std::make_unique<TZVGetData>(*this)) {
   FFPS.With(ZVInitFPS);
+  InitCommands();
   if (IsDesigning()) return;
   ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
@@ -25,7 +28,9 @@ TZVCamera::~TZVCamera() {
 
 void TZVCamera::StopThreads() {
   FAborting = true;
+  StopCommandThreads();
   LockCommands();
+  if (FTimerMove) FTimerMove->SetEnabled(false);
   if (FReader) FReader->Abort();
   DestroyDevice();
   ZVMTerminateThreadAndWaitForFreeing(FReader);
@@ -123,16 +128,12 @@ void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
   ZVMessages().PostMessage2(this, msg, wParam, lParam);
 }
 
-void TZVCamera::PostDataRead(int64_t size, const std::string& text) {
+void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {
   if (FDebugDataRead) ZVPostMessageDebug(this, size, text);
 }
 
 void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {
   if (!IsDestroying()) FDebugDataRead(this, size, text);
-}
-
-void TZVCamera::EndApplyProperties(bool success) {
-  if (!AreCommandsLocked()) OnSetProperty(this, success ? kStatusSuccess : kStatusFailure);
 }
 
 }  // namespace vidpack

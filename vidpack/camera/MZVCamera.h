@@ -4,7 +4,9 @@
 // Call it on the main thread. The plain settings may also be read on any other.
 #pragma once
 
+#include <vidpack/camera/MZVCamUsers.h>
 #include <vidpack/camera/MZVFFMpegProperty.h>
+#include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -12,9 +14,12 @@
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/Screen.h>
+#include <vidpack/platform/Timer.h>
 
 namespace vidpack {
 
+class TZVBaseCamThread;
+class TZVCamCommandThread;
 class TZVCamReader;
 class TZVGetData;
 
@@ -225,12 +230,178 @@ class TZVCamera : public TZVVideoSource,
   bool GetDesktopCurrentVideoMode(TZVDesktopVideoMode& mode) const;
   bool SetDesktopVideoMode(int index);
 
-  // --- Commands. While they are locked none is sent, and OnSetProperty stays silent.
+  // --- Commands to an IP camera. docs/camera-control.md tells the whole story.
+  // While they are locked none is sent, and OnSetProperty stays silent.
 
   void LockCommands() { ++FCommandLockCount; }
   void UnlockCommands() { --FCommandLockCount; }
   bool AreCommandsLocked() const { return FCommandLockCount != 0; }
   void EndApplyProperties(bool success);
+
+  // zvsmWait: a command returns its result. zvsmNoWait: it returns at once, and its event follows.
+  TZVSendMode CommandMode() const { return FCommandMode; }
+  void SetCommandMode(TZVSendMode value) { FCommandMode = value; }
+
+  // What the search found, or what the host knows: the maker, its interface's generation, and what
+  // the login may do.
+  TZVCameraTypes IPCameraTypes() const { return FIPCameraTypes.Get(); }
+  void DoSetIPCameraTypes(TZVCameraTypes value) { FIPCameraTypes.Set(value); }
+  TZVProtocolVersion ProtocolVersion() const { return FProtocolVersion; }
+  void DoSetProtocolVersion(TZVProtocolVersion value) { FProtocolVersion = value; }
+  TZVUserAccess UserAccess() const { return FUserAccess; }
+  void DoSetUserAccess(TZVUserAccess value);
+  bool IsControllableCamera() const { return FIsControllableCamera; }
+  // Which of D-Link's model groups the camera is in; 0 for none.
+  int DLinkModelIndex() const { return FDLinkModelIndex; }
+  void DoSetDLinkModelIndex(int value) { FDLinkModelIndex = value; }
+  // How many account slots the camera has.
+  int MaxUsers() const { return FMaxUsers; }
+  void DoSetMaxUsers(int value) { FMaxUsers = value; }
+
+  // Any thread. One GET, and the reply's body: empty when none came, an error page when the
+  // camera sent one. Stops at `sizeLimit` bytes (the block that crossed it stays), at a "404 not
+  // found", at 16 MiB, and when the camera is aborted or `interrupt` is set.
+  static constexpr uint64_t kNoSizeLimit = UINT64_MAX;
+  std::string ExecuteStr(const std::string& url, bool ignoreCommandLock = false,
+                         uint64_t sizeLimit = kNoSizeLimit,
+                         const TInterrupt* interrupt = nullptr) const;
+  std::string EncodeAndExecuteStr(const std::string& url) const;
+  // Any thread. True when the camera answered with neither an error nor a refusal.
+  bool ExecuteURL(const std::string& url, const TInterrupt* interrupt = nullptr) const;
+  // Appends the body to `received` and writes it to `fileName` when `toFile`; false for an error
+  // status or no byte. Throws EInOutError when the file cannot be written.
+  bool GetFileHTTP(const std::string& url, const std::string& user, const std::string& password,
+                   TBytes* received, const std::string& fileName, bool toFile) const;
+  // Never downloads anything.
+  bool DownloadFile(const std::string& url, const std::string& fileName) const;
+  // "&usr=" and "&pwd=", each value percent-encoded.
+  std::string GetFoscamUserAndPasswordCGI() const;
+  // Whether the address sends JPEG data, or a page that says it does.
+  bool CheckConnectMJPEG(const std::string& url, const TInterrupt* interrupt = nullptr) const;
+  // The templates of the rows that name one of `cameraTypes` (all rows when it is empty).
+  void FillCamURLs(TStrings& list, std::span<const TZVCamFormat> table,
+                   TZVCameraTypes cameraTypes) const;
+  // Fills `list` from the MJPEG or the other table, and gives the first address that answers.
+  std::string CheckURLs(TStrings& list, TZVCameraTypes cameraTypes, TZVVideoFormat videoFormat,
+                        const TInterrupt* interrupt = nullptr) const;
+
+  // Runs one request (or two, the second after the first succeeded) on a command thread, which
+  // holds the command lock. `done` replaces the usual end of a command.
+  using TCommandDone = std::function<void(TZVCamCommandThread&)>;
+  bool MultiExecute(const std::string& url, TZVCamCommand command,
+                    const TCommandDone& done = nullptr);
+  bool MultiExecute2(const std::string& url1, const std::string& url2, TZVCamCommand command,
+                     const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
+  // Reads the image settings again after it succeeded, then raises OnMoved.
+  bool MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command);
+  // That end of a command, for those who send two requests as one.
+  void ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); }
+  // Waits until no command thread runs.
+  void WaitThreadExecute();
+  // A device operation of the camera's maker; false for any other source.
+  bool CallIPCameraMethod(TZVCamMethod method, const std::string& param1 = "");
+  // Reads the image settings from the camera.
+  bool GetVideoProperty();
+  // The result of the last command that ended.
+  bool LastResult() const { return FResult; }
+
+  // What the camera offers, and what its login may use.
+  TZVCamProperties GetAvailableCamProperties() const;
+  TZVCamMethods GetAvailableCamMethods() const;
+  TZVCamProperties GetAccessibleCamProperties() const;
+  TZVCamMethods GetAccessibleCamMethods() const;
+
+  // Store only: what a camera reported.
+  void DoSetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
+  void DoSetQuality(int value) { FQuality = value; }
+  void DoSetFocusType(int value) { FFocusType = value; }
+  void DoSetFocusDistance(int value) { FFocusDistance = value; }
+  void DoSetVideoMode(TZVVideoMode value) { FVideoMode = value; }
+  void DoSetBrightness(int value) { FColorControls[zvccpBrightness] = value; }
+  void DoSetContrast(int value) { FColorControls[zvccpContrast] = value; }
+  void DoSetHue(int value) { FColorControls[zvccpHue] = value; }
+  void DoSetSaturation(int value) { FColorControls[zvccpSaturation] = value; }
+  void DoSetSharpness(int value) { FColorControls[zvccpSharpness] = value; }
+  void DoSetFlip(int value) { FFlip = value; }
+  int Flip() const { return FFlip; }
+  int Quality() const { return FQuality; }
+  TZVVideoMode VideoMode() const { return FVideoMode; }
+  int FocusType() const { return FFocusType; }
+  int GetFocusDistance() const;
+  void SetQuality(int value);
+  void SetFocusType(int value);
+  void SetFocusDistance(int value);
+  void SetVideoMode(TZVVideoMode value);
+  bool SwitchLEDOn();
+  bool SwitchLEDOff();
+
+  // --- Finding out which camera answers at CameraHost and CameraPort. In zvsmNoWait each returns
+  // at once with nothing, and its event brings the outcome.
+
+  // Probes the makers, then the model table's addresses; a maker found is read into the model.
+  bool SearchCamera(TZVCameraTypes cameraTypes = {});
+  // Only probes; a model-table address found becomes URL, and the host and port are cleared.
+  TZVCameraTypes SearchCameraToIP(const std::string& ip, uint16_t port,
+                                  TZVCameraTypes cameraTypes = {});
+  bool IsFoscam(const std::string& ip, uint16_t port);
+  // The first model-table address of those makers that plays; its row's models and makers.
+  std::string IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
+                           std::string& models);
+  bool IsSearchCamera() const { return FSearchThread != nullptr; }
+  void WaitForSearch();
+  // Reads every group of the maker the camera is known to be.
+  bool Prepare();
+  int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
+  void SetCameraSearchTimeOut(int value) { FCameraSearchTimeOut = value; }
+  // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
+  int MaxCameraSearchThreadCount() const { return FMaxCameraSearchThreadCount; }
+  void SetMaxCameraSearchThreadCount(int value) { FMaxCameraSearchThreadCount = value; }
+  // Any thread: what the model-table search found.
+  void FoundStreamURL(const std::string& url, const std::string& models);
+
+  // --- The camera's own configuration, as it last reported it. See MZVCameraParameters.h.
+
+  TZVCameraParameters& Parameters() { return *FParameters; }
+  // Requests one set-URL of a group on a thread of its own, even while another runs; the camera
+  // then reads the group back and raises OnSetProperty.
+  void SetProperty(TZVCamPropertyGroup group, const std::string& url);
+
+  // --- The camera's accounts. A change of the list changes the account on an IP camera.
+
+  TZVCamUserCollection& Users() { return FUsers; }
+  void SetUsers(const TZVCamUserCollection& value) { FUsers.Assign(value); }
+  void AddUser(const std::string& userName, const std::string& password, TZVUserAccess access);
+  void ModifyUser(int index, const std::string& userName, const std::string& password,
+                  TZVUserAccess access);
+  // Reads the accounts from the camera.
+  bool RefreshUsers();
+
+  // --- Pan and tilt. Mirroring is taken into account; the flags go by the direction as called.
+
+  bool Move(TZVCamMovementEx direction);
+  // A stop that comes while the move is still being sent goes after it.
+  bool MoveStop(TZVCamMovementEx direction);
+  bool MoveStop();
+  bool CanMove(TZVCamMovementEx direction) const;
+  bool MoveLeft() { return Move(zvdLeft); }
+  bool MoveRight() { return Move(zvdRight); }
+  bool MoveUp() { return Move(zvdUp); }
+  bool MoveDown() { return Move(zvdDown); }
+  bool MoveLeftUp() { return Move(zvdUpLeft); }
+  bool MoveLeftDown() { return Move(zvdDownLeft); }
+  bool MoveRightUp() { return Move(zvdUpRight); }
+  bool MoveRightDown() { return Move(zvdDownRight); }
+  bool MoveHPatrol() { return Move(zvdHPatrol); }
+  bool MoveVPatrol() { return Move(zvdVPatrol); }
+  bool MoveCenter() { return Move(zvdHome); }
+  bool MoveLeftStop() { return MoveStop(zvdLeft); }
+  bool MoveRightStop() { return MoveStop(zvdRight); }
+  bool MoveUpStop() { return MoveStop(zvdUp); }
+  bool MoveDownStop() { return MoveStop(zvdDown); }
+  bool MoveHPatrolStop() { return MoveStop(zvdHPatrol); }
+  bool MoveVPatrolStop() { return MoveStop(zvdVPatrol); }
+  static TZVCamCommand DirectionToCommand(TZVCamMovementEx direction);
+  static TZVCamMovementEx CommandToDirection(TZVCamCommand command);
 
   // --- Other components
 
@@ -254,6 +425,12 @@ class TZVCamera : public TZVVideoSource,
   TZVCamProgressEvent OnProgress;  // its sender is the reading thread
   TZVOnLoginEvent OnLogin;
   TZVCamDoneEvent OnSetProperty;
+  TZVCamDoneEvent OnMoved;  // a move, a stop or a picture setting has ended
+  TZVCamDoneEvent OnSearchComplete;
+  TZVCamDoneEvent OnCommandStart;  // a single probe has ended
+  TZVCamDoneEvent OnPrepared;
+  // Raised after OnMoved; for the joystick that the camera registered with.
+  TZVCamDoneEvent CtrlDoneControlEvent;
   // Never raised.
   TZVCamDownloadEvent OnDownload;
   TZVCamDoneEvent OnDownloaded;
@@ -286,6 +463,7 @@ class TZVCamera : public TZVVideoSource,
   void Notification(TComponent* component) override;
 
  private:
+  friend class TZVCamCommandThread;
   friend class TZVCamHTTPGetThread;
   friend class TZVCamRTSPGetThread;
   friend class TZVCamThreadWithFFMPEG;
@@ -302,7 +480,7 @@ class TZVCamera : public TZVVideoSource,
 
   // For the camera's threads.
   TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const;
-  void PostDataRead(int64_t size, const std::string& text);
+  void PostDataRead(int64_t size, const std::string& text) const;
   std::string NextVideoImage();
   bool HasFrameConsumers() const;
   void CountFrame();
@@ -314,6 +492,44 @@ class TZVCamera : public TZVVideoSource,
   void WaitForReader();
   void RestartVideoStream();
   void RaiseOnMainThread(const std::function<void()>& raise);
+
+  static constexpr int kMoveRepeatMs = 100;
+  void InitCommands();
+  // The GET that every command and read makes; see MZVCameraRequest.cpp.
+  struct TCameraReply;
+  TCameraReply RequestCamera(const std::string& url, TZVTimeOut timeOut, const std::string& user,
+                             const std::string& password, const TInterrupt* interrupt) const;
+  bool IsRequestAborted(const TInterrupt* interrupt) const;
+  bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt) const;
+  bool CanCommand(bool ignoreCommandLock = false) const;
+  bool StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
+                    bool holdsLock = true);
+  void ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group);
+  void CommandEnded(TZVCamCommandThread& thread);
+  void ThreadExecuteDone(TZVCamCommandThread& thread);
+  void ThreadDoneVideoProperty(TZVCamCommandThread& thread);
+  void StopCommandThreads();
+  using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
+  // False in zvsmNoWait; else the worker's result, after its handler ran.
+  bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
+  bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
+  void HookAppendUser(TZVCamUser& user);
+  void HookModifyUser(TZVCamUser& user);
+  void HookRemoveUser(TZVCamUser& user);
+
+  // Pan and tilt
+  TZVCamMovementEx GetRealDirection(TZVCamMovementEx direction) const;
+  bool InitMovement(TZVCamMovementEx direction, bool command);
+  bool InitStopMovement1(TZVCamMovementEx direction) const;
+  bool InitStopMovement2(TZVCamMovementEx direction);
+  bool MoveIPCamera(TZVCamMovementEx direction);
+  bool StopMoveIPCamera(TZVCamMovementEx direction);
+  void ThreadCallMoveDone(TZVCamCommandThread& thread);
+  void SendPendingStops();
+  void RaiseMoved(int status);
+  void EnableTimerMove();
+  void DisableTimerMove();
+  void DoTimerMove();
 
   void ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
   void InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
@@ -368,6 +584,37 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<int> FDesktopZoomPercent = 100;
 
   std::atomic<int> FCommandLockCount = 0;
+  std::atomic<TZVSendMode> FCommandMode = zvsmWait;
+  TGuarded<TZVCameraTypes> FIPCameraTypes;
+  std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
+  std::atomic<TZVUserAccess> FUserAccess = uaNone;
+  std::atomic<bool> FIsControllableCamera = false;
+  std::atomic<int> FMaxUsers = 0;
+  std::atomic<int> FDLinkModelIndex = 0;
+  std::atomic<int> FQuality = 0;
+  std::atomic<int> FFocusType = 0;
+  std::atomic<int> FFocusDistance = 0;
+  std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
+  TZVCamUserCollection FUsers;
+  std::unique_ptr<TZVCameraParameters> FParameters;
+  // The command threads that run, the waited ones too; the current one is the last started.
+  std::vector<TZVCamCommandThread*> FCommandThreads;
+  TZVCamCommandThread* FThreadExecute = nullptr;
+  bool FResult = false;
+  // Pan and tilt, by TZVCamMovementEx; only the patrols and the four straight directions count.
+  struct TMoveFlags {
+    bool Moving = false;
+    bool Executing = false;
+    bool Stopped = false;
+    bool NeedStop = false;
+  };
+  std::array<TMoveFlags, zvdDown + 1> FMoves{};
+  std::unique_ptr<TTimer> FTimerMove;
+  // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
+  std::vector<TZVBaseCamThread*> FSearchWorkers;
+  TZVBaseCamThread* FSearchThread = nullptr;
+  std::atomic<int> FCameraSearchTimeOut = 3000;
+  std::atomic<int> FMaxCameraSearchThreadCount = 40;
   ICameraControl* FCameraControl = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
 

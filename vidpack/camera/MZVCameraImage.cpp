@@ -1,9 +1,40 @@
 // One set of picture settings, whatever the camera plays.
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVIPCamAPI.h>
 
 namespace vidpack {
 
+namespace {
+
+struct TColorCommand {
+  TZVCamProperty Property;
+  TZVCamCommand Command;
+};
+// By TZVColorControlProperty.
+constexpr std::array<TColorCommand, 5> kColorCommands{{{zvcp_Brightness, zvcmdBrightness},
+                                                       {zvcp_Contrast, zvcmdContrast},
+                                                       {zvcp_Saturation, zvcmdSaturation},
+                                                       {zvcp_Hue, zvcmdHue},
+                                                       {zvcp_Sharpness, zvcmdSharpness}}};
+
+}  // namespace
+
+// Sends one picture setting of an IP camera. Without a host it sends nothing and reports nothing.
+bool TZVCamera::SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command) {
+  if (CameraHost().empty()) return false;
+  const std::string url = TZVIPCameraAPI::SetPropURL(this, property, std::to_string(value));
+  const bool sent = !url.empty() && MultiExecuteVideoProperty(url, command);
+  if (!sent) EndApplyProperties(false);
+  return sent;
+}
+
 void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
+  if (DeviceType() == zvdtIPCamera && !IsDesigning() && !IsLoading() && !CameraHost().empty()) {
+    if (SetIPCameraProperty(zvcp_VideoResolution, value, zvcmdVideoResolution)) {
+      FVideoResolution = value;
+    }
+    return;
+  }
   const bool isOnlyStored = IsDesigning() || IsLoading() || DeviceType() == zvdtIPCamera;
   if (const auto device = FDevice; isOnlyStored || (device && device->SetVideoResolution(value))) {
     FVideoResolution = value;
@@ -18,11 +49,57 @@ int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
 }
 
 void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int value) {
+  if (DeviceType() == zvdtIPCamera) {
+    const TColorCommand& command = kColorCommands.at(control);
+    if (SetIPCameraProperty(command.Property, value, command.Command)) {
+      FColorControls.at(control) = value;
+    }
+    return;
+  }
   if (FDevice) FDevice->SetColorControlProperty(control, value);
 }
 
+void TZVCamera::SetQuality(int /*value*/) { EndApplyProperties(false); }
+
+void TZVCamera::SetFocusType(int value) {
+  if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
+    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType)) FFocusType = value;
+    return;
+  }
+  EndApplyProperties(false);
+}
+
+int TZVCamera::GetFocusDistance() const {
+  return DeviceType() == zvdtIPCamera ? FFocusDistance.load() : 0;
+}
+
+void TZVCamera::SetFocusDistance(int value) {
+  if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
+    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist)) FFocusDistance = value;
+    return;
+  }
+  EndApplyProperties(false);
+}
+
+void TZVCamera::SetVideoMode(TZVVideoMode value) {
+  if (DeviceType() != zvdtIPCamera || CameraHost().empty()) return;
+  const std::string url = TZVIPCameraAPI::SetPropURL(this, zvcp_VideoMode, std::to_string(value));
+  if (!url.empty() && MultiExecute(url, zvcmdNone)) FVideoMode = value;
+}
+
+bool TZVCamera::SwitchLEDOn() { return CallIPCameraMethod(zvcm_LedOn); }
+bool TZVCamera::SwitchLEDOff() { return CallIPCameraMethod(zvcm_LedOff); }
+
 bool TZVCamera::GetColorControlPropertyRange(TZVColorControlProperty control, int& minValue,
                                              int& maxValue, int& defValue, int& step) {
+  if (DeviceType() == zvdtIPCamera) {
+    minValue = maxValue = defValue = 0;
+    step = 1;
+    return !CameraHost().empty() &&
+           GetAccessibleCamProperties().Contains(kColorCommands.at(control).Property) &&
+           TZVIPCameraAPI::GetColorControlPropertyRange(this, control, minValue, maxValue, defValue,
+                                                        step);
+  }
   const std::optional<TZVControlRange> named =
       FDevice ? FDevice->ColorControlRange(control) : std::nullopt;
   const TZVControlRange range = named.value_or(TZVControlRange());
@@ -43,6 +120,7 @@ bool TZVCamera::ResetColorControlProperty(TZVColorControlProperty control) {
 }
 
 bool TZVCamera::ResetImageSetting() {
+  if (CallIPCameraMethod(zvcm_ResetImageSettings)) return true;
   bool anyReset = false;
   for (const auto control :
        {zvccpBrightness, zvccpContrast, zvccpSaturation, zvccpHue, zvccpSharpness}) {
@@ -51,8 +129,18 @@ bool TZVCamera::ResetImageSetting() {
   return anyReset;
 }
 
-// Only an IP camera mirrors its picture; a device keeps the flags, and that counts as a failure.
+// An IP camera mirrors its picture; a device keeps the flags, and that counts as a failure.
 bool TZVCamera::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) {
+  if (DeviceType() == zvdtIPCamera) {
+    int flip = horizontally ? kFlipHorizontally : FFlip & ~kFlipHorizontally;
+    flip = vertically ? flip | kFlipVertically : flip & ~kFlipVertically;
+    if (CallIPCameraMethod(zvcm_Flip, std::to_string(flip))) {
+      FFlip = flip;
+      return true;
+    }
+    EndApplyProperties(false);
+    return false;
+  }
   if (FDevice) FDevice->SetFlipHorizontallyFlipVertically(horizontally, vertically);
   EndApplyProperties(false);
   return false;

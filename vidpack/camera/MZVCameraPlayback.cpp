@@ -1,6 +1,8 @@
 // Starting and stopping, and the notices of both.
+#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/MZVThreads.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
@@ -77,6 +79,8 @@ void TZVCamera::Abort() {
   const TScopeExit done([this] { FAborting = IsDestroying(); });
   const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
+  for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
+  for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
   if (FReader) FReader->Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();

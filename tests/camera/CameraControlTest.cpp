@@ -1,0 +1,415 @@
+#include <gtest/gtest.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI1.h>
+
+#include "tests/camera/FakeCamera.h"
+#include "tests/support/Network.h"
+#include "tests/support/Wait.h"
+
+namespace vidpack::test {
+namespace {
+
+// A camera aimed at the fake, and the events it raised.
+struct TControlledCamera {
+  explicit TControlledCamera(const TFakeCamera& fake, TZVSendMode mode = zvsmWait) {
+    fake.Aim(Camera);
+    Camera.SetCommandMode(mode);
+    Camera.OnMoved = [this](TObject*, int status) { Moved.push_back(status); };
+    Camera.OnSetProperty = [this](TObject*, int status) { SetProperty.push_back(status); };
+  }
+  std::vector<int> Moved;
+  std::vector<int> SetProperty;
+  TZVCamera Camera;
+};
+
+// The decoder commands that the fake was sent, in order.
+std::vector<std::string> MoveCodes(const TFakeCamera& fake) {
+  std::vector<std::string> codes;
+  for (const std::string& request : fake.Requests()) {
+    if (!request.starts_with("decoder_control.cgi")) continue;
+    const size_t at = request.find("command=");
+    codes.push_back(request.substr(at + 8, request.find('&', at) - at - 8));
+  }
+  return codes;
+}
+
+TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  const std::string base = "http://127.0.0.1:" + std::to_string(fake.Port()) + "/";
+
+  EXPECT_NE(camera.ExecuteStr(base + "get_camera_params.cgi").find("var brightness=96;"),
+            std::string::npos);
+  // An error page is still a reply, but it ends the reading and fails a command.
+  EXPECT_NE(camera.ExecuteStr(base + "nothing.cgi").find("404 Not Found"), std::string::npos);
+  EXPECT_FALSE(camera.ExecuteURL(base + "nothing.cgi"));
+  fake.Set("reboot", 500);
+  EXPECT_FALSE(camera.ExecuteURL(base + "reboot.cgi"));
+  EXPECT_TRUE(camera.ExecuteURL(base + "restore_factory.cgi"));
+
+  // A reply that never ends stops at the limit, or at 16 MiB.
+  const std::string limited = camera.ExecuteStr(base + "endless.cgi", false, 15000);
+  EXPECT_GE(limited.size(), 15000u);
+  EXPECT_LE(limited.size(), 15000u + 10240u);
+  EXPECT_EQ(camera.ExecuteStr(base + "endless.cgi").size(), size_t{16} << 20);
+
+  camera.LockCommands();
+  EXPECT_EQ(camera.ExecuteStr(base + "get_params.cgi"), "");
+  EXPECT_FALSE(camera.ExecuteURL(base + "restore_factory.cgi"));
+  EXPECT_NE(camera.ExecuteStr(base + "get_params.cgi", true), "");
+  camera.UnlockCommands();
+
+  camera.SetCameraPort(static_cast<uint16_t>(FreePort()));  // nobody there
+  EXPECT_FALSE(TZVFoscamAPI_Ver1::SwitchLed(camera, true));
+}
+
+TEST(CameraMoves, FoscamCodesWithMirroringAndHome) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+
+  EXPECT_TRUE(camera.MoveLeft());
+  EXPECT_TRUE(camera.MoveLeftStop());
+  camera.DoSetFlip(2);  // mirrored left to right
+  EXPECT_TRUE(camera.MoveLeft());
+  EXPECT_TRUE(camera.MoveLeftStop());
+  EXPECT_TRUE(camera.MoveCenter());
+  EXPECT_FALSE(camera.MoveLeftStop()) << "already stopped";
+  EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"4", "5", "6", "7", "25"}));
+  EXPECT_EQ(watched.Moved, (std::vector<int>{0, 0, 0, 0, 0}));
+
+  camera.LockCommands();
+  EXPECT_FALSE(camera.MoveStop());
+  EXPECT_FALSE(camera.MoveRight());
+  camera.UnlockCommands();
+  EXPECT_EQ(MoveCodes(fake).size(), 5u);
+}
+
+TEST(CameraMoves, StopsThatComeEarlyAreSentAfterTheMove) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake, zvsmNoWait);
+  TZVCamera& camera = watched.Camera;
+  fake.Set("decoder_control", 0, 300);
+
+  EXPECT_TRUE(camera.MoveRightUp());
+  EXPECT_FALSE(camera.MoveRight()) << "its command is still on its way";
+  EXPECT_TRUE(camera.MoveRightStop());
+  EXPECT_TRUE(camera.MoveUpStop());
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 3; }));
+  EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"91", "7", "1"}));
+  EXPECT_EQ(watched.Moved, (std::vector<int>{0, 0, 0}));
+
+  // A move that fails drops its stop, and does not block the next move.
+  fake.Set("decoder_control", 500, 200);
+  EXPECT_TRUE(camera.MoveLeft());
+  EXPECT_TRUE(camera.MoveLeftStop());
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 4 && !camera.AreCommandsLocked(); }));
+  EXPECT_EQ(watched.Moved.back(), 1);
+  fake.Set("decoder_control", 0);
+  EXPECT_TRUE(camera.MoveLeft());
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 5; }));
+  EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"91", "7", "1", "4", "4"}));
+}
+
+TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+
+  camera.SetBrightness(50);
+  EXPECT_EQ(fake.Query(0)["param"], "1");
+  EXPECT_EQ(fake.Query(0)["value"], "50");
+  EXPECT_TRUE(fake.Requests().at(1).starts_with("get_camera_params.cgi"));
+  EXPECT_EQ(camera.GetBrightness(), 50);
+  EXPECT_EQ(watched.Moved, std::vector<int>{0});
+
+  fake.Set("camera_control", 500);
+  camera.SetBrightness(70);
+  EXPECT_EQ(camera.GetBrightness(), 50);
+  EXPECT_EQ(watched.Moved, (std::vector<int>{0, 1}));
+  EXPECT_EQ(watched.SetProperty, std::vector<int>{1});
+  fake.Set("camera_control", 0);
+
+  EXPECT_TRUE(camera.SetFlipHorizontallyFlipVertically(true, true));
+  EXPECT_EQ(camera.Flip(), 3);
+  camera.SetQuality(5);
+  EXPECT_EQ(watched.SetProperty, (std::vector<int>{1, 1}));
+
+  const size_t sent = fake.Requests().size();
+  camera.SetCameraHost("");
+  camera.SetBrightness(10);
+  EXPECT_EQ(fake.Requests().size(), sent);
+  EXPECT_EQ(watched.SetProperty.size(), 2u);
+
+  fake.Aim(camera);
+  camera.SetCommandMode(zvsmNoWait);
+  fake.Set("camera_control", 0, 300);
+  camera.SetContrast(3);
+  camera.SetContrast(5);  // refused: the first holds the lock
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 4; }));
+  EXPECT_EQ(camera.GetContrast(), 3);
+  int minValue = 0, maxValue = 0, defValue = 0, step = 0;
+  EXPECT_TRUE(
+      camera.GetColorControlPropertyRange(zvccpContrast, minValue, maxValue, defValue, step));
+  EXPECT_EQ(std::tuple(minValue, maxValue, defValue, step), std::tuple(0, 6, 4, 1));
+}
+
+TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.Users().UserNames(), TStrings{"admin"});
+  EXPECT_EQ(camera.MaxUsers(), 8);
+
+  const std::string password = "p&s s#\xC3\xA9";
+  camera.AddUser("bob", password, uaOperator);
+  camera.AddUser("eve", "e", uaVisitor);
+  auto query = fake.Query(1);
+  EXPECT_EQ(query["user2"], "bob");
+  EXPECT_EQ(query["pwd2"], password);
+  EXPECT_EQ(query["pri2"], "1");
+  EXPECT_EQ(query["user"], "admin") << "the login stays apart";
+  EXPECT_NE(fake.Requests().at(1).find("pwd2=p%26s%20s%23%C3%A9"), std::string::npos);
+
+  // Deleting the second of three: the third moves up, the other slots are emptied.
+  camera.Users().Delete(1);
+  query = fake.Query(3);
+  EXPECT_EQ(query["user1"], "admin");
+  EXPECT_EQ(query["user2"], "eve");
+  for (int slot = 3; slot <= 8; ++slot) EXPECT_EQ(query["user" + std::to_string(slot)], "");
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"admin", "eve"}));
+  for (const std::string& request : fake.Requests()) {
+    EXPECT_EQ(request.find("User0"), std::string::npos) << request;
+  }
+  const size_t sent = fake.Requests().size();
+  {
+    TControlledCamera another(fake);
+    ASSERT_TRUE(another.Camera.RefreshUsers());
+  }
+  EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
+}
+
+TEST(CameraUsers, HooksSeeTheAccountAsItWas) {
+  TZVCamUserCollection users;
+  std::vector<std::string> seen;
+  users.OnAppend = [&](TZVCamUser& user) { seen.push_back("add " + user.UserName()); };
+  users.OnModify = [&](TZVCamUser& user) {
+    seen.push_back("modify " + user.OldPassword() + ">" + user.Password());
+  };
+  users.OnRemove = [&](TZVCamUser& user) { seen.push_back("remove " + user.UserName()); };
+
+  EXPECT_EQ(users.Add().UserName(), "User0");
+  users.AddUser("admin", "a", uaAdmin);
+  users[1].SetPassword("b");
+  users[1].SetPassword("b");
+  EXPECT_EQ(users[1].OldPassword(), "b");
+  EXPECT_EQ(users.FindUser("Admin"), -1);
+  users.Delete(users.FindUser("admin"));
+  users.Clear();
+  EXPECT_EQ(seen, (std::vector<std::string>{"add admin", "modify a>b", "remove admin"}));
+}
+
+TEST(CameraControl, TheFacadeChoosesTheMakerAndCutsByAccess) {
+  TZVCamera camera;
+  camera.SetCameraHost("10.0.0.5");
+  camera.SetUserName("admin");
+  camera.DoSetIPCameraTypes({zvctFoscam, zvctAxis});
+  camera.DoSetUserAccess(uaAdmin);
+  TZVIPCamAPIType type{};
+  ASSERT_TRUE(TZVIPCameraAPI::GetAPIType(&camera, type));
+  EXPECT_EQ(type, zvcatFoscam_ver1);
+  EXPECT_EQ(TZVIPCameraAPI::GetH264URL(&camera), "rtsp://admin:@10.0.0.5/videoMain");
+  camera.SetCameraPort(8080);
+  camera.DoSetVideoResolution(zv1280_720);
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera),
+            "http://10.0.0.5:8080/videostream.cgi?resolution=32&user=admin&pwd=");
+  EXPECT_EQ(TZVIPCameraAPI::GetStopURL(&camera, zvdUpLeft), "");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_VideoMode, "3"), "");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_Hue, "3"), "");
+
+  struct TCase {
+    TZVUserAccess Access;
+    TZVCamMethods Methods;
+    bool Users;
+  };
+  const TZVCamMethods all{zvcm_VideoStream, zvcm_SnapShot, zvcm_Move, zvcm_LedOn, zvcm_LedOff};
+  for (const TCase& row : {TCase{uaVisitor, {zvcm_VideoStream, zvcm_SnapShot}, false},
+                           TCase{uaOperator, {zvcm_VideoStream, zvcm_SnapShot, zvcm_Move}, false},
+                           TCase{uaAdmin, all, true}, TCase{uaNone, all, false}}) {
+    camera.DoSetUserAccess(row.Access);
+    EXPECT_EQ(TZVIPCameraAPI::GetAccessibleMethods(&camera, zvcpNone), row.Methods) << row.Access;
+    EXPECT_EQ(camera.GetAccessibleCamProperties().Contains(zvcp_Users), row.Users) << row.Access;
+  }
+
+  camera.LockCommands();
+  EXPECT_FALSE(TZVIPCameraAPI::GetAPIType(&camera, type));
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera), "");
+  camera.UnlockCommands();
+
+  camera.DoSetIPCameraTypes({zvctTrendnet});
+  camera.SetRTSPPort(0);
+  EXPECT_EQ(TZVIPCameraAPI::GetH264URL(&camera), "rtsp://admin:@10.0.0.5/Streaming/Channels/1");
+  EXPECT_EQ(TZVIPCameraAPI::GetAvailableMethods(&camera, zvcpNone),
+            (TZVCamMethods{zvcm_VideoStream, zvcm_SnapShot}));
+  EXPECT_FALSE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdUpLeft));
+}
+
+TEST(CameraControl, RepliesAreReadByWholeKeys) {
+  const std::string reply = "var ftp_port=21;\r\nvar port=80;\nvar pwd='a;b';\nvar x=1\r\nvar e=;";
+  EXPECT_EQ(ReplyText(reply, "port"), "80");
+  EXPECT_EQ(ReplyText(reply, "ftp_port"), "21");
+  EXPECT_EQ(ReplyText(reply, "pwd"), "a;b");
+  EXPECT_EQ(ReplyText(reply, "x"), "1");
+  EXPECT_EQ(ReplyValue(reply, "e"), std::optional<std::string>(""));
+  EXPECT_EQ(ReplyValue(reply, "missing"), std::nullopt);
+  EXPECT_EQ(ReplyInt(reply, "pwd", 7), 7);
+  EXPECT_THROW(ReplyStrictInt(reply, "pwd"), EConvertError);
+  EXPECT_TRUE(ReplyBool("a=yes", "a"));
+  EXPECT_FALSE(ReplyBool("a=0", "a"));
+}
+
+TEST(CameraControl, PanasonicAndDLinkAddresses) {
+  TZVCamera camera;
+  camera.SetCameraHost("cam");
+  camera.DoSetIPCameraTypes({zvctPanasonic});
+  camera.DoSetVideoResolution(zv1024_768);
+  camera.DoSetQuality(qtFavorMotion);
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera),
+            "http://cam/nphMotionJpeg?Resolution=640x480&Quality=Motion");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_FocusDist, "3"), "");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_FocusDist, "2"),
+            "http://cam/Set?Func=Focus&Kind=0&Dist=2");
+  EXPECT_EQ(TZVIPCameraAPI::SetPropURL(&camera, zvcp_Brightness, "7"), "") << "no level code";
+  std::string url1, url2;
+  TZVIPCameraAPI::GetMoveURLs(&camera, zvdUpLeft, url1, url2);
+  EXPECT_NE(url1.find("Direction=PanLeft"), std::string::npos);
+  EXPECT_NE(url2.find("Direction=TiltUp"), std::string::npos);
+  EXPECT_TRUE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdUpLeft));
+  EXPECT_FALSE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdHPatrol));
+  camera.SetUserName("a b");
+  camera.SetCameraPort(8080);
+  EXPECT_TRUE(TZVIPCameraAPI::SetPropURL(&camera, zvcp_Brightness, "1")
+                  .starts_with("http://a%20b:@cam:8080/Set?"));
+
+  camera.DoSetIPCameraTypes({zvctDLink, zvctAxis});
+  TZVIPCamAPIType type{};
+  ASSERT_TRUE(TZVIPCameraAPI::GetAPIType(&camera, type));
+  EXPECT_EQ(type, zvcatDLink);
+  int low = 1, high = 1, def = 1, step = 7;
+  EXPECT_FALSE(
+      TZVIPCameraAPI::GetColorControlPropertyRange(&camera, zvccpBrightness, low, high, def, step));
+  EXPECT_EQ(std::tuple(low, high, def), std::tuple(0, 0, 0));
+  EXPECT_EQ(DLinkModelIndex("dcs-3110"), 1);
+  EXPECT_EQ(DLinkModelIndex("DCS-900"), 4);
+  EXPECT_EQ(DLinkModelIndex("DCS-9000"), 0);
+  EXPECT_EQ(DLinkModelName("x<product>DCS-930L</product>"), "DCS-930L");
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera), "") << "a model of no group";
+  camera.DoSetDLinkModelIndex(2);
+  EXPECT_EQ(TZVIPCameraAPI::GetMJpegURL(&camera), "http://a%20b:@cam:8080/mjpeg.cgi");
+  camera.DoSetUserAccess(uaPresent);
+  EXPECT_EQ(TZVIPCameraAPI::GetAccessibleProperties(&camera, zvcpParameters),
+            (TZVCamProperties{zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}));
+}
+
+TEST(CameraMoves, PanasonicRepeatsAMoveUntilItStops) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake, zvsmNoWait);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetIPCameraTypes({zvctPanasonic});
+  const auto moves = [&] {
+    return std::ranges::count_if(fake.Requests(), [](const std::string& request) {
+      return request.starts_with("nphControlCamera");
+    });
+  };
+  EXPECT_TRUE(camera.MoveLeft());
+  ASSERT_TRUE(PumpUntil([&] { return moves() >= 3; }));
+  EXPECT_TRUE(camera.MoveLeftStop());
+  ASSERT_TRUE(PumpUntil([&] { return !camera.AreCommandsLocked(); }));
+  const auto sent = moves();
+  PumpFor(400);
+  EXPECT_EQ(moves(), sent);
+}
+
+// The commands of the second generation that the fake was sent, in order.
+std::vector<std::string> Commands(const TFakeCamera& fake) {
+  std::vector<std::string> commands;
+  for (const std::string& request : fake.Requests()) {
+    const size_t at = request.find("cmd=");
+    if (at != std::string::npos)
+      commands.push_back(request.substr(at + 4, request.find('&', at) - at - 4));
+  }
+  return commands;
+}
+
+TEST(CameraSecondGeneration, AccountsPictureAndStreams) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"admin", "guest"})) << "its count is not trusted";
+  EXPECT_EQ(camera.Users()[1].Password(), "g");
+  EXPECT_EQ(camera.Users()[1].Access(), uaVisitor);
+
+  size_t first = fake.Requests().size();
+  camera.AddUser("bob", "p&w", uaOperator);
+  auto query = fake.Query(first);
+  EXPECT_EQ(query["cmd"], "addAccount");
+  EXPECT_EQ(query["usrName"], "bob");
+  EXPECT_EQ(query["usrPwd"], "p&w");
+  EXPECT_EQ(query["privilege"], "1");
+  camera.ModifyUser(2, "robert", "p&w", uaOperator);
+  query = fake.Query(first + 1);
+  EXPECT_EQ(query["cmd"], "changeUserNameAndPwdTogether");
+  EXPECT_EQ(query["usrName"], "bob");
+  EXPECT_EQ(query["newUsrName"], "robert");
+  const size_t sent = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaAdmin);  // guest's password is known: delete and add
+  EXPECT_EQ(fake.Requests().size(), sent + 2);
+  camera.Users()[1].SetPassword("");
+  const size_t afterPassword = fake.Requests().size();
+  camera.Users()[1].SetAccess(uaOperator);  // no password: the camera cannot take it
+  EXPECT_EQ(fake.Requests().size(), afterPassword);
+  for (const std::string& request : fake.Requests()) {
+    EXPECT_EQ(request.find("=User"), std::string::npos) << request;
+  }
+
+  camera.SetContrast(40);
+  first = fake.Requests().size() - 5;
+  EXPECT_NE(fake.Requests()[first].find("setContrast&constrast=40"), std::string::npos);
+  EXPECT_EQ(camera.GetContrast(), 40);
+
+  // No-wait: both halves of a flip go, mirroring first.
+  camera.SetCommandMode(zvsmNoWait);
+  fake.Set("cmd:mirrorVideo", 0, 200);
+  EXPECT_TRUE(camera.SetFlipHorizontallyFlipVertically(true, false));
+  ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 2; }));
+  std::vector<std::string> commands = Commands(fake);
+  const auto mirror = std::ranges::find(commands, "mirrorVideo");
+  ASSERT_NE(mirror, commands.end());
+  EXPECT_EQ(*(mirror + 1), "flipVideo");
+  EXPECT_EQ(camera.Flip(), 2);
+  camera.SetCommandMode(zvsmWait);
+
+  EXPECT_NE(TZVIPCameraAPI::GetMJpegURL(&camera).find("cmd=snapPicture2&usr=admin"),
+            std::string::npos);
+  EXPECT_EQ(
+      TZVIPCameraAPI::GetStopURL(&camera, zvdHome).find("cmd=ptzStopRun") != std::string::npos,
+      true);
+  EXPECT_TRUE(camera.MoveLeft());
+  EXPECT_EQ(Commands(fake).back(), "ptzMoveRight") << "the picture is mirrored";
+
+  const size_t before = fake.Requests().size();
+  {
+    TControlledCamera another(fake);
+    another.Camera.DoSetProtocolVersion(zvpvVer1_2);
+  }
+  EXPECT_EQ(fake.Requests().size(), before) << "destroying a camera sends nothing";
+}
+
+}  // namespace
+}  // namespace vidpack::test

@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <vidpack/camera/MZVCamera.h>
+
+#include "tests/camera/FakeCamera.h"
+
+namespace vidpack::test {
+namespace {
+
+struct TModelCamera {
+  explicit TModelCamera(const TFakeCamera& fake) {
+    fake.Aim(Camera);
+    Camera.OnSetProperty = [this](TObject*, int status) { Statuses.push_back(status); };
+  }
+  std::vector<int> Statuses;
+  TZVCamera Camera;
+};
+
+bool ReadAll(TZVCameraParameters& model) {
+  bool all = model.GetProperties();
+  for (TZVParamGroup* group : model.Groups()) all = group->GetProperties() && all;
+  return all;
+}
+
+TEST(CameraParameters, FirstGenerationGroupsRoundTrip) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  ASSERT_TRUE(ReadAll(model));
+  EXPECT_TRUE(watched.Statuses.empty()) << "reading sends nothing back";
+
+  EXPECT_EQ(model.Alias(), "door");
+  EXPECT_EQ(model.Network().HttpPort(), "81") << "not ftp_port";
+  EXPECT_EQ(model.FtpService().Port(), "21");
+  EXPECT_EQ(model.FtpService().Password(), "a;b");
+  EXPECT_TRUE(model.FtpService().UploadImageEnabled());
+  EXPECT_EQ(model.DateTimeParameter().NTPServer(), "time.nist.gov");
+  EXPECT_EQ(model.DateTimeParameter().GetTimeZoneStr(), "GMT 1");
+  EXPECT_NEAR(static_cast<double>(model.DateTimeParameter().Now()), 1700000000.0, 30.0);
+  EXPECT_EQ(model.AlarmService().MotionDetectSensitivity(), 10);
+  EXPECT_EQ(model.AlarmService().GetScheduler(8, 2), 15);
+  EXPECT_EQ(model.AlarmService().GetScheduler(15, 2), 15);
+  EXPECT_EQ(model.AlarmService().GetScheduler(16, 2), 0);
+  EXPECT_EQ(model.AlarmService().GetArea(0, 0), -1);
+  EXPECT_EQ(model.Decoder().Bitrate(), 9600);
+  EXPECT_EQ(model.PTZSettings().PatrolRate(), 80);
+  EXPECT_EQ(model.MailService().Receivers(), TStrings{"a@example"});
+
+  // One change: one request that carries the rest as it was, then the group is read back.
+  const size_t before = fake.Requests().size();
+  model.FtpService().SetUploadInterval(7);
+  TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 2);
+  EXPECT_TRUE(requests[before].starts_with("set_ftp.cgi?"));
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["cam_user"], "admin");
+  EXPECT_EQ(query["user"], "up");
+  EXPECT_EQ(query["pwd"], "a;b");
+  EXPECT_EQ(query["upload_interval"], "7");
+  EXPECT_EQ(watched.Statuses, std::vector<int>{0});
+  EXPECT_EQ(model.FtpService().UploadInterval(), 7);
+
+  // The schedule and the sensitivity go back as they came.
+  model.AlarmService().SetScheduler(0, 1, 1);
+  query = fake.Query(before + 2);
+  EXPECT_EQ(query["schedule_mon_1"], "4294967295");
+  EXPECT_EQ(query["schedule_sun_0"], "1");
+  EXPECT_EQ(query["motion_sensitivity"], "0");
+
+  model.Decoder().SetBitrate(2400);
+  EXPECT_EQ(fake.Query(before + 4)["baud"], "11");
+  EXPECT_EQ(model.Decoder().Bitrate(), 2400);
+
+  model.Network().SetIPAddr("");
+  EXPECT_TRUE(fake.Requests()[before + 6].starts_with("set_network.cgi?mask="));
+  EXPECT_TRUE(model.Network().DynamicIP());
+  EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(CameraParameters, EqualLockedAndForeignWrites) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  ASSERT_TRUE(model.FtpService().GetProperties());
+  const size_t before = fake.Requests().size();
+
+  model.FtpService().SetServer("ftp.example");
+  EXPECT_EQ(watched.Statuses, std::vector<int>{0}) << "equal: done, nothing sent";
+  watched.Camera.LockCommands();
+  model.FtpService().SetServer("elsewhere");
+  watched.Camera.UnlockCommands();
+  EXPECT_EQ(model.FtpService().Server(), "elsewhere");
+  EXPECT_EQ(watched.Statuses.size(), 1u) << "locked: silence";
+  EXPECT_EQ(fake.Requests().size(), before);
+
+  // An error page, an empty reply or nobody: the model stays.
+  fake.Set("get_params", 401);
+  EXPECT_FALSE(model.FtpService().GetProperties());
+  fake.Set("get_params", 0, 0, "");
+  EXPECT_FALSE(model.FtpService().GetProperties());
+  EXPECT_EQ(model.FtpService().Server(), "elsewhere");
+  EXPECT_EQ(model.FtpService().Password(), "a;b");
+
+  watched.Camera.SetDeviceType(zvdtWebCamera);
+  model.FtpService().SetServer("third");
+  EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 1}));
+}
+
+TEST(CameraParameters, ReceiversAreSentOnceForEachChange) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVMailService& mail = watched.Camera.Parameters().MailService();
+  ASSERT_TRUE(mail.GetProperties());
+  const size_t before = fake.Requests().size();
+
+  mail.AddReceiver("b@example");
+  mail.SetReceiver(0, "c@example");
+  mail.DeleteReceiver(1);
+  const TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 6);
+  EXPECT_EQ(fake.Query(before)["receiver2"], "b@example");
+  EXPECT_EQ(fake.Query(before + 2)["receiver1"], "c@example");
+  auto last = fake.Query(before + 4);
+  EXPECT_EQ(last["receiver1"], "c@example");
+  EXPECT_EQ(last["receiver2"], "");
+  for (const std::string& request : requests) {
+    EXPECT_EQ(request.find("Receiver"), std::string::npos) << request;
+  }
+  EXPECT_EQ(mail.Receivers(), TStrings{"c@example"});
+}
+
+}  // namespace
+}  // namespace vidpack::test

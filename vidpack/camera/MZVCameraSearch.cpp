@@ -1,0 +1,164 @@
+// The camera's side of the search: starting the workers, and storing and telling what they found.
+// Main thread.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
+
+namespace vidpack {
+
+namespace {
+
+int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
+
+// Probes only: a search thread that stores nothing and prepares nothing.
+class TSearchToIPThread : public TZVBaseCamThread {
+ public:
+  TSearchToIPThread(TZVCamera& owner, std::string ip, uint16_t port, TZVCameraTypes types)
+      : TZVBaseCamThread(owner), FIP(std::move(ip)), FPort(port), FTypes(types) {}
+  TZVCameraTypes Found;
+
+ protected:
+  void Execute() override {
+    TIsFoscamThread foscam(FOwner, FIP, FPort);
+    if (FTypes.IsEmpty() || FTypes.Contains(zvctFoscam)) {
+      StartThread(foscam);
+      foscam.WaitFinish(false);
+    }
+    if (foscam.Result()) {
+      FOwner.DoSetProtocolVersion(foscam.GetProtocolVersion());
+      FOwner.DoSetUserAccess(foscam.Access());
+      Found = {zvctFoscam};
+    } else if (!IsAborted()) {
+      TIsCamDevicesThread devices(FOwner, FTypes.IsEmpty() ? TZVCameraTypes{zvctUnknown} : FTypes,
+                                  FOwner.VideoFormat());
+      StartThread(devices);
+      devices.WaitFinish(false);
+      if (devices.Result()) {
+        FOwner.FoundStreamURL(devices.URL, devices.Models);
+        Found = devices.Devices;
+      }
+    }
+    FTResult = !Found.IsEmpty() && !IsAborted();
+  }
+
+ private:
+  const std::string FIP;
+  const uint16_t FPort;
+  const TZVCameraTypes FTypes;
+};
+
+}  // namespace
+
+bool TZVCamera::RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
+  TZVBaseCamThread* const started = worker.get();
+  FSearchWorkers.push_back(started);
+  ResetAbort();
+  started->OnTerminate = [this, done, started](TObject*) {
+    std::erase(FSearchWorkers, started);
+    if (!IsDestroying()) done(*started);
+  };
+  if (CommandMode() == zvsmNoWait) {
+    StartSelfFreeing(std::move(worker));
+    return false;
+  }
+  StartThread(*worker);
+  worker->WaitFor();
+  return worker->Result();
+}
+
+void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
+  SetURL(url);
+  FParameters->SetAliasFromAPI(models);
+  SetCameraHost("");
+  SetCameraPort(0);
+}
+
+bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
+  if (!CanCommand() || IsDestroying()) return false;
+  if (FSearchThread) {
+    Abort();
+    FSearchThread->Abort();
+    WaitForSearch();
+  }
+  CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
+  CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderSearchCamera(this); });
+  SetURL("");
+  auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
+  TZVBaseCamThread* const search = thread.get();
+  FSearchThread = search;
+  return RunWorker(std::move(thread), [this, search](TZVBaseCamThread& ended) {
+    if (&ended != search) return;
+    FSearchThread = nullptr;
+    FResult = ended.Result();
+    const int status = StatusOf(FResult);
+    OnSearchComplete(this, status);
+    CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneSearchCamera(this, status); });
+    CamSenders().ForEach(
+        [&](IMediaSender& sender) { sender.SenderDoneSearchCamera(this, status); });
+  });
+}
+
+void TZVCamera::WaitForSearch() {
+  while (TZVBaseCamThread* search = FSearchThread) {
+    if (search->IsCaller()) return;
+    search->WaitFor();
+    if (FSearchThread == search) FSearchThread = nullptr;  // it ended unseen
+  }
+}
+
+TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
+                                           TZVCameraTypes cameraTypes) {
+  if (!CanCommand() || IsDestroying()) return {};
+  auto thread = std::make_unique<TSearchToIPThread>(*this, ip, port, cameraTypes);
+  TSearchToIPThread* const probe = thread.get();
+  TZVCameraTypes found;
+  RunWorker(std::move(thread), [this, probe, &found](TZVBaseCamThread& ended) {
+    FResult = ended.Result();
+    if (CommandMode() == zvsmWait) found = probe->Found;
+    OnCommandStart(this, StatusOf(FResult));
+  });
+  return found;
+}
+
+bool TZVCamera::IsFoscam(const std::string& ip, uint16_t port) {
+  if (!CanCommand() || IsDestroying()) return false;
+  return RunWorker(std::make_unique<TIsFoscamThread>(*this, ip, port),
+                   [this](TZVBaseCamThread& ended) {
+                     FResult = ended.Result();
+                     OnCommandStart(this, StatusOf(FResult));
+                   });
+}
+
+std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
+                                    std::string& models) {
+  models.clear();
+  if (!CanCommand() || IsDestroying()) return {};
+  auto thread = std::make_unique<TIsCamDevicesThread>(*this, cameraTypes, VideoFormat());
+  TIsCamDevicesThread* const probe = thread.get();
+  std::string url;
+  const bool waiting = CommandMode() == zvsmWait;
+  RunWorker(std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
+    FResult = ended.Result();
+    if (FResult) {
+      DoSetIPCameraTypes(probe->Devices);
+      FoundStreamURL(probe->URL, probe->Models);
+      if (waiting) {
+        url = probe->URL;
+        models = probe->Models;
+        devices = probe->Devices;
+      }
+    }
+    OnCommandStart(this, StatusOf(FResult));
+  });
+  return url;
+}
+
+bool TZVCamera::Prepare() {
+  if (!CanCommand() || IsDestroying()) return false;
+  return RunWorker(std::make_unique<TPrepareThread>(*this, IPCameraTypes(), ProtocolVersion()),
+                   [this](TZVBaseCamThread& ended) {
+                     FResult = ended.Result();
+                     OnPrepared(this, StatusOf(FResult));
+                   });
+}
+
+}  // namespace vidpack

@@ -1,0 +1,370 @@
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/MZVSearchCamThreads.h>
+#include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI1.h>
+
+namespace vidpack {
+
+namespace {
+
+// A start page that streams for ever must not hold the search.
+constexpr uint64_t kMostProbeReply = 4 << 20;
+constexpr int kEndedWaitMs = 1000;
+
+bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+// Neither empty nor an error page.
+bool IsPage(std::string_view reply) { return !reply.empty() && !reply.starts_with("<html>"); }
+
+}  // namespace
+
+void TZVBaseCamThread::Abort() {
+  FTAbort = true;
+  TZVBaseThread::Abort();
+}
+
+// --- The Foscam probe
+
+std::string TIsFoscamThread::Ask(const std::string& pathAndQuery) {
+  const std::string url = "http://" + FIP + ":" + std::to_string(FPort ? FPort : 80) + pathAndQuery;
+  return LowerCase(FOwner.ExecuteStr(url, false, kMostProbeReply, &Termination()));
+}
+
+bool TIsFoscamThread::ProbeFirstGeneration() {
+  const std::string login =
+      TZVFoscamAPI_Ver1::GetParamsForCGI("", FOwner.UserName(), FOwner.UserPassword(), false);
+  if (!Contains(Ask("/get_status.cgi" + login), "sys_ver=")) return false;
+  FProtocolVersion = zvpvVer1;
+  FAccess = uaPresent;
+  constexpr std::pair<std::string_view, TZVUserAccess> kLevels[] = {
+      {"get_camera_params", uaVisitor}, {"camera_control", uaOperator}, {"get_params", uaAdmin}};
+  for (const auto& [script, level] : kLevels) {
+    if (IsAborted() || !IsPage(Ask("/" + std::string(script) + ".cgi" + login))) break;
+    FAccess = level;
+  }
+  return true;
+}
+
+bool TIsFoscamThread::ProbeSecondGeneration() {
+  const std::string root = Ask("/");
+  if (!Contains(root, "<title>ipcam client</title>") && !Contains(root, "<title>foscam</title>")) {
+    return false;
+  }
+  FProtocolVersion = zvpvVer1_2;
+  FAccess = uaPresent;
+  std::string login;
+  if (!FOwner.UserName().empty()) {
+    login =
+        "&usr=" + PercentEncode(FOwner.UserName()) + "&pwd=" + PercentEncode(FOwner.UserPassword());
+  }
+  struct TLevel {
+    std::string_view Command;
+    std::string_view Sign;
+    TZVUserAccess Access;
+  };
+  constexpr TLevel kLevels[] = {{"getDevInfo", "devname", uaVisitor},
+                                {"getPTZSpeed", "speed", uaOperator},
+                                {"getIOAlarmConfig", "alarmlevel", uaAdmin}};
+  for (const TLevel& level : kLevels) {
+    if (IsAborted()) break;
+    const std::string reply =
+        Ask("/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(level.Command) + login);
+    if (!Contains(reply, level.Sign)) break;
+    FAccess = level.Access;
+  }
+  return true;
+}
+
+void TIsFoscamThread::Execute() {
+  const bool found = ProbeFirstGeneration() || (!IsAborted() && ProbeSecondGeneration());
+  FTResult = found && !IsAborted();
+}
+
+// --- Panasonic and D-Link
+
+std::string TIsMakerThread::Ask(std::string_view path, const std::string& params) {
+  std::string url = UserInfoCGI(FIP, 0, path, FOwner.UserName(), FOwner.UserPassword(), params);
+  // The probe's own port, written even when it is 80, so that no default stands in for it.
+  const size_t hostEnd = url.find('/', 7);
+  url.insert(hostEnd, ":" + std::to_string(FPort ? FPort : 80));
+  return LowerCase(FOwner.ExecuteStr(url, false, kMostProbeReply, &Termination()));
+}
+
+bool TIsMakerThread::ProbePanasonic() {
+  const std::string reply = Ask("nphPanTiltControl", "Mode=Disp");
+  if (!Contains(reply, "<title>nphpantiltcontrol</title>") &&
+      !Contains(reply, "nphcontrolcamera")) {
+    return false;
+  }
+  FAccess = uaPresent;
+  if (IsAborted() || !Contains(reply, "resolution=")) return true;
+  FAccess = uaVisitor;
+  if (!IsAborted() && Contains(reply, "nphcontrolcamera?direction") && Contains(reply, "panleft")) {
+    FAccess = uaOperator;
+  }
+  return true;
+}
+
+bool TIsMakerThread::ProbeDLink() {
+  std::string reply = Ask("eng/admin/st_device.cgi");
+  if (!Contains(reply, "product") || !Contains(reply, "cameraname")) {
+    if (IsAborted()) return false;
+    reply = Ask("cgi-bin/admin/getparam.cgi");
+    if (!Contains(reply, "system.modelname") || !Contains(reply, "system.serialnumber")) {
+      return false;
+    }
+  }
+  FAccess = uaPresent;
+  FDLinkModelIndex = vidpack::DLinkModelIndex(DLinkModelName(reply));
+  if (FDLinkModelIndex == 0 || IsAborted()) return true;
+  const std::string snapshot =
+      DLinkSnapshotCommand(FIP, FPort, FOwner.UserName(), FOwner.UserPassword(), FDLinkModelIndex);
+  if (!IsPage(LowerCase(FOwner.ExecuteStr(snapshot, false, kMostProbeReply, &Termination())))) {
+    return true;
+  }
+  FAccess = uaVisitor;
+  for (const auto& [path, level] : {std::pair{"eng/admin/adv_lan.cgi", uaOperator},
+                                    std::pair{"eng/admin/tools_admin.cgi", uaAdmin}}) {
+    if (IsAborted()) break;
+    const std::string page = Ask(path);
+    if (!Contains(page, "<cameraname>") || !Contains(page, "</cameraname>")) break;
+    FAccess = level;
+  }
+  return true;
+}
+
+void TIsMakerThread::Execute() {
+  const bool found = Maker == zvctPanasonic ? ProbePanasonic() : ProbeDLink();
+  FTResult = found && !IsAborted();
+}
+
+// --- The model table
+
+void TIsCamDeviceThread::Execute() {
+  URL = PrepareURL(FOwner, Row.URL);
+  bool passes = false;
+  if (FindText(URL, "http://") != std::string::npos) {
+    passes = FOwner.CheckConnectMJPEG(URL, &Termination());
+  } else if (FindText(URL, "rtsp://") != std::string::npos) {
+    passes = CheckRTSP_URL(FOwner.Agent(), URL, FOwner.UserName(), FOwner.UserPassword(),
+                           FOwner.SearchRTSPTimeOut(), FOwner.RTSPPort(), &Termination());
+  }
+  FTResult = passes && !IsAborted();
+  Done = true;
+  FEnded.SetEvent();
+}
+
+void TIsCamDevicesThread::Abort() {
+  TZVBaseCamThread::Abort();
+  const std::scoped_lock lock(FSlotsMutex);
+  for (TIsCamDeviceThread* probe : FRunning) probe->Abort();
+}
+
+void TIsCamDevicesThread::Take(const TIsCamDeviceThread& probe) {
+  URL = probe.URL;
+  Models = std::string(probe.Row.Model);
+  Devices = probe.Row.Device;
+}
+
+void TIsCamDevicesThread::Execute() {
+  const size_t slotCount = static_cast<size_t>(
+      std::max(1, std::min(FOwner.MaxCameraSearchThreadCount(), glZVInetMaxConnect)));
+  std::vector<std::unique_ptr<TIsCamDeviceThread>> slots(slotCount);
+  const std::span<const TZVCamFormat> table = VideoFormat == zvvfMJPEG
+                                                  ? std::span<const TZVCamFormat>(CamAnyMJPEG)
+                                                  : std::span<const TZVCamFormat>(CamAnyH264);
+  const auto publish = [&] {
+    const std::scoped_lock lock(FSlotsMutex);
+    FRunning.clear();
+    for (const auto& slot : slots) {
+      if (slot) FRunning.push_back(slot.get());
+    }
+  };
+  size_t turn = 0;  // the slot the cyclic wait looks at first
+  const auto freeSlot = [&]() -> std::optional<size_t> {
+    for (;;) {
+      for (size_t i = 0; i < slotCount; ++i) {
+        if (!slots[i]) return i;
+      }
+      for (size_t looked = 0; looked < slotCount; ++looked, turn = (turn + 1) % slotCount) {
+        if (!slots[turn]->Done) continue;
+        slots[turn]->WaitFinish(false);
+        if (slots[turn]->Result() && URL.empty()) Take(*slots[turn]);
+        slots[turn].reset();
+        publish();
+        return turn;
+      }
+      if (IsAborted()) return std::nullopt;
+      FEnded.WaitFor(kEndedWaitMs);
+    }
+  };
+  for (const TZVCamFormat& row : table) {
+    if (IsAborted() || !URL.empty()) break;
+    if (!CameraTypes.Contains(zvctUnknown) && (row.Device & CameraTypes).IsEmpty()) continue;
+    const std::optional<size_t> slot = freeSlot();
+    if (!slot || !URL.empty()) break;
+    slots[*slot] = std::make_unique<TIsCamDeviceThread>(FOwner, row, FEnded);
+    StartThread(*slots[*slot]);
+    publish();
+  }
+  const bool foundBefore = !URL.empty();
+  for (auto& slot : slots) {
+    if (!slot) continue;
+    if (foundBefore || IsAborted()) slot->Abort();
+    slot->WaitFinish(false);
+    if (!foundBefore && slot->Result()) Take(*slot);  // a later slot wins
+  }
+  slots.clear();
+  publish();
+  FTResult = !URL.empty() && !IsAborted();
+}
+
+// --- Preparation
+
+void TPrepareThread::Execute() {
+  if (IsAborted() || FOwner.UserAccess() == uaNone) return;
+  if (!FIPCameraTypes.Contains(zvctFoscam)) {
+    if (FIPCameraTypes.Contains(zvctPanasonic) || FIPCameraTypes.Contains(zvctDLink)) {
+      PrepareOther(FIPCameraTypes.Contains(zvctPanasonic));
+    }
+    return;
+  }
+  // The readers of the maker in force; each stores under the command lock.
+  const std::array groups{zvcpParameters,        zvcpImageSettings, zvcpUsers,       zvcpNetwork,
+                          zvcpDateTimeParameter, zvcpADSL,          zvcpMailService, zvcpFtpService,
+                          zvcpAlarmService,      zvcpDecoder,       zvcpPTZSettings};
+  bool anyRead = false;
+  for (const TZVCamPropertyGroup group : groups) {
+    if (IsAborted()) return;
+    try {
+      anyRead |= TZVIPCameraAPI::GetFromCamera(&FOwner, group);
+    } catch (const EConvertError&) {
+      // A value the camera wrote wrongly: that group stays as it was.
+    }
+  }
+  FTResult = anyRead && !IsAborted();
+}
+
+// What Panasonic and D-Link do not report stands at its usual value.
+void TPrepareThread::PrepareOther(bool panasonic) {
+  const bool read =
+      TZVIPCameraAPI::GetFromCamera(&FOwner, panasonic ? zvcpImageSettings : zvcpParameters);
+  if (IsAborted()) return;
+  const TCommandLockScope lock(FOwner);
+  if (panasonic) {
+    FOwner.Parameters().DoSetIdentity("", "");
+    FOwner.Parameters().SetAliasFromAPI("Panasonic Camera");
+  } else {
+    FOwner.DoSetBrightness(8);
+  }
+  FOwner.DoSetVideoResolution(zv640_480);
+  FOwner.DoSetQuality(qtStandard);
+  FOwner.DoSetFocusType(0);
+  FOwner.DoSetFocusDistance(1);
+  FOwner.DoSetContrast(4);
+  FOwner.DoSetSaturation(50);
+  FOwner.DoSetSharpness(50);
+  FOwner.DoSetHue(50);
+  FOwner.DoSetVideoMode(vm50HZ);
+  FOwner.DoSetFlip(0);
+  FOwner.Users().BeginUpdate();
+  FOwner.Users().Clear();
+  FOwner.Users().EndUpdate();
+  FTResult = read;
+}
+
+// --- The search
+
+void TSearchCameraThread::Abort() {
+  TZVBaseCamThread::Abort();
+  const std::scoped_lock lock(FMutex);
+  if (FRunning) FRunning->Abort();
+  for (TZVBaseCamThread* probe : FProbes) probe->Abort();
+}
+
+TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint16_t port) {
+  FOwner.DoSetUserAccess(uaNone);
+  if (!CheckConnect(FOwner.Agent(), ip, FOwner.UserName(), FOwner.UserPassword(),
+                    FOwner.SearchHTTPTimeOut(), port, &Termination())) {
+    return {};
+  }
+  const TZVCameraTypes types =
+      CameraTypes.IsEmpty() ? TZVCameraTypes::Range(zvctFoscam, zvctUnknown) : CameraTypes;
+  const auto run = [&](TZVBaseCamThread& probe) {
+    {
+      const std::scoped_lock lock(FMutex);
+      FRunning = &probe;
+    }
+    if (!IsAborted()) StartThread(probe);
+    probe.WaitFinish(IsAborted());
+    const std::scoped_lock lock(FMutex);
+    FRunning = nullptr;
+  };
+  // The makers' probes run side by side; each keeps its own level, and the first maker found in
+  // this order decides the camera's.
+  std::optional<TIsFoscamThread> foscam;
+  std::vector<std::unique_ptr<TIsMakerThread>> others;
+  if (types.Contains(zvctFoscam)) foscam.emplace(FOwner, ip, port);
+  for (const TZVCameraType maker : {zvctPanasonic, zvctDLink}) {
+    if (types.Contains(maker))
+      others.push_back(std::make_unique<TIsMakerThread>(FOwner, maker, ip, port));
+  }
+  {
+    const std::scoped_lock lock(FMutex);
+    FProbes.clear();
+    if (foscam) FProbes.push_back(&*foscam);
+    for (const auto& probe : others) FProbes.push_back(probe.get());
+  }
+  for (TZVBaseCamThread* probe : FProbes) {
+    if (!IsAborted()) StartThread(*probe);
+  }
+  for (TZVBaseCamThread* probe : FProbes) probe->WaitFinish(IsAborted());
+  {
+    const std::scoped_lock lock(FMutex);
+    FProbes.clear();
+  }
+  TZVCameraTypes found;
+  bool decided = false;
+  if (foscam && foscam->Result()) {
+    found.Include(zvctFoscam);
+    FOwner.DoSetProtocolVersion(foscam->GetProtocolVersion());
+    FOwner.DoSetUserAccess(foscam->Access());
+    decided = true;
+  }
+  for (const auto& probe : others) {
+    if (!probe->Result()) continue;
+    found.Include(probe->Maker);
+    if (probe->Maker == zvctDLink) FOwner.DoSetDLinkModelIndex(probe->DLinkModelIndex());
+    if (!std::exchange(decided, true)) FOwner.DoSetUserAccess(probe->Access());
+  }
+  if (!found.IsEmpty()) return found;
+  if (IsAborted()) return {};
+  TIsCamDevicesThread devices(FOwner, types, VideoFormat);
+  run(devices);
+  if (!devices.Result()) return {};
+  FOwner.FoundStreamURL(devices.URL, devices.Models);
+  return devices.Devices;
+}
+
+void TSearchCameraThread::Execute() {
+  const TZVCameraTypes found = SearchCameraToIP(FOwner.CameraHost(), FOwner.CameraPort());
+  if (IsAborted()) return;
+  FOwner.DoSetIPCameraTypes(found);
+  if (!found.IsEmpty() && !FOwner.CameraHost().empty()) {
+    TPrepareThread prepare(FOwner, found, FOwner.ProtocolVersion());
+    {
+      const std::scoped_lock lock(FMutex);
+      FRunning = &prepare;
+    }
+    StartThread(prepare);
+    prepare.WaitFinish(false);
+    const std::scoped_lock lock(FMutex);
+    FRunning = nullptr;
+  }
+  FTResult = !found.IsEmpty() && !IsAborted();
+}
+
+}  // namespace vidpack

@@ -1,0 +1,151 @@
+// The threads that find out which camera answers at an address, and that read a found camera's
+// settings. The camera starts them; see docs/camera-control.md.
+#pragma once
+
+#include <vidpack/foundation/MZVBaseThread.h>
+#include <vidpack/foundation/MZVType.h>
+
+#include <mutex>
+
+namespace vidpack {
+
+class TZVCamera;
+
+class TZVBaseCamThread : public TZVBaseThread {
+ public:
+  explicit TZVBaseCamThread(TZVCamera& owner) : FOwner(owner) {}
+  ~TZVBaseCamThread() override { StopAndWait(); }
+
+  // Main thread, after the end.
+  bool Result() const { return FTResult; }
+  void Abort() override;
+
+ protected:
+  bool IsAborted() const { return FTAbort || Terminated(); }
+
+  TZVCamera& FOwner;
+  std::atomic<bool> FTAbort = false;
+  std::atomic<bool> FTResult = false;
+};
+
+// Reads every group of a found camera into the camera and its model.
+class TPrepareThread : public TZVBaseCamThread {
+ public:
+  TPrepareThread(TZVCamera& owner, TZVCameraTypes types, TZVProtocolVersion version)
+      : TZVBaseCamThread(owner), FIPCameraTypes(types), FProtocolVersion(version) {}
+
+ protected:
+  void Execute() override;
+
+ private:
+  void PrepareOther(bool panasonic);
+
+  const TZVCameraTypes FIPCameraTypes;
+  const TZVProtocolVersion FProtocolVersion;
+};
+
+// Asks whether a Foscam camera of either generation answers, and what the login may do there.
+class TIsFoscamThread : public TZVBaseCamThread {
+ public:
+  TIsFoscamThread(TZVCamera& owner, std::string ip, uint16_t port)
+      : TZVBaseCamThread(owner), FIP(std::move(ip)), FPort(port) {}
+  TZVProtocolVersion GetProtocolVersion() const { return FProtocolVersion; }
+  TZVUserAccess Access() const { return FAccess; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  // The answer, in lower case; the port is always written, so that no default stands in.
+  std::string Ask(const std::string& pathAndQuery);
+  bool ProbeFirstGeneration();
+  bool ProbeSecondGeneration();
+
+  const std::string FIP;
+  const uint16_t FPort;
+  std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
+  std::atomic<TZVUserAccess> FAccess = uaNone;
+};
+
+// Asks whether a Panasonic or a D-Link camera answers, and what the login may do there.
+class TIsMakerThread : public TZVBaseCamThread {
+ public:
+  TIsMakerThread(TZVCamera& owner, TZVCameraType maker, std::string ip, uint16_t port)
+      : TZVBaseCamThread(owner), Maker(maker), FIP(std::move(ip)), FPort(port) {}
+  const TZVCameraType Maker;
+  TZVUserAccess Access() const { return FAccess; }
+  int DLinkModelIndex() const { return FDLinkModelIndex; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  std::string Ask(std::string_view path, const std::string& params = "");
+  bool ProbePanasonic();
+  bool ProbeDLink();
+
+  const std::string FIP;
+  const uint16_t FPort;
+  std::atomic<TZVUserAccess> FAccess = uaNone;
+  std::atomic<int> FDLinkModelIndex = 0;
+};
+
+// Tries one stream address template.
+class TIsCamDeviceThread : public TZVBaseCamThread {
+ public:
+  TIsCamDeviceThread(TZVCamera& owner, const TZVCamFormat& row, TWaitEvent& ended)
+      : TZVBaseCamThread(owner), Row(row), FEnded(ended) {}
+  const TZVCamFormat& Row;
+  std::string URL;
+  std::atomic<bool> Done = false;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TWaitEvent& FEnded;
+};
+
+// Tries the model table's rows for some makers, a few at once, and gives the first that plays.
+class TIsCamDevicesThread : public TZVBaseCamThread {
+ public:
+  TIsCamDevicesThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
+      : TZVBaseCamThread(owner), CameraTypes(types), VideoFormat(format) {}
+  const TZVCameraTypes CameraTypes;
+  const TZVVideoFormat VideoFormat;
+  // Main thread, after the end.
+  std::string URL;
+  std::string Models;
+  TZVCameraTypes Devices;
+  void Abort() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Take(const TIsCamDeviceThread& probe);
+  TWaitEvent FEnded;
+  std::mutex FSlotsMutex;
+  std::vector<TIsCamDeviceThread*> FRunning;
+};
+
+class TSearchCameraThread : public TZVBaseCamThread {
+ public:
+  TSearchCameraThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
+      : TZVBaseCamThread(owner), CameraTypes(types), VideoFormat(format) {}
+  const TZVCameraTypes CameraTypes;
+  const TZVVideoFormat VideoFormat;
+  void Abort() override;
+
+ protected:
+  void Execute() override;
+
+ private:
+  TZVCameraTypes SearchCameraToIP(const std::string& ip, uint16_t port);
+
+  std::mutex FMutex;
+  TZVBaseCamThread* FRunning = nullptr;  // the probe that runs now, for Abort
+  std::vector<TZVBaseCamThread*> FProbes;
+};
+
+}  // namespace vidpack

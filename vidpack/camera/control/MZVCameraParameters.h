@@ -1,0 +1,427 @@
+// What an IP camera holds of its own configuration, as the camera last reported it. Reading a
+// group asks the camera; writing a value stores it and sends the whole group, after which the
+// camera reads the group back and raises OnSetProperty. A value equal to the stored one sends
+// nothing and reports success. While the camera's commands are locked (a maker's reader stores
+// what the camera said), a write only stores.
+//
+// Each group keeps its values in one table, so that the makers read and write them by table too.
+// Values may be read on any thread; write on the thread that owns the camera.
+#pragma once
+
+#include <vidpack/foundation/MZVType.h>
+
+#include <array>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace vidpack {
+
+class TZVCamera;
+class TZVCameraParameters;
+
+using TZVParamValue = std::variant<bool, int, std::string>;
+
+class TZVBaseProperty {
+ public:
+  TZVBaseProperty(const TZVBaseProperty&) = delete;
+  TZVBaseProperty& operator=(const TZVBaseProperty&) = delete;
+  virtual ~TZVBaseProperty() = default;
+
+  virtual TZVCamPropertyGroup GetIPCamPropertyGroup() const = 0;
+  TZVCamera* GetCamera() const { return FCamera; }
+
+  // Sends the group; false when nothing could be sent.
+  virtual bool ApplyProperties() { return DoApplyProperties(GetIPCamPropertyGroup()); }
+  bool DoApplyProperties(TZVCamPropertyGroup group);
+  // Reads the group from the camera.
+  virtual bool GetProperties() { return DoGetProperties(GetIPCamPropertyGroup()); }
+  bool DoGetProperties(TZVCamPropertyGroup group);
+
+  virtual TZVCamProperties GetAvailableCamProperties() const;
+  virtual TZVCamMethods GetAvailableCamMethods() const;
+  virtual TZVCamProperties GetAccessibleCamProperties() const;
+  virtual TZVCamMethods GetAccessibleCamMethods() const;
+
+  bool CallMethodRes(TZVCamMethod method, std::string& result, const std::string& param1 = "");
+  bool CallMethod(TZVCamMethod method, const std::string& param1 = "");
+
+ protected:
+  explicit TZVBaseProperty(TZVCamera* camera) : FCamera(camera) {}
+  void EndApplyProperties(bool success) const;
+
+ private:
+  TZVCamera* const FCamera;
+};
+
+// A group whose values stand in a table, by the group's own numbering.
+class TZVParamGroup : public TZVBaseProperty {
+ public:
+  TZVCamPropertyGroup GetIPCamPropertyGroup() const override { return FGroup; }
+  int Count() const { return static_cast<int>(FValues.size()); }
+
+  TZVParamValue Value(int id) const;
+  template <class T>
+  T Get(int id) const {
+    const TZVParamValue value = Value(id);
+    return std::get<T>(value);
+  }
+  // The setter rule: an equal value reports success; a new one is stored and the group sent.
+  void Set(int id, TZVParamValue value);
+  // Only stores: for the makers' readers.
+  void Store(int id, TZVParamValue value);
+  // Copies the values, and sends nothing.
+  void Assign(const TZVParamGroup& source);
+
+ protected:
+  TZVParamGroup(TZVCamera* camera, TZVCamPropertyGroup group, std::vector<TZVParamValue> initial);
+  // What a change of the value sends; the whole group unless a part is named.
+  virtual TZVCamPropertyGroup GroupOf(int /*id*/) const { return FGroup; }
+
+  mutable std::mutex FMutex;
+
+ private:
+  const TZVCamPropertyGroup FGroup;
+  std::vector<TZVParamValue> FValues;
+};
+
+class TZVCamNetworkProperties : public TZVParamGroup {
+ public:
+  enum TKey : int { kDynamicIP, kIPAddr, kSubnetMask, kGateway, kDNSServer, kHttpPort };
+  explicit TZVCamNetworkProperties(TZVCamera* camera);
+
+  bool DynamicIP() const { return Get<bool>(kDynamicIP); }
+  // False with no address also sets the address to 192.168.0.1.
+  void SetDynamicIP(bool value);
+  std::string IPAddr() const { return Get<std::string>(kIPAddr); }
+  // An empty address makes the address dynamic.
+  void SetIPAddr(const std::string& value);
+  std::string SubnetMask() const { return Get<std::string>(kSubnetMask); }
+  void SetSubnetMask(const std::string& value) { Set(kSubnetMask, value); }
+  std::string Gateway() const { return Get<std::string>(kGateway); }
+  void SetGateway(const std::string& value) { Set(kGateway, value); }
+  std::string DNSServer() const { return Get<std::string>(kDNSServer); }
+  void SetDNSServer(const std::string& value) { Set(kDNSServer, value); }
+  std::string HttpPort() const { return Get<std::string>(kHttpPort); }
+  void SetHttpPort(const std::string& value) { Set(kHttpPort, value); }
+};
+
+// Times are seconds since 1970-01-01 00:00.
+class TZVDateTimeParameter : public TZVParamGroup {
+ public:
+  enum TKey : int { kSyncWithPC, kTimeZone, kNTPEnabled, kNTPServer };
+  explicit TZVDateTimeParameter(TZVCamera* camera);
+
+  bool SyncWithPC() const { return Get<bool>(kSyncWithPC); }
+  void SetSyncWithPC(bool value) { Set(kSyncWithPC, value); }
+  // Seconds, in the camera's sign: -3600 is an hour east of Greenwich.
+  int TimeZone() const { return Get<int>(kTimeZone); }
+  void SetTimeZone(int value) { Set(kTimeZone, value); }
+  bool NTPEnabled() const { return Get<bool>(kNTPEnabled); }
+  void SetNTPEnabled(bool value) { Set(kNTPEnabled, value); }
+  std::string NTPServer() const { return Get<std::string>(kNTPServer); }
+  void SetNTPServer(const std::string& value) { Set(kNTPServer, value); }
+  // "GMT 8" for -28800.
+  std::string GetTimeZoneStr() const;
+
+  // The camera's clock, carried on by this computer's since it was read.
+  int64_t Now() const;
+  void SetNow(int64_t secondsSince1970);
+  // For the readers: the camera's clock, and this computer's at the same moment.
+  void DoSetNowCam(int64_t camera, int64_t computer);
+  // This computer's clock.
+  static int64_t ComputerNow();
+
+ private:
+  int64_t FNowCamera = 0;
+  int64_t FNowComputer;
+};
+
+class TZVADSL : public TZVParamGroup {
+ public:
+  enum TKey : int { kIsUsed, kUser, kPassword };
+  explicit TZVADSL(TZVCamera* camera);
+
+  bool IsUsed() const { return Get<bool>(kIsUsed); }
+  void SetIsUsed(bool value) { Set(kIsUsed, value); }
+  std::string User() const { return Get<std::string>(kUser); }
+  void SetUser(const std::string& value) { Set(kUser, value); }
+  std::string Password() const { return Get<std::string>(kPassword); }
+  void SetPassword(const std::string& value) { Set(kPassword, value); }
+};
+
+class TZVMailService : public TZVParamGroup {
+ public:
+  enum TKey : int {
+    kSender,
+    kSMTPServer,
+    kSMTPPort,
+    kReportInternetIPbyMail,
+    kNeedAuthentication,
+    kSMTPUser,
+    kSMTPPassword,
+    kSMTPTLS,
+  };
+  explicit TZVMailService(TZVCamera* camera);
+
+  std::string Sender() const { return Get<std::string>(kSender); }
+  void SetSender(const std::string& value) { Set(kSender, value); }
+  std::string SMTPServer() const { return Get<std::string>(kSMTPServer); }
+  void SetSMTPServer(const std::string& value) { Set(kSMTPServer, value); }
+  std::string SMTPPort() const { return Get<std::string>(kSMTPPort); }
+  void SetSMTPPort(const std::string& value) { Set(kSMTPPort, value); }
+  bool ReportInternetIPbyMail() const { return Get<bool>(kReportInternetIPbyMail); }
+  void SetReportInternetIPbyMail(bool value) { Set(kReportInternetIPbyMail, value); }
+  bool NeedAuthentication() const { return Get<bool>(kNeedAuthentication); }
+  void SetNeedAuthentication(bool value) { Set(kNeedAuthentication, value); }
+  std::string SMTPUser() const { return Get<std::string>(kSMTPUser); }
+  void SetSMTPUser(const std::string& value) { Set(kSMTPUser, value); }
+  std::string SMTPPassword() const { return Get<std::string>(kSMTPPassword); }
+  void SetSMTPPassword(const std::string& value) { Set(kSMTPPassword, value); }
+  TZVTLS SMTPTLS() const { return static_cast<TZVTLS>(Get<int>(kSMTPTLS)); }
+  void SetSMTPTLS(TZVTLS value) { Set(kSMTPTLS, value); }
+
+  // Each change sends the group once, with the list as it is after the change.
+  TStrings Receivers() const;
+  void SetReceivers(const TStrings& value);
+  void AddReceiver(const std::string& receiver);
+  void SetReceiver(int index, const std::string& receiver);
+  void DeleteReceiver(int index);
+  // Only stores.
+  void DoSetReceivers(TStrings value);
+
+ private:
+  TStrings FReceivers;
+};
+
+class TZVFtpService : public TZVParamGroup {
+ public:
+  enum TKey : int {
+    kServer,
+    kPort,
+    kUser,
+    kPassword,
+    kUploadFolder,
+    kMode,
+    kUploadImageEnabled,
+    kUploadInterval
+  };
+  explicit TZVFtpService(TZVCamera* camera);
+
+  std::string Server() const { return Get<std::string>(kServer); }
+  void SetServer(const std::string& value) { Set(kServer, value); }
+  std::string Port() const { return Get<std::string>(kPort); }
+  void SetPort(const std::string& value) { Set(kPort, value); }
+  std::string User() const { return Get<std::string>(kUser); }
+  void SetUser(const std::string& value) { Set(kUser, value); }
+  std::string Password() const { return Get<std::string>(kPassword); }
+  void SetPassword(const std::string& value) { Set(kPassword, value); }
+  std::string UploadFolder() const { return Get<std::string>(kUploadFolder); }
+  void SetUploadFolder(const std::string& value) { Set(kUploadFolder, value); }
+  TZVFTPMode Mode() const { return static_cast<TZVFTPMode>(Get<int>(kMode)); }
+  void SetMode(TZVFTPMode value) { Set(kMode, value); }
+  bool UploadImageEnabled() const { return Get<bool>(kUploadImageEnabled); }
+  void SetUploadImageEnabled(bool value) { Set(kUploadImageEnabled, value); }
+  int UploadInterval() const { return Get<int>(kUploadInterval); }
+  void SetUploadInterval(int value) { Set(kUploadInterval, value); }
+};
+
+class TZVAlarmService : public TZVParamGroup {
+ public:
+  enum TKey : int {
+    kMotionDetectEnabled,
+    kMotionDetectSensitivity,
+    kAlarmInputEnabled,
+    kAlarmTriggerLevel,
+    kAlarmTriggerInterval,
+    kSchedulerSnapPicQuality,
+    kSchedulerSaveLocation,
+    kOutputLevel,
+    kIOLinkage,
+    kSendMail,
+    kUploadImageEnabled,
+    kUploadImageInterval,
+    kRing,
+    kAlarmRecord,
+    kRecordSec,
+    kScheduler,
+  };
+  static constexpr int kHours = 24;
+  static constexpr int kDays = 7;
+  static constexpr int kAreaSide = 10;
+  explicit TZVAlarmService(TZVCamera* camera);
+
+  bool MotionDetectEnabled() const { return Get<bool>(kMotionDetectEnabled); }
+  void SetMotionDetectEnabled(bool value) { Set(kMotionDetectEnabled, value); }
+  int MotionDetectSensitivity() const { return Get<int>(kMotionDetectSensitivity); }
+  void SetMotionDetectSensitivity(int value) { Set(kMotionDetectSensitivity, value); }
+  bool AlarmInputEnabled() const { return Get<bool>(kAlarmInputEnabled); }
+  void SetAlarmInputEnabled(bool value) { Set(kAlarmInputEnabled, value); }
+  TZVAlarmLevel AlarmTriggerLevel() const {
+    return static_cast<TZVAlarmLevel>(Get<int>(kAlarmTriggerLevel));
+  }
+  void SetAlarmTriggerLevel(TZVAlarmLevel value) { Set(kAlarmTriggerLevel, value); }
+  TZVAlarmLevel OutputLevel() const { return static_cast<TZVAlarmLevel>(Get<int>(kOutputLevel)); }
+  void SetOutputLevel(TZVAlarmLevel value) { Set(kOutputLevel, value); }
+  bool IOLinkage() const { return Get<bool>(kIOLinkage); }
+  void SetIOLinkage(bool value) { Set(kIOLinkage, value); }
+  bool SendMail() const { return Get<bool>(kSendMail); }
+  void SetSendMail(bool value) { Set(kSendMail, value); }
+  bool UploadImageEnabled() const { return Get<bool>(kUploadImageEnabled); }
+  void SetUploadImageEnabled(bool value) { Set(kUploadImageEnabled, value); }
+  int UploadImageInterval() const { return Get<int>(kUploadImageInterval); }
+  void SetUploadImageInterval(int value) { Set(kUploadImageInterval, value); }
+  int RecordSec() const { return Get<int>(kRecordSec); }
+  void SetRecordSecs(int value) { Set(kRecordSec, value); }
+  bool Scheduler() const { return Get<bool>(kScheduler); }
+  void SetSchedulerEnabled(bool value) { Set(kScheduler, value); }
+
+  // The hour counts modulo 24; days are 1 to 7; outside the table a read gives 0, a write fails.
+  int GetScheduler(int hour, int dayOfWeek) const;
+  void SetScheduler(int hour, int dayOfWeek, int value);
+  bool IsSchedulerSet() const;
+  // Columns and rows 0 to 9.
+  int GetArea(int col, int row) const;
+  void SetArea(int col, int row, int value);
+  // Only store.
+  void DoSetScheduler(int hour, int dayOfWeek, int value);
+  void DoSetArea(int col, int row, int value);
+
+ private:
+  int ReadCell(std::span<const int> cells, std::optional<size_t> cell) const;
+  void StoreCell(std::span<int> cells, std::optional<size_t> cell, int value);
+  // The setter rule for one cell; a cell outside the table fails.
+  void ChangeCell(std::span<int> cells, std::optional<size_t> cell, int value);
+
+  std::array<int, kHours * kDays> FScheduler{};
+  std::array<int, kAreaSide * kAreaSide> FArea;
+};
+
+class TZVPTZSettings : public TZVParamGroup {
+ public:
+  enum TKey : int {
+    kLedMode,
+    kAutoLed,
+    kCenterOnStart,
+    kAutoPatrolInterval,
+    kAutoPatrolType,
+    kPatrolHoriz,
+    kPatrolVert,
+    kPatrolRate,
+    kPatrolUpRate,
+    kPatrolDownRate,
+    kPatrolLeftRate,
+    kPatrolRightRate
+  };
+  explicit TZVPTZSettings(TZVCamera* camera);
+
+  TZVLedMode LedMode() const { return static_cast<TZVLedMode>(Get<int>(kLedMode)); }
+  void SetLedMode(TZVLedMode value) { Set(kLedMode, value); }
+  bool AutoLed() const { return Get<bool>(kAutoLed); }
+  void SetAutoLed(bool value) { Set(kAutoLed, value); }
+  bool CenterOnStart() const { return Get<bool>(kCenterOnStart); }
+  void SetCenterOnStart(bool value) { Set(kCenterOnStart, value); }
+  int AutoPatrolInterval() const { return Get<int>(kAutoPatrolInterval); }
+  void SetAutoPatrolInterval(int value) { Set(kAutoPatrolInterval, value); }
+  TZVPatrolType AutoPatrolType() const {
+    return static_cast<TZVPatrolType>(Get<int>(kAutoPatrolType));
+  }
+  void SetAutoPatrolType(TZVPatrolType value) { Set(kAutoPatrolType, value); }
+  int PatrolRate() const { return Get<int>(kPatrolRate); }
+  void SetPatrolRate(int value) { Set(kPatrolRate, value); }
+
+  bool ApplyLed() { return DoApplyProperties(zvcpPTZSettingsLed); }
+  // Both parts; the LED part only after the first succeeded.
+  bool GetProperties() override;
+
+ protected:
+  TZVCamPropertyGroup GroupOf(int id) const override;
+};
+
+// The serial decoder's speed, in bit/s.
+class TZVDecoder : public TZVParamGroup {
+ public:
+  enum TKey : int { kBitrate };
+  explicit TZVDecoder(TZVCamera* camera);
+  int Bitrate() const { return Get<int>(kBitrate); }
+  void SetBitrate(int value) { Set(kBitrate, value); }
+};
+
+class TZVCameraParameters : public TZVBaseProperty {
+ public:
+  explicit TZVCameraParameters(TZVCamera* camera);
+
+  TZVCamPropertyGroup GetIPCamPropertyGroup() const override { return zvcpParameters; }
+
+  TZVCamNetworkProperties& Network() { return FNetwork; }
+  TZVDateTimeParameter& DateTimeParameter() { return FDateTime; }
+  TZVADSL& ADSL() { return FADSL; }
+  TZVMailService& MailService() { return FMail; }
+  TZVFtpService& FtpService() { return FFtp; }
+  TZVAlarmService& AlarmService() { return FAlarm; }
+  TZVPTZSettings& PTZSettings() { return FPTZ; }
+  TZVDecoder& Decoder() { return FDecoder; }
+  // Every group, in the order of their creation.
+  std::vector<TZVParamGroup*> Groups();
+  std::vector<const TZVParamGroup*> Groups() const;
+
+  std::string ID() const;
+  std::string Version() const;
+  void DoSetIdentity(std::string id, std::string version);
+  std::string Alias() const;
+  void SetAlias(const std::string& value);
+  // What the camera announced; kept only while AutoUpdateAlias is on.
+  void SetAliasFromAPI(const std::string& value);
+  bool AutoUpdateAlias() const { return FAutoUpdateAlias; }
+  void SetAutoUpdateAlias(bool value) { FAutoUpdateAlias = value; }
+  bool UPnPtoMapPort() const { return FUPnPtoMapPort; }
+  void SetUPnPtoMapPort(bool value);
+  void DoSetUPnPtoMapPort(bool value) { FUPnPtoMapPort = value; }
+
+  // "Foscam, Axis", or "NoCamera".
+  std::string IPCameraTypesStr() const;
+  std::string UserAccessStr() const;
+
+  // Asks the camera to request one set-URL of a group.
+  bool Update(const std::string& url, TZVCamPropertyGroup group);
+  // The root's own values go one at a time.
+  bool ApplyProperties() override { return false; }
+
+  TZVCamProperties GetAvailableCamProperties() const override;
+  TZVCamMethods GetAvailableCamMethods() const override;
+  TZVCamProperties GetAccessibleCamProperties() const override;
+  TZVCamMethods GetAccessibleCamMethods() const override;
+
+  bool UpgradeDeviceFirmware(const std::string& fileName);
+  // Saves the camera's settings to the file.
+  bool Backup(const std::string& fileName);
+  bool Restore(const std::string& fileName);
+  bool RestoreFactorySettings();
+  bool RebootDevice();
+  std::string Log();
+
+  // The group object of a group number; null for one without.
+  TZVBaseProperty* GroupObject(TZVCamPropertyGroup group);
+
+ private:
+  void SendOwnValue(TZVCamProperty property, const std::string& value);
+
+  TZVCamNetworkProperties FNetwork;
+  TZVDateTimeParameter FDateTime;
+  TZVADSL FADSL;
+  TZVMailService FMail;
+  TZVFtpService FFtp;
+  TZVAlarmService FAlarm;
+  TZVDecoder FDecoder;
+  TZVPTZSettings FPTZ;
+  mutable std::mutex FMutex;
+  std::string FID;
+  std::string FVersion;
+  std::string FAlias;
+  std::atomic<bool> FUPnPtoMapPort = false;
+  std::atomic<bool> FAutoUpdateAlias = true;
+};
+
+}  // namespace vidpack

@@ -1,0 +1,399 @@
+// The first Foscam generation: one CGI script for each operation, the login in every query, and
+// answers of "key=value;" entries.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI1.h>
+#include <vidpack/platform/ScopeExit.h>
+
+namespace vidpack {
+
+namespace {
+
+struct TMoveCodes {
+  int Move;
+  int Stop;  // -1: none
+};
+
+// By TZVCamMovementEx.
+constexpr std::array<TMoveCodes, zvdDownRight + 1> kMoveCodes{{
+    {25, -1},  // home
+    {28, 29},  // horizontal patrol
+    {26, 27},  // vertical patrol
+    {4, 5},    // left
+    {0, 1},    // up
+    {6, 7},    // right
+    {2, 3},    // down
+    {90, -1},  // up left
+    {91, -1},  // up right
+    {92, -1},  // down left
+    {93, -1},  // down right
+}};
+
+constexpr int kLedOnCode = 94;
+constexpr int kLedOffCode = 95;
+
+// By TZVVideoResolution; 0 for the camera's own.
+constexpr std::array<int, zv1900_1280 + 1> kResolutionCodes{0, 2, 8, 32, 32, 32, 32};
+
+struct TResolutionCode {
+  int Code;
+  TZVVideoResolution Resolution;
+};
+constexpr std::array<TResolutionCode, 3> kReadResolutions{
+    {{2, zv160_120}, {8, zv320_240}, {32, zv640_480}}};
+
+// What a property of the picture or the device is set with: script and parameter name.
+struct TPropertyScript {
+  TZVCamProperty Property;
+  std::string_view Script;
+  std::string_view Parameter;
+};
+constexpr std::array<TPropertyScript, 6> kPropertyScripts{{
+    {zvcp_dmAlias, "set_alias", "alias="},
+    {zvcp_dmUPnPtoMapPort, "set_upnp", "enable="},
+    {zvcp_VideoResolution, "camera_control", "param=0&value="},
+    {zvcp_VideoMode, "camera_control", "param=3&value="},
+    {zvcp_Brightness, "camera_control", "param=1&value="},
+    {zvcp_Contrast, "camera_control", "param=2&value="},
+}};
+
+// Slot privileges as the camera numbers them.
+constexpr std::array<TZVUserAccess, 3> kPrivileges{uaVisitor, uaOperator, uaAdmin};
+
+int PrivilegeOf(TZVUserAccess access) {
+  const auto found = std::ranges::find(kPrivileges, access);
+  return found == kPrivileges.end() ? 0 : static_cast<int>(found - kPrivileges.begin());
+}
+
+TZVUserAccess AccessOf(int64_t privilege) {
+  return privilege >= 0 && privilege < static_cast<int64_t>(kPrivileges.size())
+             ? kPrivileges[static_cast<size_t>(privilege)]
+             : uaNone;
+}
+
+int StrictNumber(const std::string& value) {
+  const std::optional<int> number = ParseInt(Trim(value));
+  if (!number) throw EConvertError("'" + value + "' is not a valid integer value");
+  return *number;
+}
+
+TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNone:
+      return {zvcp_Switch, zvcp_Parameters};
+    case zvcpDateTimeParameter:
+      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
+    case zvcpNetwork:
+      return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
+    case zvcpWirelessLan:
+      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits);
+    case zvcpADSL:
+      return TZVCamProperties::Range(zvcp_ADSL, zvcp_adslPassword);
+    case zvcpMailService:
+      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) -
+             TZVCamProperties{zvcp_TLS};
+    case zvcpFtpService:
+      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval);
+    case zvcpAlarmService:
+      return {zvcp_AlarmService,
+              zvcp_asMotionDetectEnabled,
+              zvcp_asMotionDetectSensitivity,
+              zvcp_asAlarmInputEnabled,
+              zvcp_asAlarmTriggerLevel,
+              zvcp_asIOLinkage,
+              zvcp_asOutputLevel,
+              zvcp_asSendMail,
+              zvcp_asUploadImageEnabled,
+              zvcp_asUploadImageInterval,
+              zvcp_asSchedulerEnabled};
+    case zvcpDecoder:
+      return {zvcp_Decoder, zvcp_dBaudrate};
+    case zvcpPTZSettings:
+    case zvcpPTZSettingsLed:
+      return TZVCamProperties::Range(zvcp_PTZSettings, zvcp_ptzsPatrolRightRate) -
+             TZVCamProperties{zvcp_ptzsAutoLed};
+    case zvcpParameters:
+      return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
+    case zvcpImageSettings:
+      return {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution,
+              zvcp_VideoMode,        zvcp_Brightness,     zvcp_Contrast};
+    case zvcpUsers:
+      return {zvcp_Users};
+    default:
+      return {};
+  }
+}
+
+TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNone:
+      return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
+    case zvcpDateTimeParameter:
+      return {zvul_dtpGetTimeZoneStr};
+    case zvcpWirelessLan:
+      return {zvcm_wlScan, zvcm_wlScanResults};
+    case zvcpParameters:
+      return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
+              zvcm_dmRebootDevice, zvcm_dmLog};
+    case zvcpImageSettings:
+      return {zvcm_Flip};
+    default:
+      return {};
+  }
+}
+
+std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
+  const auto found = std::ranges::find(kPropertyScripts, property, &TPropertyScript::Property);
+  if (found == kPropertyScripts.end()) return {};
+  std::string parameter = PercentEncode(value);
+  if (property == zvcp_VideoResolution) {
+    const int resolution = StrictNumber(value);
+    if (resolution <= zvDefault || resolution > zv1900_1280) return {};
+    parameter = std::to_string(kResolutionCodes[static_cast<size_t>(resolution)]);
+  } else if (property == zvcp_VideoMode) {
+    const int mode = StrictNumber(value);
+    if (mode < vm50HZ || mode > vmOutdoor) return {};
+    parameter = std::to_string(mode);
+  }
+  return TZVFoscamAPI_Ver1::GetCGI(camera, found->Script, std::string(found->Parameter) + parameter,
+                                   false);
+}
+
+bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                std::string& result) {
+  result.clear();
+  using API = TZVFoscamAPI_Ver1;
+  switch (method) {
+    case zvcm_wlScan:
+      return API::CallMethodStr(camera, "wifi_scan", "");
+    case zvcm_dmUpgradeDeviceFirmware:
+      return API::CallMethodStr(camera, "upgrade_firmware", "file=" + PercentEncode(param1));
+    case zvcm_dmBackup:
+      return API::BackupConfig(camera, param1, result);
+    case zvcm_dmRestoreFactorySettings:
+      return API::SendOnce(camera, "restore_factory");
+    case zvcm_dmRebootDevice:
+      return API::SendOnce(camera, "reboot");
+    case zvcm_dmLog:
+      return API::Log(camera, result);
+    case zvcm_LedOn:
+      return API::SwitchLed(camera, true);
+    case zvcm_LedOff:
+      return API::SwitchLed(camera, false);
+    case zvcm_Flip:
+      return API::SetFlip(camera, param1);
+    default:
+      return false;
+  }
+}
+
+std::string GetMJpegURL(TZVCamera& camera) {
+  const int code = kResolutionCodes.at(camera.VideoResolution());
+  return TZVFoscamAPI_Ver1::GetCGI(camera, "videostream",
+                                   code == 0 ? std::string() : "resolution=" + std::to_string(code),
+                                   false);
+}
+
+std::string GetH264URL(TZVCamera& camera) {
+  return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
+         "/videoMain";
+}
+
+bool ColorRange(TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
+                int& step) {
+  step = 1;
+  minValue = 0;
+  maxValue = defValue = 0;
+  if (property == zvccpBrightness) {
+    maxValue = 255;
+    defValue = 128;
+    return true;
+  }
+  if (property == zvccpContrast) {
+    maxValue = 6;
+    defValue = 4;
+    return true;
+  }
+  return false;
+}
+
+void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                 std::string& /*url2*/) {
+  url1 = TZVFoscamAPI_Ver1::DoGetMoveURL(camera, kMoveCodes.at(direction).Move);
+}
+
+std::string GetStopURL(TZVCamera& camera, TZVCamMovementEx direction) {
+  const int code = kMoveCodes.at(direction).Stop;
+  return code < 0 ? std::string() : TZVFoscamAPI_Ver1::DoGetMoveURL(camera, code);
+}
+
+bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int index) {
+  return TZVFoscamAPI_Ver1::UpdateUsers(camera, operation == zvcioDelete ? index : -1);
+}
+
+const TZVCamMaker kMaker{
+    .GetAvailableProperties = AvailableProperties,
+    .GetAvailableMethods = AvailableMethods,
+    .GetGetFunc = FoscamVer1GroupReader,
+    .GetSetURLFunc = FoscamVer1GroupWriter,
+    .CallMethod = CallMethod,
+    .SetPropURL = SetPropURL,
+    .GetMJpegURL = GetMJpegURL,
+    .GetH264URL = GetH264URL,
+    .GetColorControlPropertyRange = ColorRange,
+    .GetMoveURLs = GetMoveURLs,
+    .GetStopURL = GetStopURL,
+    .ChangeUsers = ChangeUsers,
+};
+
+}  // namespace
+
+const TZVCamMaker& FoscamVer1Maker() { return kMaker; }
+
+std::string TZVFoscamAPI_Ver1::GetParamsForCGI(const std::string& params,
+                                               const std::string& userName,
+                                               const std::string& password, bool useCamPrefix) {
+  const std::string prefix = useCamPrefix ? "cam_" : "";
+  std::string query = params;
+  if (!userName.empty()) {
+    if (!query.empty()) query += "&";
+    query += prefix + "user=" + PercentEncode(userName) + "&" + prefix +
+             "pwd=" + PercentEncode(password);
+  }
+  return query.empty() ? query : "?" + query;
+}
+
+std::string TZVFoscamAPI_Ver1::DoGetCGI(const std::string& host, uint16_t port,
+                                        std::string_view script, const std::string& userName,
+                                        const std::string& password, const std::string& params,
+                                        bool useCamPrefix) {
+  return "http://" + GetHTTPHost(host, port) + "/" + std::string(script) + ".cgi" +
+         GetParamsForCGI(params, userName, password, useCamPrefix);
+}
+
+std::string TZVFoscamAPI_Ver1::GetCGI(const TZVCamera& camera, std::string_view script,
+                                      const std::string& params, bool useCamPrefix) {
+  return DoGetCGI(camera.CameraHost(), camera.CameraPort(), script, camera.UserName(),
+                  camera.UserPassword(), params, useCamPrefix);
+}
+
+bool TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
+                                      std::string_view script, bool& aborted) {
+  aborted = false;
+  const std::string reply = camera.ExecuteStr(GetCGI(camera, script, "", false));
+  if (!IsAnswer(reply)) return false;
+  parse(camera, reply);
+  return true;
+}
+
+bool TZVFoscamAPI_Ver1::IsAnswer(const std::string& reply) {
+  // An error page is no answer: taking it would reset the model to its defaults.
+  return !reply.empty() && reply.find('=') != std::string::npos &&
+         FindText(reply, "<html") == std::string::npos;
+}
+
+bool TZVFoscamAPI_Ver1::CallMethodStr(TZVCamera& camera, std::string_view script,
+                                      const std::string& params) {
+  return camera.ExecuteURL(GetCGI(camera, script, params, false));
+}
+
+bool TZVFoscamAPI_Ver1::SendOnce(TZVCamera& camera, std::string_view script) {
+  return camera.ExecuteURL(GetCGI(camera, script, "", false));
+}
+
+bool TZVFoscamAPI_Ver1::BackupConfig(TZVCamera& camera, const std::string& fileName,
+                                     std::string& result) {
+  result.clear();
+  TBytes backup;
+  return camera.GetFileHTTP(GetCGI(camera, "backup_params", "", false), camera.UserName(),
+                            camera.UserPassword(), &backup, fileName, !fileName.empty());
+}
+
+bool TZVFoscamAPI_Ver1::Log(TZVCamera& camera, std::string& result) {
+  result = camera.ExecuteStr(GetCGI(camera, "get_log", "", false));
+  return !result.empty();
+}
+
+bool TZVFoscamAPI_Ver1::SwitchLed(TZVCamera& camera, bool isOn) {
+  return camera.ExecuteURL(DoGetMoveURL(camera, isOn ? kLedOnCode : kLedOffCode));
+}
+
+bool TZVFoscamAPI_Ver1::SetFlip(TZVCamera& camera, const std::string& flip) {
+  return camera.MultiExecuteVideoProperty(
+      GetCGI(camera, "camera_control", "param=5&value=" + PercentEncode(flip), false),
+      zvcmdFlipHorizontallyFlipVertically);
+}
+
+std::string TZVFoscamAPI_Ver1::DoGetMoveURL(const TZVCamera& camera, int code) {
+  return GetCGI(camera, "decoder_control", "command=" + std::to_string(code), false);
+}
+
+bool TZVFoscamAPI_Ver1::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return GetFromCamera(camera, ParseImageSettings, "get_camera_params", aborted);
+}
+
+bool TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera, bool& aborted) {
+  return GetFromCamera(camera, ParseUsers, "get_params", aborted);
+}
+
+void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  camera.DoSetQuality(0);
+  camera.DoSetFocusType(0);
+  camera.DoSetFocusDistance(1);
+  TZVVideoResolution resolution = zvDefault;
+  if (ReplyValue(reply, "resolution")) {
+    const int code = ReplyInt(reply, "resolution", 0);
+    const auto found = std::ranges::find(kReadResolutions, code, &TResolutionCode::Code);
+    if (found != kReadResolutions.end()) resolution = found->Resolution;
+  }
+  camera.DoSetVideoResolution(resolution);
+  camera.DoSetBrightness(ReplyInt(reply, "brightness", 128));
+  camera.DoSetContrast(ReplyInt(reply, "contrast", 4));
+  const int64_t mode = ReplyStrictInt(reply, "mode").value_or(vm50HZ);
+  camera.DoSetVideoMode(mode >= vm50HZ && mode <= vmOutdoor ? static_cast<TZVVideoMode>(mode)
+                                                            : vm50HZ);
+  camera.DoSetFlip(ReplyInt(reply, "flip", 0));
+}
+
+void TZVFoscamAPI_Ver1::ParseUsers(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TZVCamUserCollection& users = camera.Users();
+  int slots = 0;
+  users.BeginUpdate();
+  const TScopeExit endUpdate([&] { users.EndUpdate(); });
+  users.Clear();
+  for (int n = 1;; ++n) {
+    const std::string slot = "user" + std::to_string(n);
+    const std::optional<std::string> name = ReplyValue(reply, slot + "_name");
+    if (!name) break;
+    if (!Trim(*name).empty()) {
+      const TZVUserAccess access = AccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1));
+      users.AddUser(*name, ReplyText(reply, slot + "_pwd"), access);
+    }
+    slots = n;
+  }
+  camera.DoSetMaxUsers(slots);
+}
+
+bool TZVFoscamAPI_Ver1::UpdateUsers(TZVCamera& camera, int deleteIndex) {
+  const TZVCamUserCollection& users = camera.Users();
+  const int count = std::max(users.Count(), camera.MaxUsers());
+  std::string query;
+  int slot = 0;
+  const auto append = [&](const std::string& name, const std::string& password, int privilege) {
+    ++slot;
+    const std::string n = std::to_string(slot);
+    if (!query.empty()) query += "&";
+    query += "user" + n + "=" + PercentEncode(name) + "&pwd" + n + "=" + PercentEncode(password) +
+             "&pri" + n + "=" + std::to_string(privilege);
+  };
+  for (int i = 0; i < users.Count(); ++i) {
+    if (i == deleteIndex) continue;
+    append(users[i].UserName(), users[i].Password(), PrivilegeOf(users[i].Access()));
+  }
+  while (slot < count) append("", "", 0);
+  return camera.ExecuteURL(GetCGI(camera, "set_users", query, false));
+}
+
+}  // namespace vidpack

@@ -1,0 +1,442 @@
+// The parameter groups of the first Foscam generation: which key of "get_params" (or "get_misc")
+// fills which value, and which parameter of the set script carries it back. The tables are the
+// description; one reader and one writer go over them.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI1.h>
+
+namespace vidpack {
+
+namespace {
+
+using API = TZVFoscamAPI_Ver1;
+
+// One value of a group and the key the camera reports it under; a missing key gives Default.
+struct TField {
+  int Id;
+  std::string_view Key;
+  TZVParamValue Default;
+};
+
+// One parameter of a set script and the value that it carries.
+struct TParam {
+  std::string_view Name;
+  int Id;
+};
+
+void ReadFields(TZVParamGroup& group, std::string_view reply, std::span<const TField> fields) {
+  for (const TField& field : fields) {
+    switch (field.Default.index()) {
+      case 0:
+        group.Store(field.Id, ReplyBool(reply, field.Key));
+        break;
+      case 1:
+        group.Store(field.Id, ReplyInt(reply, field.Key, std::get<int>(field.Default)));
+        break;
+      default:
+        group.Store(field.Id, ReplyText(reply, field.Key, std::get<std::string>(field.Default)));
+    }
+  }
+}
+
+std::string ValueText(const TZVParamValue& value) {
+  switch (value.index()) {
+    case 0:
+      return std::get<bool>(value) ? "1" : "0";
+    case 1:
+      return std::to_string(std::get<int>(value));
+    default:
+      return PercentEncode(std::get<std::string>(value));
+  }
+}
+
+std::string WriteParams(const TZVParamGroup& group, std::span<const TParam> params) {
+  std::string query;
+  for (const TParam& param : params) {
+    if (!query.empty()) query += "&";
+    query += std::string(param.Name) + "=" + ValueText(group.Value(param.Id));
+  }
+  return query;
+}
+
+// --- Tables
+
+using TNet = TZVCamNetworkProperties;
+const TField kNetworkFields[] = {{TNet::kSubnetMask, "mask", std::string("255.255.255.0")},
+                                 {TNet::kGateway, "gateway", std::string("192.168.1.0")},
+                                 {TNet::kDNSServer, "dns", std::string("192.168.1.0")},
+                                 {TNet::kHttpPort, "port", std::string("80")},
+                                 {TNet::kIPAddr, "ip", std::string()}};
+const TParam kNetworkParams[] = {{"mask", TNet::kSubnetMask},
+                                 {"gateway", TNet::kGateway},
+                                 {"dns", TNet::kDNSServer},
+                                 {"port", TNet::kHttpPort}};
+
+const TField kADSLFields[] = {{TZVADSL::kIsUsed, "pppoe_enable", false},
+                              {TZVADSL::kUser, "pppoe_user", std::string()},
+                              {TZVADSL::kPassword, "pppoe_pwd", std::string()}};
+const TParam kADSLParams[] = {
+    {"enable", TZVADSL::kIsUsed}, {"user", TZVADSL::kUser}, {"pwd", TZVADSL::kPassword}};
+
+using TMail = TZVMailService;
+const TField kMailFields[] = {{TMail::kSender, "mail_sender", std::string()},
+                              {TMail::kSMTPServer, "mail_svr", std::string()},
+                              {TMail::kSMTPPort, "mail_port", std::string()},
+                              {TMail::kReportInternetIPbyMail, "mail_inet_ip", false},
+                              {TMail::kSMTPUser, "mail_user", std::string()},
+                              {TMail::kSMTPPassword, "mail_pwd", std::string()}};
+constexpr int kMailReceivers = 4;
+
+using TFtp = TZVFtpService;
+const TField kFtpFields[] = {
+    {TFtp::kServer, "ftp_svr", std::string()},        {TFtp::kPort, "ftp_port", std::string()},
+    {TFtp::kUser, "ftp_user", std::string()},         {TFtp::kPassword, "ftp_pwd", std::string()},
+    {TFtp::kUploadFolder, "ftp_dir", std::string()},  {TFtp::kMode, "ftp_mode", 1},
+    {TFtp::kUploadInterval, "ftp_upload_interval", 0}};
+const TParam kFtpParams[] = {{"svr", TFtp::kServer},       {"port", TFtp::kPort},
+                             {"user", TFtp::kUser},        {"pwd", TFtp::kPassword},
+                             {"dir", TFtp::kUploadFolder}, {"mode", TFtp::kMode}};
+
+using TAlarm = TZVAlarmService;
+const TField kAlarmFields[] = {{TAlarm::kMotionDetectEnabled, "alarm_motion_armed", false},
+                               {TAlarm::kMotionDetectSensitivity, "alarm_motion_sensitivity", 0},
+                               {TAlarm::kAlarmInputEnabled, "alarm_input_armed", false},
+                               {TAlarm::kAlarmTriggerLevel, "alarm_ioin_level", 0},
+                               {TAlarm::kOutputLevel, "alarm_ioout_level", 0},
+                               {TAlarm::kIOLinkage, "alarm_iolinkage", false},
+                               {TAlarm::kSendMail, "alarm_mail", false},
+                               {TAlarm::kUploadImageInterval, "alarm_upload_interval", 0},
+                               {TAlarm::kScheduler, "alarm_schedule_enable", false}};
+const TParam kAlarmLinkParams[] = {{"iolinkage", TAlarm::kIOLinkage}, {"mail", TAlarm::kSendMail}};
+const TParam kAlarmLevelParams[] = {{"ioin_level", TAlarm::kAlarmTriggerLevel},
+                                    {"ioout_level", TAlarm::kOutputLevel}};
+constexpr std::array<std::string_view, 7> kDays{"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+constexpr int kSchedulerParts = 3;
+constexpr int kHoursPerPart = 8;
+constexpr int kMaxSensitivity = 10;
+
+using TPTZ = TZVPTZSettings;
+// The rate goes the other way round on the camera: 0 is the fastest.
+constexpr int kMaxRate = 100;
+const TField kPTZFields[] = {
+    {TPTZ::kLedMode, "led_mode", static_cast<int>(lmOff)},
+    {TPTZ::kCenterOnStart, "ptz_center_onstart", false},
+    {TPTZ::kAutoPatrolInterval, "ptz_auto_patrol_interval", 0},
+    {TPTZ::kAutoPatrolType, "ptz_auto_patrol_type", static_cast<int>(ptBoth)},
+    {TPTZ::kPatrolHoriz, "ptz_patrol_h_rounds", 100},
+    {TPTZ::kPatrolVert, "ptz_patrol_v_rounds", 100},
+    {TPTZ::kPatrolRate, "ptz_patrol_rate", 0},
+    {TPTZ::kPatrolUpRate, "ptz_patrol_up_rate", 100},
+    {TPTZ::kPatrolDownRate, "ptz_patrol_down_rate", 100},
+    {TPTZ::kPatrolLeftRate, "ptz_patrol_left_rate", 100},
+    {TPTZ::kPatrolRightRate, "ptz_patrol_right_rate", 100}};
+const TParam kPTZParams[] = {{"led_mode", TPTZ::kLedMode},
+                             {"ptz_center_onstart", TPTZ::kCenterOnStart},
+                             {"ptz_auto_patrol_interval", TPTZ::kAutoPatrolInterval},
+                             {"ptz_auto_patrol_type", TPTZ::kAutoPatrolType},
+                             {"ptz_patrol_h_rounds", TPTZ::kPatrolHoriz},
+                             {"ptz_patrol_v_rounds", TPTZ::kPatrolVert},
+                             {"ptz_patrol_rate", TPTZ::kPatrolRate},
+                             {"ptz_patrol_up_rate", TPTZ::kPatrolUpRate},
+                             {"ptz_patrol_down_rate", TPTZ::kPatrolDownRate},
+                             {"ptz_patrol_left_rate", TPTZ::kPatrolLeftRate},
+                             {"ptz_patrol_right_rate", TPTZ::kPatrolRightRate}};
+
+struct TBaud {
+  int Code;
+  int Bitrate;
+};
+constexpr std::array<TBaud, 8> kBauds{{{9, 1200},
+                                       {11, 2400},
+                                       {12, 4800},
+                                       {13, 9600},
+                                       {14, 19200},
+                                       {15, 38400},
+                                       {4097, 57600},
+                                       {4098, 115200}}};
+constexpr int kUnknownBitrate = 1 << 21;
+
+// --- Parsers: each stores under the command lock, so that nothing goes back to the camera.
+
+void ParseNetwork(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TNet& network = camera.Parameters().Network();
+  ReadFields(network, reply, kNetworkFields);
+  network.Store(TNet::kDynamicIP, network.IPAddr().empty());
+}
+
+void ParseDateTime(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  if (const std::optional<int64_t> now = ReplyStrictInt(reply, "now")) {
+    clock.DoSetNowCam(*now, TZVDateTimeParameter::ComputerNow());
+  }
+  if (ReplyValue(reply, "tz")) {
+    clock.Store(TZVDateTimeParameter::kTimeZone, ReplyInt(reply, "tz", 0));
+  }
+  if (ReplyValue(reply, "ntp_enable")) {
+    clock.Store(TZVDateTimeParameter::kNTPEnabled, ReplyBool(reply, "ntp_enable"));
+  }
+  if (const std::optional<std::string> server = ReplyValue(reply, "ntp_svr")) {
+    clock.Store(TZVDateTimeParameter::kNTPServer, *server);
+  }
+}
+
+void ParseADSL(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  ReadFields(camera.Parameters().ADSL(), reply, kADSLFields);
+}
+
+void ParseMailService(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TMail& mail = camera.Parameters().MailService();
+  ReadFields(mail, reply, kMailFields);
+  mail.Store(TMail::kNeedAuthentication, !mail.SMTPUser().empty());
+  mail.Store(TMail::kSMTPTLS, static_cast<int>(zvtlsNone));
+  TStrings receivers;
+  for (int i = 1; i <= kMailReceivers; ++i) {
+    std::string receiver = ReplyText(reply, "mail_receiver" + std::to_string(i));
+    if (!receiver.empty()) receivers.push_back(std::move(receiver));
+  }
+  mail.DoSetReceivers(std::move(receivers));
+}
+
+void ParseFtpService(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TFtp& ftp = camera.Parameters().FtpService();
+  ReadFields(ftp, reply, kFtpFields);
+  ftp.Store(TFtp::kUploadImageEnabled, ftp.UploadInterval() > 0);
+}
+
+void ParseAlarmService(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  ReadFields(alarm, reply, kAlarmFields);
+  alarm.Store(TAlarm::kMotionDetectSensitivity, kMaxSensitivity - alarm.MotionDetectSensitivity());
+  alarm.Store(TAlarm::kUploadImageEnabled, alarm.UploadImageInterval() > 0);
+  alarm.Store(TAlarm::kAlarmTriggerInterval, 0);
+  alarm.Store(TAlarm::kSchedulerSnapPicQuality, static_cast<int>(zvmpqNormal));
+  alarm.Store(TAlarm::kSchedulerSaveLocation, static_cast<int>(zvmslNotUse));
+  alarm.Store(TAlarm::kRing, false);
+  alarm.Store(TAlarm::kAlarmRecord, false);
+  alarm.Store(TAlarm::kRecordSec, 30);
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    for (int hour = 0; hour < TAlarm::kHours; ++hour) alarm.DoSetScheduler(hour, day, 0);
+    for (int part = 0; part < kSchedulerParts; ++part) {
+      const std::string key =
+          "alarm_schedule_" + std::string(kDays[day - 1]) + "_" + std::to_string(part);
+      const std::optional<int64_t> value = ReplyStrictInt(reply, key);
+      if (!value) continue;
+      const auto bits = static_cast<uint32_t>(*value);
+      for (int k = 0; k < kHoursPerPart; ++k) {
+        alarm.DoSetScheduler(kHoursPerPart * part + k, day, static_cast<int>(bits >> 4 * k & 15));
+      }
+    }
+  }
+  for (int col = 0; col < TAlarm::kAreaSide; ++col) {
+    for (int row = 0; row < TAlarm::kAreaSide; ++row) alarm.DoSetArea(col, row, -1);
+  }
+}
+
+void ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TPTZ& ptz = camera.Parameters().PTZSettings();
+  ReadFields(ptz, reply, kPTZFields);
+  ptz.Store(TPTZ::kPatrolRate, kMaxRate - ptz.PatrolRate());
+  ptz.Store(TPTZ::kAutoLed, false);
+}
+
+void ParseDecoder(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  const int code = ReplyInt(reply, "decoder_baud", -1);
+  const auto found = std::ranges::find(kBauds, code, &TBaud::Code);
+  camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
+                                      found == kBauds.end() ? kUnknownBitrate : found->Bitrate);
+}
+
+void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+  const TCommandLockScope lock(camera);
+  TZVCameraParameters& root = camera.Parameters();
+  root.DoSetIdentity(ReplyText(reply, "id"), ReplyText(reply, "sys_ver"));
+  root.SetAliasFromAPI(ReplyText(reply, "alias"));
+  root.DoSetUPnPtoMapPort(ReplyBool(reply, "upnp_enable"));
+}
+
+template <TZVCamAPIParseProcedure Parse>
+bool ReadParams(TZVCamera& camera, bool& aborted) {
+  return API::GetFromCamera(camera, Parse, "get_params", aborted);
+}
+
+bool ReadPTZ(TZVCamera& camera, bool& aborted) {
+  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc", aborted);
+}
+
+// --- Set-URLs: one for each group.
+
+std::string NetworkURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TNet& network = camera.Parameters().Network();
+  std::string query = network.DynamicIP() ? "" : "ip=" + PercentEncode(network.IPAddr()) + "&";
+  return API::GetCGI(camera, "set_network", query + WriteParams(network, kNetworkParams), false);
+}
+
+std::string DateTimeURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
+  const std::string query = "now=" + std::to_string(static_cast<uint32_t>(now)) +
+                            "&tz=" + std::to_string(clock.TimeZone()) +
+                            "&ntp_enable=" + (clock.NTPEnabled() ? "1" : "0") +
+                            "&ntp_server=" + PercentEncode(clock.NTPServer());
+  return API::GetCGI(camera, "set_datetime", query, false);
+}
+
+std::string ADSLURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  return API::GetCGI(camera, "set_pppoe", WriteParams(camera.Parameters().ADSL(), kADSLParams),
+                     true);
+}
+
+std::string MailURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TMail& mail = camera.Parameters().MailService();
+  std::string query =
+      "svr=" + PercentEncode(mail.SMTPServer()) + "&port=" + PercentEncode(mail.SMTPPort());
+  if (mail.NeedAuthentication()) {
+    query +=
+        "&user=" + PercentEncode(mail.SMTPUser()) + "&pwd=" + PercentEncode(mail.SMTPPassword());
+  } else {
+    query += "&user=&pwd=";
+  }
+  const TStrings receivers = mail.Receivers();
+  for (int i = 0; i < kMailReceivers; ++i) {
+    query += "&receiver" + std::to_string(i + 1) + "=" +
+             (i < static_cast<int>(receivers.size()) ? PercentEncode(receivers[i]) : "");
+  }
+  query += "&sender=" + PercentEncode(mail.Sender()) +
+           "&mail_inet_ip=" + (mail.ReportInternetIPbyMail() ? "1" : "0");
+  return API::GetCGI(camera, "set_mail", query, true);
+}
+
+std::string FtpURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TFtp& ftp = camera.Parameters().FtpService();
+  const int interval = ftp.UploadImageEnabled() ? ftp.UploadInterval() : 0;
+  return API::GetCGI(camera, "set_ftp",
+                     WriteParams(ftp, kFtpParams) + "&upload_interval=" + std::to_string(interval),
+                     true);
+}
+
+std::string AlarmURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TAlarm& alarm = camera.Parameters().AlarmService();
+  std::string query =
+      "motion_armed=" + ValueText(alarm.MotionDetectEnabled()) +
+      "&motion_sensitivity=" + std::to_string(kMaxSensitivity - alarm.MotionDetectSensitivity()) +
+      "&input_armed=" + ValueText(alarm.AlarmInputEnabled());
+  const int upload = alarm.UploadImageEnabled() ? alarm.UploadImageInterval() : 0;
+  bool scheduled = false;
+  if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
+    query += "&" + WriteParams(alarm, kAlarmLinkParams) +
+             "&upload_interval=" + std::to_string(upload) + "&" +
+             WriteParams(alarm, kAlarmLevelParams);
+    scheduled = alarm.Scheduler();
+  } else {
+    query += "&iolinkage=0&mail=0&upload_interval=0";
+  }
+  query += "&schedule_enable=" + ValueText(scheduled);
+  for (int day = 1; day <= TAlarm::kDays; ++day) {
+    for (int part = 0; part < kSchedulerParts; ++part) {
+      query += "&schedule_" + std::string(kDays[day - 1]) + "_" + std::to_string(part) + "=";
+      if (!scheduled) continue;
+      uint32_t bits = 0;
+      for (int k = 0; k < kHoursPerPart; ++k) {
+        bits |= static_cast<uint32_t>(alarm.GetScheduler(kHoursPerPart * part + k, day) & 15)
+                << 4 * k;
+      }
+      query += std::to_string(bits);
+    }
+  }
+  return API::GetCGI(camera, "set_alarm", query, false);
+}
+
+std::string PTZURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  TPTZ& ptz = camera.Parameters().PTZSettings();
+  std::string query;
+  for (const TParam& param : kPTZParams) {
+    if (!query.empty()) query += "&";
+    const int rate = kMaxRate - ptz.PatrolRate();
+    query +=
+        std::string(param.Name) + "=" +
+        (param.Id == TPTZ::kPatrolRate ? std::to_string(rate) : ValueText(ptz.Value(param.Id)));
+  }
+  return API::GetCGI(camera, "set_misc", query, false);
+}
+
+std::string DecoderURL(TZVCamera& camera, int index) {
+  if (index != 0) return {};
+  const int bitrate = camera.Parameters().Decoder().Bitrate();
+  std::string code;
+  for (const TBaud& baud : kBauds) {
+    if (bitrate >= baud.Bitrate) code = std::to_string(baud.Code);
+  }
+  return API::GetCGI(camera, "set_decoder", "baud=" + code, false);
+}
+
+}  // namespace
+
+TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpImageSettings:
+      return API::GetImageSettings;
+    case zvcpUsers:
+      return API::GetUsers;
+    case zvcpNetwork:
+      return ReadParams<ParseNetwork>;
+    case zvcpDateTimeParameter:
+      return ReadParams<ParseDateTime>;
+    case zvcpADSL:
+      return ReadParams<ParseADSL>;
+    case zvcpMailService:
+      return ReadParams<ParseMailService>;
+    case zvcpFtpService:
+      return ReadParams<ParseFtpService>;
+    case zvcpAlarmService:
+      return ReadParams<ParseAlarmService>;
+    case zvcpDecoder:
+      return ReadParams<ParseDecoder>;
+    case zvcpParameters:
+      return ReadParams<ParseCameraParameters>;
+    case zvcpPTZSettings:
+      return ReadPTZ;
+    default:
+      return nullptr;
+  }
+}
+
+TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group) {
+  switch (group) {
+    case zvcpNetwork:
+      return NetworkURL;
+    case zvcpDateTimeParameter:
+      return DateTimeURL;
+    case zvcpADSL:
+      return ADSLURL;
+    case zvcpMailService:
+      return MailURL;
+    case zvcpFtpService:
+      return FtpURL;
+    case zvcpAlarmService:
+      return AlarmURL;
+    case zvcpDecoder:
+      return DecoderURL;
+    case zvcpPTZSettings:
+    case zvcpPTZSettingsLed:
+      return PTZURL;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace vidpack

@@ -1,0 +1,277 @@
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+
+namespace vidpack {
+
+namespace {
+
+// Trendnet: only its RTSP address, which the facade builds.
+const TZVCamMaker kTrendnetMaker{};
+
+const TZVCamMaker* MakerOf(TZVIPCamAPIType apiType) {
+  switch (apiType) {
+    case zvcatFoscam_ver1:
+      return &FoscamVer1Maker();
+    case zvcatFoscam_ver1_2:
+      return &FoscamVer2Maker();
+    case zvcatPanasonic:
+      return &PanasonicMaker();
+    case zvcatDLink:
+      return &DLinkMaker();
+    case zvcatTrendnet:
+      return &kTrendnetMaker;
+    default:
+      return nullptr;
+  }
+}
+
+constexpr TZVCamMethods kBaseMethods{zvcm_VideoStream, zvcm_SnapShot};
+
+}  // namespace
+
+bool TZVIPCameraAPI::GetAPIType(const TZVCamera* camera, TZVIPCamAPIType& apiType) {
+  if (!camera || camera->DeviceType() != zvdtIPCamera || camera->AreCommandsLocked()) return false;
+  const TZVCameraTypes types = camera->IPCameraTypes();
+  if (types.Contains(zvctFoscam)) {
+    apiType = camera->ProtocolVersion() == zvpvVer1 ? zvcatFoscam_ver1 : zvcatFoscam_ver1_2;
+  } else if (types.Contains(zvctPanasonic)) {
+    apiType = zvcatPanasonic;
+  } else if (types.Contains(zvctDLink)) {
+    apiType = zvcatDLink;
+  } else if (types.Contains(zvctAxis)) {
+    apiType = zvcatAxis;
+  } else if (types.Contains(zvctTrendnet)) {
+    apiType = zvcatTrendnet;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+const TZVCamMaker* TZVIPCameraAPI::Maker(const TZVCamera* camera) {
+  TZVIPCamAPIType apiType{};
+  return GetAPIType(camera, apiType) ? MakerOf(apiType) : nullptr;
+}
+
+TZVCamProperties TZVIPCameraAPI::GetAvailableProperties(const TZVCamera* camera,
+                                                        TZVCamPropertyGroup group) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetAvailableProperties ? maker->GetAvailableProperties(group)
+                                                : TZVCamProperties();
+}
+
+TZVCamMethods TZVIPCameraAPI::GetAvailableMethods(const TZVCamera* camera,
+                                                  TZVCamPropertyGroup group) {
+  TZVIPCamAPIType apiType{};
+  if (!GetAPIType(camera, apiType)) return {};
+  TZVCamMethods methods = group == zvcpNone ? kBaseMethods : TZVCamMethods();
+  const TZVCamMaker* maker = MakerOf(apiType);
+  if (maker && maker->GetAvailableMethods) methods = methods | maker->GetAvailableMethods(group);
+  return methods;
+}
+
+TZVCamProperties TZVIPCameraAPI::GetAccessibleProperties(const TZVCamera* camera,
+                                                         TZVCamPropertyGroup group) {
+  if (!camera) return {};
+  const TZVUserAccess access = camera->UserAccess();
+  TZVCamProperties properties = GetAvailableProperties(camera, group);
+  switch (group) {
+    case zvcpNone:
+    case zvcpUsers:
+      if (access == uaNone) return {};
+      if (access < uaAdmin) properties.Exclude(zvcp_Users);
+      if (access < uaOperator) properties.Exclude(zvcp_Switch);
+      if (access == uaPresent) {
+        properties = properties - TZVCamProperties{zvcp_FlipHorizontally, zvcp_FlipVertically,
+                                                   zvcp_VideoResolution,  zvcp_VideoMode,
+                                                   zvcp_Brightness,       zvcp_Contrast};
+      }
+      return properties;
+    case zvcpParameters:
+      if (access == uaNone) return {};
+      if (access < uaAdmin) properties.Exclude(zvcp_dmUPnPtoMapPort);
+      return properties;
+    default:
+      return access == uaAdmin ? properties : TZVCamProperties();
+  }
+}
+
+TZVCamMethods TZVIPCameraAPI::GetAccessibleMethods(const TZVCamera* camera,
+                                                   TZVCamPropertyGroup group) {
+  if (!camera) return {};
+  const TZVCamMethods methods = GetAvailableMethods(camera, group);
+  switch (camera->UserAccess()) {
+    case uaVisitor:
+      return methods & kBaseMethods;
+    case uaOperator:
+      return methods & (kBaseMethods | TZVCamMethods{zvcm_Move});
+    default:
+      return methods;
+  }
+}
+
+TZVCamAPIGetFunction TZVIPCameraAPI::GetGetFunc(const TZVCamera* camera,
+                                                TZVCamPropertyGroup group) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetGetFunc ? maker->GetGetFunc(group) : nullptr;
+}
+
+TZVCamAPIURLFunction TZVIPCameraAPI::GetSetURLFunc(const TZVCamera* camera,
+                                                   TZVCamPropertyGroup group) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetSetURLFunc ? maker->GetSetURLFunc(group) : nullptr;
+}
+
+bool TZVIPCameraAPI::GetFromCamera(TZVCamera* camera, TZVCamPropertyGroup group) {
+  const TZVCamAPIGetFunction reader = GetGetFunc(camera, group);
+  bool aborted = false;
+  return reader && reader(*camera, aborted);
+}
+
+std::string TZVIPCameraAPI::SetToCameraURL(TZVCamera* camera, TZVCamPropertyGroup group,
+                                           int urlIndex) {
+  const TZVCamAPIURLFunction builder = GetSetURLFunc(camera, group);
+  return builder ? builder(*camera, urlIndex) : std::string();
+}
+
+bool TZVIPCameraAPI::CallMethod(TZVCamera* camera, TZVCamMethod method, const std::string& param1,
+                                std::string& result) {
+  result.clear();
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->CallMethod && maker->CallMethod(*camera, method, param1, result);
+}
+
+std::string TZVIPCameraAPI::SetPropURL(TZVCamera* camera, TZVCamProperty property,
+                                       const std::string& value) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->SetPropURL ? maker->SetPropURL(*camera, property, value) : std::string();
+}
+
+std::string TZVIPCameraAPI::GetMJpegURL(TZVCamera* camera) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetMJpegURL ? maker->GetMJpegURL(*camera) : std::string();
+}
+
+std::string TZVIPCameraAPI::GetH264URL(TZVCamera* camera) {
+  TZVIPCamAPIType apiType{};
+  if (!GetAPIType(camera, apiType)) return {};
+  if (apiType == zvcatTrendnet) {
+    return "rtsp://" + GetRTSPUserInfo(*camera) + camera->CameraHost() + GetRTSPPortText(*camera) +
+           "/Streaming/Channels/" + std::to_string(camera->CameraChannel());
+  }
+  const TZVCamMaker* maker = MakerOf(apiType);
+  return maker && maker->GetH264URL ? maker->GetH264URL(*camera) : std::string();
+}
+
+bool TZVIPCameraAPI::GetColorControlPropertyRange(TZVCamera* camera,
+                                                  TZVColorControlProperty property, int& minValue,
+                                                  int& maxValue, int& defValue, int& step) {
+  minValue = maxValue = defValue = 0;
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetColorControlPropertyRange &&
+         maker->GetColorControlPropertyRange(property, minValue, maxValue, defValue, step);
+}
+
+void TZVIPCameraAPI::GetMoveURLs(TZVCamera* camera, TZVCamMovementEx direction, std::string& url1,
+                                 std::string& url2) {
+  url1.clear();
+  url2.clear();
+  const TZVCamMaker* maker = Maker(camera);
+  if (maker && maker->GetMoveURLs) maker->GetMoveURLs(*camera, direction, url1, url2);
+}
+
+std::string TZVIPCameraAPI::GetStopURL(TZVCamera* camera, TZVCamMovementEx direction) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->GetStopURL ? maker->GetStopURL(*camera, direction) : std::string();
+}
+
+bool TZVIPCameraAPI::NeedsMoveTimer(const TZVCamera* camera, TZVCamMovementEx direction) {
+  TZVIPCamAPIType apiType{};
+  return direction >= zvdLeft && direction <= zvdDownRight && GetAPIType(camera, apiType) &&
+         (apiType == zvcatPanasonic || apiType == zvcatAxis);
+}
+
+bool TZVIPCameraAPI::ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation operation,
+                                 int index) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->ChangeUsers && maker->ChangeUsers(*camera, operation, index);
+}
+
+std::string GetRTSPUserInfo(const TZVCamera& camera) {
+  const std::string user = camera.UserName();
+  if (user.empty()) return {};
+  return PercentEncode(user) + ":" + PercentEncode(camera.UserPassword()) + "@";
+}
+
+std::string GetRTSPPortText(const TZVCamera& camera) {
+  return camera.RTSPPort() == 0 ? std::string() : ":" + std::to_string(camera.RTSPPort());
+}
+
+// --- Replies
+
+std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key) {
+  const auto isWordChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+  };
+  for (size_t at = FindText(reply, key); at != std::string_view::npos;
+       at = FindText(reply, key, at + 1)) {
+    const size_t valueStart = at + key.size();
+    if ((at > 0 && isWordChar(reply[at - 1])) || valueStart >= reply.size() ||
+        reply[valueStart] != '=') {
+      continue;
+    }
+    size_t end = valueStart + 1;
+    char quote = 0;
+    for (; end < reply.size(); ++end) {
+      const char c = reply[end];
+      if (quote) {
+        if (c == quote) quote = 0;
+        if (c == '\r' || c == '\n') break;  // an unclosed quote ends with its line
+      } else if (c == '\'' || c == '"') {
+        quote = c;
+      } else if (c == ';' || c == '\r' || c == '\n') {
+        break;
+      }
+    }
+    std::string_view value = reply.substr(valueStart + 1, end - valueStart - 1);
+    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+std::string ReplyText(std::string_view reply, std::string_view key, std::string_view fallback) {
+  return ReplyValue(reply, key).value_or(std::string(fallback));
+}
+
+int ReplyInt(std::string_view reply, std::string_view key, int fallback) {
+  const std::optional<std::string> value = ReplyValue(reply, key);
+  return value ? ParseInt(Trim(*value)).value_or(fallback) : fallback;
+}
+
+std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key) {
+  const std::optional<std::string> value = ReplyValue(reply, key);
+  if (!value) return std::nullopt;
+  const std::optional<int64_t> number = ParseInt64(Trim(*value));
+  if (!number) throw EConvertError("'" + *value + "' is not a valid integer value");
+  return number;
+}
+
+bool ReplyBool(std::string_view reply, std::string_view key) {
+  const std::optional<std::string> value = ReplyValue(reply, key);
+  if (!value) return false;
+  if (SameText(*value, "yes")) return true;
+  if (SameText(*value, "no")) return false;
+  return ReplyStrictInt(reply, key).value_or(0) != 0;
+}
+
+TCommandLockScope::TCommandLockScope(TZVCamera& camera) : FCamera(camera) {
+  FCamera.LockCommands();
+}
+
+TCommandLockScope::~TCommandLockScope() { FCamera.UnlockCommands(); }
+
+}  // namespace vidpack

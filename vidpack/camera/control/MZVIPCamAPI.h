@@ -1,0 +1,100 @@
+// The one door through which the camera reaches its maker's HTTP control interface. It chooses the
+// maker from what the camera knows (its camera types and interface generation) and forwards; it
+// keeps no state. While the camera's commands are locked it does nothing at all: that is how the
+// makers' readers keep what they store from being sent back.
+//
+// Each maker is a table of plain functions (TZVCamMaker). A missing entry means the maker has no
+// such operation, and the facade gives an empty result.
+#pragma once
+
+#include <vidpack/foundation/MZVType.h>
+
+#include <string>
+
+namespace vidpack {
+
+class TZVCamera;
+
+enum TZVIPCamAPIType : uint8_t {
+  zvcatFoscam_ver1,
+  zvcatFoscam_ver1_2,
+  zvcatPanasonic,
+  zvcatDLink,
+  zvcatAxis,
+  zvcatTrendnet
+};
+
+// A change of one of the camera's accounts.
+enum TZVCollectionItemOperation : uint8_t { zvcioAdd, zvcioDelete, zvcioModify };
+
+// Reads one group into the camera and its model; true when the camera answered as expected.
+using TZVCamAPIGetFunction = bool (*)(TZVCamera& camera, bool& aborted);
+// The `urlIndex`-th URL that writes a group; empty past the last.
+using TZVCamAPIURLFunction = std::string (*)(TZVCamera& camera, int urlIndex);
+using TZVCamAPIParseProcedure = void (*)(TZVCamera& camera, const std::string& reply);
+
+struct TZVCamMaker {
+  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
+  bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                     std::string& result) = nullptr;
+  std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
+                            const std::string& value) = nullptr;
+  std::string (*GetMJpegURL)(TZVCamera& camera) = nullptr;
+  std::string (*GetH264URL)(TZVCamera& camera) = nullptr;
+  bool (*GetColorControlPropertyRange)(TZVColorControlProperty property, int& minValue,
+                                       int& maxValue, int& defValue, int& step) = nullptr;
+  void (*GetMoveURLs)(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                      std::string& url2) = nullptr;
+  std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
+  bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
+};
+
+// Any thread; it blocks while a request that it makes runs.
+class TZVIPCameraAPI {
+ public:
+  TZVIPCameraAPI() = delete;
+
+  // False for no camera, another source, locked commands, or a maker it does not know.
+  static bool GetAPIType(const TZVCamera* camera, TZVIPCamAPIType& apiType);
+
+  static TZVCamProperties GetAvailableProperties(const TZVCamera* camera,
+                                                 TZVCamPropertyGroup group);
+  static TZVCamMethods GetAvailableMethods(const TZVCamera* camera, TZVCamPropertyGroup group);
+  // Cut down to what the camera's login may use.
+  static TZVCamProperties GetAccessibleProperties(const TZVCamera* camera,
+                                                  TZVCamPropertyGroup group);
+  static TZVCamMethods GetAccessibleMethods(const TZVCamera* camera, TZVCamPropertyGroup group);
+
+  static TZVCamAPIGetFunction GetGetFunc(const TZVCamera* camera, TZVCamPropertyGroup group);
+  static TZVCamAPIURLFunction GetSetURLFunc(const TZVCamera* camera, TZVCamPropertyGroup group);
+  static bool GetFromCamera(TZVCamera* camera, TZVCamPropertyGroup group);
+  static std::string SetToCameraURL(TZVCamera* camera, TZVCamPropertyGroup group, int urlIndex);
+  static bool CallMethod(TZVCamera* camera, TZVCamMethod method, const std::string& param1,
+                         std::string& result);
+  static std::string SetPropURL(TZVCamera* camera, TZVCamProperty property,
+                                const std::string& value);
+  static std::string GetMJpegURL(TZVCamera* camera);
+  static std::string GetH264URL(TZVCamera* camera);
+  // Step is left as it is when no maker names a range.
+  static bool GetColorControlPropertyRange(TZVCamera* camera, TZVColorControlProperty property,
+                                           int& minValue, int& maxValue, int& defValue, int& step);
+  static void GetMoveURLs(TZVCamera* camera, TZVCamMovementEx direction, std::string& url1,
+                          std::string& url2);
+  static std::string GetStopURL(TZVCamera* camera, TZVCamMovementEx direction);
+  // Makers that need a move sent again and again while it lasts.
+  static bool NeedsMoveTimer(const TZVCamera* camera, TZVCamMovementEx direction);
+  static bool ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation operation, int index);
+
+ private:
+  static const TZVCamMaker* Maker(const TZVCamera* camera);
+};
+
+// "user:password@", each percent-encoded, when the camera has a user name; empty otherwise.
+std::string GetRTSPUserInfo(const TZVCamera& camera);
+// ":" and RTSPPort, or empty when it is 0.
+std::string GetRTSPPortText(const TZVCamera& camera);
+
+}  // namespace vidpack
