@@ -83,6 +83,9 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
     if (!Terminated()) FCamera.OnLoginFailed(sender, url);
   };
   engine.OnGetVideoStreamIndex = FCamera.OnGetVideoStreamIndex;
+  if (TZVCamSound* sound = FCamera.CamSound(); sound && FCamera.FFMpegProperty().Audio()) {
+    sound->InitFFmpegObject(engine);
+  }
 }
 
 // A stream that ends in good order is opened again; an address that gives one picture each time is

@@ -7,6 +7,7 @@
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Timer.h>
+#include <vidpack/foundation/Mzvstr.h>
 
 namespace vidpack {
 
@@ -48,6 +49,15 @@ void TZVCamera::Loaded() {
 
 void TZVCamera::Notification(TComponent* component) {
   if (FCameraControl && component == &FCameraControl->AsComponent()) SetCameraControl(nullptr);
+}
+
+void TZVCamera::SetCamSound(TZVAudioSource* value) {
+  auto* sound = dynamic_cast<TZVCamSound*>(value);
+  if (value && !sound) throw EZVMediaError(mzvmsgErrorTZVCamSoundExpected);
+  if (sound && FCamSound && FCamSound != sound) {
+    throw EZVMediaError(mzvmsgErrorTZVCamSoundAlreadyAssigned);
+  }
+  FCamSound = sound;
 }
 
 void TZVCamera::SetCameraControl(ICameraControl* value) {

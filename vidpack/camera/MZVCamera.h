@@ -7,6 +7,7 @@
 #include <vidpack/camera/MZVCamUsers.h>
 #include <vidpack/camera/MZVFFMpegProperty.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
+#include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -25,7 +26,8 @@ class TZVGetData;
 
 class TZVCamera : public TZVVideoSource,
                   public IDeviceOwner,
-                  public IGlobalMotionDetectorProperties {
+                  public IGlobalMotionDetectorProperties,
+                  public ICamSoundHost {
  public:
   explicit TZVCamera(TComponent* owner = nullptr);
   ~TZVCamera() override;
@@ -118,7 +120,13 @@ class TZVCamera : public TZVVideoSource,
   bool IsStreamPlaying() const;
   bool IsFilePlaying() const;
   // Each returns when what plays now has ended and its event has been raised.
-  void WaitForVideoStream();
+  void WaitForVideoStream() override;
+
+  // The camera sound that carries the stream's sound; set through TZVCamSound::SetCamera. Throws
+  // EZVMediaError for a source that is no TZVCamSound, or when another one is linked.
+  TZVCamSound* CamSound() const { return FCamSound; }
+  void SetCamSound(TZVAudioSource* value) override;
+  TComponent& CamSoundHostComponent() override { return *this; }
   void WaitForVideoFile();
   void WaitForVideo();
 
@@ -616,6 +624,7 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
   ICameraControl* FCameraControl = nullptr;
+  std::atomic<TZVCamSound*> FCamSound = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
 
   std::unique_ptr<TZVGetData> FPipeline;

@@ -1,3 +1,4 @@
+#include <vidpack/devices/MZVSound.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
 
 namespace vidpack {
@@ -21,8 +22,18 @@ TCustomZVReceiver::TCustomZVReceiver(TComponent* owner) : TZVVideoSource(owner) 
 
 TCustomZVReceiver::~TCustomZVReceiver() { BeginDestroy(); }
 
-void TCustomZVReceiver::SetAudioLatency(uint16_t value) { FAudioLatency = value; }
-void TCustomZVReceiver::SetBufferDuration(uint16_t value) { FBufferDuration = value; }
+void TCustomZVReceiver::SetAudioLatency(uint16_t value) {
+  FAudioLatency = value;
+  const std::lock_guard lock(FPlaySoundMutex);
+  if (FPlaySound) FPlaySound->SetAudioLatency(value);
+}
+
+void TCustomZVReceiver::SetBufferDuration(uint16_t value) {
+  FBufferDuration = value;
+  const std::lock_guard lock(FPlaySoundMutex);
+  if (FPlaySound) FPlaySound->SetBufferDuration(value);
+}
+
 void TCustomZVReceiver::SetMute(bool value) { FMute = value; }
 
 void TCustomZVReceiver::HandOutAudio(const TZVAudioBlock& block) {
@@ -45,8 +56,29 @@ void TCustomZVReceiver::HandOutAudio(const TZVAudioBlock& block) {
   if (doDefault) PlayAudio(changed);
 }
 
-void TCustomZVReceiver::PlayAudio(const TZVAudioBlock&) {}
-void TCustomZVReceiver::ClearAudioBuffer(const TGUID&) {}
-void TCustomZVReceiver::EndAudioStream(const TGUID&, uint16_t) {}
+// Each sender's blocks play at their time stamps, which may follow the least delayed arrival.
+void TCustomZVReceiver::PlayAudio(const TZVAudioBlock& block) {
+  if (FMute || IsDestroying()) return;
+  const std::lock_guard lock(FPlaySoundMutex);
+  if (!FPlaySound) {
+    FPlaySound = std::make_unique<TZVPlaySound>();
+    FPlaySound->SetBufferDuration(FBufferDuration);
+    FPlaySound->SetAudioLatency(FAudioLatency);
+  }
+  const TMemoryStream stream(block.Data);
+  FPlaySound->PlayAudio(block.GUID, block.AudioIndex, stream, static_cast<int>(block.Data.size()),
+                        block.StartTime, block.Duration, block.Format.SamplesPerSec,
+                        block.Format.BitsPerSample, block.Format.Channels, true, true);
+}
+
+void TCustomZVReceiver::ClearAudioBuffer(const TGUID& guidFrom) {
+  const std::lock_guard lock(FPlaySoundMutex);
+  if (FPlaySound) FPlaySound->ClearBuffer(guidFrom);
+}
+
+void TCustomZVReceiver::EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex) {
+  const std::lock_guard lock(FPlaySoundMutex);
+  if (FPlaySound) FPlaySound->DeleteGUID(guidFrom, audioIndex);
+}
 
 }  // namespace vidpack

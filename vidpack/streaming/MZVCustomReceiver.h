@@ -3,7 +3,12 @@
 
 #include <vidpack/foundation/MZVMediaSource.h>
 
+#include <memory>
+#include <mutex>
+
 namespace vidpack {
+
+class TZVPlaySound;
 
 class TCustomZVReceiver : public TZVVideoSource {
  public:
@@ -45,10 +50,13 @@ class TCustomZVReceiver : public TZVVideoSource {
   void EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex);
 
   TConsumerList<IAudioViewer> FAudioViewers{DisplayLock()};
+  // Plays the sound on the default device, made with the first block.
+  std::mutex FPlaySoundMutex;
+  std::unique_ptr<TZVPlaySound> FPlaySound;
   TZVDataReadDebugEvent FDebugDataRead;
-  uint16_t FAudioLatency = 1000;
-  uint16_t FBufferDuration = 1000;
-  bool FMute = false;
+  std::atomic<uint16_t> FAudioLatency = 1000;
+  std::atomic<uint16_t> FBufferDuration = 1000;
+  std::atomic<bool> FMute = false;
 };
 
 }  // namespace vidpack

@@ -24,6 +24,7 @@ const char* __tsan_default_suppressions() {
          "called_from_lib:libQt6XcbQpa.so\n"
          "called_from_lib:libQt6DBus.so\n"
          "called_from_lib:libglib-2.0.so\n"
+         "race:libpulsecommon\n"
          "race:libQt6XcbQpa.so\n"
          "race:libQt6DBus.so\n"
          "mutex:libxcb.so\n"

@@ -1,0 +1,267 @@
+#include <vidpack/devices/MZVAudioDevice.h>
+#include <vidpack/devices/MZVAudioFuncs.h>
+#include <vidpack/devices/MZVPlayItem.h>
+#include <vidpack/foundation/MZVSenderTiming.h>
+#include <vidpack/foundation/MZVUtils.h>
+
+#include <vidpack/platform/Math.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace vidpack {
+namespace {
+
+constexpr int kBufferCount = 8;
+constexpr uint32_t kLargestBuffer = 65536;
+
+size_t FrameBytes(const TZVAudioInfo& format) {
+  return static_cast<size_t>(std::max(format.Channels, 1)) *
+         (GetBitsPerSample(format.BitsPerSample) / 8);
+}
+
+// A power of two near the buffer duration's worth, at most 64 KiB, in whole frames.
+uint32_t BufferBytes(const TZVAudioInfo& format, uint16_t bufferDuration) {
+  const int64_t perSecond = int64_t{GetBitsPerSample(format.BitsPerSample) / 8} * 1024 *
+                            (std::max(format.SamplesPerSec, 0) >> 10);
+  const int64_t wanted = perSecond * bufferDuration / 1000;
+  int64_t size = std::min<int64_t>(
+      GetMaxPower2(static_cast<int>(std::min<int64_t>(wanted, 1 << 30)), true), kLargestBuffer);
+  const auto frame = static_cast<int64_t>(FrameBytes(format));
+  size -= size % frame;
+  return static_cast<uint32_t>(std::max(size, frame));
+}
+
+}  // namespace
+
+TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,
+                         uint16_t bufferDuration, const TZVAudioInfo& format, bool allowDrop)
+    : GUIDMy(guid), AudioIndex(audioIndex), Format(format), AllowDrop(allowDrop) {
+  FBufSize = BufferBytes(format, bufferDuration);
+  // The engine's id 0 is the first device in the list, which is the default one.
+  const std::string device = audioDeviceId == 0 || audioDeviceId == 0xFFFF
+                                 ? std::string()
+                                 : TZVAudioDeviceCollection(afRender).ServerName(audioDeviceId);
+  const bool opened =
+      FWaveOut.Open(device, format.SamplesPerSec, GetBitsPerSample(format.BitsPerSample),
+                    format.Channels, [this] {
+                      ++FreeBuffer;
+                      {
+                        const std::lock_guard wake(FWakeMutex);
+                        FWoken = true;
+                      }
+                      FWake.notify_one();
+                    });
+  if (!opened) return;
+  FreeBuffer = kBufferCount;
+  FActive = true;
+  FWorker = std::thread([this] { Work(); });
+}
+
+TZVPlayItem::~TZVPlayItem() {
+  FActive = false;
+  {
+    const std::lock_guard wake(FWakeMutex);
+    FStopping = true;
+  }
+  FWake.notify_one();
+  if (FWorker.joinable()) FWorker.join();
+  FWaveOut.Close();
+}
+
+void TZVPlayItem::Work() {
+  std::unique_lock wake(FWakeMutex);
+  for (;;) {
+    const int64_t deadline = FDeadline;
+    const auto stirred = [&] { return FStopping || FWoken || FDeadline != deadline; };
+    if (deadline < 0) {
+      FWake.wait(wake, stirred);
+    } else {
+      const auto delay =
+          std::chrono::milliseconds(std::max<int64_t>(deadline - ZVMGetTickCount(), 0));
+      FWake.wait_for(wake, delay, stirred);
+    }
+    if (FStopping) return;
+    const bool timedOut = !FWoken;
+    if (timedOut && (FDeadline != deadline || deadline < 0 || ZVMGetTickCount() < deadline)) {
+      continue;  // armed anew, or early
+    }
+    FWoken = false;
+    if (timedOut) FDeadline = -1;
+    wake.unlock();
+    {
+      const std::lock_guard lock(FMutex);
+      // A timer that fired arms again for the same track, should that still not be due.
+      if (timedOut) FNextStartTime = 0;
+      PlayTracks();
+    }
+    wake.lock();
+  }
+}
+
+void TZVPlayItem::WakeAt(int64_t tick) {
+  {
+    const std::lock_guard wake(FWakeMutex);
+    FDeadline = tick;
+  }
+  FWake.notify_one();
+}
+
+void TZVPlayItem::SetAudioLatency(int64_t value) {
+  const std::lock_guard lock(FMutex);
+  FAudioLatency = value;
+}
+
+int TZVPlayItem::BufferSize() const {
+  const std::lock_guard lock(FMutex);
+  return static_cast<int>(FBufferSize);
+}
+
+int TZVPlayItem::PendingBytes() const {
+  const std::lock_guard lock(FMutex);
+  return static_cast<int>(Pending());
+}
+
+void TZVPlayItem::ClearBuffer() {
+  const std::lock_guard lock(FMutex);
+  FBuffer.clear();
+  FRead = 0;
+}
+
+int64_t TZVPlayItem::GetPosition() const { return FWaveOut.IsOpen() ? FWaveOut.Position() : -1; }
+
+void TZVPlayItem::Stop() {
+  FActive = false;
+  WakeAt(-1);
+  FWaveOut.Pause();
+  ClearGuidInfo(GUIDMy);
+  const std::lock_guard lock(FMutex);
+  while (!FTracks.empty()) RemovePlayedTrack();
+}
+
+void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime,
+                              uint32_t duration, bool allowUpdateTime) {
+  if (!FActive) return;
+  const size_t frame = FrameBytes(Format);
+  size_t size = std::clamp<int64_t>(dataSize, 0, stream.Size());
+  size -= size % frame;
+  const std::lock_guard lock(FMutex);
+  if (!FActive) return;
+  if (FBufferSize >= kMostQueuedBytes) {
+    RemoveForData(std::max<int64_t>(FBufferSize - static_cast<int64_t>(size), 0));
+  }
+  GetGUIDInfoWithCreate(GUIDMy, startTime, allowUpdateTime);
+  const int64_t delay = std::max<int64_t>(FAudioLatency - int64_t{duration}, kSlackMs);
+  const int64_t start = SaturatingAdd(startTime, delay);
+
+  TZVTrackData& track = GetFreeTrackItem();
+  track.UserGUID = GUIDMy;
+  track.Data.Memory().assign(stream.Memory().begin(),
+                             stream.Memory().begin() + static_cast<ptrdiff_t>(size));
+  track.StartTime = start;
+  track.MSecTime = duration;
+  track.AudioInfo = Format;
+  FBufferSize += static_cast<int64_t>(size);
+  // After every track that starts no later.
+  auto owned = std::move(FSpare.back());
+  FSpare.pop_back();
+  const auto place = std::find_if(FTracks.rbegin(), FTracks.rend(), [&](const auto& queued) {
+                       return queued->StartTime <= start;
+                     }).base();
+  FTracks.insert(place, std::move(owned));
+  PlayTracks();
+}
+
+TZVTrackData& TZVPlayItem::GetFreeTrackItem() {
+  if (FSpare.empty()) FSpare.push_back(std::make_unique<TZVTrackData>());
+  return *FSpare.back();
+}
+
+void TZVPlayItem::RemovePlayedTrack() {
+  FBufferSize -= FTracks.front()->SizeData();
+  FSpare.push_back(std::move(FTracks.front()));
+  FTracks.pop_front();
+}
+
+void TZVPlayItem::RemoveForData(int64_t size) {
+  for (int64_t dropped = 0; dropped < size && !FTracks.empty();) {
+    dropped += FTracks.front()->SizeData();
+    RemovePlayedTrack();
+  }
+}
+
+void TZVPlayItem::PlayTracks() {
+  if (!FActive) return;
+  const auto info = GetGUIDInfo(GUIDMy);
+  if (!FTracks.empty() && info && CanStartTrack(*info)) MoveDueTracksToBuffer(*info);
+  // Due bytes go out whatever waits behind them.
+  WriteBufferToWaveOut();
+  if (!FTracks.empty()) UpdateTimer();
+}
+
+bool TZVPlayItem::CanStartTrack(const TZVGUIDInfoItem& info) const {
+  const int64_t elapsed = ZVMGetTickCount() - info.ReceiveTime;
+  return std::ranges::any_of(FTracks, [&](const auto& track) {
+    return track->StartTime - info.StartTime <= elapsed + kSlackMs ||
+           std::abs(track->StartTime - info.PlaybackEndTime) <= kSlackMs;
+  });
+}
+
+void TZVPlayItem::MoveDueTracksToBuffer(TZVGUIDInfoItem& info) {
+  while (!FTracks.empty()) {
+    TZVTrackData& track = *FTracks.front();
+    if (std::abs(track.StartTime - info.PlaybackEndTime) > kSlackMs) {
+      const int64_t relative = track.StartTime - info.StartTime;
+      const int64_t elapsed = ZVMGetTickCount() - info.ReceiveTime;
+      if (relative > elapsed + kSlackMs) break;
+      if (AllowDrop && relative < elapsed - FAudioTimeInterval) {
+        RemovePlayedTrack();
+        continue;
+      }
+    }
+    if (FRead > 0 && FRead * 2 >= FBuffer.size()) {
+      FBuffer.erase(FBuffer.begin(), FBuffer.begin() + static_cast<ptrdiff_t>(FRead));
+      FRead = 0;
+    }
+    const TBytes& bytes = track.Data.Memory();
+    FBuffer.insert(FBuffer.end(), bytes.begin(), bytes.end());
+    FNewestBlock = bytes.size();
+    info.PlaybackEndTime = track.StartTime + track.MSecTime;
+    RemovePlayedTrack();
+  }
+  // A peer that sends faster than the device plays would grow the due bytes for ever.
+  if (AllowDrop && Pending() > kMostQueuedBytes) {
+    const size_t frame = FrameBytes(Format);
+    size_t drop =
+        std::min(Pending() - kMostQueuedBytes, Pending() - std::min(Pending(), FNewestBlock));
+    drop -= drop % frame;
+    FRead += drop;
+  }
+}
+
+void TZVPlayItem::WriteBufferToWaveOut() {
+  while (Pending() > 0 && FreeBuffer > 0) {
+    const size_t count = std::min<size_t>(Pending(), FBufSize);
+    const bool written = FWaveOut.Write(TByteView(FBuffer).subspan(FRead, count));
+    FRead += count;
+    if (FRead == FBuffer.size()) {
+      FBuffer.clear();
+      FRead = 0;
+    }
+    if (!written) return;
+    --FreeBuffer;
+  }
+}
+
+void TZVPlayItem::UpdateTimer() {
+  const TZVTrackData& first = *FTracks.front();
+  if (first.StartTime == FNextStartTime) return;
+  const auto info = GetGUIDInfo(GUIDMy);
+  if (!info) return;
+  FNextStartTime = first.StartTime;
+  const int64_t due = first.StartTime - info->StartTime + info->ReceiveTime;
+  // It plays once it is due within the slack.
+  WakeAt(std::max(due - kSlackMs, ZVMGetTickCount()));
+}
+
+}  // namespace vidpack

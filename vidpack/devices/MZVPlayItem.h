@@ -1,0 +1,94 @@
+// Plays the blocks of one source and audio index on one output device, each at the moment its
+// time stamp comes due on the local clock. A thread of its own wakes it when the first waiting
+// block falls due and when the device has taken a buffer.
+#pragma once
+
+#include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/WaveOut.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace vidpack {
+
+class TZVGUIDInfoItem;
+
+class TZVPlayItem {
+ public:
+  // Opens the device at once; an item whose device failed stays inactive.
+  TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,
+              uint16_t bufferDuration, const TZVAudioInfo& format, bool allowDrop);
+  ~TZVPlayItem();
+  TZVPlayItem(const TZVPlayItem&) = delete;
+  TZVPlayItem& operator=(const TZVPlayItem&) = delete;
+
+  const TGUID GUIDMy;
+  const uint16_t AudioIndex;
+  const TZVAudioInfo Format;
+  const bool AllowDrop;
+
+  // Any thread. Queues a block that starts at `startTime` on the source's clock.
+  void AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime, uint32_t duration,
+                   bool allowUpdateTime);
+  // Silences the device and forgets what is queued; later blocks are ignored.
+  void Stop();
+  // Frames played since the device opened; -1 without a device.
+  int64_t GetPosition() const;
+  // Drops the bytes that are due but not yet on the device.
+  void ClearBuffer();
+  bool Active() const { return FActive; }
+  void SetAudioLatency(int64_t value);
+  // Bytes of each piece handed to the device.
+  uint32_t BufSize() const { return FBufSize; }
+  // Bytes queued and not yet due, and bytes due but not yet on the device.
+  int BufferSize() const;
+  int PendingBytes() const;
+
+  // The most bytes that may wait before the oldest are dropped.
+  static constexpr int kMostQueuedBytes = 409600;
+  // A due block may start this much early, and one that follows the last without a gap this much
+  // apart.
+  static constexpr int64_t kSlackMs = 100;
+
+ private:
+  void Work();
+  void WakeAt(int64_t tick);
+  void PlayTracks();
+  bool CanStartTrack(const TZVGUIDInfoItem& info) const;
+  void MoveDueTracksToBuffer(TZVGUIDInfoItem& info);
+  void WriteBufferToWaveOut();
+  void UpdateTimer();
+  void RemoveForData(int64_t size);
+  void RemovePlayedTrack();
+  TZVTrackData& GetFreeTrackItem();
+  size_t Pending() const { return FBuffer.size() - FRead; }
+
+  // Under FMutex.
+  mutable std::mutex FMutex;
+  std::deque<std::unique_ptr<TZVTrackData>> FTracks;  // by start time
+  std::vector<std::unique_ptr<TZVTrackData>> FSpare;
+  int64_t FBufferSize = 0;
+  TBytes FBuffer;  // due bytes from FRead on
+  size_t FRead = 0;
+  size_t FNewestBlock = 0;
+  int64_t FNextStartTime = 0;
+  int64_t FAudioLatency = 1000;
+  int64_t FAudioTimeInterval = 10000;
+  uint32_t FBufSize = 0;
+
+  std::atomic<bool> FActive = false;
+  std::atomic<int> FreeBuffer = 0;
+  TWaveOut FWaveOut;
+
+  // Under FWakeMutex, which is taken after FMutex and never before it.
+  std::mutex FWakeMutex;
+  std::condition_variable FWake;
+  bool FWoken = false;
+  bool FStopping = false;
+  int64_t FDeadline = -1;  // a tick, or -1
+  std::thread FWorker;
+};
+
+}  // namespace vidpack

@@ -1,0 +1,128 @@
+#include <vidpack/devices/MZVSound.h>
+
+#include <algorithm>
+
+namespace vidpack {
+
+namespace {
+
+template <class TItems>
+auto Matching(TItems& items, const TGUID& guid, uint16_t audioIndex) {
+  return std::ranges::find_if(items, [&](const auto& item) {
+    return item->GUIDMy == guid && item->AudioIndex == audioIndex;
+  });
+}
+
+}  // namespace
+
+TZVPlayItem* TZVPlayList::GetGUID(const TGUID& guid, uint16_t audioIndex) const {
+  const auto found = Matching(FItems, guid, audioIndex);
+  return found == FItems.end() ? nullptr : found->get();
+}
+
+TZVPlayItem* TZVPlayList::PlayGUID(const TGUID& guid, uint16_t audioIndex,
+                                   const TMemoryStream& stream, int dataSize,
+                                   uint16_t bufferDuration, int64_t startTime, uint32_t duration,
+                                   const TZVAudioInfo& format, bool allowUpdateTime,
+                                   bool allowDrop) {
+  TZVPlayItem* item = GetGUID(guid, audioIndex);
+  if (!item) {
+    FItems.push_back(std::make_unique<TZVPlayItem>(guid, audioIndex, AudioDeviceId, bufferDuration,
+                                                   format, allowDrop));
+    item = FItems.back().get();
+    item->SetAudioLatency(FAudioLatency);
+  }
+  item->AddToBuffer(stream, dataSize, startTime, duration, allowUpdateTime);
+  return item;
+}
+
+void TZVPlayList::Stop() {
+  for (const auto& item : FItems) item->Stop();
+}
+
+void TZVPlayList::StopGUID(const TGUID& guid, uint16_t audioIndex) {
+  if (TZVPlayItem* item = GetGUID(guid, audioIndex)) item->Stop();
+}
+
+void TZVPlayList::DeleteGUID(const TGUID& guid, uint16_t audioIndex) {
+  if (const auto found = Matching(FItems, guid, audioIndex); found != FItems.end()) {
+    FItems.erase(found);
+  }
+}
+
+void TZVPlayList::ClearBufferAtAudioIndex(const TGUID& guid, uint16_t audioIndex) {
+  for (const auto& item : FItems) {
+    if (item->GUIDMy == guid && item->AudioIndex == audioIndex) item->ClearBuffer();
+  }
+}
+
+void TZVPlayList::ClearBuffer(const TGUID& guid) {
+  for (const auto& item : FItems) {
+    if (item->GUIDMy == guid) item->ClearBuffer();
+  }
+}
+
+void TZVPlayList::SetAudioLatency(uint16_t value) {
+  FAudioLatency = value;
+  for (const auto& item : FItems) item->SetAudioLatency(value);
+}
+
+void TZVPlaySound::SetBufferDuration(uint16_t value) {
+  const std::lock_guard lock(FMutex);
+  FBufferDuration = value;
+  FItems.DeleteAll();
+}
+
+void TZVPlaySound::SetAudioLatency(uint16_t value) {
+  const std::lock_guard lock(FMutex);
+  FItems.SetAudioLatency(value);
+}
+
+void TZVPlaySound::SetAudioDeviceId(uint16_t value) {
+  const std::lock_guard lock(FMutex);
+  FItems.AudioDeviceId = value;
+}
+
+void TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
+                             int dataSize, int64_t startTime, uint32_t duration, int samplesPerSec,
+                             TZVBitsPerSample bitsPerSample, int channels, bool allowUpdateTime,
+                             bool allowDrop) {
+  // A peer's format that no device could play makes no item.
+  if (FMute || samplesPerSec < 1 || channels < 1) return;
+  const TZVAudioInfo format{samplesPerSec, bitsPerSample, channels};
+  const std::lock_guard lock(FMutex);
+  if (const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
+      item && !(item->Format == format)) {
+    FItems.DeleteGUID(guid, audioIndex);
+  }
+  FItems.PlayGUID(guid, audioIndex, stream, dataSize, FBufferDuration, startTime, duration, format,
+                  allowUpdateTime, allowDrop);
+}
+
+int64_t TZVPlaySound::GetPosition(const TGUID& guid, uint16_t audioIndex) const {
+  const std::lock_guard lock(FMutex);
+  const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
+  return item ? item->GetPosition() : -1;
+}
+
+void TZVPlaySound::ClearBuffer(const TGUID& guid) {
+  const std::lock_guard lock(FMutex);
+  FItems.ClearBuffer(guid);
+}
+
+void TZVPlaySound::DeleteGUID(const TGUID& guid, uint16_t audioIndex) {
+  const std::lock_guard lock(FMutex);
+  FItems.DeleteGUID(guid, audioIndex);
+}
+
+void TZVPlaySound::Stop() {
+  const std::lock_guard lock(FMutex);
+  FItems.Stop();
+}
+
+int TZVPlaySound::ItemCount() const {
+  const std::lock_guard lock(FMutex);
+  return FItems.Count();
+}
+
+}  // namespace vidpack

@@ -1,0 +1,72 @@
+// The playback engine: timestamped PCM blocks of any number of sources play on an output device,
+// each source in step with its own clock. The audio player and a receiver without an output own
+// one each.
+#pragma once
+
+#include <vidpack/devices/MZVAudioDevice.h>
+#include <vidpack/devices/MZVPlayItem.h>
+
+#include <memory>
+#include <vector>
+
+namespace vidpack {
+
+// The play items, one for each source GUID and audio index. It has no lock: its owner holds one.
+class TZVPlayList {
+ public:
+  TZVPlayItem* GetGUID(const TGUID& guid, uint16_t audioIndex) const;
+  TZVPlayItem* PlayGUID(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
+                        int dataSize, uint16_t bufferDuration, int64_t startTime, uint32_t duration,
+                        const TZVAudioInfo& format, bool allowUpdateTime, bool allowDrop);
+  void Stop();
+  void StopGUID(const TGUID& guid, uint16_t audioIndex);
+  void DeleteGUID(const TGUID& guid, uint16_t audioIndex);
+  void DeleteAll() { FItems.clear(); }
+  void ClearBufferAtAudioIndex(const TGUID& guid, uint16_t audioIndex);
+  void ClearBuffer(const TGUID& guid);
+  uint16_t AudioLatency() const { return FAudioLatency; }
+  void SetAudioLatency(uint16_t value);
+  int Count() const { return static_cast<int>(FItems.size()); }
+
+  // For new items: 0 and 0xFFFF are the default device, others an index of the render list.
+  uint16_t AudioDeviceId = 0;
+
+ private:
+  uint16_t FAudioLatency = 1000;
+  std::vector<std::unique_ptr<TZVPlayItem>> FItems;
+};
+
+// Any thread may call any member.
+class TZVPlaySound {
+ public:
+  bool Mute() const { return FMute; }
+  void SetMute(bool value) { FMute = value; }
+  // Milliseconds of sound in each piece handed to the device. A change starts every item anew.
+  uint16_t BufferDuration() const { return FBufferDuration; }
+  void SetBufferDuration(uint16_t value);
+  void SetAudioLatency(uint16_t value);
+  void SetAudioDeviceId(uint16_t value);
+
+  // A block of another format than its source's item had replaces that item, and what it held.
+  void PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream, int dataSize,
+                 int64_t startTime, uint32_t duration, int samplesPerSec,
+                 TZVBitsPerSample bitsPerSample, int channels, bool allowUpdateTime,
+                 bool allowDrop);
+  // Frames that the source's device has played; -1 without an item or a device.
+  int64_t GetPosition(const TGUID& guid, uint16_t audioIndex) const;
+  void ClearBuffer(const TGUID& guid);
+  void DeleteGUID(const TGUID& guid, uint16_t audioIndex);
+  void Stop();
+  int ItemCount() const;
+
+  TZVAudioDeviceCollection& AudioDeviceCollection() { return FAudioDeviceCollection; }
+
+ private:
+  mutable std::mutex FMutex;
+  TZVPlayList FItems;
+  std::atomic<bool> FMute = false;
+  std::atomic<uint16_t> FBufferDuration = 1000;
+  TZVAudioDeviceCollection FAudioDeviceCollection{afRender};
+};
+
+}  // namespace vidpack

@@ -1,0 +1,58 @@
+// The process's one connection to the sound server, for the three sound classes. It is made on
+// first use, and made again on the use after it broke. The server's own thread runs only the
+// library's small callbacks here; every wait on it has a time limit.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct pa_context;
+struct pa_threaded_mainloop;
+
+namespace vidpack {
+
+class TPulseConnection {
+ public:
+  // Null when no server answers.
+  static std::shared_ptr<TPulseConnection> Get();
+  ~TPulseConnection();
+
+  pa_context* Context() const { return FContext; }
+  bool IsGood() const;  // call it locked
+
+  void Lock();
+  void Unlock();
+  // From the callbacks: something that a waiter may look at has changed.
+  void Notify();
+  // Checks `done` under the lock each time something changes, until it holds or time is up.
+  bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs);
+
+ private:
+  TPulseConnection() = default;
+  bool Connect();
+
+  pa_threaded_mainloop* FLoop = nullptr;
+  pa_context* FContext = nullptr;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  uint64_t FGeneration = 0;
+};
+
+class [[nodiscard]] TPulseLock {
+ public:
+  explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) { connection.Lock(); }
+  ~TPulseLock() { FConnection.Unlock(); }
+  TPulseLock(const TPulseLock&) = delete;
+  TPulseLock& operator=(const TPulseLock&) = delete;
+
+ private:
+  TPulseConnection& FConnection;
+};
+
+// How long a reply of the server may take.
+inline constexpr int64_t kPulseReplyMs = 3000;
+
+}  // namespace vidpack

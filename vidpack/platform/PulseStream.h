@@ -1,0 +1,30 @@
+// What capture and playback share: opening a stream on the server and taking it down again.
+#pragma once
+
+#include <vidpack/platform/PulseConnection.h>
+
+#include <string>
+
+struct pa_stream;
+struct pa_buffer_attr;
+
+namespace vidpack {
+
+struct TPulseFormat {
+  int SamplesPerSec = 0;
+  int BitsPerSample = 0;
+  int Channels = 0;
+  size_t FrameBytes() const { return static_cast<size_t>(Channels) * (BitsPerSample / 8); }
+  size_t BytesFor(int64_t milliseconds) const;
+  bool IsValid() const;
+};
+
+// Null when the server refuses the format. Call it locked.
+pa_stream* NewPulseStream(TPulseConnection& connection, const TPulseFormat& format,
+                          const char* title);
+// Waits, unlocked, until the stream is ready; false when it failed or time ran out.
+bool AwaitPulseStream(TPulseConnection& connection, pa_stream* stream);
+// Locked: no callback of the stream runs afterwards.
+void ReleasePulseStream(pa_stream*& stream);
+
+}  // namespace vidpack
