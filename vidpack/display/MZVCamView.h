@@ -153,6 +153,8 @@ class TZVCamView : public TControl, public IVideoViewer {
   bool HasImage() const { return FHasImage; }
   bool NewFrame() const { return FNewFrame; }
   int IsViewerImage() const { return FIsViewerImage; }
+  // For a multiview that painted the cell: the next frame may come.
+  void MarkFramePainted() { FIsViewerImage = 0; }
   // A picture, or frames since the video-lost timer last looked.
   bool IsVideoPresent() const { return FHasImage || FImgCount > 0; }
   bool IsWaitAnimationPlaying() const { return FIsWaitAnimationPlaying && FAniWaitCounter; }
