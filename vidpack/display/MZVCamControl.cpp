@@ -176,6 +176,8 @@ void TZVCamControl::HookDoneControl(TObject* camera, int status) {
 }
 
 void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // The focus comes later than the press; it must not let go of what the press holds.
+  FPressed = true;
   if (CanFocus() && !Focused()) SetFocus();
   FHeld = HitTest(x, y, true);
   TControl::MouseDown(button, shift, x, y);
@@ -191,6 +193,7 @@ void TZVCamControl::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TZVCamControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  FPressed = false;
   ResetStateDownButton();
   TControl::MouseUp(button, shift, x, y);
   RepaintControl();
@@ -237,11 +240,12 @@ void TZVCamControl::KeyDown(TKey& key, TShiftState shift) {
 
 void TZVCamControl::DoEnter() {
   TControl::DoEnter();
-  ResetButtonState();
+  if (!FPressed) ResetButtonState();
 }
 
 void TZVCamControl::DoExit() {
   TControl::DoExit();
+  FPressed = false;
   ResetButtonState();
 }
 

@@ -104,6 +104,7 @@ class TZVCamControl : public TControl, public ICameraControl {
   int FLockCounter = 0;
   bool FShowFocus = true;
   bool FIsInMove = false;
+  bool FPressed = false;  // a mouse button went down here and is not up yet
   TZVMoveZones FHover, FHeld;
   std::vector<TZVCamera*> FCams;  // weak, in registration order
   TColor FBorderColor = 0x9D6135;

@@ -80,8 +80,9 @@ void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     DownButtonFullScreen();
     return;
   }
-  if (Visible() && !Focused() && !IsMultiView) SetFocus();
+  // The focus comes later than the press; it must not let go of what the press holds.
   FMouseDownPos = {x, y};
+  if (Visible() && !Focused() && !IsMultiView) SetFocus();
   const bool onAbort =
       FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
   FBtnAbortClick = onAbort;
@@ -195,14 +196,14 @@ void TZVCamView::KeyUp(TKey& key, TShiftState shift) {
 
 void TZVCamView::DoEnter() {
   TControl::DoEnter();
-  ResetStateButton();
+  if (FMouseDownPos.X < 0) ResetStateButton();
 }
 
 void TZVCamView::FocusChanged() {
   // A cell's focus mark is its multiview's to give, and so is letting go of what it held.
   if (IsMultiView) return;
   SetIsInFocus(Focused());
-  ResetStateButton();
+  if (!Focused() || FMouseDownPos.X < 0) ResetStateButton();
 }
 
 }  // namespace vidpack
