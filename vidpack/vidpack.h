@@ -4,13 +4,16 @@
 #include <vidpack/Package.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
-#include <vidpack/display/MZVCamView.h>
 #include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioPlayer.h>
 #include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/devices/MZVMicrophone.h>
 #include <vidpack/devices/Mzvwavfile.h>
+#include <vidpack/display/MZVCamControl.h>
+#include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVMicrophoneViewer.h>
+#include <vidpack/display/MZVTrafficMeter.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>

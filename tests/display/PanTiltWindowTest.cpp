@@ -71,7 +71,7 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
     int X, Y;
     std::vector<std::string> Codes;
   } clicks[] = {
-      {10, 150, {"4", "5"}},            // left, then its stop
+      {10, 150, {"4", "5"}},                 // left, then its stop
       {10, 10, {"4", "5", "90", "5", "1"}},  // up and left: two stops
   };
   for (const auto& click : clicks) {

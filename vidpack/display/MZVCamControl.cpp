@@ -215,12 +215,23 @@ void TZVCamControl::MouseLeave() {
 void TZVCamControl::KeyUp(TKey& key, TShiftState shift) {
   TZVMoveZones wanted;
   switch (key) {
-    case VK_SPACE: wanted.Center = true; break;
-    case VK_LEFT: wanted.Left = true; break;
-    case VK_RIGHT: wanted.Right = true; break;
-    case VK_UP: wanted.Up = true; break;
-    case VK_DOWN: wanted.Down = true; break;
-    default: break;
+    case VK_SPACE:
+      wanted.Center = true;
+      break;
+    case VK_LEFT:
+      wanted.Left = true;
+      break;
+    case VK_RIGHT:
+      wanted.Right = true;
+      break;
+    case VK_UP:
+      wanted.Up = true;
+      break;
+    case VK_DOWN:
+      wanted.Down = true;
+      break;
+    default:
+      break;
   }
   // A direction that the new one replaces is stopped, so that nothing keeps turning.
   const TZVMoveZones held = std::exchange(FHeld, {});
@@ -266,8 +277,8 @@ void TZVCamControl::Paint() {
 
 TColor TZVCamControl::GetArrowFillColor(bool hot, bool clicked) const {
   if (!Enabled()) return ColorToRGB(clBtnShadow);
-  return ColorToRGB(MZVGetSysColor(clicked ? FArrowColorClicked
-                                           : (hot ? FArrowColorHot : FArrowColor)));
+  return ColorToRGB(
+      MZVGetSysColor(clicked ? FArrowColorClicked : (hot ? FArrowColorHot : FArrowColor)));
 }
 
 // The background, the ring and the centre button; they change only with the looks, so they are
@@ -276,8 +287,14 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
   const int w = Width(), h = Height();
   const TColor background =
       ColorToRGB(ParentColor() || Color() == clNone ? BackgroundColor() : Color());
-  const TDiskKey key = {w,           h,         ColorToRGB(FDiskColor), ColorToRGB(FBorderColor),
-                        background, FDiskBrightness, Enabled(),           FShowFocus && Focused()};
+  const TDiskKey key = {w,
+                        h,
+                        ColorToRGB(FDiskColor),
+                        ColorToRGB(FBorderColor),
+                        background,
+                        FDiskBrightness,
+                        Enabled(),
+                        FShowFocus && Focused()};
   if (FDisk && key == FDiskKey) {
     target.Draw(0, 0, *FDisk);
     return FCenterShade;
@@ -293,8 +310,9 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
   const double diagonal = std::hypot(2.0 * cx, 2.0 * cy);
   // Light grows towards the top left.
   const auto light = [&](int x, int y, double amplitude) {
-    return diagonal == 0 ? 0 : RoundHalfEven(std::hypot(2.0 * cx - x, 2.0 * cy - y) *
-                                             amplitude / diagonal);
+    return diagonal == 0
+               ? 0
+               : RoundHalfEven(std::hypot(2.0 * cx - x, 2.0 * cy - y) * amplitude / diagonal);
   };
   const int r = l;  // the ring's radius, half its square
   if (r > 0) {      // too small a control has no disk

@@ -146,12 +146,12 @@ void TZVCamViewItem::SetTitle(std::string value) {
 }
 
 // The setters that hand a value straight to the cell.
-#define ZV_CELL_SETTER(Name, Type, Field)        \
-  void TZVCamViewItem::Set##Name(Type value) {   \
-    if (Field == value) return;                  \
-    Field = value;                               \
-    if (FViewer) FViewer->Set##Name(Field);      \
-    Update();                                    \
+#define ZV_CELL_SETTER(Name, Type, Field)      \
+  void TZVCamViewItem::Set##Name(Type value) { \
+    if (Field == value) return;                \
+    Field = value;                             \
+    if (FViewer) FViewer->Set##Name(Field);    \
+    Update();                                  \
   }
 ZV_CELL_SETTER(CaptionParts, TZVCameraCaptionParts, FCaptionParts)
 ZV_CELL_SETTER(ShowCaption, bool, FShowCaption)
@@ -214,12 +214,23 @@ void TZVCamViewItem::SetAlignAudioViewer(TZVAlignAudioViewer value) {
 void TZVCamViewItem::SetAlignVideoViewer(TZVAlignVideoViewer value) {
   if (std::exchange(FAlignVideoViewer, value) == value) return;
   switch (value) {
-    case zvavvTop: FAnchors = {zvmaLeft, zvmaTop, zvmaRight}; break;
-    case zvavvBottom: FAnchors = {zvmaLeft, zvmaRight, zvmaBottom}; break;
-    case zvavvLeft: FAnchors = {zvmaLeft, zvmaTop, zvmaBottom}; break;
-    case zvavvRight: FAnchors = {zvmaTop, zvmaRight, zvmaBottom}; break;
-    case zvavvClient: FAnchors = {zvmaLeft, zvmaTop, zvmaRight, zvmaBottom}; break;
-    case zvavvNone: break;
+    case zvavvTop:
+      FAnchors = {zvmaLeft, zvmaTop, zvmaRight};
+      break;
+    case zvavvBottom:
+      FAnchors = {zvmaLeft, zvmaRight, zvmaBottom};
+      break;
+    case zvavvLeft:
+      FAnchors = {zvmaLeft, zvmaTop, zvmaBottom};
+      break;
+    case zvavvRight:
+      FAnchors = {zvmaTop, zvmaRight, zvmaBottom};
+      break;
+    case zvavvClient:
+      FAnchors = {zvmaLeft, zvmaTop, zvmaRight, zvmaBottom};
+      break;
+    case zvavvNone:
+      break;
   }
   UpdateOriginalSize(false);
   ResizeViewer();
@@ -514,9 +525,8 @@ void TZVCamMultiView::SetAllowEmptyGUID(bool value) {
 
 void TZVCamMultiView::SetCaptionColor(TColor value) {
   if (std::exchange(FCaptionColor, value) == value) return;
-  ForEachCell([this](TZVCamViewItem& item) {
-    item.Viewer()->SetCaptionColor(CellCaptionColor(item));
-  });
+  ForEachCell(
+      [this](TZVCamViewItem& item) { item.Viewer()->SetCaptionColor(CellCaptionColor(item)); });
   RepaintControl();
 }
 
@@ -534,10 +544,10 @@ void TZVCamMultiView::SetCaptionFont(const TFont& value) {
 }
 
 #define ZV_HAND_DOWN(Name, Type, Field)                                              \
-  void TZVCamMultiView::Set##Name(Type value) {                                       \
-    if (std::exchange(Field, value) == value) return;                                 \
+  void TZVCamMultiView::Set##Name(Type value) {                                      \
+    if (std::exchange(Field, value) == value) return;                                \
     ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->Set##Name(value); }); \
-    RepaintControl();                                                                 \
+    RepaintControl();                                                                \
   }
 ZV_HAND_DOWN(FocusLineColor, TColor, FFocusLineColor)
 ZV_HAND_DOWN(HoverLineColor, TColor, FHoverLineColor)

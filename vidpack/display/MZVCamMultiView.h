@@ -22,8 +22,7 @@ class TFullScreenWindow;
 class TZVCamMultiView;
 class TZVCamControl;
 
-using TZVSelectCamViewEvent =
-    TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex)>;
+using TZVSelectCamViewEvent = TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex)>;
 using TZVCamViewerPaintEvent =
     TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex, TBitmap& videoFrame,
                 TCanvas& canvas, bool& canDrawFrame)>;

@@ -69,8 +69,7 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
     // The frame goes up to the card under the cell's own lock.
     const std::lock_guard lock(cell->LastFrameLock());
-    painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell,
-                        *cell->PainterData());
+    painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
   } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
     const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
                          item.CaptionParts().Contains(zvccpTime);
@@ -96,8 +95,7 @@ void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
     auto* data = dynamic_cast<TZVCamViewPainterDataOpenGL*>(item.Viewer()->PainterData());
     if (!data) return;
     meter->DrawAudioViewerImg(data->imgAudioViewer);
-    data->DrawTexturedRect(data->imgAudioViewer, TZVCamViewPainterDataOpenGL::kAudioViewer,
-                           audio);
+    data->DrawTexturedRect(data->imgAudioViewer, TZVCamViewPainterDataOpenGL::kAudioViewer, audio);
     return;
   }
   TCanvas& canvas = Canvas();
@@ -329,13 +327,22 @@ void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
       case VK_ESCAPE:
         if (FFormMultiView && FCloneOwner) FFormMultiView->Close(true);
         break;
-      case VK_END: index = GetLastViewer(); break;
-      case VK_HOME: index = GetFirstViewer(); break;
+      case VK_END:
+        index = GetLastViewer();
+        break;
+      case VK_HOME:
+        index = GetFirstViewer();
+        break;
       case VK_LEFT:
-      case VK_UP: index = GetPrevViewer(FViewerIndex); break;
+      case VK_UP:
+        index = GetPrevViewer(FViewerIndex);
+        break;
       case VK_RIGHT:
-      case VK_DOWN: index = GetNextViewer(FViewerIndex); break;
-      default: break;
+      case VK_DOWN:
+        index = GetNextViewer(FViewerIndex);
+        break;
+      default:
+        break;
     }
     if (index >= 0) {
       SetViewerIndex(index);

@@ -69,7 +69,9 @@ TRect TZVCamMultiView::AlignViewer(const TZVCamViewItem& item, TRect& area) cons
       r = area;
       area = {};
       break;
-    case zvavvNone: r = item.GetBounds(); break;
+    case zvavvNone:
+      r = item.GetBounds();
+      break;
   }
   return r;
 }
@@ -208,9 +210,9 @@ void TZVCamMultiView::SetViewerIndex(int index) {
 
 void TZVCamMultiView::UpdateMainViewer() {
   if (IsDestroying()) return;
-  TZVCamViewItem* selected =
-      FViewerIndex >= 0 && FViewerIndex < FViewers.Count() ? &FViewers.Items(FViewerIndex)
-                                                           : nullptr;
+  TZVCamViewItem* selected = FViewerIndex >= 0 && FViewerIndex < FViewers.Count()
+                                 ? &FViewers.Items(FViewerIndex)
+                                 : nullptr;
   for (const auto& item : FViewers) {
     if (!item->MainViewer() || !item->Viewer()) continue;
     if (!selected) {

@@ -62,15 +62,24 @@ void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
     return;
   }
   TCursor cursor = crDefault;
-  if (z.Center) cursor = crZVCenter;
-  else if (z.Left && z.Up) cursor = crZVLeftUp;
-  else if (z.Left && z.Down) cursor = crZVLeftDown;
-  else if (z.Left) cursor = crZVLeft;
-  else if (z.Right && z.Up) cursor = crZVRightUp;
-  else if (z.Right && z.Down) cursor = crZVRightDown;
-  else if (z.Right) cursor = crZVRight;
-  else if (z.Up) cursor = crZVUp;
-  else if (z.Down) cursor = crZVDown;
+  if (z.Center)
+    cursor = crZVCenter;
+  else if (z.Left && z.Up)
+    cursor = crZVLeftUp;
+  else if (z.Left && z.Down)
+    cursor = crZVLeftDown;
+  else if (z.Left)
+    cursor = crZVLeft;
+  else if (z.Right && z.Up)
+    cursor = crZVRightUp;
+  else if (z.Right && z.Down)
+    cursor = crZVRightDown;
+  else if (z.Right)
+    cursor = crZVRight;
+  else if (z.Up)
+    cursor = crZVUp;
+  else if (z.Down)
+    cursor = crZVDown;
   SetCursor(cursor);
 }
 
@@ -173,12 +182,23 @@ void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
   }
   TZVMoveZones wanted;
   switch (key) {
-    case VK_SPACE: wanted.Center = true; break;
-    case VK_LEFT: wanted.Left = true; break;
-    case VK_RIGHT: wanted.Right = true; break;
-    case VK_UP: wanted.Up = true; break;
-    case VK_DOWN: wanted.Down = true; break;
-    default: break;
+    case VK_SPACE:
+      wanted.Center = true;
+      break;
+    case VK_LEFT:
+      wanted.Left = true;
+      break;
+    case VK_RIGHT:
+      wanted.Right = true;
+      break;
+    case VK_UP:
+      wanted.Up = true;
+      break;
+    case VK_DOWN:
+      wanted.Down = true;
+      break;
+    default:
+      break;
   }
   // A direction that another key replaces is stopped, so that nothing keeps turning.
   const TZVMoveZones held = std::exchange(FHeld, {});

@@ -19,9 +19,9 @@ constexpr int64_t kMegabyte = 1048576;
 
 TZVTrafficMeter::TZVTrafficMeter(TComponent* owner) : TControl(owner) {
   SetColor(clBtnFace);
-  for (auto [info, color] : {std::pair{&FSenderInfo, kSenderColor},
-                             std::pair{&FReceivedInfo, kReceiverColor},
-                             std::pair{&FCameraInfo, kCameraColor}}) {
+  for (auto [info, color] :
+       {std::pair{&FSenderInfo, kSenderColor}, std::pair{&FReceivedInfo, kReceiverColor},
+        std::pair{&FCameraInfo, kCameraColor}}) {
     Clear(*info);
     info->Color = color;
   }
@@ -30,8 +30,8 @@ TZVTrafficMeter::TZVTrafficMeter(TComponent* owner) : TControl(owner) {
                                          [this](TMessage&) { Drain(FCamPending, FCameraInfo); });
     ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_SEND,
                                          [this](TMessage&) { Drain(FSendPending, FSenderInfo); });
-    ZVMessages().RegisterMessageHandler2(
-        this, WM_ZV_DATA_RECV, [this](TMessage&) { Drain(FRecvPending, FReceivedInfo); });
+    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_RECV,
+                                         [this](TMessage&) { Drain(FRecvPending, FReceivedInfo); });
   }
   UpdateCaptions();
   ResizePaintbox(true);
