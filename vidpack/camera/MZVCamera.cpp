@@ -6,8 +6,8 @@
 #include <vidpack/foundation/MZVLogon.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/foundation/Mzvstr.h>
 #include <vidpack/platform/Timer.h>
+#include <vidpack/foundation/Mzvstr.h>
 
 namespace vidpack {
 
