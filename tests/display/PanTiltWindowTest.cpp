@@ -86,12 +86,14 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
   // Home has no stop: it goes again while it is held, and not after.
   SendInput("mousemove " + Global(view, 210, 150) + " mousedown 1");
   ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > 5; }));
+  EXPECT_EQ(view.Cursor(), TZVCamView::crZVCenter);
   SaveScreenshot("view-pan-tilt");
   SendInput("mouseup 1");
   PumpFor(300);
   const std::vector<std::string> released = playing.Codes();
   PumpFor(300);
   EXPECT_EQ(playing.Codes(), released);
+  EXPECT_EQ(view.Cursor(), crDefault);
   for (size_t n = 5; n < released.size(); ++n) EXPECT_EQ(released[n], "25");
 }
 

@@ -5,8 +5,46 @@
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/Math.h>
+
+#include <cmath>
+#include <numbers>
 
 namespace vidpack {
+namespace {
+
+// Arrows from the middle of a 32-pixel square, a house for home and an octagon for stop, all with
+// the hot spot in the middle. Made once, at the first cursor a view asks for.
+void RegisterMoveCursors() {
+  static bool registered = false;
+  if (std::exchange(registered, true)) return;
+  const TPoint middle = {16, 16};
+  // An arrow pointing right; the others turn it.
+  const double arrow[][2] = {{-2, -4}, {6, -4}, {6, -10}, {15, 0}, {6, 10}, {6, 4}, {-2, 4}};
+  const struct {
+    TCursor Id;
+    double Degrees;
+  } arrows[] = {{TZVCamView::crZVRight, 0},  {TZVCamView::crZVRightDown, 45},
+                {TZVCamView::crZVDown, 90},  {TZVCamView::crZVLeftDown, 135},
+                {TZVCamView::crZVLeft, 180}, {TZVCamView::crZVLeftUp, 225},
+                {TZVCamView::crZVUp, 270},   {TZVCamView::crZVRightUp, 315}};
+  for (const auto& [id, degrees] : arrows) {
+    const double angle = degrees * std::numbers::pi / 180;
+    std::vector<TPoint> shape;
+    for (const auto& [x, y] : arrow) {
+      shape.push_back({middle.X + RoundHalfEven(x * std::cos(angle) - y * std::sin(angle)),
+                       middle.Y + RoundHalfEven(x * std::sin(angle) + y * std::cos(angle))});
+    }
+    RegisterCursor(id, std::move(shape), middle);
+  }
+  RegisterCursor(TZVCamView::crZVCenter,
+                 {{16, 4}, {28, 15}, {24, 15}, {24, 27}, {8, 27}, {8, 15}, {4, 15}}, middle);
+  RegisterCursor(TZVCamView::crZVStop,
+                 {{11, 4}, {21, 4}, {28, 11}, {28, 21}, {21, 28}, {11, 28}, {4, 21}, {4, 11}},
+                 middle);
+}
+
+}  // namespace
 
 bool TZVCamView::CanCommandCamera() const {
   const TZVCamera* camera = GetCamera();
@@ -61,6 +99,7 @@ void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
       !camera->GetAccessibleCamMethods().Contains(zvcm_Move)) {
     return;
   }
+  RegisterMoveCursors();
   TCursor cursor = crDefault;
   if (z.Center)
     cursor = crZVCenter;
