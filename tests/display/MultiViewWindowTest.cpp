@@ -139,6 +139,28 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   EXPECT_EQ(twice.VideoSource(), nullptr);
 }
 
+TEST(MultiView, DrawsItsCellsWithOpenGL) {
+  TPaintedCamera red, blue;
+  blue.Color = clBlue;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 400, 150);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  AddCell(multi, Bounds(0, 0, 200, 150), &red.Camera);
+  AddCell(multi, Bounds(150, 0, 200, 150), &blue.Camera);
+  ShowMulti(multi, 400, 150);
+  red.Camera.PlayVideoStream();
+  blue.Camera.PlayVideoStream();
+  const bool shown = PumpUntil(
+      [&] {
+        return Pixel(multi, 50, 75) == kRed && Pixel(multi, 175, 75) == kBlue &&
+               Pixel(multi, 300, 75) == kBlue;
+      },
+      3000);
+  SaveScreenshot("multiview-opengl");
+  ASSERT_TRUE(shown);
+}
+
 TEST(MultiView, BatchesRedrawsByRefreshRate) {
   TPaintedCamera a, b;
   TZVCamMultiView multi;
@@ -203,6 +225,29 @@ TEST(MultiViewLayout, ScalesAlignsAnchorsAndConvertsPixels) {
   top1.GetViewerRects(video, audio);
   EXPECT_EQ(audio, Bounds(0, 0, 10, 50));
   EXPECT_EQ(video, Bounds(10, 0, 630, 50));
+}
+
+// A chosen source runs as fast as a main viewer asks, and slows down again when it is left.
+TEST(MultiView, HandsTheFrameRateToTheChosenSource) {
+  TZVCamera slow, other;
+  TZVCamMultiView multi;
+  TZVCamViewItem& first = multi.Viewers().Add();
+  first.SetUseFramePerSec(true);
+  first.SetFramePerSec(5);
+  first.SetVideoSource(&slow);
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 5);
+  multi.Viewers().Add().SetVideoSource(&other);
+  TZVCamViewItem& main = multi.Viewers().Add();
+  main.SetMainViewer(true);
+  main.SetFramePerSec(25);
+
+  multi.SetViewerIndex(-1);
+  EXPECT_EQ(multi.ViewerIndex(), 0) << "-1 chooses the first";
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 25);
+  EXPECT_EQ(main.VideoSource(), &slow);
+  multi.SetViewerIndex(1);
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 5);
+  EXPECT_EQ(main.VideoSource(), &other);
 }
 
 TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
