@@ -161,6 +161,43 @@ TEST(MultiView, DrawsItsCellsWithOpenGL) {
   ASSERT_TRUE(shown);
 }
 
+// The copy in the full-screen window takes the frames and the selection, and gives them back.
+TEST(MultiView, OpensACopyFullScreen) {
+  TPaintedCamera red, blue;
+  blue.Color = clBlue;
+  auto multi = std::make_unique<TZVCamMultiView>();
+  multi->SetBounds(0, 0, 400, 150);
+  AddCell(*multi, Bounds(0, 0, 200, 150), &red.Camera);
+  AddCell(*multi, Bounds(200, 0, 200, 150), &blue.Camera);
+  std::vector<bool> shown;
+  multi->OnFullScreen = [&](TObject*, bool show) { shown.push_back(show); };
+  ShowMulti(*multi, 400, 150);
+  red.Camera.PlayVideoStream();
+  blue.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(*multi, 300, 75) == kBlue; }));
+
+  multi->SetViewerIndex(1);
+  multi->SetFullScreen(true);
+  TZVCamMultiView* copy = multi->FullScreenMultiView();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return copy->Width() == 1280 && Pixel(*copy, 960, 360) == kBlue; }));
+  EXPECT_EQ(copy->ViewerIndex(), 1);
+  EXPECT_TRUE(multi->FullScreen());
+  SaveScreenshot("multiview-fullscreen");
+  copy->SetViewerIndex(0);
+  SendInput("key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return multi->FullScreenMultiView() == nullptr; }));
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(multi->ViewerIndex(), 0) << "the copy's choice came back";
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(*multi, 300, 75) == kBlue; }));
+
+  // The multiview may go while its window is open.
+  multi->SetFullScreen(true);
+  ASSERT_NE(multi->FullScreenMultiView(), nullptr);
+  multi.reset();
+  PumpFor(100);
+}
+
 TEST(MultiView, BatchesRedrawsByRefreshRate) {
   TPaintedCamera a, b;
   TZVCamMultiView multi;
