@@ -11,8 +11,11 @@
 #include <vidpack/devices/MZVMicrophone.h>
 #include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/devices/Mzvwavfile.h>
+#include <vidpack/display/MZVCamControl.h>
+#include <vidpack/display/MZVCamMultiView.h>
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVMicrophoneViewer.h>
+#include <vidpack/display/MZVTrafficMeter.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>

@@ -1,15 +1,18 @@
-// Shows live video from the sources on its command line, one view each:
+// Shows live video from the sources on its command line in one multi-camera view, with a joystick
+// for the selected camera and a meter of the bytes that the first camera reads:
 //
 //   monitor                      a moving scene that it paints itself, with its motion outlined
 //   monitor http://cam/video     an IP camera (MJPEG over HTTP, or rtsp://)
 //   monitor clip.mjpg desktop    a file and the screen
+//   monitor scene scene          the painted scene, twice
 //
 // With no display it runs offscreen for a few seconds, saves a screenshot and says where.
 #include <vidpack/vidpack.h>
 
 #include <QApplication>
-#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <cmath>
@@ -42,12 +45,6 @@ void PaintScene(TZVMBitmap& frame) {
   const int carX = step * 4 % (width + 120) - 120;
   frame.FillRect({carX, height * 3 / 4 - 30, carX + 100, height * 3 / 4}, RGB(200, 40, 40));
 }
-
-// A camera and its view. A later component of the library hangs itself onto `Camera` here.
-struct TSourceView {
-  TZVCamera Camera;
-  TZVCamView View;
-};
 
 // False for a source that the library cannot name.
 bool Configure(TZVCamera& camera, const std::string& source) {
@@ -88,45 +85,65 @@ int main(int argc, char** argv) {
   std::vector<std::string> sources(argv + 1, argv + argc);
   QWidget window;
   window.setWindowTitle("Vidpack monitor");
-  auto* grid = new QGridLayout(&window);
-  grid->setContentsMargins(4, 4, 4, 4);
-  grid->setSpacing(4);
-  const int columns = sources.size() > 1 ? 2 : 1;
+  auto* row = new QHBoxLayout(&window);
+  row->setContentsMargins(4, 4, 4, 4);
 
-  std::vector<std::unique_ptr<TSourceView>> shown;
+  // The cells are placed in the size they are laid out for, and scale with the window.
+  const int count = std::max<int>(static_cast<int>(sources.size()), 1);
+  const int columns = count > 1 ? 2 : 1;
+  const int rows = (count + columns - 1) / columns;
+  constexpr int kCellWidth = 320, kCellHeight = 240;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, columns * kCellWidth, rows * kCellHeight);
+  multi.SetAllowFullScreen(true);
+  TZVCamControl joystick;
+  joystick.SetBounds(0, 0, 120, 120);
+  multi.SetCameraControl(&joystick);
+  TZVTrafficMeter meter;
+
+  std::vector<std::unique_ptr<TZVCamera>> cameras;
   int failed = 0;
-  const size_t count = std::max<size_t>(sources.size(), 1);
-  for (size_t i = 0; i < count; ++i) {
-    auto& item = *shown.emplace_back(std::make_unique<TSourceView>());
-    TZVCamera& camera = item.Camera;
-    if (sources.empty()) {
+  for (int i = 0; i < count; ++i) {
+    TZVCamera& camera = *cameras.emplace_back(std::make_unique<TZVCamera>());
+    TZVCamViewItem& cell = multi.Viewers().Add();
+    if (sources.empty() || sources[i] == "scene") {
       camera.SetDeviceType(zvdtUserData);
       camera.SetVideoResolution(zv640_480);
       camera.OnNewImage = [](TObject*, TZVMBitmap& frame) { PaintScene(frame); };
-      item.View.SetTitle("Painted scene");
+      cell.SetTitle("Painted scene");
       OutlineMotion(camera);
     } else if (!Configure(camera, sources[i])) {
       std::fprintf(stderr, "monitor: %s: not an address, a file or \"desktop\"\n",
                    sources[i].c_str());
       return 2;
     }
-    const std::string name = sources.empty() ? "the painted scene" : sources[i];
+    const std::string name =
+        sources.empty() || sources[i] == "scene" ? "the painted scene" : sources[i];
     camera.OnEndVideoStream = [&app, &failed, name](TObject*, int status) {
       if (status == 0) return;
       std::fprintf(stderr, "monitor: %s: the video could not be played\n", name.c_str());
       ++failed;
       app.exit(1);
     };
-    item.View.SetCaptionParts({zvccpAddress, zvccpTime});
-    item.View.SetAllowFullScreen(true);
-    item.View.SetVideoSource(&camera);
-    item.View.Widget()->setMinimumSize(320, 240);
-    grid->addWidget(item.View.Widget(), static_cast<int>(i) / columns,
-                    static_cast<int>(i) % columns);
+    cell.SetBounds(
+        Bounds(i % columns * kCellWidth, i / columns * kCellHeight, kCellWidth, kCellHeight));
+    cell.SetCaptionParts({zvccpAddress, zvccpTime});
+    cell.SetVideoSource(&camera);
   }
-  window.resize(columns == 1 ? 660 : 1300, 520);
+  multi.SetViewerIndex(0);
+  meter.SetCamera(cameras.front().get());
+
+  multi.Widget()->setMinimumSize(columns * kCellWidth, rows * kCellHeight);
+  row->addWidget(multi.Widget(), 1);
+  auto* side = new QVBoxLayout;
+  joystick.Widget()->setFixedSize(120, 120);
+  side->addWidget(joystick.Widget());
+  meter.Widget()->setMinimumSize(240, 160);
+  side->addWidget(meter.Widget(), 1);
+  row->addLayout(side);
+  window.resize(columns * kCellWidth + 260, std::max(rows * kCellHeight, 300) + 8);
   window.show();
-  for (auto& item : shown) item->Camera.PlayVideoStream();
+  for (auto& camera : cameras) camera->PlayVideoStream();
 
   if (offscreen) {
     QTimer::singleShot(kOffscreenMs, [&] {
@@ -137,9 +154,9 @@ int main(int argc, char** argv) {
     });
   }
   const int status = app.exec();
-  for (auto& item : shown) {
-    item->Camera.Abort();
-    item->Camera.WaitForVideo();
+  for (auto& camera : cameras) {
+    camera->Abort();
+    camera->WaitForVideo();
   }
   return failed > 0 ? 1 : status;
 }

@@ -4,6 +4,7 @@ It prints its port, then serves until it is killed. /__log gives the requests so
 "path?query" a line; /__set?script=S&status=N&delay_ms=M&body=B changes how a script answers
 (status 0 puts the default back, -1 hangs up without an answer). Idle connections are fine: every connection has its thread.
 """
+import base64
 import sys
 import threading
 import time
@@ -57,6 +58,8 @@ SETTERS = {
     "set_wifi": ("wifi_", {}),
 }
 LOGIN = {"user", "pwd", "cam_user", "cam_pwd"}
+# What videostream.cgi shows, 25 times a second: a small green picture.
+FRAME = base64.b64decode("/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAYEBQYFBAYGBQYHBwYIChAKCgkJChQODwwQFxQYGBcUFhYaHSUfGhsjHBYWICwgIyYnKSopGR8tMC0oMCUoKSj/2wBDAQcHBwoIChMKChMoGhYaKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCgoKCj/wAARCAAYACADASIAAhEBAxEB/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJxFDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZmqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/8QAHwEAAwEBAQEBAQEBAQAAAAAAAAECAwQFBgcICQoL/8QAtREAAgECBAQDBAcFBAQAAQJ3AAECAxEEBSExBhJBUQdhcRMiMoEIFEKRobHBCSMzUvAVYnLRChYkNOEl8RcYGRomJygpKjU2Nzg5OkNERUZHSElKU1RVVldYWVpjZGVmZ2hpanN0dXZ3eHl6goOEhYaHiImKkpOUlZaXmJmaoqOkpaanqKmqsrO0tba3uLm6wsPExcbHyMnK0tPU1dbX2Nna4uPk5ebn6Onq8vP09fb3+Pn6/9oADAMBAAIRAxEAPwDPooorzj4EKKKKACiiigAooooA/9k=")
 
 # The second generation: one entry, XML answers.
 image2 = {"brightness": "50", "contrast": "50", "hue": "50", "saturation": "50", "sharpness": "50",
@@ -201,6 +204,8 @@ def answer(script, query):
         if script == "set_network" and "ip" not in q:
             settings["ip"] = ""
         return 200, "ok.\n"
+    if script == "videostream":
+        return 200, ""
     if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan", "nphControlCamera"):
         return 200, "ok.\n"
     if script == "get_log":
@@ -253,6 +258,8 @@ class Handler(BaseHTTPRequestHandler):
             body = how["body"]
         if status < 0:
             return self.endless()
+        if script == "videostream" and status == 200:
+            return self.stream()
         self.reply(status, body)
 
     def reply(self, status, body):
@@ -262,6 +269,19 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+
+    def stream(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "multipart/x-mixed-replace;boundary=frame")
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
+                                 % len(FRAME) + FRAME + b"\r\n")
+                self.wfile.flush()
+                time.sleep(0.04)
+        except OSError:
+            pass
 
     def endless(self):
         self.send_response(200)

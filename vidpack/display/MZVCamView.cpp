@@ -32,6 +32,10 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   };
   FTimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
   FTimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FTimerHomeAgain.OnTimer = [this](TObject*) {
+    FTimerHomeAgain.SetEnabled(false);
+    if (FHeld.Center) MoveStateDownButton();
+  };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
   ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
@@ -467,7 +471,14 @@ void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {
 }
 
 void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
-  if (sender == FVideoSource) OnEndMove(this, status);
+  OnEndMove(sender, status);
+  // A held direction goes again; home only from the loop, since in the waiting command mode this
+  // notice comes from inside the call that sent it.
+  if (FHeld.Center) {
+    FTimerHomeAgain.SetEnabled(true);
+    return;
+  }
+  MoveStateDownButton();
 }
 
 // --- Repaints

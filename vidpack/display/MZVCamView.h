@@ -10,6 +10,7 @@
 #pragma once
 
 #include <vidpack/display/MZVCamViewPainter.h>
+#include <vidpack/display/MZVMoveZones.h>
 #include <vidpack/display/MZVWaitAnimation.h>
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVConsumers.h>
@@ -152,6 +153,8 @@ class TZVCamView : public TControl, public IVideoViewer {
   bool HasImage() const { return FHasImage; }
   bool NewFrame() const { return FNewFrame; }
   int IsViewerImage() const { return FIsViewerImage; }
+  // For a multiview that painted the cell: the next frame may come.
+  void MarkFramePainted() { FIsViewerImage = 0; }
   // A picture, or frames since the video-lost timer last looked.
   bool IsVideoPresent() const { return FHasImage || FImgCount > 0; }
   bool IsWaitAnimationPlaying() const { return FIsWaitAnimationPlaying && FAniWaitCounter; }
@@ -273,12 +276,30 @@ class TZVCamView : public TControl, public IVideoViewer {
   void MouseEnter() override;
   void MouseLeave() override;
   void KeyDown(TKey& key, TShiftState shift) override;
+  void KeyUp(TKey& key, TShiftState shift) override;
+
+  // --- Pan and tilt by hand
+
+  // The cursors of the directions; 1991 is a stop sign that nothing chooses.
+  static constexpr TCursor crZVLeft = 1982, crZVRight = 1983, crZVUp = 1984, crZVDown = 1985,
+                           crZVLeftDown = 1986, crZVLeftUp = 1987, crZVRightDown = 1988,
+                           crZVRightUp = 1989, crZVCenter = 1990, crZVStop = 1991;
+  // A camera source that plays, allows moves, and a CamMoveMode other than vcmmNone.
+  bool CanCommandCamera() const;
+  // Sends the held direction; stops the held directions; also forgets the hover.
+  void MoveStateDownButton();
+  void ResetStateDownButton();
+  void ResetStateButton();
+  TZVMoveZones HeldZones() const { return FHeld; }
+  TZVMoveZones HoverZones() const { return FHover; }
 
  protected:
   void Paint() override;
   void Resize() override;
   void ChangeScale(int multiplier, int divisor) override;
   void LooksChanged() override { RepaintControl(); }
+  void DoEnter() override;
+  void FocusChanged() override;
   void Notification(TComponent* component) override;
 
  private:
@@ -313,6 +334,11 @@ class TZVCamView : public TControl, public IVideoViewer {
 
   void DownButtonFullScreen();
   void HookFormSingleViewClose();
+
+  // Pan and tilt.
+  TZVMoveZones ZonesAt(TPoint origin, int x, int y, bool withCenter) const;
+  void SetMoveCursor(const TZVMoveZones& zones);
+  void StopDirections(const TZVMoveZones& dropped);
 
   // Frame path, delivering thread.
   bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera);
@@ -396,6 +422,13 @@ class TZVCamView : public TControl, public IVideoViewer {
   TZVCamView* FFullScreenView = nullptr;         // the window owns it
   std::atomic<bool> FFullScreenShown = false;    // so the copy alone takes the frames
   TZVCamView* FFullScreenOwner = nullptr;        // in the copy: the view it copies
+
+  // Pan and tilt: where the mouse is, and what is being commanded.
+  TZVMoveZones FHover;
+  TZVMoveZones FHeld;
+  TPoint FMouseDownPos{-1, -1};
+  // Home is sent again from the loop, never from inside the done notice that ends it.
+  TTimer FTimerHomeAgain{1};
 
   TZVFPS FFPS;
 };

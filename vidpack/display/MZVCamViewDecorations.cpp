@@ -420,60 +420,6 @@ void TZVCamView::TimerFullScreenIcon() {
   Repaint();
 }
 
-// --- The mouse over the parts
-
-void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
-  TControl::MouseMove(shift, x, y);
-  FSLastTime = ZVMGetTickCount();
-  if (FAllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
-    FFullScreenButtonVisible = true;
-    RepaintControl();
-    FTimerFullScreenIcon.SetEnabled(true);
-  }
-  const bool buttonHot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
-  if (std::exchange(FFSBtnHot, buttonHot) != buttonHot) RepaintControl();
-  const bool abortHot =
-      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
-  if (std::exchange(FBtnAbortHot, abortHot) != abortHot) RepaintControl();
-}
-
-void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
-    TControl::MouseDown(button, shift, x, y);
-    DownButtonFullScreen();
-    return;
-  }
-  const bool onAbort =
-      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
-  if (std::exchange(FBtnAbortClick, onAbort) != onAbort) RepaintControl();
-  TControl::MouseDown(button, shift, x, y);
-}
-
-void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  TZVVideoSource* source = FVideoSource;
-  const bool clicked = std::exchange(FBtnAbortClick, false);
-  if (clicked && source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
-    source->Abort();
-    OnButtonAbortClick(this);
-  }
-  if (clicked) RepaintControl();
-  TControl::MouseUp(button, shift, x, y);
-}
-
-void TZVCamView::MouseEnter() {
-  FIsInMove = true;
-  RepaintControl();
-  TControl::MouseEnter();
-}
-
-void TZVCamView::MouseLeave() {
-  FIsInMove = false;
-  FFSBtnHot = false;
-  FBtnAbortHot = false;
-  RepaintControl();
-  TControl::MouseLeave();
-}
-
 // --- Pictures of the parts, for painters
 
 void TZVCamView::DrawTextImg(TZVMBitmap& image) {

@@ -53,12 +53,4 @@ void TZVCamView::ModifyFullScreen(bool value) {
   if (std::exchange(FFullScreen, value) != value) RepaintControl();
 }
 
-void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
-  TControl::KeyDown(key, shift);
-  if (key == VK_ESCAPE && FFormSingleView && FFullScreenOwner) {
-    key = 0;
-    FFormSingleView->Close(true);
-  }
-}
-
 }  // namespace vidpack

@@ -219,10 +219,17 @@ void TZVCamViewPainterOpenGL::DrawTo(int x, int y, const TRect& clipRect, TZVCam
   auto& gl = static_cast<TZVCamViewPainterDataOpenGL&>(data);
   if (!gl.Initialized()) return;
   // Nothing reaches past the rectangle, so a cell's cut frame leaves its neighbours alone.
-  const TSize viewport = gl.ViewportSize();
+  TSize viewport = gl.ViewportSize();
   const TRect client = viewer.ClientRect();
-  const double scaleX = client.Width() > 0 ? double(viewport.Width) / client.Width() : 1;
-  const double scaleY = client.Height() > 0 ? double(viewport.Height) / client.Height() : 1;
+  double scaleX = client.Width() > 0 ? double(viewport.Width) / client.Width() : 1;
+  double scaleY = client.Height() > 0 ? double(viewport.Height) / client.Height() : 1;
+  if (viewport.Width <= 0 || viewport.Height <= 0) {
+    // A cell has no context of its own: it draws in its multiview's, at the multiview's scale.
+    GLint current[4] = {};
+    glGetIntegerv(GL_VIEWPORT, current);
+    viewport = {current[2], current[3]};
+    scaleX = scaleY = 1;
+  }
   glEnable(GL_SCISSOR_TEST);
   glScissor(RoundHalfEven(clipRect.Left * scaleX),
             RoundHalfEven(viewport.Height - clipRect.Bottom * scaleY),

@@ -4,10 +4,16 @@
 #include <vidpack/platform/Form.h>
 #include <vidpack/platform/Math.h>
 
+#include <map>
+#include <optional>
+
 #include <QApplication>
+#include <QCursor>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 
 namespace vidpack {
@@ -50,6 +56,37 @@ std::optional<Qt::CursorShape> CursorShape(TCursor cursor) {
     if (id == cursor) return shape;
   }
   return std::nullopt;
+}
+
+struct TOwnCursor {
+  std::vector<TPoint> Shape;
+  TPoint HotSpot;
+  std::optional<QCursor> Made;
+};
+
+std::map<TCursor, TOwnCursor>& OwnCursors() {
+  static std::map<TCursor, TOwnCursor> cursors;
+  return cursors;
+}
+
+const QCursor* OwnCursor(TCursor id) {
+  const auto found = OwnCursors().find(id);
+  if (found == OwnCursors().end()) return nullptr;
+  TOwnCursor& cursor = found->second;
+  if (!cursor.Made) {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::white, 1.5));
+    painter.setBrush(Qt::black);
+    QPolygonF polygon;
+    for (const TPoint& point : cursor.Shape) polygon << QPointF(point.X, point.Y);
+    painter.drawPolygon(polygon);
+    painter.end();
+    cursor.Made = QCursor(QPixmap::fromImage(image), cursor.HotSpot.X, cursor.HotSpot.Y);
+  }
+  return &*cursor.Made;
 }
 
 // Cuts the place of an aligned control off `rest`.
@@ -292,11 +329,16 @@ QWidget* TControl::Widget() const {
   return FWidget;
 }
 
+void RegisterCursor(TCursor id, std::vector<TPoint> shape, TPoint hotSpot) {
+  OwnCursors()[id] = {std::move(shape), hotSpot, std::nullopt};
+}
+
 void TControl::ConfigureWidget() const {
   QWidget& widget = *Widget();
   widget.setToolTip(QString::fromStdString(FShowHint ? FHint : ""));
   widget.setFocusPolicy(FTabStop ? Qt::TabFocus : Qt::NoFocus);
   if (const auto shape = CursorShape(FCursor)) return widget.setCursor(*shape);
+  if (const QCursor* own = OwnCursor(FCursor)) return widget.setCursor(*own);
   widget.unsetCursor();
 }
 

@@ -8,6 +8,8 @@
 #include <vidpack/platform/Graphics.h>
 #include <vidpack/platform/Input.h>
 
+#include <vector>
+
 class QMenu;
 class QWidget;
 
@@ -17,6 +19,10 @@ namespace vidpack {
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
+
+// A cursor of the program's own, for SetCursor: a black shape with a white edge on a 32 x 32
+// square, its hot spot at `hotSpot`. Made at its first use. Main thread.
+void RegisterCursor(TCursor id, std::vector<TPoint> shape, TPoint hotSpot);
 
 // Main thread, unless a member says otherwise. Without a QApplication the constructor throws
 // EOutOfResources.

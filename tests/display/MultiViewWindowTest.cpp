@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+#include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVUtils.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+#include "tests/display/ViewFixture.h"
+#include "tests/support/Display.h"
+
+namespace vidpack::test {
+namespace {
+
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kGreen = 0x00FF00;
+
+void ShowMulti(TZVCamMultiView& multi, int width, int height) {
+  multi.SetBounds(0, 0, width, height);
+  multi.Widget()->show();
+  static_cast<void>(PumpUntil([&] { return multi.HandleAllocated(); }));
+  PumpFor(100);
+}
+
+uint32_t Pixel(const TZVCamMultiView& multi, int x, int y) {
+  const QPoint at = multi.Widget()->mapToGlobal(QPoint(x, y));
+  const QImage shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+  return shot.pixel(0, 0) & 0xFFFFFF;
+}
+
+std::string At(const TZVCamMultiView& multi, int x, int y) {
+  const QPoint at = multi.Widget()->mapToGlobal(QPoint(x, y));
+  return std::to_string(at.x()) + " " + std::to_string(at.y());
+}
+
+TZVCamViewItem& AddCell(TZVCamMultiView& multi, TRect bounds, TZVVideoSource* source) {
+  TZVCamViewItem& item = multi.Viewers().Add();
+  item.SetShowCaption(false);
+  item.SetViewMode(vvmStretch);
+  item.SetLeft(bounds.Left);
+  item.SetTop(bounds.Top);
+  item.SetWidth(bounds.Width());
+  item.SetHeight(bounds.Height());
+  item.SetVideoSource(source);
+  return item;
+}
+
+// The main path: a wall of live cameras, chosen by a click and by the keys, with a main viewer
+// that shows whatever is chosen.
+TEST(MultiView, ShowsLiveCamerasAndFollowsTheSelection) {
+  TPaintedCamera red, blue, green;
+  red.Color = clRed;
+  blue.Color = clBlue;
+  green.Color = clLime;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 600, 400);  // cells scale from the size they were placed in
+  AddCell(multi, Bounds(0, 0, 200, 150), &red.Camera);
+  AddCell(multi, Bounds(200, 0, 200, 150), &blue.Camera);
+  AddCell(multi, Bounds(400, 0, 200, 150), &green.Camera);
+  TZVCamViewItem& main = AddCell(multi, Bounds(0, 150, 600, 250), nullptr);
+  main.SetMainViewer(true);
+  std::vector<int> selected;
+  multi.OnSelectViewer = [&](TObject*, TZVCamView*, int index) { selected.push_back(index); };
+  ShowMulti(multi, 600, 400);
+  for (TPaintedCamera* c : {&red, &blue, &green}) c->Camera.PlayVideoStream();
+
+  ASSERT_TRUE(PumpUntil([&] {
+    return Pixel(multi, 100, 75) == kRed && Pixel(multi, 300, 75) == kBlue &&
+           Pixel(multi, 500, 75) == kGreen;
+  }));
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+
+  SendInput("mousemove " + At(multi, 300, 75) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 1; }));
+  EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_EQ(main.VideoSource(), &blue.Camera);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 300, 300) == kBlue; }));
+  SaveScreenshot("multiview-selected");
+
+  // Right wraps past the main viewer to the first cell.
+  SendInput("key Right");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 2; }));
+  SendInput("key Right");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 0; }));
+  EXPECT_EQ(main.VideoSource(), &red.Camera);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 300, 300) == kRed; }));
+  EXPECT_TRUE(multi.Viewers()[0].Viewer()->IsInFocus());
+  EXPECT_FALSE(multi.Viewers()[1].Viewer()->IsInFocus());
+
+  // Choosing the main viewer is refused; taking the chosen cell away chooses the one before.
+  multi.SetViewerIndex(3);
+  EXPECT_EQ(multi.ViewerIndex(), 0);
+  multi.SetViewerIndex(2);
+  multi.Viewers().Delete(2);
+  EXPECT_EQ(multi.ViewerIndex(), 1);
+  EXPECT_EQ(main.VideoSource(), &blue.Camera);
+  multi.Viewers().Delete(0);
+  EXPECT_EQ(multi.ViewerIndex(), 0) << "it keeps naming the same cell";
+  multi.Viewers().Delete(0);
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+  EXPECT_EQ(main.VideoSource(), nullptr);
+}
+
+// A cell redrawn alone leaves the cell above it alone; a source that goes is let go by every cell.
+TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
+  TPaintedCamera red;
+  auto blue = std::make_unique<TPaintedCamera>();
+  blue->Color = clBlue;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 600, 400);
+  AddCell(multi, Bounds(0, 0, 300, 200), &red.Camera);
+  AddCell(multi, Bounds(150, 100, 300, 200), &blue->Camera);
+  TZVCamViewItem& twice = AddCell(multi, Bounds(460, 0, 100, 100), &blue->Camera);
+  ShowMulti(multi, 600, 400);
+  red.Camera.PlayVideoStream();
+  blue->Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 200, 150) == kBlue; }));
+  // The blue cell is hardly redrawn now, while the red one is redrawn with every frame.
+  blue->Camera.SetFramePerSec(0.1);
+  PumpFor(200);
+  const int frames = red.Camera.FrameIndex();
+  int blueSeen = 0;
+  ASSERT_TRUE(PumpUntil([&] {
+    blueSeen += Pixel(multi, 200, 150) == kBlue;
+    return red.Camera.FrameIndex() > frames + 20;
+  }));
+  EXPECT_GT(blueSeen, 0);
+  EXPECT_EQ(Pixel(multi, 200, 150), kBlue) << "the red cell's redraws stay under the blue one";
+  EXPECT_EQ(Pixel(multi, 100, 50), kRed);
+  SaveScreenshot("multiview-overlap");
+
+  blue.reset();
+  EXPECT_EQ(multi.Viewers()[1].VideoSource(), nullptr);
+  EXPECT_EQ(twice.VideoSource(), nullptr);
+}
+
+TEST(MultiView, DrawsItsCellsWithOpenGL) {
+  TPaintedCamera red, blue;
+  blue.Color = clBlue;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 400, 150);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  AddCell(multi, Bounds(0, 0, 200, 150), &red.Camera);
+  AddCell(multi, Bounds(150, 0, 200, 150), &blue.Camera);
+  ShowMulti(multi, 400, 150);
+  red.Camera.PlayVideoStream();
+  blue.Camera.PlayVideoStream();
+  const bool shown = PumpUntil(
+      [&] {
+        return Pixel(multi, 50, 75) == kRed && Pixel(multi, 175, 75) == kBlue &&
+               Pixel(multi, 300, 75) == kBlue;
+      },
+      3000);
+  SaveScreenshot("multiview-opengl");
+  ASSERT_TRUE(shown);
+}
+
+// The copy in the full-screen window takes the frames and the selection, and gives them back.
+TEST(MultiView, OpensACopyFullScreen) {
+  TPaintedCamera red, blue;
+  blue.Color = clBlue;
+  auto multi = std::make_unique<TZVCamMultiView>();
+  multi->SetBounds(0, 0, 400, 150);
+  AddCell(*multi, Bounds(0, 0, 200, 150), &red.Camera);
+  AddCell(*multi, Bounds(200, 0, 200, 150), &blue.Camera);
+  std::vector<bool> shown;
+  multi->OnFullScreen = [&](TObject*, bool show) { shown.push_back(show); };
+  ShowMulti(*multi, 400, 150);
+  red.Camera.PlayVideoStream();
+  blue.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(*multi, 300, 75) == kBlue; }));
+
+  multi->SetViewerIndex(1);
+  multi->SetFullScreen(true);
+  TZVCamMultiView* copy = multi->FullScreenMultiView();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return copy->Width() == 1280 && Pixel(*copy, 960, 360) == kBlue; }));
+  EXPECT_EQ(copy->ViewerIndex(), 1);
+  EXPECT_TRUE(multi->FullScreen());
+  SaveScreenshot("multiview-fullscreen");
+  copy->SetViewerIndex(0);
+  SendInput("key Escape");
+  ASSERT_TRUE(PumpUntil([&] { return multi->FullScreenMultiView() == nullptr; }));
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(multi->ViewerIndex(), 0) << "the copy's choice came back";
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(*multi, 300, 75) == kBlue; }));
+
+  // The multiview may go while its window is open.
+  multi->SetFullScreen(true);
+  ASSERT_NE(multi->FullScreenMultiView(), nullptr);
+  multi.reset();
+  PumpFor(100);
+}
+
+TEST(MultiView, BatchesRedrawsByRefreshRate) {
+  TPaintedCamera a, b;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 400, 150);
+  multi.SetRefreshRate(4);
+  AddCell(multi, Bounds(0, 0, 200, 150), &a.Camera);
+  AddCell(multi, Bounds(200, 0, 200, 150), &b.Camera);
+  ShowMulti(multi, 400, 150);
+  a.Camera.PlayVideoStream();
+  b.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return multi.Viewers()[1].Viewer()->HasImage(); }));
+  const int drawn = multi.DrawCount();
+  const int frames = a.Camera.FrameIndex();
+  const int64_t from = ZVMGetTickCount();
+  PumpFor(2000);
+  const double seconds = (ZVMGetTickCount() - from) / 1000.0;
+  EXPECT_GT(a.Camera.FrameIndex() - frames, 30) << "the camera ran at its own rate";
+  // Two cells, four times a second, and one paint of the whole control at most.
+  EXPECT_LE(multi.DrawCount() - drawn, 2 * 4 * (seconds + 0.5) + 2);
+  EXPECT_GT(multi.DrawCount() - drawn, 4);
+}
+
+TEST(MultiViewLayout, ScalesAlignsAnchorsAndConvertsPixels) {
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 640, 480);
+  TZVCamViewItem& item = AddCell(multi, Bounds(10, 20, 160, 120), nullptr);
+  multi.SetBounds(0, 0, 1280, 960);
+  EXPECT_EQ(item.GetBounds(), Bounds(20, 40, 320, 240));
+  multi.SetBounds(0, 0, 640, 480);
+  EXPECT_EQ(item.GetBounds(), Bounds(10, 20, 160, 120)) << "from the placement, not the last size";
+
+  multi.SetScaleViewers(false);
+  item.SetAnchors({zvmaRight});
+  multi.SetBounds(0, 0, 740, 480);
+  EXPECT_EQ(item.GetBounds(), Bounds(110, 20, 160, 120));
+  multi.SetBounds(0, 0, 640, 480);
+  item.SetAnchors({});
+  multi.SetBounds(0, 0, 1280, 480);
+  // It stayed at 110 when the width came back, since the anchor's reference was 640 wide: its
+  // middle, 190 of 640, becomes 380 of 1280.
+  EXPECT_EQ(item.GetBounds(), Bounds(300, 20, 160, 120)) << "centred where it was";
+
+  multi.Viewers().Clear();
+  multi.SetBounds(0, 0, 640, 480);
+  TZVCamViewItem& top1 = AddCell(multi, Bounds(0, 0, 100, 50), nullptr);
+  TZVCamViewItem& top2 = AddCell(multi, Bounds(0, 0, 100, 60), nullptr);
+  TZVCamViewItem& client = AddCell(multi, Bounds(0, 0, 10, 10), nullptr);
+  TZVCamViewItem& after = AddCell(multi, Bounds(0, 0, 10, 10), nullptr);
+  top1.SetAlignVideoViewer(zvavvTop);
+  top2.SetAlignVideoViewer(zvavvTop);
+  client.SetAlignVideoViewer(zvavvClient);
+  after.SetAlignVideoViewer(zvavvLeft);
+  EXPECT_EQ(top1.GetBounds(), Bounds(0, 0, 640, 50));
+  EXPECT_EQ(top2.GetBounds(), Bounds(0, 50, 640, 60));
+  EXPECT_EQ(client.GetBounds(), TRect(0, 110, 640, 480));
+  EXPECT_EQ(after.GetBounds().Height(), 0);
+
+  // A meter on the left takes 10 pixels of the cell.
+  top1.SetAudioViewer(true);
+  top1.SetAlignAudioViewer(zvaavLeft);
+  TRect video, audio;
+  top1.GetViewerRects(video, audio);
+  EXPECT_EQ(audio, Bounds(0, 0, 10, 50));
+  EXPECT_EQ(video, Bounds(10, 0, 630, 50));
+}
+
+// A chosen source runs as fast as a main viewer asks, and slows down again when it is left.
+TEST(MultiView, HandsTheFrameRateToTheChosenSource) {
+  TZVCamera slow, other;
+  TZVCamMultiView multi;
+  TZVCamViewItem& first = multi.Viewers().Add();
+  first.SetUseFramePerSec(true);
+  first.SetFramePerSec(5);
+  first.SetVideoSource(&slow);
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 5);
+  multi.Viewers().Add().SetVideoSource(&other);
+  TZVCamViewItem& main = multi.Viewers().Add();
+  main.SetMainViewer(true);
+  main.SetFramePerSec(25);
+
+  multi.SetViewerIndex(-1);
+  EXPECT_EQ(multi.ViewerIndex(), 0) << "-1 chooses the first";
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 25);
+  EXPECT_EQ(main.VideoSource(), &slow);
+  multi.SetViewerIndex(1);
+  EXPECT_DOUBLE_EQ(slow.FramePerSec(), 5);
+  EXPECT_EQ(main.VideoSource(), &other);
+}
+
+TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
+  TZVCamMultiView multi;
+  TZVCamViewItem& item = multi.Viewers().Add();
+  item.Viewer()->ScaleForPPI(144);
+  EXPECT_EQ(item.GetActualWidth(), 240);
+  item.SetBounds(Bounds(0, 0, 300, 180));
+  EXPECT_EQ(item.Width(), 200);
+}
+
+}  // namespace
+}  // namespace vidpack::test

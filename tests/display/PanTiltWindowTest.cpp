@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <vidpack/display/MZVCamControl.h>
+#include <vidpack/display/MZVCamMultiView.h>
+
+#include <QWidget>
+
+#include "tests/camera/FakeCamera.h"
+#include "tests/display/ViewFixture.h"
+#include "tests/support/Display.h"
+
+namespace vidpack::test {
+namespace {
+
+// A camera aimed at its own fake, playing the fake's stream.
+struct TPlayingCamera {
+  explicit TPlayingCamera(TZVSendMode mode = zvsmWait) {
+    Fake.Aim(Camera);
+    Camera.SetURL("http://127.0.0.1:" + std::to_string(Fake.Port()) + "/videostream.cgi");
+    Camera.SetCommandMode(mode);
+    Camera.FFMpegProperty().SetUseFFMpeg(false);
+  }
+  ~TPlayingCamera() {
+    Camera.Abort();
+    Camera.WaitForVideo();
+  }
+  void Play() {
+    Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return Camera.IsVideoPlaying(); }));
+  }
+  // The move codes that the fake was sent, in order.
+  std::vector<std::string> Codes() const {
+    std::vector<std::string> codes;
+    for (const std::string& request : Fake.Requests()) {
+      if (!request.starts_with("decoder_control.cgi")) continue;
+      const size_t at = request.find("command=");
+      codes.push_back(request.substr(at + 8, request.find('&', at) - at - 8));
+    }
+    return codes;
+  }
+  // Until the fake has these codes, then a while longer to show that no more come.
+  [[nodiscard]] bool Logged(const std::vector<std::string>& codes) const {
+    if (!PumpUntil([&] { return Codes().size() >= codes.size(); })) return false;
+    PumpFor(300);
+    return Codes() == codes;
+  }
+
+  TFakeCamera Fake;
+  TZVCamera Camera;
+};
+
+std::string Global(const TControl& control, int x, int y) {
+  const QPoint at = control.Widget()->mapToGlobal(QPoint(x, y));
+  return std::to_string(at.x()) + " " + std::to_string(at.y());
+}
+
+class ViewPanTilt : public testing::TestWithParam<TZVSendMode> {};
+
+// Whatever the command mode, a release stops the camera and nothing is sent after it.
+TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
+  TPlayingCamera playing(GetParam());
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamView view;
+  view.SetShowCaption(false);
+  view.SetCamMoveMode(vcmmToCursor);
+  view.SetVideoSource(&playing.Camera);
+  ShowAt(view, Bounds(0, 0, 400, 300));
+  int begun = 0;
+  view.OnBeginMove = [&](TObject* sender) { begun += sender == &playing.Camera; };
+
+  const struct {
+    int X, Y;
+    std::vector<std::string> Codes;
+  } clicks[] = {
+      {10, 150, {"4", "5"}},                 // left, then its stop
+      {10, 10, {"4", "5", "90", "5", "1"}},  // up and left: two stops
+  };
+  for (const auto& click : clicks) {
+    SendInput("mousemove " + Global(view, click.X, click.Y) + " mousedown 1");
+    PumpFor(200);
+    SendInput("mouseup 1");
+    EXPECT_TRUE(playing.Logged(click.Codes))
+        << click.X << "," << click.Y << ": " << testing::PrintToString(playing.Codes());
+  }
+  EXPECT_GE(begun, 2);
+
+  // Home has no stop: it goes again while it is held, and not after.
+  SendInput("mousemove " + Global(view, 210, 150) + " mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > 5; }));
+  EXPECT_EQ(view.Cursor(), TZVCamView::crZVCenter);
+  SaveScreenshot("view-pan-tilt");
+  SendInput("mouseup 1");
+  PumpFor(300);
+  const std::vector<std::string> released = playing.Codes();
+  PumpFor(300);
+  EXPECT_EQ(playing.Codes(), released);
+  EXPECT_EQ(view.Cursor(), crDefault);
+  for (size_t n = 5; n < released.size(); ++n) EXPECT_EQ(released[n], "25");
+}
+
+// A held key moves until it is let go; another key stops what it replaces.
+TEST_P(ViewPanTilt, KeysHoldADirection) {
+  TPlayingCamera playing(GetParam());
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamView view;  // dragging: a click alone sends nothing
+  view.SetVideoSource(&playing.Camera);
+  ShowAt(view, Bounds(0, 0, 400, 300));
+  SendInput("mousemove " + Global(view, 200, 150) + " click 1");
+  ASSERT_TRUE(PumpUntil([&] { return view.Focused(); }));
+  PumpFor(200);
+  ASSERT_TRUE(playing.Codes().empty());
+
+  SendInput("keydown Left");
+  ASSERT_TRUE(PumpUntil([&] { return !playing.Codes().empty(); }));
+  PumpFor(300);
+  for (const std::string& code : playing.Codes()) EXPECT_EQ(code, "4") << "no stop while held";
+  SendInput("keyup Left");
+  ASSERT_TRUE(PumpUntil([&] { return playing.Codes().back() == "5"; }));
+  PumpFor(300);
+  EXPECT_EQ(playing.Codes().back(), "5") << "nothing after the release";
+}
+
+INSTANTIATE_TEST_SUITE_P(, ViewPanTilt, testing::Values(zvsmWait, zvsmNoWait));
+
+// A press in a cell and a release outside it still stop that cell's camera.
+TEST(MultiViewPanTilt, ReleasesThePressedCellAnywhere) {
+  TPlayingCamera playing;
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 600, 300);
+  TZVCamViewItem& item = multi.Viewers().Add();
+  item.SetShowCaption(false);
+  item.SetWidth(300);
+  item.SetHeight(300);
+  item.SetVideoSource(&playing.Camera);
+  multi.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return multi.HandleAllocated() && item.Viewer()->HasImage(); }));
+
+  SendInput("mousemove " + Global(multi, 10, 150) + " mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return !playing.Codes().empty(); }));
+  EXPECT_EQ(multi.ViewerIndex(), 0);
+  SendInput("mousemove " + Global(multi, 500, 150) + " mouseup 1");
+  EXPECT_TRUE(playing.Logged({"4", "5"}));
+  SaveScreenshot("multiview-pan-tilt");
+}
+
+// The joystick moves every camera that names it, and its keys start on release.
+TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
+  TPlayingCamera first, second;
+  ASSERT_NO_FATAL_FAILURE(first.Play());
+  ASSERT_NO_FATAL_FAILURE(second.Play());
+  TZVCamControl joystick;
+  first.Camera.SetCameraControl(&joystick);
+  second.Camera.SetCameraControl(&joystick);
+  ASSERT_EQ(joystick.Cameras().size(), 2u);
+  joystick.SetBounds(0, 0, 100, 100);
+  joystick.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
+  PumpFor(100);
+
+  // The geometry of a 100-pixel control: the centre's radius is 22, the right arrow lies in 84.
+  EXPECT_TRUE(joystick.HitTest(50 + 21, 50, true).Center);
+  EXPECT_TRUE(joystick.HitTest(84, 50, true).Right);
+  EXPECT_FALSE(joystick.HitTest(84, 50, false).Any());
+
+  SendInput("mousemove " + Global(joystick, 84, 50) + " mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return joystick.HeldZones().Right; }));
+  PumpFor(300);
+  EXPECT_TRUE(joystick.HeldZones().Right) << "taking the focus lets go of nothing";
+  SaveScreenshot("joystick-pressed");
+  SendInput("mouseup 1");
+  for (TPlayingCamera* c : {&first, &second}) {
+    ASSERT_TRUE(PumpUntil([&] { return !c->Codes().empty() && c->Codes().back() == "7"; }));
+    EXPECT_EQ(c->Codes().front(), "6");
+  }
+  PumpFor(300);
+  EXPECT_EQ(first.Codes().back(), "7") << "nothing after the release";
+
+  ASSERT_TRUE(PumpUntil([&] { return joystick.Focused(); })) << "the press took the focus";
+  const size_t before = first.Codes().size();
+  SendInput("key Up");
+  ASSERT_TRUE(PumpUntil([&] { return first.Codes().size() > before; }));
+  EXPECT_EQ(first.Codes()[before], "0") << "the release starts the move";
+  SendInput("keydown Down");
+  ASSERT_TRUE(PumpUntil([&] { return first.Codes().back() == "1"; }));
+  SendInput("keyup Down");
+  ASSERT_TRUE(PumpUntil([&] { return first.Codes().back() == "2"; }));
+  SendInput("key space");
+  PumpFor(300);
+
+  second.Camera.SetCameraControl(nullptr);
+  EXPECT_EQ(joystick.Cameras().size(), 1u);
+  EXPECT_THROW(joystick.UnRegisterCamera(second.Camera), EAssertionFailed);
+}
+
+TEST(Joystick, DrawsItsDiskAtAnySize) {
+  for (const int size : {3, 50, 100}) {
+    TZVCamControl joystick;
+    joystick.SetBounds(0, 0, size, size);
+    TBitmap picture(size, size);
+    joystick.Draw(picture.Canvas());
+  }
+  TZVCamControl joystick;
+  joystick.SetBounds(0, 0, 160, 160);
+  joystick.SetEnabled(false);
+  joystick.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
+  PumpFor(100);
+  SaveScreenshot("joystick-disabled");
+}
+
+}  // namespace
+}  // namespace vidpack::test

@@ -1,0 +1,425 @@
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/display/MZVCamControl.h>
+#include <vidpack/foundation/MZVCore.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Errors.h>
+#include <vidpack/platform/Math.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace vidpack {
+namespace {
+
+constexpr TColor kFocusMark = 0x808080;
+
+uint8_t Channel(TColor color, int shift) { return (color >> shift) & 0xFF; }
+
+// One shaded pixel: light `t` over the colour scaled by `k`, grey when disabled.
+TColor Shade(TColor color, int k, int t, bool enabled) {
+  int c[3];
+  for (int n = 0; n < 3; ++n) c[n] = t + Channel(color, 8 * n) * k / 255;
+  if (!enabled) c[0] = c[1] = c[2] = (c[0] + c[1] + c[2]) / 3;
+  for (int& v : c) v = std::clamp(v, 0, 255);
+  return TColor(c[0] | c[1] << 8 | c[2] << 16);
+}
+
+// Wu's line, blended in the pen's colour; straight lines are plain.
+void SmoothLine(TCanvas& canvas, double x1, double y1, double x2, double y2) {
+  if (x1 == x2 || y1 == y2) {
+    ZVMDrawLine(canvas, int(x1), int(y1), int(x2), int(y2));
+    return;
+  }
+  const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+  if (steep) {
+    std::swap(x1, y1);
+    std::swap(x2, y2);
+  }
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const double slope = (y2 - y1) / (x2 - x1);
+  double y = y1;
+  for (int x = int(std::lround(x1)); x <= int(std::lround(x2)); ++x, y += slope) {
+    const int base = int(std::floor(y));
+    const double frac = y - base;
+    const auto plot = [&](int a, int b, double coverage) {
+      if (steep) std::swap(a, b);
+      ZVMSetMixerPixel(a, b, coverage, canvas);
+    };
+    plot(x, base, 1 - frac);
+    plot(x, base + 1, frac);
+  }
+}
+
+// Wu's circle, blended in the pen's colour.
+void SmoothCircle(TCanvas& canvas, int x0, int y0, int radius) {
+  for (const auto& [dx, dy] : {std::pair{radius, 0}, {-radius, 0}, {0, radius}, {0, -radius}}) {
+    ZVMSetMixerPixel(x0 + dx, y0 + dy, 1, canvas);
+  }
+  const auto plot8 = [&](int a, int b, double coverage) {
+    for (const int sa : {-1, 1}) {
+      for (const int sb : {-1, 1}) {
+        ZVMSetMixerPixel(x0 + sa * a, y0 + sb * b, coverage, canvas);
+        ZVMSetMixerPixel(x0 + sb * b, y0 + sa * a, coverage, canvas);
+      }
+    }
+  };
+  for (int i = 1;; ++i) {
+    const double y = std::sqrt(double(radius) * radius - double(i) * i);
+    const int j = int(std::ceil(y));
+    if (j < i) break;
+    const double rest = j - y;
+    plot8(j, i, 1 - rest);
+    if (j - 1 >= i) plot8(j - 1, i, rest);
+  }
+}
+
+}  // namespace
+
+TZVCamControl::TZVCamControl(TComponent* owner) : TControl(owner) {
+  SetBounds(Left(), Top(), 50, 50);
+  SetDoubleBuffered(true);
+  SetTabStop(true);
+  FTimerHomeAgain.OnTimer = [this](TObject*) {
+    FTimerHomeAgain.SetEnabled(false);
+    if (FHeld.Center) MoveStateDownButton();
+  };
+}
+
+TZVCamControl::~TZVCamControl() {
+  BeginDestroy();
+  // The cameras forget this joystick; each unregisters itself.
+  while (!FCams.empty()) FCams.back()->SetCameraControl(nullptr);
+}
+
+void TZVCamControl::RegisterCamera(TZVVideoSource& source) {
+  auto* camera = dynamic_cast<TZVCamera*>(&source);
+  if (!camera) return;
+  FCams.push_back(camera);
+  camera->CtrlDoneControlEvent = [this](TObject* sender, int status) {
+    HookDoneControl(sender, status);
+  };
+}
+
+void TZVCamControl::UnRegisterCamera(TZVVideoSource& source) {
+  auto* camera = dynamic_cast<TZVCamera*>(&source);
+  if (!camera) return;
+  const auto found = std::ranges::find(FCams, camera);
+  Assert(found != FCams.end());
+  camera->CtrlDoneControlEvent = nullptr;
+  FCams.erase(found);
+}
+
+bool TZVCamControl::CameraCanMove(TZVCamMovementEx direction) const {
+  return std::ranges::any_of(FCams, [&](const TZVCamera* c) { return c->CanMove(direction); });
+}
+
+TZVMoveZones TZVCamControl::HitTest(int x, int y, bool active) const {
+  if (!active) return {};
+  const int cx = Width() / 2, cy = Height() / 2;
+  const double dx = x - cx, dy = y - cy;
+  const double centerRadius = Width() * 45 / 100 / 2;
+  TZVMoveZones zones;
+  if (std::sqrt(dx * dx + dy * dy) < centerRadius) {
+    zones.Center = true;
+  } else {
+    zones = ZVMoveZonesAt(cx, cy, x, y);
+  }
+  const auto direction = ZVMoveDirection(zones);
+  if (direction && !CameraCanMove(*direction)) return {};
+  return zones;
+}
+
+void TZVCamControl::MoveStateDownButton() {
+  if (!Enabled()) return;
+  const auto direction = ZVMoveDirection(FHeld);
+  if (!direction) return;
+  // A copy: a move's done notice may come from inside the call.
+  for (TZVCamera* camera : std::vector(FCams)) camera->Move(*direction);
+}
+
+// The flags go first, so that a stop's done notice, which may come from inside the stop, does not
+// send the move again.
+void TZVCamControl::StopDirections(const TZVMoveZones& dropped) {
+  for (TZVCamera* camera : std::vector(FCams)) {
+    bool stopped = false;
+    if (dropped.Left) stopped |= camera->MoveLeftStop();
+    if (dropped.Right) stopped |= camera->MoveRightStop();
+    if (dropped.Up) stopped |= camera->MoveUpStop();
+    if (dropped.Down) stopped |= camera->MoveDownStop();
+    if (stopped) OnBeginMove(camera);
+  }
+}
+
+void TZVCamControl::ResetStateDownButton() {
+  FTimerHomeAgain.SetEnabled(false);
+  StopDirections(std::exchange(FHeld, {}));
+}
+
+void TZVCamControl::ResetButtonState() {
+  ResetStateDownButton();
+  FHover = {};
+  RepaintControl();
+}
+
+void TZVCamControl::HookDoneControl(TObject* camera, int status) {
+  OnEndMove(camera, status);
+  if (FHeld.Center) {
+    FTimerHomeAgain.SetEnabled(true);
+    return;
+  }
+  MoveStateDownButton();
+}
+
+void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  // The focus comes later than the press; it must not let go of what the press holds.
+  FPressed = true;
+  if (CanFocus() && !Focused()) SetFocus();
+  FHeld = HitTest(x, y, true);
+  TControl::MouseDown(button, shift, x, y);
+  MoveStateDownButton();
+  RepaintControl();
+}
+
+void TZVCamControl::MouseMove(TShiftState shift, int x, int y) {
+  TControl::MouseMove(shift, x, y);
+  if (FCams.empty()) return;
+  const TZVMoveZones hover = HitTest(x, y, FIsInMove);
+  if (std::exchange(FHover, hover) != hover) RepaintControl();
+}
+
+void TZVCamControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  FPressed = false;
+  ResetStateDownButton();
+  TControl::MouseUp(button, shift, x, y);
+  RepaintControl();
+}
+
+void TZVCamControl::MouseEnter() {
+  FIsInMove = true;
+  RepaintControl();
+  TControl::MouseEnter();
+}
+
+void TZVCamControl::MouseLeave() {
+  FIsInMove = false;
+  FHover = {};
+  RepaintControl();
+  TControl::MouseLeave();
+}
+
+void TZVCamControl::KeyUp(TKey& key, TShiftState shift) {
+  TZVMoveZones wanted;
+  switch (key) {
+    case VK_SPACE:
+      wanted.Center = true;
+      break;
+    case VK_LEFT:
+      wanted.Left = true;
+      break;
+    case VK_RIGHT:
+      wanted.Right = true;
+      break;
+    case VK_UP:
+      wanted.Up = true;
+      break;
+    case VK_DOWN:
+      wanted.Down = true;
+      break;
+    default:
+      break;
+  }
+  // A direction that the new one replaces is stopped, so that nothing keeps turning.
+  const TZVMoveZones held = std::exchange(FHeld, {});
+  StopDirections({false, held.Left && !wanted.Left, held.Up && !wanted.Up,
+                  held.Right && !wanted.Right, held.Down && !wanted.Down});
+  FHeld = wanted;
+  MoveStateDownButton();
+  TControl::KeyUp(key, shift);
+  RepaintControl();
+}
+
+void TZVCamControl::KeyDown(TKey& key, TShiftState shift) {
+  ResetStateDownButton();
+  TControl::KeyDown(key, shift);
+  RepaintControl();
+}
+
+void TZVCamControl::DoEnter() {
+  TControl::DoEnter();
+  if (!FPressed) ResetButtonState();
+}
+
+void TZVCamControl::DoExit() {
+  TControl::DoExit();
+  FPressed = false;
+  ResetButtonState();
+}
+
+void TZVCamControl::UnlockUpdates(bool allowRedraw) {
+  if (FLockCounter == 0) return;
+  if (--FLockCounter == 0 && allowRedraw) RepaintControl();
+}
+
+void TZVCamControl::RepaintControl() {
+  if (IsUpdateLocked() || IsDestroying()) return;
+  Invalidate();
+}
+
+void TZVCamControl::Paint() {
+  if (IsUpdateLocked()) return;
+  Draw(Canvas());
+}
+
+TColor TZVCamControl::GetArrowFillColor(bool hot, bool clicked) const {
+  if (!Enabled()) return ColorToRGB(clBtnShadow);
+  return ColorToRGB(
+      MZVGetSysColor(clicked ? FArrowColorClicked : (hot ? FArrowColorHot : FArrowColor)));
+}
+
+// The background, the ring and the centre button; they change only with the looks, so they are
+// kept. Returns the shade that the home symbol's diagonals take.
+TColor TZVCamControl::DrawDisk(TCanvas& target) {
+  const int w = Width(), h = Height();
+  const TColor background =
+      ColorToRGB(ParentColor() || Color() == clNone ? BackgroundColor() : Color());
+  const TDiskKey key = {w,
+                        h,
+                        ColorToRGB(FDiskColor),
+                        ColorToRGB(FBorderColor),
+                        background,
+                        FDiskBrightness,
+                        Enabled(),
+                        FShowFocus && Focused()};
+  if (FDisk && key == FDiskKey) {
+    target.Draw(0, 0, *FDisk);
+    return FCenterShade;
+  }
+  FDiskKey = key;
+  FDisk = std::make_unique<TBitmap>(std::max(w, 1), std::max(h, 1));
+  TCanvas& canvas = FDisk->Canvas();
+  canvas.Brush = {background, bsSolid};
+  canvas.FillRect({0, 0, w, h});
+
+  const int cx = w / 2, cy = h / 2;
+  const int l = w * 45 / 100;
+  const double diagonal = std::hypot(2.0 * cx, 2.0 * cy);
+  // Light grows towards the top left.
+  const auto light = [&](int x, int y, double amplitude) {
+    return diagonal == 0
+               ? 0
+               : RoundHalfEven(std::hypot(2.0 * cx - x, 2.0 * cy - y) * amplitude / diagonal);
+  };
+  const int r = l;  // the ring's radius, half its square
+  if (r > 0) {      // too small a control has no disk
+    const double amplitude = FDiskBrightness * 250 / 100.0;
+    for (int dx = 0; dx <= std::min(r, cx - 1); ++dx) {
+      for (int dy = 0; dy <= std::min(r, cy - 1); ++dy) {
+        const int d = RoundHalfEven(std::hypot(dx, dy));
+        if (d < r / 2 || d > r) continue;
+        const int k = 255 - std::abs(d - r * 3 / 4) * 255 / r;
+        for (const int sx : {-1, 1}) {
+          for (const int sy : {-1, 1}) {
+            const int x = cx + sx * dx, y = cy + sy * dy;
+            canvas.SetPixel(x, y, Shade(key.Disk, k, light(x, y, amplitude), key.Enabled));
+          }
+        }
+      }
+    }
+    canvas.Brush.Style = bsClear;
+    canvas.Pen = {ZVMChangeColorLuminance(key.Disk, FDiskBrightness * 1.8f / 100), 1, psSolid};
+    SmoothCircle(canvas, cx, cy, r + 2);
+    canvas.Pen.Color = ZVMChangeColorLuminance(key.Disk, FDiskBrightness * 1.51f / 100);
+    SmoothCircle(canvas, cx, cy, r);
+    if (FBorderColor != clNone) canvas.Pen.Color = key.Border;
+    SmoothCircle(canvas, cx, cy, r + 1);
+    if (key.Focus) {
+      canvas.Pen = {kFocusMark, 1, psDot};
+      canvas.Ellipse({cx - r + 1, cy - r + 1, cx + r - 1, cy + r - 1});
+    }
+  }
+  // The centre button.
+  const int br = l / 2;
+  if (br > 0) {
+    const double amplitude = FDiskBrightness * 280 / 100.0;
+    for (int dx = 0; dx <= br; ++dx) {
+      for (int dy = 0; dy <= br; ++dy) {
+        const int d = RoundHalfEven(std::hypot(dx, dy));
+        if (d > br) continue;
+        const int k = 255 - (d / 2) * 255 / br;
+        for (const int sx : {-1, 1}) {
+          for (const int sy : {-1, 1}) {
+            const int x = cx + sx * dx, y = cy + sy * dy;
+            canvas.SetPixel(x, y, Shade(key.Disk, k, light(x, y, amplitude), key.Enabled));
+          }
+        }
+      }
+    }
+  }
+  FCenterShade = canvas.GetPixel(std::max(0, cx - br / 2), cy);
+  target.Draw(0, 0, *FDisk);
+  return FCenterShade;
+}
+
+void TZVCamControl::Draw(TCanvas& canvas) {
+  const int w = Width();
+  const int cx = w / 2, cy = Height() / 2;
+  const int l = w * 45 / 100, g = w * 42 / 100, a = w * 16 / 100;
+  const TColor shade = DrawDisk(canvas);
+  const TColor line = ColorToRGB(MZVGetSysColor(FArrowLineColor));
+
+  struct TArrow {
+    bool Hot, Held;
+    TRect Box;
+    double Angle;
+  };
+  const TArrow arrows[] = {
+      {FHover.Up, FHeld.Up, Bounds(cx - a / 2, cy - g + a / 2, a, a), 0},
+      {FHover.Right, FHeld.Right, Bounds(cx + g - 3 * a / 2, cy - a / 2, a, a), 90},
+      {FHover.Down, FHeld.Down, Bounds(cx - a / 2, cy + g - 3 * a / 2, a, a), 180},
+      {FHover.Left, FHeld.Left, Bounds(cx - g + a / 2, cy - a / 2, a, a), -90},
+  };
+  for (const TArrow& arrow : arrows) {
+    const int m = arrow.Box.Width(), h = m / 2;
+    const double x0 = (arrow.Box.Left + arrow.Box.Right) / 2.0;
+    const double y0 = (arrow.Box.Top + arrow.Box.Bottom) / 2.0;
+    const double theta = arrow.Angle * std::numbers::pi / 180;
+    const auto at = [&](double angle, double length) {
+      return TPoint{RoundHalfEven(x0 + std::cos(angle) * length),
+                    RoundHalfEven(y0 + std::sin(angle) * length)};
+    };
+    const TPoint p[] = {at(theta, h), at(theta - std::numbers::pi / 2, m),
+                        at(theta + std::numbers::pi, h)};
+    const TColor fill = GetArrowFillColor(arrow.Hot, arrow.Held);
+    canvas.Brush = {fill, bsSolid};
+    canvas.Pen = {fill, 1, psSolid};
+    canvas.Polygon(p);
+    canvas.Pen.Color = line;
+    for (int n = 0; n < 3; ++n) {
+      const TPoint& from = p[n];
+      const TPoint& to = p[(n + 1) % 3];
+      SmoothLine(canvas, from.X, from.Y, to.X, to.Y);
+    }
+  }
+
+  // The home symbol on the centre button.
+  const int s = l / 2;
+  const TColor centerFill = GetArrowFillColor(FHover.Center, FHeld.Center);
+  canvas.Pen = {centerFill, std::max(1, w * 3 / 100), psSolid};
+  canvas.Brush = {centerFill, bsSolid};
+  const int dot = s / 3;
+  canvas.Ellipse({cx - dot, cy - dot, cx + dot, cy + dot});
+  ZVMDrawLine(canvas, cx - 3 * s / 5, cy, cx + 3 * s / 5, cy);
+  ZVMDrawLine(canvas, cx, cy - 3 * s / 5, cx, cy + 3 * s / 5);
+  const int e = RoundHalfEven(dot / std::numbers::sqrt2) + 1;
+  canvas.Pen.Color = shade;
+  ZVMDrawLine(canvas, cx - e, cy - e, cx + e, cy + e);
+  ZVMDrawLine(canvas, cx - e, cy + e, cx + e, cy - e);
+  canvas.Pen.Width = 1;
+}
+
+}  // namespace vidpack

@@ -1,0 +1,382 @@
+// Many video sources in one control. Each source has a cell, described by an item of Viewers: a
+// hidden camera view does the per-source work (frames, caption, search panel, pan and tilt) and the
+// multiview draws it on its own canvas, with an optional level meter beside it. One cell is
+// selected: it has the focus mark, its source gets the joystick (CameraControl), and the cells
+// marked MainViewer show its source and picture too. The cells follow the multiview's size by
+// scaling, by alignment or by their anchors.
+//
+// Main thread, except that the sources hand their frames to the cells on their own threads. See
+// docs/display.md.
+#pragma once
+
+#include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/MZVMicrophoneViewer.h>
+#include <vidpack/platform/Collection.h>
+
+#include <mutex>
+#include <vector>
+
+namespace vidpack {
+
+class TFullScreenWindow;
+class TZVCamMultiView;
+class TZVCamControl;
+
+using TZVSelectCamViewEvent = TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex)>;
+using TZVCamViewerPaintEvent =
+    TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex, TBitmap& videoFrame,
+                TCanvas& canvas, bool& canDrawFrame)>;
+
+// One cell. Lengths are at 96 pixels an inch; Bounds is in pixels, in the multiview's client area.
+class TZVCamViewItem {
+ public:
+  TZVCamViewItem(TZVCamMultiView& multiView, int index);
+  ~TZVCamViewItem();
+  TZVCamViewItem(const TZVCamViewItem&) = delete;
+  TZVCamViewItem& operator=(const TZVCamViewItem&) = delete;
+
+  // Copies the settings of another item through the setters.
+  void Assign(const TZVCamViewItem& source);
+
+  TZVCamView* Viewer() const { return FViewer.get(); }
+  TZVMicrophoneView* AViewer() const { return FAViewer.get(); }
+  TZVCamMultiView& MultiView() const { return FMultiView; }
+  int Index() const;
+
+  TZVVideoSource* VideoSource() const { return FVideoSource; }
+  void SetVideoSource(TZVVideoSource* value);
+  bool MainViewer() const { return FMainViewer; }
+  void SetMainViewer(bool value);
+  bool UseFramePerSec() const { return FUseFramePerSec; }
+  void SetUseFramePerSec(bool value);
+  double FramePerSec() const { return FFramePerSec; }
+  void SetFramePerSec(double value);
+
+  int Left() const { return FLeft; }
+  void SetLeft(int value) { SetPlace(FLeft, value); }
+  int Top() const { return FTop; }
+  void SetTop(int value) { SetPlace(FTop, value); }
+  int Width() const { return FWidth; }
+  void SetWidth(int value) { SetPlace(FWidth, value); }
+  int Height() const { return FHeight; }
+  void SetHeight(int value) { SetPlace(FHeight, value); }
+  int GetActualLeft() const;
+  int GetActualTop() const;
+  int GetActualWidth() const;
+  int GetActualHeight() const;
+  TRect GetBounds() const;
+  void SetBounds(const TRect& r);
+  // The picture's and the meter's parts of the bounds.
+  void GetViewerRects(TRect& videoRect, TRect& audioRect) const;
+
+  const std::string& Title() const { return FTitle; }
+  void SetTitle(std::string value);
+  TZVCameraCaptionParts CaptionParts() const { return FCaptionParts; }
+  void SetCaptionParts(TZVCameraCaptionParts value);
+  bool ShowCaption() const { return FShowCaption; }
+  void SetShowCaption(bool value);
+  bool ShowCameraSearch() const { return FShowCameraSearch; }
+  void SetShowCameraSearch(bool value);
+  TZVCamViewMode ViewMode() const { return FViewMode; }
+  void SetViewMode(TZVCamViewMode value);
+  bool UseOptimalVideoResolution() const { return FUseOptimalVideoResolution; }
+  void SetUseOptimalVideoResolution(bool value);
+  const std::string& GUIDFrom() const { return FGUIDFrom; }
+  void SetGUIDFrom(std::string value);
+  uint16_t IndexFrom() const { return FIndexFrom; }
+  void SetIndexFrom(uint16_t value);
+  // clNone takes the multiview's ViewerColor, and CaptionColor its CaptionColor.
+  TColor Color() const { return FColor; }
+  void SetColor(TColor value);
+  TColor CaptionColor() const { return FCaptionColor; }
+  void SetCaptionColor(TColor value);
+  TColor AudioViewerColor() const { return FAudioViewerColor; }
+  void SetAudioViewerColor(TColor value);
+  TZVMFrameScaleQuality FrameScaleQuality() const { return FFrameScaleQuality; }
+  void SetFrameScaleQuality(TZVMFrameScaleQuality value);
+  bool AudioViewer() const { return FAudioViewer; }
+  void SetAudioViewer(bool value);
+  TZVAlignAudioViewer AlignAudioViewer() const { return FAlignAudioViewer; }
+  void SetAlignAudioViewer(TZVAlignAudioViewer value);
+  TZVAlignVideoViewer AlignVideoViewer() const { return FAlignVideoViewer; }
+  void SetAlignVideoViewer(TZVAlignVideoViewer value);
+  TZVMAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TZVMAnchors value);
+
+  // The placement that scaling and anchoring start from, and the multiview's size then.
+  TRect OriginalBounds() const { return FOriginalBounds; }
+  TPoint OriginalParentSize() const { return FOriginalParentSize; }
+  void UpdateOriginalSize(bool force);
+  void AdjustViewersPositions();
+  void AssignAudioViewerProperties();
+
+ private:
+  friend class TZVCamMultiView;
+
+  void SetPlace(int& field, int value);
+  void InitAudioViewer();
+  void AssignAudioViewerOrientation();
+  void Update();
+  void ResizeViewer();
+  int Actual(int value96) const;
+
+  TZVCamMultiView& FMultiView;
+  std::unique_ptr<TZVCamView> FViewer;
+  std::unique_ptr<TZVMicrophoneView> FAViewer;
+  TZVVideoSource* FVideoSource = nullptr;
+  bool FMainViewer = false;
+  bool FUseFramePerSec = false;
+  double FFramePerSec = 25;
+  int FLeft = 0, FTop = 0, FWidth = 160, FHeight = 120;
+  std::string FTitle;
+  TZVCameraCaptionParts FCaptionParts = {zvccpAddress, zvccpAlias};
+  bool FShowCaption = true;
+  bool FShowCameraSearch = true;
+  TZVCamViewMode FViewMode = vvmAspect;
+  bool FUseOptimalVideoResolution = true;
+  std::string FGUIDFrom;
+  uint16_t FIndexFrom = 0;
+  TColor FColor = 0xE7BE9F;
+  TColor FCaptionColor = clNone;
+  TColor FAudioViewerColor = clWindow;
+  TZVMFrameScaleQuality FFrameScaleQuality = zvmfscNormal;
+  bool FAudioViewer = false;
+  TZVAlignAudioViewer FAlignAudioViewer = zvaavRight;
+  TZVAlignVideoViewer FAlignVideoViewer = zvavvNone;
+  TZVMAnchors FAnchors = {zvmaLeft, zvmaTop};
+  TRect FOriginalBounds;
+  TPoint FOriginalParentSize;
+  bool FAnchorMove = false;
+};
+
+class TZVCamViewCollection : public TCollection<TZVCamViewItem> {
+ public:
+  explicit TZVCamViewCollection(TZVCamMultiView& owner) : FOwner(owner) {}
+
+  TZVCamViewItem& Add();
+  // A negative index is taken as 0.
+  TZVCamViewItem& operator[](int index) { return Items(std::max(index, 0)); }
+  void Delete(int index);
+  void Clear();
+  // -1 when no item has that cell.
+  int FindViewer(const TZVCamView* viewer) const;
+  // The titles, in order.
+  std::vector<std::string> Titles() const;
+
+ protected:
+  void Removed(TZVCamViewItem& item) override;
+  void Update() override;
+
+ private:
+  TZVCamMultiView& FOwner;
+  int FRemoving = -1;
+};
+
+class TZVCamMultiView : public TControl {
+ public:
+  explicit TZVCamMultiView(TComponent* owner = nullptr);
+  ~TZVCamMultiView() override;
+
+  // Copies the settings and recreates every cell like those of `source`.
+  void Assign(const TZVCamMultiView& source);
+
+  TZVCamViewCollection& Viewers() { return FViewers; }
+  const TZVCamViewCollection& Viewers() const { return FViewers; }
+  TRect ClientArea() const { return {0, 0, Width(), Height()}; }
+
+  // --- Selection
+
+  // -1 nothing; a value is clamped to the items, and a main viewer is never selected.
+  int ViewerIndex() const { return FViewerIndex; }
+  void SetViewerIndex(int index);
+  TZVCamViewItem* GetActiveViewer();
+  void SetActiveViewer(TZVCamViewItem* item);
+  int GetFirstViewer() const;
+  int GetLastViewer() const;
+  int GetNextViewer(int index) const;
+  int GetPrevViewer(int index) const;
+  // The topmost item at a point, or null.
+  TZVCamViewItem* GetViewerAt(int x, int y);
+  // The joystick that the selected cell's source gets.
+  TZVCamControl* CameraControl() const { return FCameraControl; }
+  void SetCameraControl(TZVCamControl* value);
+  // The main viewers show the selected cell's source and picture.
+  void UpdateMainViewer();
+  bool HasAssignedViewers() const;
+  void ClearVideoSource();
+
+  // --- Layout
+
+  // Scales every cell with the multiview, from its last placement.
+  bool ScaleViewers() const { return FScaleViewers; }
+  void SetScaleViewers(bool value);
+  void ResizeViewers(int exceptIndex = -1);
+  void UpdateOriginalSizes(bool force);
+  void AdjustViewersPositions();
+
+  // --- What the cells take
+
+  bool AllowFullScreen() const { return FAllowFullScreen; }
+  void SetAllowFullScreen(bool value) { FAllowFullScreen = value; }
+  TZVAudioSource* AudioSource() const { return FAudioSource; }
+  void SetAudioSource(TZVAudioSource* value);
+  TZVMicrophoneStyle AudioViewerStyle() const { return FAudioViewerStyle; }
+  void SetAudioViewerStyle(TZVMicrophoneStyle value);
+  bool AllowEmptyGUID() const { return FAllowEmptyGUID; }
+  void SetAllowEmptyGUID(bool value);
+  TColor CaptionColor() const { return FCaptionColor; }
+  void SetCaptionColor(TColor value);
+  int CaptionHeight() const { return FCaptionHeight; }
+  void SetCaptionHeight(int value);
+  const TFont& CaptionFont() const { return FCaptionFont; }
+  void SetCaptionFont(const TFont& value);
+  TColor FocusLineColor() const { return FFocusLineColor; }
+  void SetFocusLineColor(TColor value);
+  TColor HoverLineColor() const { return FHoverLineColor; }
+  void SetHoverLineColor(TColor value);
+  TZVCamMoveMode CamMoveMode() const { return FCamMoveMode; }
+  void SetCamMoveMode(TZVCamMoveMode value);
+  bool RememberLastFrame() const { return FRememberLastFrame; }
+  void SetRememberLastFrame(bool value);
+  TWindowDragMode WindowDragMode() const { return FWindowDragMode; }
+  void SetWindowDragMode(TWindowDragMode value) { FWindowDragMode = value; }
+  TColor ViewerColor() const { return FViewerColor; }
+  void SetViewerColor(TColor value);
+  TZVMLanguage Language() const { return FLanguage; }
+  void SetLanguage(TZVMLanguage value);
+  TColor SearchPanelColor() const { return FSearchPanelColor; }
+  void SetSearchPanelColor(TColor value);
+  TColor SearchPanelTextColor() const { return FSearchPanelTextColor; }
+  void SetSearchPanelTextColor(TColor value);
+  int WaitAnimationDelay() const { return FWaitAnimationDelay; }
+  void SetWaitAnimationDelay(int value);
+  TZVMIconStyle IconStyle() const { return FIconStyle; }
+  void SetIconStyle(TZVMIconStyle value);
+  // Above 0, frames are drawn at most this many times a second, in batches.
+  int RefreshRate() const { return FRefreshRate; }
+  void SetRefreshRate(int value);
+  TZVMRenderMode RenderMode() const { return FRenderMode; }
+  void SetRenderMode(TZVMRenderMode value);
+  TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
+
+  // --- Full screen
+
+  bool FullScreen() const { return FFullScreen; }
+  void SetFullScreen(bool value);
+  TZVCamMultiView* FullScreenMultiView() const { return FFullScreenMultiView; }
+  bool IsFullScreenViewer() const { return FFormMultiView != nullptr; }
+  bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
+  TRect GetFullScreenButtonRect() const;
+  // Takes the pictures of another multiview, cell by cell.
+  void AssignLastFrame(TZVCamMultiView& multiView);
+
+  // --- Painting
+
+  void LockUpdates();
+  void UnlockUpdates(bool allowRedraw);
+  bool IsUpdateLocked() const { return FLockCounter != 0; }
+  void RepaintControl();
+  // How many times cells were drawn, for tests of the batching.
+  int DrawCount() const { return FDrawCount; }
+
+  // --- Events, main thread
+
+  TZVSelectCamViewEvent OnSelectViewer;
+  TZVCamViewerPaintEvent OnViewerPaint;
+  TZVFullScreenEvent OnFullScreen;
+
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseLeave() override;
+  void KeyDown(TKey& key, TShiftState shift) override;
+  void KeyUp(TKey& key, TShiftState shift) override;
+
+ protected:
+  void Paint() override;
+  void Resize() override;
+  void Notification(TComponent* component) override;
+  void FocusChanged() override;
+  void LooksChanged() override;
+
+ private:
+  friend class TZVCamViewItem;
+  friend class TZVCamViewCollection;
+
+  void HookAppendItem(TZVCamViewItem& item);
+  void HookRemoveItem(TZVCamViewItem& item, int index);
+  void HookNewVideoFrame(TZVCamViewItem& item);
+  void HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw);
+  void HookDrawCameraSearch(TZVCamViewItem& item);
+  void HookAudioRepainting(TZVCamViewItem& item);
+  void HookChangeFocus(TZVCamViewItem& item);
+  void HookBeginVideoStream(TZVCamViewItem& item);
+  void ForEachCell(const std::function<void(TZVCamViewItem&)>& call);
+  TColor CellColor(const TZVCamViewItem& item) const;
+  TColor CellCaptionColor(const TZVCamViewItem& item) const;
+  void ClearLinksToCameraControl();
+  bool IsSourceUsed(const TZVVideoSource* source, const TZVCamViewItem* except) const;
+  TRect AlignViewer(const TZVCamViewItem& item, TRect& area) const;
+
+  // Drawing, on the canvas; single cells clip out the cells above them.
+  bool FullWindowPainter() const;
+  void Draw();
+  void DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption);
+  void DrawAudioViewer(TZVCamViewItem& item, bool inFullPass);
+  void DrawButtons();
+  void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
+  void UpdateRedrawingTimer();
+  void TimerRedrawing();
+  void TimerFullScreenIcon();
+  void DownButtonFullScreen();
+  void HookMultiViewClose();
+  void ChildFullScreen(bool value);
+  // Sends the input to a cell at its own coordinates.
+  TPoint CellPoint(const TZVCamViewItem& item, int x, int y) const;
+
+  TZVCamViewCollection FViewers{*this};
+  std::unique_ptr<TZVCamViewPainterData> FPainterData;
+  int FLockCounter = 0;
+  bool FFullScreenButtonVisible = false;
+  TTimer FSTimer{1000};
+  std::unique_ptr<TTimer> FRedrawingTimer;
+  std::atomic<bool> FRedrawByTimer = false;  // read by the sources' threads
+  TFullScreenWindow* FFormMultiView = nullptr;
+  std::atomic<bool> FCloneShown = false;  // read by the sources' threads
+  int64_t FSLastTime = 0;
+  bool FFSBtnHot = false;
+  bool FFullScreen = false;
+  bool FAllowFullScreen = false;
+  TZVAudioSource* FAudioSource = nullptr;
+  TZVMicrophoneStyle FAudioViewerStyle = zvmpsHistogram;
+  bool FAllowEmptyGUID = true;
+  TZVCamMoveMode FCamMoveMode = vcmmToCursor;
+  int FViewerIndex = -1;
+  bool FRememberLastFrame = true;
+  TWindowDragMode FWindowDragMode = mwmCaption;
+  TColor FViewerColor = 0xE7BE9F;
+  TZVCamControl* FCameraControl = nullptr;
+  TColor FCaptionColor = 0xA77E4F;
+  TColor FFocusLineColor = clRed;
+  TColor FHoverLineColor = 0xB78E5F;
+  int FCaptionHeight = 20;
+  TZVMLanguage FLanguage = zvmlEnglish;
+  TZVCamViewItem* FMouseMoveVI = nullptr;
+  TZVCamViewItem* FPressedVI = nullptr;  // gets the release, wherever it is
+  TZVMIconStyle FIconStyle = zvisClassic;
+  TColor FSearchPanelColor = clNone;
+  TColor FSearchPanelTextColor = clNone;
+  bool FScaleViewers = true;
+  TZVCamMultiView* FFullScreenMultiView = nullptr;
+  TZVCamMultiView* FCloneOwner = nullptr;  // in the clone: the multiview it copies
+  int FWaitAnimationDelay = 3000;
+  int FRefreshRate = 0;
+  std::vector<TZVCamViewItem*> FRedrawViewersList;
+  std::mutex FRedrawViewersListCriticalSection;
+  TFont FCaptionFont;
+  TZVMRenderMode FCurRenderMode = zvmrmSoftware;
+  TZVMRenderMode FRenderMode = zvmrmSoftware;
+  int FDrawCount = 0;
+};
+
+}  // namespace vidpack

@@ -1,0 +1,443 @@
+// How the multiview draws its cells, batches their frames, passes input to them and shows itself
+// full screen.
+#include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/MZVCamViewOpenGL.h>
+#include <vidpack/foundation/MZVCore.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/FullScreenWindow.h>
+
+namespace vidpack {
+namespace {
+
+constexpr int kFullScreenButtonHideMs = 3000;
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+}  // namespace
+
+bool TZVCamMultiView::FullWindowPainter() const {
+  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  return FPainterData && painter && painter->IsFullWindowPainter();
+}
+
+void TZVCamMultiView::Paint() { Draw(); }
+
+void TZVCamMultiView::Draw() {
+  if (IsUpdateLocked() || IsDestroying()) return;
+  TCanvas& canvas = Canvas();
+  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const bool fullWindow = FullWindowPainter();
+  if (fullWindow) {
+    FPainterData->ShowSurface(true);
+    painter->InitializeDrawing(*FPainterData, Width(), Height(), Color());
+    painter->StartDrawingControl(Color(), *FPainterData);
+  } else {
+    canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
+    canvas.FillRect(ClientArea());
+  }
+  for (const auto& item : FViewers) {
+    DrawVideoViewer(*item, true, true);
+    DrawAudioViewer(*item, true);
+  }
+  DrawButtons();
+  if (fullWindow) painter->FinalizeDrawing(*FPainterData);
+}
+
+void TZVCamMultiView::ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass) {
+  const TRect bounds = item.GetBounds();
+  clip.Intersect(bounds);
+  if (inFullPass) return;
+  // A cell redrawn alone never paints over the cells that lie above it.
+  for (int n = item.Index() + 1; n < FViewers.Count(); ++n) {
+    const TRect above = FViewers.Items(n).GetBounds();
+    if (Overlap(above, bounds)) clip.Exclude(above);
+  }
+}
+
+void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption) {
+  TZVCamView* cell = item.Viewer();
+  if (IsDestroying() || IsUpdateLocked() || !cell) return;
+  TRect video, audio;
+  item.GetViewerRects(video, audio);
+  TCanvas& canvas = Canvas();
+  bool canDrawPaint = false;
+  cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
+  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
+    // The frame goes up to the card under the cell's own lock.
+    const std::lock_guard lock(cell->LastFrameLock());
+    painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
+  } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
+    const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
+                         item.CaptionParts().Contains(zvccpTime);
+    TClipScope clip(canvas);
+    ClipToItem(clip, item, inFullPass);
+    if (!cell->HasImage()) {
+      cell->DrawBGToSoftware(canvas, video.Left, video.Top);
+    } else if (canDrawPaint && (cell->NewFrame() || cell->RememberLastFrame())) {
+      cell->DrawSoftwareClientArea(canvas, video.Left, video.Top, canDrawPaint);
+    }
+    cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
+  }
+  cell->MarkFramePainted();
+  ++FDrawCount;
+}
+
+void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
+  TZVMicrophoneView* meter = item.AViewer();
+  if (IsDestroying() || IsUpdateLocked() || !meter) return;
+  TRect video, audio;
+  item.GetViewerRects(video, audio);
+  if (FullWindowPainter()) {
+    auto* data = dynamic_cast<TZVCamViewPainterDataOpenGL*>(item.Viewer()->PainterData());
+    if (!data) return;
+    meter->DrawAudioViewerImg(data->imgAudioViewer);
+    data->DrawTexturedRect(data->imgAudioViewer, TZVCamViewPainterDataOpenGL::kAudioViewer, audio);
+    return;
+  }
+  TCanvas& canvas = Canvas();
+  if (!inFullPass && !Overlap(canvas.ClipRect(), audio)) return;
+  TClipScope clip(canvas);
+  ClipToItem(clip, item, inFullPass);
+  meter->Draw(canvas, audio.Left, audio.Top);
+}
+
+void TZVCamMultiView::DrawButtons() {
+  if (!FAllowFullScreen || !FFullScreenButtonVisible) return;
+  const TColor color = ZVMChangeColorLuminance(MZVGetSysColor(Color()), FFSBtnHot ? 1.3f : 1.2f);
+  const int width = ZVConvertFrom96DPI(FFSBtnHot ? 5 : 4, this);
+  const int space = ZVConvertFrom96DPI(5, this);
+  if (FullWindowPainter()) {
+    GetCamViewPainterFor(FCurRenderMode)
+        ->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color, width, space,
+                               IsFullScreenViewer());
+  } else {
+    DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
+                         IsFullScreenViewer());
+  }
+}
+
+TRect TZVCamMultiView::GetFullScreenButtonRect() const {
+  const TRect area = ClientArea();
+  const auto s = [this](int length) { return ZVConvertFrom96DPI(length, this); };
+  return Bounds(area.Right - s(40), area.Top + s(10), s(30), s(30));
+}
+
+// --- Frames and redraws
+
+// The source's thread, under the cell's last-frame lock.
+void TZVCamMultiView::HookNewVideoFrame(TZVCamViewItem& item) {
+  if (FCloneShown) return;
+  if (FRedrawByTimer) {
+    const std::scoped_lock lock(FRedrawViewersListCriticalSection);
+    if (std::ranges::find(FRedrawViewersList, &item) == FRedrawViewersList.end()) {
+      FRedrawViewersList.push_back(&item);
+    }
+    return;
+  }
+  item.Viewer()->PostRepaintFrame(false);
+}
+
+void TZVCamMultiView::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw) {
+  if (FCloneShown || (FRedrawByTimer && !fullRedraw)) return;
+  if (FullWindowPainter()) return Invalidate();
+  DrawVideoViewer(item, false, fullRedraw);
+  DrawAudioViewer(item, false);
+  DrawButtons();
+}
+
+void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
+  if (FCloneShown) return;
+  if (FullWindowPainter()) return Invalidate();
+  TZVCamView* cell = item.Viewer();
+  if (!cell || IsUpdateLocked()) return;
+  TRect video, audio;
+  item.GetViewerRects(video, audio);
+  TClipScope clip(Canvas());
+  ClipToItem(clip, item, false);
+  cell->DrawCameraSearch(Canvas(), video.Left, video.Top);
+  DrawButtons();
+}
+
+void TZVCamMultiView::HookAudioRepainting(TZVCamViewItem& item) {
+  if (FCloneShown) return;
+  if (FullWindowPainter()) return Invalidate();
+  DrawAudioViewer(item, false);
+  DrawButtons();
+}
+
+void TZVCamMultiView::SetRefreshRate(int value) {
+  if (std::exchange(FRefreshRate, value) == value) return;
+  UpdateRedrawingTimer();
+}
+
+void TZVCamMultiView::UpdateRedrawingTimer() {
+  if (IsDesigning() || IsDestroying()) return;
+  if (FRefreshRate <= 0) {
+    FRedrawByTimer = false;
+    FRedrawingTimer.reset();
+    return;
+  }
+  if (!FRedrawingTimer) {
+    FRedrawingTimer = std::make_unique<TTimer>();
+    FRedrawingTimer->OnTimer = [this](TObject*) { TimerRedrawing(); };
+  }
+  // Above 1000 a second the interval would be 0, which never fires.
+  FRedrawingTimer->SetInterval(std::max(1, 1000 / FRefreshRate));
+  FRedrawingTimer->SetEnabled(HasAssignedViewers());
+  FRedrawByTimer = true;
+}
+
+void TZVCamMultiView::TimerRedrawing() {
+  if (IsDestroying()) return;
+  std::vector<TZVCamViewItem*> items;
+  {
+    const std::scoped_lock lock(FRedrawViewersListCriticalSection);
+    items.swap(FRedrawViewersList);
+  }
+  if (items.empty()) return;
+  if (FullWindowPainter()) {
+    for (TZVCamViewItem* item : items) item->Viewer()->MarkFramePainted();
+    return Invalidate();
+  }
+  for (TZVCamViewItem* item : items) DrawVideoViewer(*item, false, false);
+  DrawButtons();
+}
+
+void TZVCamMultiView::Resize() {
+  ResizeViewers(-1);
+  if (FullWindowPainter()) FPainterData->DoOnControlResize(Width(), Height(), Color());
+  RepaintControl();
+}
+
+// --- Input
+
+TPoint TZVCamMultiView::CellPoint(const TZVCamViewItem& item, int x, int y) const {
+  TRect video, audio;
+  item.GetViewerRects(video, audio);
+  return {x - video.Left, y - video.Top};
+}
+
+void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
+  TControl::MouseMove(shift, x, y);
+  bool repaint = false;
+  if (FAllowFullScreen && !FFullScreenButtonVisible) {
+    FFullScreenButtonVisible = true;
+    FSTimer.SetEnabled(true);
+    repaint = true;
+  }
+  FSLastTime = ZVMGetTickCount();
+  const bool hot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
+  repaint |= std::exchange(FFSBtnHot, hot) != hot;
+  if (!hot) {
+    TZVCamViewItem* under = GetViewerAt(x, y);
+    if (under != FMouseMoveVI) {
+      if (FMouseMoveVI && FMouseMoveVI->Viewer()) FMouseMoveVI->Viewer()->MouseLeave();
+      FMouseMoveVI = under;
+      if (under && under->Viewer()) under->Viewer()->MouseEnter();
+      repaint = true;
+    }
+    // While a button is down, the cell that took the press follows the mouse.
+    TZVCamViewItem* target = FPressedVI ? FPressedVI : under;
+    if (target && target->Viewer()) {
+      TZVCamView* cell = target->Viewer();
+      const TPoint at = CellPoint(*target, x, y);
+      cell->LockUpdates();
+      cell->MouseMove(shift, at.X, at.Y);
+      cell->UnlockUpdates(false);
+      SetCursor(cell->Cursor());
+    } else {
+      SetCursor(crDefault);
+    }
+  }
+  if (repaint) Repaint();
+}
+
+void TZVCamMultiView::TimerFullScreenIcon() {
+  if (ZVMGetTickCount() - FSLastTime < kFullScreenButtonHideMs) return;
+  FSTimer.SetEnabled(false);
+  FFullScreenButtonVisible = false;
+  FFSBtnHot = false;
+  Repaint();
+}
+
+void TZVCamMultiView::MouseLeave() {
+  if (FMouseMoveVI && FMouseMoveVI->Viewer()) {
+    TZVCamView* cell = FMouseMoveVI->Viewer();
+    cell->LockUpdates();
+    cell->MouseLeave();
+    cell->UnlockUpdates(false);
+  }
+  FMouseMoveVI = nullptr;
+  RepaintControl();
+  TControl::MouseLeave();
+}
+
+void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  TControl::MouseDown(button, shift, x, y);
+  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
+    DownButtonFullScreen();
+    return;
+  }
+  LockUpdates();
+  if (CanFocus() && !Focused()) SetFocus();
+  TZVCamViewItem* item = GetViewerAt(x, y);
+  if (!item || !item->Viewer()) {
+    UnlockUpdates(false);
+    return;
+  }
+  const bool changed = item != GetActiveViewer();
+  if (changed) SetActiveViewer(item);
+  UnlockUpdates(false);
+  FPressedVI = item;
+  TZVCamView* cell = item->Viewer();
+  const TPoint at = CellPoint(*item, x, y);
+  cell->LockUpdates();
+  cell->MouseDown(button, shift, at.X, at.Y);
+  cell->UnlockUpdates(false);
+  SetCursor(cell->Cursor());
+  if (changed) Repaint();
+}
+
+void TZVCamMultiView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  TControl::MouseUp(button, shift, x, y);
+  // The cell that took the press takes the release, wherever the mouse is now, so that its camera
+  // stops.
+  TZVCamViewItem* item = std::exchange(FPressedVI, nullptr);
+  if (!item) item = GetViewerAt(x, y);
+  if (!item || !item->Viewer()) return;
+  TZVCamView* cell = item->Viewer();
+  const TPoint at = CellPoint(*item, x, y);
+  cell->LockUpdates();
+  cell->MouseUp(button, shift, at.X, at.Y);
+  cell->UnlockUpdates(false);
+  SetCursor(cell->Cursor());
+  HookDrawVideoViewer(*item, true);
+}
+
+void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
+  TControl::KeyDown(key, shift);
+  if (key == 0) return;
+  if (shift.IsEmpty()) {
+    int index = -1;
+    switch (key) {
+      case VK_ESCAPE:
+        if (FFormMultiView && FCloneOwner) FFormMultiView->Close(true);
+        break;
+      case VK_END:
+        index = GetLastViewer();
+        break;
+      case VK_HOME:
+        index = GetFirstViewer();
+        break;
+      case VK_LEFT:
+      case VK_UP:
+        index = GetPrevViewer(FViewerIndex);
+        break;
+      case VK_RIGHT:
+      case VK_DOWN:
+        index = GetNextViewer(FViewerIndex);
+        break;
+      default:
+        break;
+    }
+    if (index >= 0) {
+      SetViewerIndex(index);
+      RepaintControl();
+      return;
+    }
+  }
+  if (TZVCamViewItem* active = GetActiveViewer(); active && active->Viewer()) {
+    active->Viewer()->KeyDown(key, shift);
+  }
+}
+
+void TZVCamMultiView::KeyUp(TKey& key, TShiftState shift) {
+  TControl::KeyUp(key, shift);
+  if (TZVCamViewItem* active = GetActiveViewer(); active && active->Viewer()) {
+    active->Viewer()->KeyUp(key, shift);
+  }
+}
+
+void TZVCamMultiView::FocusChanged() {
+  // The selected cell keeps its mark, but lets go of what it held.
+  if (Focused()) return;
+  if (TZVCamViewItem* active = GetActiveViewer(); active && active->Viewer()) {
+    active->Viewer()->ResetStateButton();
+  }
+}
+
+// --- Full screen
+
+void TZVCamMultiView::SetFullScreen(bool value) {
+  if (value == FFullScreen) return;
+  DownButtonFullScreen();
+  RepaintControl();
+}
+
+void TZVCamMultiView::ChildFullScreen(bool value) {
+  ForEachCell([value](TZVCamViewItem& item) {
+    item.Viewer()->ModifyFullScreen(value);
+    if (item.AViewer()) item.AViewer()->ModifyFullScreen(value);
+  });
+  FFullScreen = value;
+  RepaintControl();
+}
+
+void TZVCamMultiView::AssignLastFrame(TZVCamMultiView& multiView) {
+  if (multiView.Viewers().Count() != FViewers.Count()) return;
+  for (int n = 0; n < FViewers.Count(); ++n) {
+    TZVCamView* from = multiView.Viewers().Items(n).Viewer();
+    if (TZVCamView* to = FViewers.Items(n).Viewer(); to && from) to->AssignLastFrame(from);
+  }
+}
+
+void TZVCamMultiView::DownButtonFullScreen() {
+  if (FFormMultiView) {
+    FFormMultiView->Close(true);
+    return;
+  }
+  ChildFullScreen(true);
+  auto clone = std::make_unique<TZVCamMultiView>();
+  TZVCamMultiView* shown = clone.get();
+  shown->LockUpdates();
+  shown->SetBounds(0, 0, Width(), Height());
+  shown->SetRenderMode(FRenderMode);
+  shown->Assign(*this);
+  shown->SetAlign(alClient);
+  shown->AssignLastFrame(*this);
+  shown->FCloneOwner = this;
+  shown->UnlockUpdates(true);
+  FFullScreenMultiView = shown;
+  FCloneShown = true;
+  FFormMultiView =
+      TFullScreenWindow::Open(*this, std::move(clone), [this] { HookMultiViewClose(); });
+  shown->FFormMultiView = FFormMultiView;
+  OnFullScreen(this, true);
+  shown->SetFocus();
+  if (shown->ViewerIndex() >= 0 && shown->ViewerIndex() < shown->Viewers().Count()) {
+    shown->Viewers().Items(shown->ViewerIndex()).Viewer()->SetIsInFocus(true);
+  }
+}
+
+void TZVCamMultiView::HookMultiViewClose() {
+  TZVCamMultiView* clone = std::exchange(FFullScreenMultiView, nullptr);
+  FCloneShown = false;
+  if (clone) {
+    clone->SetCameraControl(nullptr);
+    AssignLastFrame(*clone);
+    SetViewerIndex(clone->ViewerIndex());
+    clone->ClearVideoSource();
+    clone->SetAudioSource(nullptr);
+    clone->FFormMultiView = nullptr;
+  }
+  FFormMultiView = nullptr;
+  ChildFullScreen(false);
+  OnFullScreen(this, false);
+  RepaintControl();
+}
+
+}  // namespace vidpack

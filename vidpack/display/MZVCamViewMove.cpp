@@ -1,0 +1,268 @@
+// Pan and tilt by hand in a camera view: the mouse by zones or by dragging, and the arrow keys.
+// While a direction is held, every completed move of the camera is followed by the same move;
+// letting go stops each direction that was held.
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/display/MZVCamView.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/Math.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace vidpack {
+namespace {
+
+// Arrows from the middle of a 32-pixel square, a house for home and an octagon for stop, all with
+// the hot spot in the middle. Made once, at the first cursor a view asks for.
+void RegisterMoveCursors() {
+  static bool registered = false;
+  if (std::exchange(registered, true)) return;
+  const TPoint middle = {16, 16};
+  // An arrow pointing right; the others turn it.
+  const double arrow[][2] = {{-2, -4}, {6, -4}, {6, -10}, {15, 0}, {6, 10}, {6, 4}, {-2, 4}};
+  const struct {
+    TCursor Id;
+    double Degrees;
+  } arrows[] = {{TZVCamView::crZVRight, 0},  {TZVCamView::crZVRightDown, 45},
+                {TZVCamView::crZVDown, 90},  {TZVCamView::crZVLeftDown, 135},
+                {TZVCamView::crZVLeft, 180}, {TZVCamView::crZVLeftUp, 225},
+                {TZVCamView::crZVUp, 270},   {TZVCamView::crZVRightUp, 315}};
+  for (const auto& [id, degrees] : arrows) {
+    const double angle = degrees * std::numbers::pi / 180;
+    std::vector<TPoint> shape;
+    for (const auto& [x, y] : arrow) {
+      shape.push_back({middle.X + RoundHalfEven(x * std::cos(angle) - y * std::sin(angle)),
+                       middle.Y + RoundHalfEven(x * std::sin(angle) + y * std::cos(angle))});
+    }
+    RegisterCursor(id, std::move(shape), middle);
+  }
+  RegisterCursor(TZVCamView::crZVCenter,
+                 {{16, 4}, {28, 15}, {24, 15}, {24, 27}, {8, 27}, {8, 15}, {4, 15}}, middle);
+  RegisterCursor(TZVCamView::crZVStop,
+                 {{11, 4}, {21, 4}, {28, 11}, {28, 21}, {21, 28}, {11, 28}, {4, 21}, {4, 11}},
+                 middle);
+}
+
+}  // namespace
+
+bool TZVCamView::CanCommandCamera() const {
+  const TZVCamera* camera = GetCamera();
+  return camera && FCamMoveMode != vcmmNone && camera->IsVideoPlaying() &&
+         camera->GetAccessibleCamMethods().Contains(zvcm_Move);
+}
+
+TZVMoveZones TZVCamView::ZonesAt(TPoint origin, int x, int y, bool withCenter) const {
+  if (withCenter) {
+    const int radius = GetClientAreaWidth() * 45 / 100 / 2;
+    const double dx = x - origin.X, dy = y - origin.Y;
+    if (dx * dx + dy * dy < double(radius) * radius) return {.Center = true};
+  }
+  return ZVMoveZonesAt(origin.X, origin.Y, x, y);
+}
+
+void TZVCamView::MoveStateDownButton() {
+  if (!CanCommandCamera()) return;
+  if (const auto direction = ZVMoveDirection(FHeld)) GetCamera()->Move(*direction);
+}
+
+// The flags go first: in the waiting command mode a stop's done notice runs inside the stop and
+// would otherwise send the move again.
+void TZVCamView::StopDirections(const TZVMoveZones& dropped) {
+  TZVCamera* camera = GetCamera();
+  if (!camera || FCamMoveMode == vcmmNone) return;
+  bool stopped = false;
+  if (dropped.Left) stopped |= camera->MoveLeftStop();
+  if (dropped.Right) stopped |= camera->MoveRightStop();
+  if (dropped.Up) stopped |= camera->MoveUpStop();
+  if (dropped.Down) stopped |= camera->MoveDownStop();
+  if (stopped) OnBeginMove(camera);
+}
+
+void TZVCamView::ResetStateDownButton() {
+  const TZVMoveZones held = std::exchange(FHeld, {});
+  FTimerHomeAgain.SetEnabled(false);
+  StopDirections(held);
+}
+
+void TZVCamView::ResetStateButton() {
+  ResetStateDownButton();
+  FBtnAbortHot = FBtnAbortClick = false;
+  FHover = {};
+  FFSBtnHot = false;
+  RepaintControl();
+}
+
+void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
+  const TZVCamera* camera = GetCamera();
+  if (!camera || !camera->IsVideoPlaying() ||
+      !camera->GetAccessibleCamMethods().Contains(zvcm_Move)) {
+    return;
+  }
+  RegisterMoveCursors();
+  TCursor cursor = crDefault;
+  if (z.Center)
+    cursor = crZVCenter;
+  else if (z.Left && z.Up)
+    cursor = crZVLeftUp;
+  else if (z.Left && z.Down)
+    cursor = crZVLeftDown;
+  else if (z.Left)
+    cursor = crZVLeft;
+  else if (z.Right && z.Up)
+    cursor = crZVRightUp;
+  else if (z.Right && z.Down)
+    cursor = crZVRightDown;
+  else if (z.Right)
+    cursor = crZVRight;
+  else if (z.Up)
+    cursor = crZVUp;
+  else if (z.Down)
+    cursor = crZVDown;
+  SetCursor(cursor);
+}
+
+void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
+    TControl::MouseDown(button, shift, x, y);
+    DownButtonFullScreen();
+    return;
+  }
+  // The focus comes later than the press; it must not let go of what the press holds.
+  FMouseDownPos = {x, y};
+  if (Visible() && !Focused() && !IsMultiView) SetFocus();
+  const bool onAbort =
+      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
+  FBtnAbortClick = onAbort;
+  const TPoint center = {GetClientAreaWidth() / 2, GetClientAreaHeight() / 2};
+  if (onAbort || FCamMoveMode == vcmmNone) {
+    FHeld = {};
+  } else if (FCamMoveMode == vcmmToCursor) {
+    FHeld = ZonesAt(center, x, y, true);
+  } else {
+    FHeld = {};  // a drag starts without a direction
+  }
+  TControl::MouseDown(button, shift, x, y);
+  SetMoveCursor(FHeld);
+  MoveStateDownButton();
+  RepaintControl();
+}
+
+void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
+  const bool dragging = FCamMoveMode == vcmmDrag && FMouseDownPos.X >= 0;
+  FSLastTime = ZVMGetTickCount();
+  bool repaint = false;
+  if (FAllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
+    FFullScreenButtonVisible = true;
+    repaint = true;
+    FTimerFullScreenIcon.SetEnabled(true);
+  }
+  if (FCamMoveMode == vcmmToCursor && FIsInMove) {
+    FHover = ZonesAt({GetClientAreaWidth() / 2, GetClientAreaHeight() / 2}, x, y, true);
+  } else if (dragging && FIsInMove) {
+    FHover = ZonesAt(FMouseDownPos, x, y, false);
+  } else {
+    FHover = {};
+  }
+  if (dragging && shift.Contains(ssLeft)) {
+    const TZVMoveZones wanted = {false, FHover.Left, FHover.Up, FHover.Right, FHover.Down};
+    if (!(wanted == FHeld)) {
+      ResetStateDownButton();
+      FHeld = wanted;
+      MoveStateDownButton();
+    }
+  }
+  const bool buttonHot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
+  repaint |= std::exchange(FFSBtnHot, buttonHot) != buttonHot;
+  const bool abortHot =
+      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
+  repaint |= std::exchange(FBtnAbortHot, abortHot) != abortHot;
+  if (repaint) RepaintControl();
+  TControl::MouseMove(shift, x, y);
+  SetMoveCursor(FHover);
+}
+
+void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  ResetStateDownButton();
+  TControl::MouseUp(button, shift, x, y);
+  TZVVideoSource* source = FVideoSource;
+  const bool clicked = std::exchange(FBtnAbortClick, false);
+  if (clicked && source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
+    source->Abort();
+    OnButtonAbortClick(this);
+  }
+  FMouseDownPos = {-1, -1};
+  SetCursor(crDefault);
+  RepaintControl();
+}
+
+void TZVCamView::MouseEnter() {
+  FIsInMove = true;
+  RepaintControl();
+  TControl::MouseEnter();
+}
+
+void TZVCamView::MouseLeave() {
+  FIsInMove = false;
+  FFSBtnHot = false;
+  FBtnAbortHot = FBtnAbortClick = false;
+  FHover = {};
+  if (!FHeld.Any()) SetCursor(crDefault);
+  RepaintControl();
+  TControl::MouseLeave();
+}
+
+void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
+  if (key == VK_ESCAPE && shift.IsEmpty() && FFormSingleView && FFullScreenOwner) {
+    TControl::KeyDown(key, shift);
+    key = 0;
+    FFormSingleView->Close(true);
+    return;
+  }
+  TZVMoveZones wanted;
+  switch (key) {
+    case VK_SPACE:
+      wanted.Center = true;
+      break;
+    case VK_LEFT:
+      wanted.Left = true;
+      break;
+    case VK_RIGHT:
+      wanted.Right = true;
+      break;
+    case VK_UP:
+      wanted.Up = true;
+      break;
+    case VK_DOWN:
+      wanted.Down = true;
+      break;
+    default:
+      break;
+  }
+  // A direction that another key replaces is stopped, so that nothing keeps turning.
+  const TZVMoveZones held = std::exchange(FHeld, {});
+  StopDirections({false, held.Left && !wanted.Left, held.Up && !wanted.Up,
+                  held.Right && !wanted.Right, held.Down && !wanted.Down});
+  FHeld = wanted;
+  MoveStateDownButton();
+  TControl::KeyDown(key, shift);
+}
+
+void TZVCamView::KeyUp(TKey& key, TShiftState shift) {
+  ResetStateDownButton();
+  TControl::KeyUp(key, shift);
+}
+
+void TZVCamView::DoEnter() {
+  TControl::DoEnter();
+  if (FMouseDownPos.X < 0) ResetStateButton();
+}
+
+void TZVCamView::FocusChanged() {
+  // A cell's focus mark is its multiview's to give, and so is letting go of what it held.
+  if (IsMultiView) return;
+  SetIsInFocus(Focused());
+  if (!Focused() || FMouseDownPos.X < 0) ResetStateButton();
+}
+
+}  // namespace vidpack

@@ -1,0 +1,36 @@
+#include <vidpack/display/MZVMoveZones.h>
+#include <vidpack/platform/Math.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace vidpack {
+
+TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y) {
+  const double tan60 = std::sqrt(3.0);
+  const int dv = RoundHalfEven(std::abs(x - cx) * tan60);
+  const int dh = RoundHalfEven(std::abs(y - cy) * tan60);
+  const bool inRow = cy - dv <= y && y <= cy + dv;
+  const bool inColumn = cx - dh <= x && x <= cx + dh;
+  TZVMoveZones zones;
+  zones.Left = x < cx && inRow;
+  zones.Right = x > cx && inRow;
+  zones.Up = y < cy && inColumn;
+  zones.Down = y > cy && inColumn;
+  return zones;
+}
+
+std::optional<TZVCamMovementEx> ZVMoveDirection(const TZVMoveZones& z) {
+  if (z.Center) return zvdHome;
+  if (z.Left && z.Up) return zvdUpLeft;
+  if (z.Left && z.Down) return zvdDownLeft;
+  if (z.Right && z.Up) return zvdUpRight;
+  if (z.Right && z.Down) return zvdDownRight;
+  if (z.Left) return zvdLeft;
+  if (z.Right) return zvdRight;
+  if (z.Up) return zvdUp;
+  if (z.Down) return zvdDown;
+  return std::nullopt;
+}
+
+}  // namespace vidpack

@@ -1,0 +1,24 @@
+// Which way a point lies from an origin, for the controls that pan and tilt a camera by hand: four
+// wedges of 120 degrees around the axes, so that two of them overlap towards each diagonal.
+#pragma once
+
+#include <vidpack/foundation/MZVType.h>
+
+#include <optional>
+
+namespace vidpack {
+
+struct TZVMoveZones {
+  bool Center = false, Left = false, Up = false, Right = false, Down = false;
+
+  bool Any() const { return Center || Left || Up || Right || Down; }
+  bool operator==(const TZVMoveZones&) const = default;
+};
+
+// The four wedges around (cx, cy); the centre is left to the caller.
+TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y);
+
+// The first that matches: centre home, the four diagonals, then the four straight directions.
+std::optional<TZVCamMovementEx> ZVMoveDirection(const TZVMoveZones& zones);
+
+}  // namespace vidpack
