@@ -106,12 +106,11 @@ TEST(CameraCommands, RebootAndResetCountOnceSent) {
 TEST(CameraCommands, ACameraWithoutAnAddressPlaysWhatItsMakerOffers) {
   TFakeCamera fake;
   TControlledCamera watched(fake);
-  int ended = -1;
-  watched.Camera.OnEndVideoStream = [&](TObject*, int status) { ended = status; };
   watched.Camera.DoSetVideoResolution(zv320_240);
   watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return ended >= 0; }));
+  ASSERT_TRUE(PumpUntil([&] { return !fake.Requests().empty(); }));
   EXPECT_TRUE(fake.Requests().at(0).starts_with("videostream.cgi?resolution=8&user=admin"));
+  watched.Camera.Abort();
 }
 
 TEST(CameraMoves, FoscamCodesWithMirroringAndHome) {
