@@ -1,10 +1,11 @@
 // Shows live video from the sources on its command line in one multi-camera view, with a joystick
-// for the selected camera and a meter of the bytes that the first camera reads:
+// for the selected camera and a meter of the bytes that the first camera reads. The first source
+// is also recorded to a file, and sent over TCP on loopback to a receiver shown in the last cell:
 //
 //   monitor                      a moving scene that it paints itself, with its motion outlined
 //   monitor http://cam/video     an IP camera (MJPEG over HTTP, or rtsp://)
-//   monitor clip.mjpg desktop    a file and the screen
-//   monitor scene scene          the painted scene, twice
+//   monitor clip.mp4 desktop     a video file and the screen
+//   monitor webcam scene         the first web camera and the painted scene
 //
 // With no display it runs offscreen for a few seconds, saves a screenshot and says where.
 #include <vidpack/vidpack.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,16 @@ bool Configure(TZVCamera& camera, const std::string& source) {
     camera.SetDeviceType(zvdtDesktop);
     return true;
   }
+  if (source == "webcam") {
+    camera.SetDeviceType(zvdtWebCamera);
+    camera.SetVideoResolution(zv640_480);
+    camera.SetVideoDeviceIndex(0);
+    return true;
+  }
   const std::filesystem::path path(source);
   if (std::filesystem::exists(path)) {
-    camera.SetDeviceType(zvdtHTTP);
-    camera.SetURL(std::filesystem::absolute(path).string());
+    camera.SetDeviceType(zvdtFile);
+    camera.SetSourceFileName(std::filesystem::absolute(path).string());
     return true;
   }
   if (source.find("://") == std::string::npos) return false;
@@ -88,8 +96,9 @@ int main(int argc, char** argv) {
   auto* row = new QHBoxLayout(&window);
   row->setContentsMargins(4, 4, 4, 4);
 
-  // The cells are placed in the size they are laid out for, and scale with the window.
-  const int count = std::max<int>(static_cast<int>(sources.size()), 1);
+  // The cells are placed in the size they are laid out for, and scale with the window. The last
+  // one shows what the receiver gets.
+  const int count = std::max<int>(static_cast<int>(sources.size()), 1) + 1;
   const int columns = count > 1 ? 2 : 1;
   const int rows = (count + columns - 1) / columns;
   constexpr int kCellWidth = 320, kCellHeight = 240;
@@ -103,7 +112,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::unique_ptr<TZVCamera>> cameras;
   int failed = 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < count - 1; ++i) {
     TZVCamera& camera = *cameras.emplace_back(std::make_unique<TZVCamera>());
     TZVCamViewItem& cell = multi.Viewers().Add();
     if (sources.empty() || sources[i] == "scene") {
@@ -130,8 +139,31 @@ int main(int argc, char** argv) {
     cell.SetCaptionParts({zvccpAddress, zvccpTime});
     cell.SetVideoSource(&camera);
   }
+  TZVCamera& first = *cameras.front();
+  meter.SetCamera(&first);
+
+  // The first source goes to a file, and to a receiver on this machine.
+  const std::string recording =
+      (std::filesystem::temp_directory_path() / "vidpack-monitor.mkv").string();
+  TZVCamRecorder recorder;
+  recorder.SetVideoSource(&first);
+  recorder.SetOutputFileName(recording);
+  const auto port = static_cast<uint16_t>(std::random_device{}() % 20000 + 30000);
+  TZVCamReceiver receiver;
+  receiver.SetProtocol(zvpTCP);
+  receiver.SetPort(port);
+  TZVCamSender sender;
+  sender.SetProtocol(zvpTCP);
+  sender.SetReceiverHost("127.0.0.1");
+  sender.SetReceiverPort(port);
+  sender.SetVideoSource(&first);
+  TZVCamViewItem& received = multi.Viewers().Add();
+  received.SetBounds(Bounds((count - 1) % columns * kCellWidth, (count - 1) / columns * kCellHeight,
+                            kCellWidth, kCellHeight));
+  received.SetTitle("Received over TCP");
+  received.SetCaptionParts({zvccpTime});
+  received.SetVideoSource(&receiver);
   multi.SetViewerIndex(0);
-  meter.SetCamera(cameras.front().get());
 
   multi.Widget()->setMinimumSize(columns * kCellWidth, rows * kCellHeight);
   row->addWidget(multi.Widget(), 1);
@@ -143,20 +175,29 @@ int main(int argc, char** argv) {
   row->addLayout(side);
   window.resize(columns * kCellWidth + 260, std::max(rows * kCellHeight, 300) + 8);
   window.show();
+  receiver.SetActive(true);
+  sender.SetActive(true);
   for (auto& camera : cameras) camera->PlayVideoStream();
+  recorder.SetActive(true);
 
   if (offscreen) {
     QTimer::singleShot(kOffscreenMs, [&] {
+      if (failed > 0) return app.exit(1);
       const std::string file = (std::filesystem::temp_directory_path() / "vidpack-monitor.png");
       window.grab().save(QString::fromStdString(file));
       std::printf("monitor: no display, so the screenshot is in %s\n", file.c_str());
-      app.exit(failed > 0 ? 1 : 0);
+      app.exit(0);
     });
   }
   const int status = app.exec();
+  const bool recorded = recorder.Active();
+  recorder.SetActive(false);
+  sender.SetActive(false);
+  receiver.SetActive(false);
   for (auto& camera : cameras) {
     camera->Abort();
     camera->WaitForVideo();
   }
+  if (recorded && failed == 0) std::printf("monitor: the first source is recorded in %s\n", recording.c_str());
   return failed > 0 ? 1 : status;
 }
