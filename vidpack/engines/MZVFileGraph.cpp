@@ -212,16 +212,23 @@ void TZVFileGraph::NewSample(void* appSink) {
   Unref(sample);
 }
 
-bool TZVFileGraph::Run() {
+TZVFileGraph::TPipelineRef TZVFileGraph::Pipeline() const {
   const std::lock_guard lock(FMutex);
-  if (!FPipeline) return false;
-  FRunning = gst_element_set_state(FPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+  return TPipelineRef(FPipeline ? static_cast<GstElement*>(gst_object_ref(FPipeline)) : nullptr);
+}
+
+void TZVFileGraph::TUnref::operator()(_GstElement* element) const { gst_object_unref(element); }
+
+bool TZVFileGraph::Run() {
+  const TPipelineRef pipeline = Pipeline();
+  FRunning = pipeline &&
+             gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
   return FRunning;
 }
 
 void TZVFileGraph::Stop() {
-  const std::lock_guard lock(FMutex);
-  if (FPipeline) gst_element_set_state(FPipeline, GST_STATE_PAUSED);
+  if (const TPipelineRef pipeline = Pipeline())
+    gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
   FRunning = false;
 }
 
@@ -270,21 +277,19 @@ void TZVFileGraph::Close() {
 }
 
 double TZVFileGraph::Duration() const {
-  const std::lock_guard lock(FMutex);
-  return QuerySeconds(FPipeline, gst_element_query_duration);
+  return QuerySeconds(Pipeline().get(), gst_element_query_duration);
 }
 
 double TZVFileGraph::Position() const {
-  const std::lock_guard lock(FMutex);
-  return QuerySeconds(FPipeline, gst_element_query_position);
+  return QuerySeconds(Pipeline().get(), gst_element_query_position);
 }
 
 bool TZVFileGraph::Seek(double rate, int64_t positionNs) {
-  const std::lock_guard lock(FMutex);
-  return FPipeline && gst_element_seek(FPipeline, rate, GST_FORMAT_TIME,
-                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                                       GST_SEEK_TYPE_SET, std::max<int64_t>(positionNs, 0),
-                                       GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+  const TPipelineRef pipeline = Pipeline();
+  return pipeline && gst_element_seek(pipeline.get(), rate, GST_FORMAT_TIME,
+                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                      GST_SEEK_TYPE_SET, std::max<int64_t>(positionNs, 0),
+                                      GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
 void TZVFileGraph::SetPosition(double seconds) {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,6 +80,14 @@ class TZVFileGraph {
     _GstElement* Volume;
     _GstElement* Panorama;
   };
+
+  struct TUnref {
+    void operator()(_GstElement* element) const;
+  };
+  using TPipelineRef = std::unique_ptr<_GstElement, TUnref>;
+  // A reference of its own, so that no call into GStreamer holds FMutex: the streaming threads
+  // take it while a seek or a state change waits for them.
+  TPipelineRef Pipeline() const;
 
   static void PadAdded(_GstElement* decoder, _GstPad* pad, void* self);
   void LinkPad(_GstPad* pad);
