@@ -66,7 +66,8 @@ VIDPACK_COMPARISON(WebCamFrame) {
                  ours * 1000, conversion * 1000, AtMost, 1.2});
 }
 
-VIDPACK_COMPARISON(FilePlaying) {
+// The CPU of playing a 720p file, and of the ffmpeg command decoding it to BGRA.
+std::pair<double, double> FilePlayingCpu(bool useFFmpeg) {
   const TTempDir dir;
   const std::string clip =
       MakeClip(dir.File("a.mp4"), {.Seconds = 6, .Width = kWidth, .Height = kHeight});
@@ -75,6 +76,7 @@ VIDPACK_COMPARISON(FilePlaying) {
   const double reference = ChildCpuSeconds() - commandBefore;
 
   TZVCamera camera;
+  camera.FFMpegProperty().SetUseFFMpeg(useFFmpeg);
   camera.FFMpegProperty().SetAudio(false);
   camera.SetDeviceType(zvdtFile);
   camera.SetSourceFileName(clip);
@@ -85,7 +87,17 @@ VIDPACK_COMPARISON(FilePlaying) {
   const double before = CpuSeconds();
   camera.PlayVideoStream();
   static_cast<void>(PumpUntil([&] { return ended; }, 60000));
-  const double ours = CpuSeconds() - before;
+  return {CpuSeconds() - before, reference};
+}
+
+VIDPACK_COMPARISON(FilePlaying) {
+  const auto [ours, reference] = FilePlayingCpu(true);
   Report(state, {"720p file played, against ffmpeg decoding it to BGRA", "s", ours, reference,
                  AtMost, 1.15});
+}
+
+VIDPACK_COMPARISON(FilePlayingThroughGStreamer) {
+  const auto [ours, reference] = FilePlayingCpu(false);
+  Report(state, {"720p file played through GStreamer, against ffmpeg decoding it to BGRA", "s",
+                 ours, reference, AtMost, 1.15});
 }

@@ -9,6 +9,8 @@
 
 #include "tests/support/Clips.h"
 #include "tests/support/Files.h"
+#include "tests/support/Process.h"
+#include "tests/support/PulseServer.h"
 #include "tests/support/Wait.h"
 
 namespace vidpack::test {
@@ -52,20 +54,27 @@ struct Player : testing::Test {
   TTempDir Dir;
 };
 
+// Both engines: FFmpeg, and GStreamer's graph when FFmpeg is switched off.
+constexpr bool kEngines[] = {true, false};
+
 TEST_F(Player, PlaysAWholeFileUprightWithOneStartAndOneEnd) {
   const std::string clip =
       MakeClip(Dir.File("a ! b \"c\".avi"), {.Seconds = 2, .VideoCodec = "mjpeg"});
   const std::string pictures = DecodePictures(clip);
-  TWatchedFile watched(clip);
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(watched.WaitForEnd());
-  EXPECT_EQ(watched.Starts, 1);
-  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
-  const std::vector<TZVMBitmap> frames = watched.Frames.Get();
-  EXPECT_NEAR(frames.size(), 50, 3);
-  ASSERT_FALSE(frames.empty());
-  EXPECT_EQ(frames[0].ClientRect().Size(), TSize(320, 240));
-  EXPECT_LT(Difference(frames[0], pictures), 4);  // upright: a flipped picture differs by far more
+  for (const bool useFFmpeg : kEngines) {
+    SCOPED_TRACE(useFFmpeg ? "FFmpeg" : "GStreamer");
+    TWatchedFile watched(clip, useFFmpeg);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForEnd());
+    EXPECT_EQ(watched.Starts, 1);
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    const std::vector<TZVMBitmap> frames = watched.Frames.Get();
+    EXPECT_NEAR(frames.size(), 50, 3);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].ClientRect().Size(), TSize(320, 240));
+    EXPECT_LT(Difference(frames[0], pictures),
+              4);  // upright: a flipped picture differs by far more
+  }
 }
 
 TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
@@ -84,49 +93,176 @@ TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
 
 TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
   WriteFile(Dir.File("garbage.mp4"), std::string(100000, 'x'));
-  for (const std::string name : {"missing.mp4", "garbage.mp4"}) {
-    SCOPED_TRACE(name);
-    TWatchedFile watched(Dir.File(name));
-    watched.Camera.PlayVideoStream();
-    ASSERT_TRUE(watched.WaitForEnd());
-    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
-    EXPECT_TRUE(watched.Frames.Get().empty());
+  for (const bool useFFmpeg : kEngines) {
+    for (const std::string name : {"missing.mp4", "garbage.mp4"}) {
+      SCOPED_TRACE(name + (useFFmpeg ? " FFmpeg" : " GStreamer"));
+      TWatchedFile watched(Dir.File(name), useFFmpeg);
+      watched.Camera.PlayVideoStream();
+      ASSERT_TRUE(watched.WaitForEnd());
+      EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
+      EXPECT_TRUE(watched.Frames.Get().empty());
+    }
   }
 }
 
 TEST_F(Player, AbortEndsThePlayAtOnceWithSuccess) {
   const std::string clip = MakeClip(Dir.File("long.mp4"), {.Seconds = 10});
-  TWatchedFile watched(clip);
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= 3; }));
-  const int64_t asked = ZVMGetTickCount();
-  watched.Camera.Abort();
-  ASSERT_TRUE(watched.WaitForEnd());
-  EXPECT_LT(ZVMGetTickCount() - asked, 2000);
-  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
-  EXPECT_LT(watched.Frames.Get().size(), 60u);
+  for (const bool useFFmpeg : kEngines) {
+    SCOPED_TRACE(useFFmpeg ? "FFmpeg" : "GStreamer");
+    TWatchedFile watched(clip, useFFmpeg);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= 3; }));
+    const int64_t asked = ZVMGetTickCount();
+    watched.Camera.Abort();
+    ASSERT_TRUE(watched.WaitForEnd());
+    EXPECT_LT(ZVMGetTickCount() - asked, 2000);
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    EXPECT_LT(watched.Frames.Get().size(), 60u);
 
-  // And it plays again from the start.
-  watched.Ends.clear();
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= 6; }));
-  watched.Camera.Abort();
-  ASSERT_TRUE(watched.WaitForEnd());
+    // And it plays again from the start.
+    watched.Ends.clear();
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= 6; }));
+    watched.Camera.Abort();
+    ASSERT_TRUE(watched.WaitForEnd());
+  }
 }
 
-TEST_F(Player, WithoutAnEngineItEndsWithAFailureAndKnowsNoLength) {
-  TWatchedFile watched(MakeClip(Dir.File("a.mp4"), {.Seconds = 0.2}), false);
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(watched.WaitForEnd());
-  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
+// A player of its own on the watched camera, with GStreamer's graph as its engine.
+struct TGraphPlayer {
+  explicit TGraphPlayer(TWatchedFile& watched, const std::string& fileName)
+      : Player(watched.Camera, fileName, nullptr, std::make_unique<TZVFileGraph>()) {
+    StartThread(Player);
+    Player.PlayVideoStream();
+  }
+  [[nodiscard]] bool WaitForOpen() {
+    return PumpUntil([this] { return Player.GetVideoLength() > 0; });
+  }
+  TZVPlayer Player;
+};
 
-  TZVPlayer player(watched.Camera, "a.mp4", nullptr);
+TEST_F(Player, WithoutAnEngineItEndsWithAFailureAndKnowsNothing) {
+  TWatchedFile watched(MakeClip(Dir.File("a.mp4"), {.Seconds = 0.2}));
+  TZVPlayer player(watched.Camera, Dir.File("a.mp4"), nullptr);
+  StartThread(player);
+  player.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
   EXPECT_EQ(player.GetVideoLength(), -1.0);
   EXPECT_EQ(player.GetVideoPosition(), -1.0);
+  EXPECT_EQ(player.GetVideoSpeed(), -1.0);
+  player.SetVolume(50);
+  EXPECT_EQ(player.GetVolume(), 0);
+  EXPECT_EQ(player.GetBalance(), 100);
   player.SetIndexSoundChannal(5);
   EXPECT_EQ(player.GetIndexSoundChannal(), 0);
   player.SetIndexSoundChannal(-3);
   EXPECT_EQ(player.GetIndexSoundChannal(), -1);
+}
+
+TEST_F(Player, TheGraphTellsTheLengthSeeksAndPlaysFaster) {
+  const std::string clip = MakeClip(Dir.File("a.mp4"), {.Seconds = 2});
+  {
+    TWatchedFile watched(clip);
+    TGraphPlayer graph(watched, clip);
+    ASSERT_TRUE(graph.WaitForOpen());
+    EXPECT_NEAR(graph.Player.GetVideoLength(), 2.0, 0.05);
+    EXPECT_EQ(graph.Player.GetVideoSpeed(), 1.0);
+    graph.Player.SetVideoPosition(1.5);
+    ASSERT_TRUE(PumpUntil([&] { return graph.Player.GetVideoPosition() >= 1.5; }));
+    ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    EXPECT_LT(watched.Frames.Get().size(), 30u);  // the first second and a half were skipped
+  }
+  {
+    // At its own pace a 4 s file takes 4 s: the sink keeps to the clock.
+    const std::string longer = MakeClip(Dir.File("b.mp4"), {.Seconds = 4});
+    TWatchedFile watched(longer);
+    TGraphPlayer graph(watched, longer);
+    ASSERT_TRUE(graph.WaitForOpen());
+    const int64_t started = ZVMGetTickCount();
+    graph.Player.SetVideoSpeed(2);
+    EXPECT_EQ(graph.Player.GetVideoSpeed(), 2.0);
+    ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    EXPECT_LT(ZVMGetTickCount() - started, 3500);
+    EXPECT_NEAR(watched.Frames.Get().size(), 100, 5);  // faster, with every frame
+  }
+}
+
+// Zero crossings a second of 16-bit mono sound at 8000 Hz: twice its frequency for a pure tone.
+double CrossingsPerSecond(std::string_view pcm) {
+  const size_t count = pcm.size() / 2;
+  if (count < 2) return 0;
+  int crossings = 0;
+  int16_t last = 0;
+  for (size_t i = 0; i < count; ++i) {
+    int16_t sample;
+    std::memcpy(&sample, pcm.data() + 2 * i, 2);
+    if (i > 0 && (last < 0) != (sample < 0)) ++crossings;
+    last = sample;
+  }
+  return crossings * 8000.0 / count;
+}
+
+int Peak(std::string_view pcm) {
+  int peak = 0;
+  for (size_t i = 0; i + 1 < pcm.size(); i += 2) {
+    int16_t sample;
+    std::memcpy(&sample, pcm.data() + i, 2);
+    peak = std::max(peak, std::abs(int(sample)));
+  }
+  return peak;
+}
+
+TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
+  const TPulseServer server;
+  const std::string clip = Dir.File("two tones.mkv");
+  RunCommand({"ffmpeg", "-v",        "error", "-y",
+              "-f",     "lavfi",     "-i",    "testsrc2=size=320x240:rate=25",
+              "-f",     "lavfi",     "-i",    "sine=frequency=440",
+              "-f",     "lavfi",     "-i",    "sine=frequency=1000",
+              "-map",   "0",         "-map",  "1",
+              "-map",   "2",         "-c:v",  "mjpeg",
+              "-c:a",   "pcm_s16le", "-t",    "4",
+              clip});
+  TPulseListener speakers(server, 8000, 16, 1);
+  TWatchedFile watched(clip);
+  TGraphPlayer graph(watched, clip);
+  TZVPlayer& player = graph.Player;
+  ASSERT_TRUE(graph.WaitForOpen());
+  ASSERT_EQ(player.GetSoundStreamsCount(), 2);
+  EXPECT_EQ(player.GetVolume(), 100);
+  player.SetIndexSoundChannal(1);
+  EXPECT_EQ(player.GetVolumeSoundStream(0), TZVFileGraph::kSilence);
+  EXPECT_EQ(player.GetVolumeSoundStream(1), 0);
+  player.SetBalance(0);  // full left
+  EXPECT_EQ(player.GetBalance(), 0);
+  player.SetBalance(250);  // the centre
+  EXPECT_EQ(player.GetBalance(), 100);
+
+  ZVMWait(700);
+  const size_t loudFrom = speakers.Heard().size();
+  ZVMWait(800);
+  const size_t loudTo = speakers.Heard().size();
+  player.SetVolume(50);
+  EXPECT_EQ(player.GetVolumeSoundStream(1), -1505);
+  EXPECT_EQ(player.GetVolume(), 50);
+  ZVMWait(700);
+  const size_t quietFrom = speakers.Heard().size();
+  ZVMWait(600);
+  const std::string heard = speakers.Heard();
+  ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+
+  ASSERT_GT(quietFrom, loudTo);
+  ASSERT_GT(heard.size(), quietFrom);
+  const std::string_view all(heard);
+  const std::string_view loud = all.substr(loudFrom & ~size_t{1}, (loudTo - loudFrom) & ~size_t{1});
+  const std::string_view quiet = all.substr(quietFrom & ~size_t{1});
+  EXPECT_NEAR(CrossingsPerSecond(loud), 2000, 150);  // only the second tone, 1000 Hz
+  ASSERT_GT(Peak(loud), 3000);
+  EXPECT_NEAR(double(Peak(quiet)) / Peak(loud), 0.177, 0.03);
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ void TZVCamera::CreatePlayer() {
     FFMpegProperty().AssignToFFmpegObject(*engine);
     engine->OnGetVideoStreamIndex = OnGetVideoStreamIndex;
   }
-  auto player = std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine));
+  // Without FFmpeg the file plays through GStreamer.
+  std::unique_ptr<TZVFileGraph> graph;
+  if (!engine && TZVFileGraph::IsSupported()) graph = std::make_unique<TZVFileGraph>();
+  auto player =
+      std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine), std::move(graph));
   StartThread(*player);
   FDevice = std::move(player);
 }

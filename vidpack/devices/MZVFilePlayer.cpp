@@ -1,6 +1,8 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVFFMpegCommon.h>
+#include <vidpack/platform/Math.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace vidpack {
@@ -8,6 +10,9 @@ namespace {
 
 constexpr int kFirstBrightness = 96;
 constexpr int kFirstContrast = 4;
+constexpr int kSilence = TZVFileGraph::kSilence;
+// The graph's wait, and so how soon a stop is seen at the latest.
+constexpr int kWaitStep = 100;
 
 std::string NameWithoutFolder(const std::string& fileName) {
   return std::filesystem::path(fileName).filename().string();
@@ -15,11 +20,13 @@ std::string NameWithoutFolder(const std::string& fileName) {
 
 }  // namespace
 
-TZVPlayer::TZVPlayer(IDeviceOwner& camera, std::string fileName, std::unique_ptr<TZVMFFMPEG> engine)
+TZVPlayer::TZVPlayer(IDeviceOwner& camera, std::string fileName, std::unique_ptr<TZVMFFMPEG> engine,
+                     std::unique_ptr<TZVFileGraph> graph)
     : FCamera(camera),
       FFileName(std::move(fileName)),
       FAlias(NameWithoutFolder(FFileName)),
-      FEngine(std::move(engine)) {}
+      FEngine(std::move(engine)),
+      FGraph(FEngine ? nullptr : std::move(graph)) {}
 
 TZVPlayer::~TZVPlayer() { StopAndWait(); }
 
@@ -33,15 +40,122 @@ void TZVPlayer::Abort() {
   FAborting = true;
   TZVDeviceThread::Abort();
   if (FEngine) FEngine->Abort();
+  // The player's thread stops the graph once its wait returns.
+  if (FGraph) FGraph->Interrupt();
 }
 
-int TZVPlayer::VideoWidth() const { return FEngine ? FEngine->ScaledVideoWidth.load() : 0; }
+int TZVPlayer::VideoWidth() const {
+  return FEngine ? FEngine->ScaledVideoWidth.load() : FGraph ? FGraph->Width() : 0;
+}
 
-int TZVPlayer::VideoHeight() const { return FEngine ? FEngine->ScaledVideoHeight.load() : 0; }
+int TZVPlayer::VideoHeight() const {
+  return FEngine ? FEngine->ScaledVideoHeight.load() : FGraph ? FGraph->Height() : 0;
+}
+
+TZVFileGraph* TZVPlayer::OpenGraph() const {
+  return FGraph && FGraph->IsOpen() ? FGraph.get() : nullptr;
+}
+
+double TZVPlayer::GetVideoLength() const {
+  auto* graph = OpenGraph();
+  return graph ? graph->Duration() : -1.0;
+}
+
+double TZVPlayer::GetVideoPosition() const {
+  auto* graph = OpenGraph();
+  return graph ? graph->Position() : -1.0;
+}
+
+double TZVPlayer::GetVideoSpeed() const {
+  auto* graph = OpenGraph();
+  return graph ? graph->Rate() : -1.0;
+}
+
+void TZVPlayer::SetVideoPosition(double seconds) {
+  if (auto* graph = OpenGraph()) graph->SetPosition(seconds);
+}
+
+void TZVPlayer::SetVideoSpeed(double rate) {
+  if (auto* graph = OpenGraph()) graph->SetRate(rate);
+}
+
+void TZVPlayer::SetVolume(int volume) {
+  auto* graph = OpenGraph();
+  if (!graph) return;
+  volume = std::clamp(volume, 0, 100);
+  // A hundredth of the scale is a fiftieth of a decade: 50 is -15.05 dB.
+  FVolume = (volume > 0 ? int(RoundHalfEven(5000.0 * std::log10(double(volume)))) : 0) + kSilence;
+  if (FIndexSoundChannal == -1) {
+    EnabledAllSoundStream(true);
+  } else {
+    SetSoundStream(FIndexSoundChannal);
+  }
+}
+
+int TZVPlayer::GetVolume() {
+  auto* graph = OpenGraph();
+  if (!graph) return 0;
+  const int index = FIndexSoundChannal;
+  const int volume = graph->StreamVolume(index == -1 ? 0 : index);
+  FVolume = volume;
+  if (volume <= kSilence) return 0;
+  return int(RoundHalfEven(std::pow(10.0, (volume - kSilence) / 5000.0)));
+}
+
+void TZVPlayer::SetBalance(int balance) {
+  auto* graph = OpenGraph();
+  if (!graph) return;
+  balance = std::max(balance, 0);
+  graph->SetBalance(balance < 100 ? (balance - 100) * 100 : 0);
+}
+
+int TZVPlayer::GetBalance() const {
+  auto* graph = OpenGraph();
+  return graph ? 100 + graph->Balance() / 100 : 100;
+}
+
+int TZVPlayer::GetSoundStreamsCount() const {
+  auto* graph = OpenGraph();
+  return graph ? graph->SoundStreamCount() : 0;
+}
+
+int TZVPlayer::GetVolumeSoundStream(int index) const {
+  auto* graph = OpenGraph();
+  return graph ? graph->StreamVolume(index) : kSilence;
+}
+
+void TZVPlayer::SetSoundStream(int index) {
+  auto* graph = OpenGraph();
+  if (!graph) return;
+  for (int i = 0; i < graph->SoundStreamCount(); ++i)
+    graph->SetStreamVolume(i, i == index ? FVolume.load() : kSilence);
+}
+
+void TZVPlayer::EnabledSoundStream(int index, bool enabled) {
+  if (auto* graph = OpenGraph()) graph->SetStreamVolume(index, enabled ? FVolume.load() : kSilence);
+}
+
+void TZVPlayer::EnabledAllSoundStream(bool enabled) {
+  auto* graph = OpenGraph();
+  if (!graph) return;
+  for (int i = 0; i < graph->SoundStreamCount(); ++i)
+    graph->SetStreamVolume(i, enabled ? FVolume.load() : kSilence);
+}
 
 void TZVPlayer::SetIndexSoundChannal(int index) {
   const int clamped = std::min(index, GetSoundStreamsCount());
   FIndexSoundChannal = clamped < 0 ? -1 : clamped;
+  if (FIndexSoundChannal == -1) {
+    FAllSound = true;
+  } else {
+    SetSoundStream(FIndexSoundChannal);
+  }
+}
+
+void TZVPlayer::SetAllSound(bool value) {
+  EnabledAllSoundStream(value);
+  FAllSound = value;
+  if (value) FIndexSoundChannal = -1;
 }
 
 int TZVPlayer::GetColorControlProperty(TZVColorControlProperty control) {
@@ -65,19 +179,16 @@ void TZVPlayer::Play() {
   FCamera.DoOnVideoStart();
   FCamera.CallBeginVideoStream();
   int status = kStatusFailure;
-  if (FEngine) {
+  if (FGraph) {
+    status = PlayGraph();
+  } else if (FEngine) {
     TZVMFFMPEG& engine = *FEngine;
     engine.OnChangeState = [this](TObject*, TZVFFMState state) {
       if (state == zvffmsPlaying) FCamera.DoOnStartVideoStream();
     };
     engine.OnNewImage = [this](TObject*, TZVMBitmap& frame) {
       if (FAborting || Terminated()) return false;
-      try {
-        FCamera.CamDrawImage(frame);
-        FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);
-      } catch (...) {
-        // a consumer's fault must not end the play
-      }
+      DeliverFrame(frame);
       return true;
     };
     if (!FAborting && !Terminated()) engine.PlayVideo(FFileName);
@@ -87,6 +198,34 @@ void TZVPlayer::Play() {
   FPlaying = false;
   FCamera.DoOnEndVideoStream(status);
   FCamera.CallDoneVideoStream(status);
+}
+
+void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
+  try {
+    FCamera.CamDrawImage(frame);
+    FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);
+  } catch (...) {
+    // a consumer's fault must not end the play
+  }
+}
+
+int TZVPlayer::PlayGraph() {
+  TZVFileGraph& graph = *FGraph;
+  if (FAborting || Terminated()) return kStatusSuccess;
+  const bool opened = graph.Open(FFileName, [this](const TZVMBitmap& frame) {
+    if (!FAborting && !Terminated()) DeliverFrame(frame);
+  });
+  if (!opened) return kStatusFailure;
+  FCamera.DoOnStartVideoStream();
+  int status = graph.Run() ? kStatusSuccess : kStatusFailure;
+  GetVolume();  // what the graph starts with
+  while (status == kStatusSuccess && !FAborting && !Terminated()) {
+    const TZVFileGraph::TWaitResult result = graph.Wait(kWaitStep);
+    if (result == TZVFileGraph::zvfgEnd) break;
+    if (result == TZVFileGraph::zvfgError) status = kStatusFailure;
+  }
+  graph.Close();
+  return status;
 }
 
 }  // namespace vidpack

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/engines/MZVFileGraph.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 
 #include <memory>
@@ -10,12 +11,14 @@
 namespace vidpack {
 
 // Main thread, unless a member says otherwise. Frames come on the player's thread (or the FFmpeg
-// object's queue thread when the file has sound); the notices on the main thread.
+// object's queue thread when the file has sound, or the graph's streaming thread); the notices on
+// the main thread.
 class TZVPlayer : public TZVDeviceThread {
  public:
-  // `engine` is an FFmpeg object with the camera's settings; without one nothing can play, and a
-  // play ends at once with 1.
-  TZVPlayer(IDeviceOwner& camera, std::string fileName, std::unique_ptr<TZVMFFMPEG> engine);
+  // `engine` is an FFmpeg object with the camera's settings; without one the file plays through
+  // `graph`, and without either a play ends at once with 1.
+  TZVPlayer(IDeviceOwner& camera, std::string fileName, std::unique_ptr<TZVMFFMPEG> engine,
+            std::unique_ptr<TZVFileGraph> graph = nullptr);
   ~TZVPlayer() override;
 
   // Plays the file once. Its end comes with 0 at the end of the file and after Abort, else 1.
@@ -32,23 +35,36 @@ class TZVPlayer : public TZVDeviceThread {
   int VideoWidth() const;
   int VideoHeight() const;
 
-  // Seconds; -1 for what the engine cannot tell.
-  double GetVideoLength() const { return -1.0; }
-  double GetVideoPosition() const { return -1.0; }
-  double GetVideoSpeed() const { return -1.0; }
-  void SetVideoPosition(double) {}
-  void SetVideoSpeed(double) {}
+  // The rest is the graph's, while it plays; FFmpeg tells none of it.
 
-  // 0 to 100. FFmpeg's sound goes to the camera's sound component, which has its own volume.
-  int GetVolume() const { return 0; }
-  void SetVolume(int) {}
-  // 0 full left, 100 the centre.
-  int GetBalance() const { return 100; }
-  void SetBalance(int) {}
-  int GetSoundStreamsCount() const { return 0; }
+  // Seconds; -1 when not known.
+  double GetVideoLength() const;
+  double GetVideoPosition() const;
+  // 1 is normal speed, -1 when not known.
+  double GetVideoSpeed() const;
+  void SetVideoPosition(double seconds);
+  void SetVideoSpeed(double rate);
+
+  // 0 to 100 (0 also without sound). FFmpeg's sound goes to the camera's sound component, which
+  // has its own volume.
+  int GetVolume();
+  void SetVolume(int volume);
+  // 0 full left, 100 (and above) the centre.
+  int GetBalance() const;
+  void SetBalance(int balance);
+
+  // Sound streams; volumes in hundredths of a decibel, -10000 (silence) to 0.
+  int GetSoundStreamsCount() const;
+  int GetVolumeSoundStream(int index) const;
+  // Stream `index` plays at the volume, the others are silent.
+  void SetSoundStream(int index);
+  void EnabledSoundStream(int index, bool enabled);
+  void EnabledAllSoundStream(bool enabled);
   int GetIndexSoundChannal() const { return FIndexSoundChannal; }
   // Clamped to the count; -1 plays every stream.
   void SetIndexSoundChannal(int index);
+  bool AllSound() const { return FAllSound; }
+  void SetAllSound(bool value);
 
   // Only the brightness and contrast that the camera reports; the picture is not changed.
   int GetColorControlProperty(TZVColorControlProperty control) override;
@@ -57,15 +73,22 @@ class TZVPlayer : public TZVDeviceThread {
  private:
   void Execute() override;
   void Play();
+  int PlayGraph();
+  void DeliverFrame(const TZVMBitmap& frame);
+  // The graph, while it is open.
+  TZVFileGraph* OpenGraph() const;
 
   IDeviceOwner& FCamera;
   const std::string FFileName;
   const std::string FAlias;
   const std::unique_ptr<TZVMFFMPEG> FEngine;
+  const std::unique_ptr<TZVFileGraph> FGraph;
   std::atomic<bool> FRun = false;
   std::atomic<bool> FPlaying = false;
   std::atomic<bool> FAborting = false;
   std::atomic<int> FIndexSoundChannal = 0;
+  std::atomic<int> FVolume = 0;  // hundredths of a decibel
+  std::atomic<bool> FAllSound = false;
 };
 
 }  // namespace vidpack

@@ -37,9 +37,18 @@ const char* __tsan_default_suppressions() {
          // GStreamer's own threads synchronise through GLib's atomics.
          "race:libgstreamer-1.0.so\n"
          "race:libgstbase-1.0.so\n"
+         "race:libgstvideo-1.0.so\n"
+         "race:libgstapp-1.0.so\n"  // its sinks call us from pooled threads
          "race:libgobject-2.0.so\n"
          "race:libgio-2.0.so\n"
          "race:libglib-2.0.so\n"
-         "race:/gstreamer-1.0/libgst\n";  // its plug-ins
+         "race:/gstreamer-1.0/libgst\n"  // its plug-ins
+         // FFmpeg's frame threads inside GStreamer's decoders: they take the decoder base's
+         // locks in turn, and hand buffers between them through their own atomics.
+         "deadlock:libgstreamer-1.0.so\n"
+         "deadlock:libgstvideo-1.0.so\n"
+         "deadlock:libavcodec.so\n"
+         "called_from_lib:libavutil.so\n"
+         "called_from_lib:libavcodec.so\n";
 }
 }

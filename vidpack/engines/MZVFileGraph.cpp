@@ -1,0 +1,336 @@
+#include <vidpack/engines/MZVFileGraph.h>
+#include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/platform/Math.h>
+#include <vidpack/engines/MzvgstreamerEntries.inc>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vidpack {
+
+using namespace gst;
+
+namespace {
+
+constexpr const char* kInterruptName = "vidpack-interrupt";
+
+// Hundredths of a decibel to a factor: -10000 is silence.
+double GainOf(int volume) {
+  return volume <= TZVFileGraph::kSilence ? 0.0 : std::pow(10.0, volume / 2000.0);
+}
+
+int VolumeOf(double gain) {
+  if (gain <= 0) return TZVFileGraph::kSilence;
+  return std::clamp(int(RoundHalfEven(2000.0 * std::log10(gain))), TZVFileGraph::kSilence, 0);
+}
+
+// The sound server answers: a sound sink that cannot reach it fails its first state change.
+bool HasSoundServer() {
+  GstElement* sink = gst_element_factory_make("pulsesink", nullptr);
+  if (!sink) return false;
+  gst_object_ref_sink(sink);
+  const bool reached = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+  gst_element_set_state(sink, GST_STATE_NULL);
+  gst_object_unref(sink);
+  return reached;
+}
+
+// Seconds of a time query (the duration or the position); -1 when unknown.
+double QuerySeconds(GstElement* pipeline, decltype(gst_element_query_duration) query) {
+  gint64 time = 0;
+  if (!pipeline || !query(pipeline, GST_FORMAT_TIME, &time) || time < 0) return -1.0;
+  return double(time) / GST_SECOND;
+}
+
+}  // namespace
+
+TZVFileGraph::~TZVFileGraph() { Close(); }
+
+bool TZVFileGraph::IsSupported() { return IsSupportedGStreamer(); }
+
+bool TZVFileGraph::IsOpen() const { return FOpen; }
+
+bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int timeoutMs) {
+  Close();
+  if (!IsSupportedGStreamer()) return false;
+  FOnFrame = std::move(onFrame);
+  FRate = 1.0;
+  FWidth = FHeight = 0;
+  FHasServer = HasSoundServer();
+  GstElement* pipeline = gst_pipeline_new(nullptr);
+  GstElement* source = gst_element_factory_make("filesrc", nullptr);
+  GstElement* decoder = gst_element_factory_make("decodebin", nullptr);
+  if (!pipeline || !source || !decoder) {
+    for (GstElement* element : {source, decoder, pipeline}) {
+      if (element) gst_object_unref(gst_object_ref_sink(element));
+    }
+    return false;
+  }
+  gst_bin_add(reinterpret_cast<GstBin*>(pipeline), source);
+  gst_bin_add(reinterpret_cast<GstBin*>(pipeline), decoder);
+  // A property, not launch text: any name is only a name.
+  g_object_set(source, "location", fileName.c_str(), nullptr);
+  g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&TZVFileGraph::PadAdded), this, nullptr,
+                        GConnectFlags(0));
+  {
+    const std::lock_guard lock(FMutex);
+    FPipeline = pipeline;
+    FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(pipeline));
+    FHasVideo = false;
+    FStreams.clear();
+  }
+  if (!gst_element_link(source, decoder)) {
+    Close();
+    return false;
+  }
+  GstState state = GST_STATE_NULL;
+  const GstStateChangeReturn result = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  const GstStateChangeReturn prerolled =
+      result == GST_STATE_CHANGE_FAILURE
+          ? result
+          : gst_element_get_state(pipeline, &state, nullptr, GstClockTime(timeoutMs) * GST_MSECOND);
+  const bool hasMedia = [&] {
+    const std::lock_guard lock(FMutex);
+    return FHasVideo || !FStreams.empty();
+  }();
+  if (prerolled != GST_STATE_CHANGE_SUCCESS || state != GST_STATE_PAUSED || !hasMedia) {
+    Close();
+    return false;
+  }
+  FOpen = true;
+  return true;
+}
+
+void TZVFileGraph::PadAdded(_GstElement* /*decoder*/, _GstPad* pad, void* self) {
+  static_cast<TZVFileGraph*>(self)->LinkPad(pad);
+}
+
+void TZVFileGraph::LinkPad(_GstPad* pad) {
+  GstCaps* caps = gst_pad_query_caps(pad, nullptr);
+  if (!caps) return;
+  const std::string media =
+      gst_caps_get_size(caps) > 0 ? gst_structure_get_name(gst_caps_get_structure(caps, 0)) : "";
+  Unref(caps);
+  GstElement* pipeline = nullptr;
+  {
+    const std::lock_guard lock(FMutex);
+    pipeline = FPipeline;
+  }
+  if (!pipeline) return;  // closing
+  if (media.starts_with("video/x-raw")) {
+    // Only the first video stream is shown.
+    if (!FHasVideo.exchange(true) && !LinkVideo(pipeline, pad)) FHasVideo = false;
+  } else if (media.starts_with("audio/x-raw")) {
+    LinkSound(pipeline, pad);
+  }
+}
+
+namespace {
+
+// Links the elements after the pad and brings them to the pipeline's state.
+bool LinkChain(GstElement* pipeline, GstPad* pad, std::initializer_list<GstElement*> chain) {
+  for (GstElement* element : chain) {
+    if (!element) {
+      for (GstElement* made : chain) {
+        if (made) gst_object_unref(gst_object_ref_sink(made));
+      }
+      return false;
+    }
+  }
+  for (GstElement* element : chain) gst_bin_add(reinterpret_cast<GstBin*>(pipeline), element);
+  for (auto it = chain.begin(); it + 1 != chain.end(); ++it) {
+    if (!gst_element_link(it[0], it[1])) return false;
+  }
+  for (GstElement* element : chain) gst_element_sync_state_with_parent(element);
+  GstPad* sinkPad = gst_element_get_static_pad(*chain.begin(), "sink");
+  const bool linked = sinkPad && gst_pad_link(pad, sinkPad) == GST_PAD_LINK_OK;
+  if (sinkPad) gst_object_unref(sinkPad);
+  return linked;
+}
+
+}  // namespace
+
+bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
+  GstElement* appSink = gst_element_factory_make("appsink", nullptr);
+  if (appSink) {
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr);
+    g_object_set(appSink, "caps", caps, "sync", gboolean(TRUE), "max-buffers", guint(2), nullptr);
+    Unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer self) {
+      static_cast<TZVFileGraph*>(self)->NewSample(sink);
+      return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
+  }
+  return LinkChain(pipeline, pad,
+                   {gst_element_factory_make("queue", nullptr),
+                    gst_element_factory_make("videoconvert", nullptr), appSink});
+}
+
+void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
+  GstElement* volume = gst_element_factory_make("volume", nullptr);
+  GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
+  GstElement* sink = gst_element_factory_make(FHasServer ? "pulsesink" : "fakesink", nullptr);
+  // Without a server the sound is still paced, so that the file keeps its time.
+  if (sink && !FHasServer) g_object_set(sink, "sync", gboolean(TRUE), nullptr);
+  // The simple method only turns one side down, so that the centre keeps the full volume.
+  constexpr gint kSimplePanorama = 1;
+  if (panorama) {
+    g_object_set(panorama, "method", kSimplePanorama, "panorama", gfloat(FBalance / 10000.0),
+                 nullptr);
+  }
+  if (!LinkChain(pipeline, pad,
+                 {gst_element_factory_make("queue", nullptr),
+                  gst_element_factory_make("audioconvert", nullptr),
+                  gst_element_factory_make("audioresample", nullptr), volume, panorama, sink}))
+    return;
+  const std::lock_guard lock(FMutex);
+  FStreams.push_back({volume, panorama});
+}
+
+void TZVFileGraph::NewSample(void* appSink) {
+  GstSample* sample = gst_app_sink_pull_sample(static_cast<GstAppSink*>(appSink));
+  if (!sample) return;
+  int width = 0;
+  int height = 0;
+  if (GstCaps* caps = gst_sample_get_caps(sample); caps && gst_caps_get_size(caps) > 0) {
+    const GstStructure* structure = gst_caps_get_structure(caps, 0);
+    gst_structure_get_int(structure, "width", &width);
+    gst_structure_get_int(structure, "height", &height);
+  }
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  if (width > 0 && height > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    FWidth = width;
+    FHeight = height;
+    // Rows are padded to four bytes and run top-down, as a DIB's stride but not its order.
+    if (FFrame.AssignFromDIB(24, width, height, {map.data, map.size}, false, false) && FOnFrame)
+      FOnFrame(FFrame);
+    gst_buffer_unmap(buffer, &map);
+  }
+  Unref(sample);
+}
+
+TZVFileGraph::TPipelineRef TZVFileGraph::Pipeline() const {
+  const std::lock_guard lock(FMutex);
+  return TPipelineRef(FPipeline ? static_cast<GstElement*>(gst_object_ref(FPipeline)) : nullptr);
+}
+
+void TZVFileGraph::TUnref::operator()(_GstElement* element) const { gst_object_unref(element); }
+
+bool TZVFileGraph::Run() {
+  const TPipelineRef pipeline = Pipeline();
+  FRunning = pipeline &&
+             gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+  return FRunning;
+}
+
+void TZVFileGraph::Stop() {
+  if (const TPipelineRef pipeline = Pipeline())
+    gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
+  FRunning = false;
+}
+
+TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
+  GstBus* bus = nullptr;
+  {
+    const std::lock_guard lock(FMutex);
+    if (!FBus) return zvfgError;
+    bus = static_cast<GstBus*>(gst_object_ref(FBus));
+  }
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, GstClockTime(timeoutMs) * GST_MSECOND,
+      GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_APPLICATION));
+  gst_object_unref(bus);
+  if (!message) return zvfgTimeOut;
+  const GstMessageType type = GST_MESSAGE_TYPE(message);
+  Unref(message);
+  return type == GST_MESSAGE_EOS     ? zvfgEnd
+         : type == GST_MESSAGE_ERROR ? zvfgError
+                                     : zvfgInterrupted;
+}
+
+void TZVFileGraph::Interrupt() {
+  const std::lock_guard lock(FMutex);
+  if (!FBus) return;
+  gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kInterruptName)));
+}
+
+void TZVFileGraph::Close() {
+  GstElement* pipeline = nullptr;
+  GstBus* bus = nullptr;
+  {
+    const std::lock_guard lock(FMutex);
+    pipeline = std::exchange(FPipeline, nullptr);
+    bus = std::exchange(FBus, nullptr);
+    FStreams.clear();
+  }
+  FOpen = false;
+  FRunning = false;
+  // Outside the lock: the streaming threads that this joins may be waiting for it.
+  if (pipeline) {
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+  }
+  if (bus) gst_object_unref(bus);
+}
+
+double TZVFileGraph::Duration() const {
+  return QuerySeconds(Pipeline().get(), gst_element_query_duration);
+}
+
+double TZVFileGraph::Position() const {
+  return QuerySeconds(Pipeline().get(), gst_element_query_position);
+}
+
+bool TZVFileGraph::Seek(double rate, int64_t positionNs) {
+  const TPipelineRef pipeline = Pipeline();
+  return pipeline && gst_element_seek(pipeline.get(), rate, GST_FORMAT_TIME,
+                                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                      GST_SEEK_TYPE_SET, std::max<int64_t>(positionNs, 0),
+                                      GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
+}
+
+void TZVFileGraph::SetPosition(double seconds) {
+  Seek(FRate, int64_t(std::max(seconds, 0.0) * GST_SECOND));
+}
+
+void TZVFileGraph::SetRate(double rate) {
+  if (!(rate > 0)) return;  // backwards play needs a stop position that files seldom give
+  const double position = Position();
+  if (Seek(rate, int64_t(std::max(position, 0.0) * GST_SECOND))) FRate = rate;
+}
+
+int TZVFileGraph::SoundStreamCount() const {
+  const std::lock_guard lock(FMutex);
+  return int(FStreams.size());
+}
+
+int TZVFileGraph::StreamVolume(int index) const {
+  const std::lock_guard lock(FMutex);
+  if (index < 0 || index >= int(FStreams.size())) return kSilence;
+  gdouble gain = 0;
+  g_object_get(FStreams[index].Volume, "volume", &gain, nullptr);
+  return VolumeOf(gain);
+}
+
+void TZVFileGraph::SetStreamVolume(int index, int volume) {
+  const std::lock_guard lock(FMutex);
+  if (index < 0 || index >= int(FStreams.size())) return;
+  g_object_set(FStreams[index].Volume, "volume", GainOf(std::clamp(volume, kSilence, 0)), nullptr);
+}
+
+int TZVFileGraph::Balance() const {
+  const std::lock_guard lock(FMutex);
+  return FStreams.empty() ? 0 : FBalance.load();
+}
+
+void TZVFileGraph::SetBalance(int balance) {
+  const std::lock_guard lock(FMutex);
+  FBalance = std::clamp(balance, -10000, 10000);
+  for (const TSoundStream& stream : FStreams)
+    g_object_set(stream.Panorama, "panorama", gfloat(FBalance / 10000.0), nullptr);
+}
+
+}  // namespace vidpack
