@@ -19,8 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t kind = data[0];
   const TByteView bytes(data + 1, size - 1);
-  TByteView rest = bytes;
-  switch (kind % 3) {
+  // A peer forges a frame's checksum as easily as its blocks: this kind comes sealed.
+  TBytes sealed;
+  if (kind % 4 == 3 && bytes.size() >= 64) {
+    sealed.assign(bytes.begin(), bytes.end());
+    ClearDiffTime(sealed, zvetMixFormatChange);
+  }
+  TByteView rest = sealed.empty() ? bytes : TByteView(sealed);
+  switch (sealed.empty() ? kind % 3 : 1) {
     case 0: {
       const uint8_t imageType = kind / 3 % 4 + 1;
       for (const TZVFullFrame& frame : TakeFullFrames(rest, imageType)) {
