@@ -1,5 +1,8 @@
 // A web server's replies to a GET with a login: their heads, redirects, challenges and chunked
 // bodies. The input holds one reply for each request, split at "\n====\n".
+// libFuzzer flags: -detect_leaks=0
+// The leak check after each input would race the server's threads and blame buffers that a thread
+// it has not seen yet holds; the sanitizer tests check the same code for leaks at exit.
 #include <vidpack/netclient/MZVInet.h>
 
 #include "tests/fuzz/support/Fuzz.h"

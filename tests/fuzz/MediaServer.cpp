@@ -1,5 +1,8 @@
 // What clients send to a media server: pushed packets and commands over TCP, with or without an
 // HTTP head, polls, and datagrams. An input whose first byte is odd goes as one datagram.
+// libFuzzer flags: -detect_leaks=0
+// The leak check after each input would race the server's threads and blame buffers that a thread
+// it has not seen yet holds; the sanitizer tests check the same code for leaks at exit.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
