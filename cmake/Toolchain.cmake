@@ -27,6 +27,14 @@ if(VIDPACK_SANITIZE)
   add_link_options(-fsanitize=${VIDPACK_SANITIZE})
 endif()
 
+# Coverage for libFuzzer in every object; only the fuzz targets link its driver.
+if(VIDPACK_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL Clang)
+    message(FATAL_ERROR "The fuzz targets need clang: use the preset fuzz")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # Both are optional; they only shorten rebuilds. Relative paths let checkouts share one cache.
 find_program(VIDPACK_CCACHE ccache)
 if(VIDPACK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)

@@ -98,6 +98,7 @@ struct TWavOptions {
   uint32_t InfoLen = 16;
   uint16_t WaveType = 1;
   uint16_t Channels = 2;
+  uint16_t Bits = 8;
   uint32_t Rate = 8000;
   uint32_t DataLen = 20;
   bool NoData = false;
@@ -117,7 +118,7 @@ inline TBytes WavBytes(const TWavOptions& options) {
   PutLE(bytes, options.Rate, 4);
   PutLE(bytes, options.Rate * options.Channels, 4);
   PutLE(bytes, options.Channels, 2);
-  PutLE(bytes, 8, 2);
+  PutLE(bytes, options.Bits, 2);
   if (options.InfoLen > 16) bytes.resize(bytes.size() + options.InfoLen - 16, 0xDD);
   TBytes before = options.Before;
   if (options.JunkLen && before.size() >= 8) {

@@ -101,9 +101,10 @@ void ReadWaveHeader(TStream& stream, int& sampleCount, int& samplesPerSec, int16
   if (riff != Id("RIFF")) Fail(mzvmsgErrorWrongIdRIFF);
   if (wave != Id("WAVE")) Fail(mzvmsgErrorWrongIdWAVE);
   if (fmt != Id("fmt ")) Fail(mzvmsgErrorWrongIdFmt);
-  const int frameBytes = ch * bits / 8;
+  // Both are handed on as 16-bit signed numbers.
+  const int64_t frameBytes = int64_t{ch} * bits / 8;
   if (!reader.Ok() || (waveType != 1 && waveType > 0) || infoLen < 16 || freq < 1 ||
-      freq > INT32_MAX || frameBytes < 1) {
+      freq > INT32_MAX || frameBytes < 1 || ch > INT16_MAX || bits > INT16_MAX) {
     Fail(mzvmsgErrorUnknownWAVFormat);
   }
   channels = static_cast<int16_t>(ch);

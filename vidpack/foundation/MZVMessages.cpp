@@ -74,10 +74,11 @@ void TMessagingSystem::UnRegister(uintptr_t handle) {
   const std::lock_guard lock(FMutex);
   handlers = FWindows.extract(handle);
   for (auto* queue : {&FBatch, &FMessages}) {
-    const auto own = std::ranges::stable_partition(
-        *queue, [handle](const TMessagingObject& queued) { return queued.WindowHandle != handle; });
-    std::ranges::move(own, std::back_inserter(dropped));
-    queue->erase(own.begin(), own.end());
+    const auto own = std::stable_partition(
+        queue->begin(), queue->end(),
+        [handle](const TMessagingObject& queued) { return queued.WindowHandle != handle; });
+    std::move(own, queue->end(), std::back_inserter(dropped));
+    queue->erase(own, queue->end());
   }
 }
 

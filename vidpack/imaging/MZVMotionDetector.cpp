@@ -249,7 +249,8 @@ void TZVMotionDetector::Init(TSize size) {
 
 // A run of changed pixels joins the piece above its first pixel, or begins a new one.
 void TZVMotionDetector::LabelPieces() {
-  const auto [width, height] = *FWorkSize;
+  const int width = FWorkSize->Width;
+  const int height = FWorkSize->Height;
   FPieces.clear();
   FLabels.assign(width, 0);
   for (int y = 0; y < height && width > 0; ++y) {

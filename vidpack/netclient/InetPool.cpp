@@ -75,7 +75,7 @@ void inet::AddConnections(TInet& inet, std::span<const TZVSocket> sockets) {
   const TRoute route(inet);
   gPool.With([&](TConnections& pool) {
     for (const TZVSocket socket : sockets) {
-      pool.push_back(std::make_shared<TConnection>(route, socket, false, TickCount()));
+      pool.push_back(std::make_shared<TConnection>(TConnection{route, socket, false, TickCount()}));
       if (!inet.Connection) Lend(pool.back(), inet);
     }
   });

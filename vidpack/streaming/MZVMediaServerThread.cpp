@@ -262,7 +262,7 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
         error |= 2;
         continue;
       }
-      TSend& send = sends.emplace_back(client->ClientRedirect[slot], piece);
+      TSend& send = sends.emplace_back(TSend{client->ClientRedirect[slot], piece});
       send.Piece.Pack.GUIDTo = destination;
     }
   }

@@ -97,7 +97,8 @@ void TZVMultiDecode::DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoD
   std::vector<std::pair<TZVMBitmap, TZVFrameTimes>> decoded;
   int64_t span = 0;
   int64_t size = 0;
-  for (const TZVFullFrame& frame : frames | std::views::reverse) {
+  for (auto newest = frames.rbegin(); newest != frames.rend(); ++newest) {
+    const TZVFullFrame& frame = *newest;
     if (Terminated() || decoded.size() == kMostFrames || size > kMostFrameBytes) break;
     TZVMBitmap image = DecodeImage(imageType, frame.Image);
     if (image.IsEmpty()) continue;
@@ -106,7 +107,8 @@ void TZVMultiDecode::DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoD
     span = SaturatingAdd(span, frame.Times.DiffTime);
     if (frame.Times.DiffTime == 0 || span > FOwner.VideoLatency()) break;
   }
-  for (const auto& [image, times] : decoded | std::views::reverse) {
+  for (auto oldest = decoded.rbegin(); oldest != decoded.rend(); ++oldest) {
+    const auto& [image, times] = *oldest;
     Show(pack, image, times, stream.MediaIndex);
   }
 }

@@ -152,7 +152,7 @@ std::optional<TBytes> TZVImageInfo::BreakImage(const TZVEncodeJob& job) {
                              : diff == 0 ? Crop(frame, rect)
                                          : MakeDifference(frame, FRealSendBt, rect));
     if (coded.Image.empty()) return std::nullopt;
-    TZVFrameBlock& block = changes.Blocks.emplace_back(rect, coded.ImageType, diff);
+    TZVFrameBlock& block = changes.Blocks.emplace_back(TZVFrameBlock{rect, coded.ImageType, diff});
     // Block by block, as a receiver does, since regions may overlap.
     if (job.Settings.FrameDifferenceInterval > 0) {
       ApplyBlock(FRealSendBt, block, FCoders.Decode(coded.ImageType, coded.Image));
