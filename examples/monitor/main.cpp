@@ -198,6 +198,7 @@ int main(int argc, char** argv) {
     camera->Abort();
     camera->WaitForVideo();
   }
-  if (recorded && failed == 0) std::printf("monitor: the first source is recorded in %s\n", recording.c_str());
+  if (recorded && failed == 0)
+    std::printf("monitor: the first source is recorded in %s\n", recording.c_str());
   return failed > 0 ? 1 : status;
 }

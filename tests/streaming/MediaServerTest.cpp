@@ -339,6 +339,12 @@ say("done")
 }
 
 TEST(MediaServer, StaysSmallAndServesOthersUnderHostileClients) {
+  // Each GUID costs the thread sanitizer many times what it costs a plain build.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  constexpr int kGuids = 10000;
+#else
+  constexpr int kGuids = 100000;
+#endif
   TServer server;
   server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers});
   const TZVSessionKey first = server.Server.GetSessionKey();
@@ -348,7 +354,7 @@ stalled = connect()
 stalled.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
 stalled.send(b"VDGET" + CAROL + bytes(4))
 push = connect()
-guids = [os.urandom(16) for _ in range(100000)]
+guids = [os.urandom(16) for _ in range(int(sys.argv[2]))]
 push.send(b"".join(packet(USER, b"?", sender=ALICE, to=guid) for guid in guids))
 push.send(cmd("ZVS_ADD_RECV_USERS", BOB, GUIDCount=2**31 - 1,
               GUIDUser1="{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"))
@@ -371,7 +377,8 @@ assert lines[0] in ("ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB
                     "ZVS_RESULT_GET_ALL_USERS GUIDUser1={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} "
                     "GUIDCount=1"), lines
 say("served")
-)");
+)",
+             std::to_string(kGuids));
   EXPECT_EQ(peer.ReadLine(60000), "served");
   bool isNew = false;
   EXPECT_FALSE(server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew).ClientRedirect[3] == nullptr);
