@@ -176,8 +176,9 @@ TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
   const int64_t before = PeakResidentBytes();
   watched.Camera.PlayVideoStream();
   EXPECT_TRUE(watched.WaitForNumber(7));
-  // The address sanitizer keeps freed blocks for a while, so it needs more room to show the bound.
-#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer keeps freed blocks for a while and the thread sanitizer shadows each
+  // block, so they need more room to show the bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr int kMostMegabytes = kMegabytes / 2;
 #else
   constexpr int kMostMegabytes = kMegabytes / 4;

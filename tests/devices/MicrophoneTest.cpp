@@ -163,16 +163,18 @@ TEST(Microphone, PlaysAWavFileInBlocksPacedByTheirLength) {
     watched->Microphone.SetActive(true);
   }
   EXPECT_FALSE(broken.Microphone.Active());
-  ASSERT_TRUE(PumpUntil([&] { return plain.Closed && withOptions.Closed && folded.Closed; }));
-  // The blocks go out on the data thread, which may still hand out the last one.
+  const std::string file = ReadFile(tone);
+  const TBytes samples(file.begin() + kWaveHeaderBytes, file.end());
+  // The close comes on the main thread, the last block after it on the data thread.
+  const auto finished = [](TWatchedMicrophone& watched, size_t bytes) {
+    return watched.Closed && watched.Bytes() >= bytes;
+  };
   ASSERT_TRUE(PumpUntil([&] {
-    return plain.Taken().size() == 3 && withOptions.Taken().size() == 3 &&
-           folded.Taken().size() == 1;
+    return finished(plain, samples.size()) && finished(withOptions, samples.size()) &&
+           finished(folded, 8000);
   }));
   EXPECT_TRUE(plain.Microphone.Active());  // until it is switched off
 
-  const std::string file = ReadFile(tone);
-  const TBytes samples(file.begin() + kWaveHeaderBytes, file.end());
   std::vector<size_t> sizes;
   TBytes joined;
   for (const TBytes& block : plain.Taken()) {

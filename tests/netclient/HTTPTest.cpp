@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vidpack/platform/Application.h>
 
 #include "tests/netclient/Peer.h"
@@ -125,8 +127,12 @@ TEST(InetHTTP, RepeatsTheRequestWhenItsSocketWasClosedUnderIt) {
   });
   const TInetHandle inet = ConnectTo(peer.Port());
   ASSERT_TRUE(Ask(inet, "/").Ok);
-  TZVSocket copy = inet->Socket;
-  ZVCloseSocket(copy);
+  // The socket goes, but its number is taken by something that is no socket at once: a free
+  // number would go to the next socket that any thread makes, such as the peer's next connection,
+  // and the client would then talk to that.
+  const int nothing = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(dup3(nothing, inet->Socket, O_CLOEXEC), 0);
+  close(nothing);
   EXPECT_EQ(ReadBody(inet), "again");
 }
 

@@ -56,6 +56,7 @@ inline constexpr int kAVErrorExit = static_cast<int>(0xABB6A7BB);  // a call was
 inline constexpr int kAVErrorUnauthorized = static_cast<int>(0xCECFCB08);
 inline constexpr int kAVErrorAgain = -11;
 inline constexpr int kAVErrorInvalid = -22;
+inline constexpr int kAVErrorInvalidData = static_cast<int>(0xBEBBB1B7);
 
 inline constexpr int64_t kAVNoTimestamp = INT64_MIN;
 inline constexpr int kAVCodecNone = 0;

@@ -141,7 +141,9 @@ int TStreamCodec::OpenEncoder() {
 bool TStreamCodec::Decode(const AVPacket* packet, AVFrame* frame,
                           const std::function<bool()>& take) {
   if (!UsesOlderCalls()) {
-    if (av::avcodec_send_packet(FContext, packet) < 0) return false;
+    const int sent = av::avcodec_send_packet(FContext, packet);
+    // A damaged packet, as a lossy network gives, is dropped as the older calls drop it.
+    if (sent < 0 && sent != kAVErrorInvalidData) return false;
     while (av::avcodec_receive_frame(FContext, frame) >= 0 && take()) {
     }
     return true;

@@ -19,6 +19,11 @@ bool MayBeginWith(TByteView bytes, const TZVMarker& marker) {
 
 // Where the marker stands, or the start of one that is cut short; else the end.
 size_t FindMarker(TByteView bytes, const TZVMarker& marker, size_t from) {
+  // Between intact packets the next one starts right here, and a search would read all the rest.
+  if (from <= bytes.size() && bytes.size() - from >= marker.size() &&
+      std::equal(marker.begin(), marker.end(), bytes.begin() + from)) {
+    return from;
+  }
   if (const size_t found = FindBytes(bytes, marker, from); found != kNotFound) return found;
   size_t start = std::max(from, bytes.size() - std::min(bytes.size(), marker.size() - 1));
   while (!MayBeginWith(bytes.subspan(start), marker)) ++start;

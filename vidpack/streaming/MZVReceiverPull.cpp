@@ -39,11 +39,13 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
     TOutcome outcome = Failed;
     CallAndReport([&] { outcome = ReadDataFromChannel(); });
     FIsConnected = false;
-    if (!Terminated()) EndSession();
+    // Read once: the session that this ends aborts this thread too, on the main thread.
+    const bool stopped = Terminated();
+    if (!stopped) EndSession();
     if (FDataType == kDataVideo) {
       FReceiver.PostCall([&receiver = FReceiver] { receiver.StopVideo(""); });
     }
-    Post(outcome == Failed && !Terminated() ? WM_ZV_CONNECT_ERROR : WM_ZV_DISCONNECT);
+    Post(outcome == Failed && !stopped ? WM_ZV_CONNECT_ERROR : WM_ZV_DISCONNECT);
     FReceiver.DoPostMessage(WM_ZV_CLOSE_CHANNEL_CONNECTION, FDataType, 0);
   }
 
