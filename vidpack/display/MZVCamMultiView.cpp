@@ -427,10 +427,6 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->OnNewVideoFrame = [this, at](TObject*) { HookNewVideoFrame(*at); };
   cell->OnOwnerDraw = [this, at](TObject*, bool full) { HookDrawVideoViewer(*at, full); };
   cell->OnOwnerCameraSearch = [this, at](TObject*) { HookDrawCameraSearch(*at); };
-  cell->OnMultiPaint = [this, at](TObject* sender, TBitmap& frame, TCanvas& canvas, int, int,
-                                  bool& canDraw) {
-    OnViewerPaint(this, static_cast<TZVCamView*>(sender), at->Index(), frame, canvas, canDraw);
-  };
   cell->OnMultiBeginVideoStream = [this, at](TObject*) { HookBeginVideoStream(*at); };
   cell->OnButtonAbortClick = [this, at](TObject*) { HookDrawVideoViewer(*at, true); };
   cell->SetColor(CellColor(item));

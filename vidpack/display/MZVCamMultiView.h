@@ -306,6 +306,7 @@ class TZVCamMultiView : public TControl {
   void HookAppendItem(TZVCamViewItem& item);
   void HookRemoveItem(TZVCamViewItem& item, int index);
   void HookNewVideoFrame(TZVCamViewItem& item);
+  void HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell);
   void HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw);
   void HookDrawCameraSearch(TZVCamViewItem& item);
   void HookAudioRepainting(TZVCamViewItem& item);

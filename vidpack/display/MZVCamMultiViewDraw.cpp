@@ -63,6 +63,7 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   TRect video, audio;
   item.GetViewerRects(video, audio);
   TCanvas& canvas = Canvas();
+  HookViewerPaint(item, *cell);
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
   const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
@@ -84,6 +85,22 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   }
   cell->MarkFramePainted();
   ++FDrawCount;
+}
+
+// A cell makes the frame's bitmap for its paint handler, which costs a copy of every new frame:
+// so it has a handler only while OnViewerPaint has one.
+void TZVCamMultiView::HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell) {
+  const bool wanted = static_cast<bool>(OnViewerPaint);
+  if (wanted == static_cast<bool>(cell.OnMultiPaint)) return;
+  if (!wanted) {
+    cell.OnMultiPaint = nullptr;
+    return;
+  }
+  TZVCamViewItem* const at = &item;
+  cell.OnMultiPaint = [this, at](TObject* sender, TBitmap& frame, TCanvas& canvas, int, int,
+                                 bool& canDraw) {
+    OnViewerPaint(this, static_cast<TZVCamView*>(sender), at->Index(), frame, canvas, canDraw);
+  };
 }
 
 void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
