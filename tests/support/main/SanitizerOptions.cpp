@@ -48,7 +48,9 @@ const char* __tsan_default_suppressions() {
          "deadlock:libgstreamer-1.0.so\n"
          "deadlock:libgstvideo-1.0.so\n"
          "deadlock:libavcodec.so\n"
-         "called_from_lib:libavutil.so\n"
-         "called_from_lib:libavcodec.so\n";
+         // The system's FFmpeg, as GStreamer's decoders call it. By its whole folder: tests load
+         // other copies and versions beside it, and a name that matches two stops the sanitizer.
+         "called_from_lib:/lib/x86_64-linux-gnu/libavutil.so.57\n"
+         "called_from_lib:/lib/x86_64-linux-gnu/libavcodec.so.59\n";
 }
 }
