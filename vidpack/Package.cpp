@@ -10,6 +10,7 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/PulseConnection.h>
 
 #include <iterator>
 
@@ -32,6 +33,7 @@ constexpr TUnit kUnits[] = {
     {nullptr, [] { VideoDevices().Clear(); }},
     {InitializeSenderTiming, FinalizeSenderTiming},
     {InitializeInet, FinalizeInet},
+    {nullptr, ReleasePulseConnection},
     {nullptr, FinalizeFFmpeg},
     {nullptr, FinalizeGStreamer},
 };

@@ -29,6 +29,11 @@ std::shared_ptr<TPulseConnection> TPulseConnection::Get() {
   return connection;
 }
 
+void ReleasePulseConnection() {
+  const std::lock_guard guard(gConnectionMutex);
+  gConnection.reset();
+}
+
 bool TPulseConnection::Connect() {
   FLoop = pa_threaded_mainloop_new();
   if (!FLoop) return false;

@@ -52,6 +52,10 @@ class [[nodiscard]] TPulseLock {
   TPulseConnection& FConnection;
 };
 
+// Lets go of the process's connection when the library stops; streams that are still open keep
+// it until they close.
+void ReleasePulseConnection();
+
 // How long a reply of the server may take.
 inline constexpr int64_t kPulseReplyMs = 3000;
 

@@ -29,6 +29,10 @@ const char* __tsan_default_suppressions() {
          "race:libQt6XcbQpa.so\n"
          "race:libQt6DBus.so\n"
          "mutex:libxcb.so\n"
+         // Descriptors that the X server passes to it are closed where the sanitizer cannot see.
+         "race:libxcb.so\n"
+         // The loader grows and frees threads' TLS tables for libraries loaded while threads run.
+         "race:ld-linux-x86-64.so.2\n"
          "called_from_lib:swrast_dri.so\n"
          "race:swrast_dri.so\n"
          "deadlock:libLLVM-15.so\n"
