@@ -27,7 +27,8 @@ int ErrnoToHResult(int error) {
 
 std::string GetErrorString(int hr) {
   if ((uint32_t(hr) & 0xFFFF0000) != kSystemFacility) return {};
-  return std::strerror(int(uint32_t(hr) & 0xFFFF));
+  char buffer[256];
+  return strerror_r(int(uint32_t(hr) & 0xFFFF), buffer, sizeof buffer);  // any thread
 }
 
 int CheckDSError(int hr) {

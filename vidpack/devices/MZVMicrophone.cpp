@@ -11,7 +11,8 @@ TCustomZVMicrophonePlatform::TCustomZVMicrophonePlatform(TComponent* owner)
 TCustomZVMicrophonePlatform::~TCustomZVMicrophonePlatform() { BeginDestroy(); }
 
 void TCustomZVMicrophonePlatform::StopThreads() {
-  TZVAudioSource::SetActive(false);
+  // Only the flag: the device is closed just below, not through the start and stop path.
+  TZVAudioSource::SetActive(false);  // NOLINT(bugprone-parent-virtual-call)
   DeinitMicrophone();
   CloseWavFile();
   TCustomZVMicrophone::StopThreads();

@@ -77,9 +77,7 @@ bool ConvertRGB(uint32_t code, TByteView src, std::span<uint32_t> dst) {
   if (src.size() < dst.size() * bytes) return false;
   const uint8_t* p = src.data();
   for (uint32_t& pixel : dst) {
-    if (bytes == 3) {
-      pixel = Opaque(p[2], p[1], p[0]);
-    } else if (bytes == 4) {
+    if (bytes == 3 || bytes == 4) {
       pixel = Opaque(p[2], p[1], p[0]);
     } else {
       const uint32_t v = p[0] | p[1] << 8;

@@ -122,7 +122,8 @@ TZVMoveZones TZVCamControl::HitTest(int x, int y, bool active) const {
   if (!active) return {};
   const int cx = Width() / 2, cy = Height() / 2;
   const double dx = x - cx, dy = y - cy;
-  const double centerRadius = Width() * 45 / 100 / 2;
+  // Whole pixels, as the centre circle is drawn.
+  const double centerRadius = Width() * 45 / 100 / 2;  // NOLINT(bugprone-integer-division)
   TZVMoveZones zones;
   if (std::sqrt(dx * dx + dy * dy) < centerRadius) {
     zones.Center = true;

@@ -135,13 +135,8 @@ void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
       FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
   FBtnAbortClick = onAbort;
   const TPoint center = {GetClientAreaWidth() / 2, GetClientAreaHeight() / 2};
-  if (onAbort || FCamMoveMode == vcmmNone) {
-    FHeld = {};
-  } else if (FCamMoveMode == vcmmToCursor) {
-    FHeld = ZonesAt(center, x, y, true);
-  } else {
-    FHeld = {};  // a drag starts without a direction
-  }
+  FHeld = {};  // none on the abort button, and a drag starts without a direction
+  if (!onAbort && FCamMoveMode == vcmmToCursor) FHeld = ZonesAt(center, x, y, true);
   TControl::MouseDown(button, shift, x, y);
   SetMoveCursor(FHeld);
   MoveStateDownButton();

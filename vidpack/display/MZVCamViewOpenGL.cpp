@@ -297,7 +297,9 @@ void TZVCamViewPainterOpenGL::DrawCircle(TZVCamViewPainterData&, TColor color,
   glPointSize(static_cast<float>(rect.Width()));
   SetColor(color);
   glBegin(GL_POINTS);
-  glVertex2f((rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2);
+  // The centre pixel of the rectangle.
+  glVertex2f((rect.Left + rect.Right) / 2,   // NOLINT(bugprone-integer-division)
+             (rect.Top + rect.Bottom) / 2);  // NOLINT(bugprone-integer-division)
   glEnd();
   ResetColor();
   glDisable(GL_BLEND);

@@ -40,6 +40,8 @@ static_assert(kAVOpenForWriting == AVIO_FLAG_WRITE);
 #define FIELD(structure, field) .field = PLACE(structure, field)
 // clang-format on
 
+// PLACE takes the size of each field, and many fields are pointers.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 constexpr TFFmpegLayout kLayout = {
     .Majors = {LIBAVUTIL_VERSION_MAJOR, LIBSWRESAMPLE_VERSION_MAJOR, LIBSWSCALE_VERSION_MAJOR,
                LIBAVCODEC_VERSION_MAJOR, LIBAVFORMAT_VERSION_MAJOR},
@@ -77,6 +79,7 @@ constexpr TFFmpegLayout kLayout = {
               FIELD(AVFrame, channel_layout)},
     .Packet = {FIELD(AVPacket, stream_index), FIELD(AVPacket, duration)},
 };
+// NOLINTEND(bugprone-sizeof-expression)
 
 [[maybe_unused]] const bool kRegistered = RegisterFFmpegLayout(kLayout);
 

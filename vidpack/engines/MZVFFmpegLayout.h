@@ -21,7 +21,9 @@ class TField {
   // For a field that the version lacks.
   constexpr TField() = default;
   // A field whose size has changed does not compile.
-  constexpr TField(TFieldPlace<sizeof(TValue)> place) : FOffset(place.Offset) {}
+  // The size of the field itself, which is often a pointer.
+  constexpr TField(TFieldPlace<sizeof(TValue)> place)  // NOLINT(bugprone-sizeof-expression)
+      : FOffset(place.Offset) {}
 
   TValue& operator()(TStructure* structure) const {
     return *reinterpret_cast<TValue*>(reinterpret_cast<char*>(structure) + FOffset);

@@ -42,6 +42,7 @@ TZVMCustomBitmap& TZVMCustomBitmap::operator=(const TZVMCustomBitmap& source) {
   return *this;
 }
 
+// NOLINTNEXTLINE(bugprone-exception-escape): not noexcept, see the header
 TZVMCustomBitmap& TZVMCustomBitmap::operator=(TZVMCustomBitmap&& source) {
   AssignZVMBitmap(source);
   if (&source != this) source.SetSize(0, 0);

@@ -33,7 +33,8 @@ class TZVMCustomBitmap : public TObject {
   TZVMCustomBitmap(TZVMCustomBitmap&& source) noexcept;
   // As Assign; moving leaves the source empty.
   TZVMCustomBitmap& operator=(const TZVMCustomBitmap& source);
-  TZVMCustomBitmap& operator=(TZVMCustomBitmap&& source);
+  // Not noexcept: with a smoother it blends the source into its own pixels.
+  TZVMCustomBitmap& operator=(TZVMCustomBitmap&& source);  // NOLINT(bugprone-exception-escape)
   ~TZVMCustomBitmap() override;
 
   // --- Size

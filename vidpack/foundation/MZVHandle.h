@@ -15,7 +15,8 @@ inline constexpr int WM_TIMER = 0x0113;
 class TZVHandle : public TObject {
  public:
   explicit TZVHandle(TComponent* owner = nullptr);
-  ~TZVHandle() override { DestroyHandle(); }
+  // Stopping the timer never throws; only starting it can.
+  ~TZVHandle() override { DestroyHandle(); }  // NOLINT(bugprone-exception-escape)
 
   TComponent* Owner() const { return FOwner; }
 

@@ -37,9 +37,9 @@ TPoint NearestPoint(double x, double y) {
 uint8_t AdjustLevel(int level, int64_t brightness, int64_t contrast) {
   int64_t spread = level < 128 ? 0 : 255;
   if (contrast <= 128) {
-    spread = (level - 128) * contrast / 128 + 128;
+    spread = int64_t{level - 128} * contrast / 128 + 128;
   } else if (contrast < 256) {
-    spread = (level - 128) * 128 / (256 - contrast) + 128;
+    spread = int64_t{level - 128} * 128 / (256 - contrast) + 128;
   }
   const auto clamp = [](int64_t value) { return std::clamp<int64_t>(value, 0, 255); };
   return clamp(clamp(spread) + (brightness - 128) * 255 / 128);

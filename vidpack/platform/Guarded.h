@@ -12,7 +12,8 @@ class TGuarded {
   TGuarded() = default;
   TGuarded(T value) : FValue(std::move(value)) {}
   TGuarded(const TGuarded& other) : FValue(other.Get()) {}
-  TGuarded& operator=(const TGuarded& other) {
+  // Safe on itself: the copy is taken under the lock before it is stored.
+  TGuarded& operator=(const TGuarded& other) {  // NOLINT(bugprone-unhandled-self-assignment)
     Set(other.Get());
     return *this;
   }

@@ -42,8 +42,10 @@ int64_t GetFileSize(const std::string& fileName) {
   struct stat status {};
   if (stat(fileName.c_str(), &status) == 0) return status.st_size;
   glob_t matches{};
-  const bool found =
-      glob(fileName.c_str(), 0, nullptr, &matches) == 0 && stat(matches.gl_pathv[0], &status) == 0;
+  // glob only reads the environment and locale, which the library never changes.
+  const bool found = glob(  // NOLINT(concurrency-mt-unsafe)
+                         fileName.c_str(), 0, nullptr, &matches) == 0 &&
+                     stat(matches.gl_pathv[0], &status) == 0;
   globfree(&matches);
   return found ? status.st_size : -1;
 }

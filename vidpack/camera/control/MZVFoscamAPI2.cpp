@@ -461,8 +461,9 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
                                            std::chrono::day(day)};
     if (!date.ok()) throw EConvertError("not a valid date");
     const int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-    clock.DoSetNowCam(days * 86400 + XML_GetValueInt(reply, "hour", 0) * 3600 +
-                          XML_GetValueInt(reply, "minute", 0) * 60 +
+    // Widened first: the camera's hour and minute are not range-checked.
+    clock.DoSetNowCam(days * 86400 + int64_t{XML_GetValueInt(reply, "hour", 0)} * 3600 +
+                          int64_t{XML_GetValueInt(reply, "minute", 0)} * 60 +
                           XML_GetValueInt(reply, "sec", 0),
                       TZVDateTimeParameter::ComputerNow());
   }
