@@ -142,8 +142,10 @@ TEST(ReceiverSound, WithAnOutputTheSoundGoesThereAndNotToTheSpeaker) {
   const std::string onSpeakers = speakers.Heard();
   EXPECT_EQ(std::ranges::count(Values16(onSpeakers), 0), onSpeakers.size() / 2);
   receiver.SetMute(true);  // the engine's, not the output's
-  PumpFor(700);
-  EXPECT_TRUE(HearsTone(heardOnPhones));
+  const size_t beforeMute = heardOnPhones.Heard().size();
+  EXPECT_TRUE(PumpUntil([&] {
+    return heardOnPhones.Heard().size() >= beforeMute + 8000 && HearsTone(heardOnPhones);
+  }));
 
   receiver.SetAudioOutput(nullptr);
   EXPECT_EQ(phones.VideoSources().Count(), 0);
