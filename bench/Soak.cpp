@@ -5,11 +5,12 @@
 // are shown in views; four are recorded, one is sent through the media server to two receivers.
 // Meanwhile the peers are killed, restarted, stalled and made to send noise, and cameras, views,
 // recorders, receivers and the sender are destroyed and made anew.
-// Each report gives the resident memory, the threads and the descriptors of this process. At the
-// end the run fails when a figure after the first report climbs above the first report's by more
-// than its margin, when the main thread stalled (a watchdog aborts it), when the descriptors and
-// threads do not come back down once the package has finalised, or when a finished recording does
-// not pass ffprobe.
+// Each report gives the resident memory, the heap in use (what the allocator has handed out and
+// not got back, which tells a leak from memory the allocator keeps for later), the threads and the
+// descriptors of this process. At the end the run fails when a figure after the first report
+// climbs above the first report's by more than its margin, when the main thread stalls (a watchdog
+// aborts it), when threads or sockets are left once the package has finalised, or when a finished
+// recording does not pass ffprobe.
 #include <vidpack/vidpack.h>
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <set>
 #include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "tests/support/Files.h"
@@ -53,6 +55,7 @@ const std::string kReceiverGUIDs[kReceivers] = {"{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBB
 
 struct TFigures {
   long RssKb = 0;
+  long HeapKb = 0;  // what the allocator has handed out and not got back
   long Threads = 0;
   long Descriptors = 0;
 };
@@ -90,7 +93,9 @@ long CountQtPoolThreads() {
 
 TFigures Measure() {
   const std::string status = ReadFile("/proc/self/status");
+  const struct mallinfo2 heap = mallinfo2();
   return {std::stol(status.substr(status.find("VmRSS:") + 6)),
+          static_cast<long>((heap.uordblks + heap.hblkhd) / 1024),
           CountEntries("/proc/self/task") - CountQtPoolThreads(),
           CountEntries("/proc/self/fd") - CountPortReservations()};
 }
@@ -275,6 +280,7 @@ class TSoak {
   void Report();
   std::string PeerUrl(int camera) const;
   void MakeSender();
+  void AddReceivers();
   int Judge();
   void Teardown();
 
@@ -332,6 +338,11 @@ void TSoak::MakeSender() {
   FSender->SetGUIDFrom(kSenderGUID);
   FSender->SetVideoSource(&FCameras[0]->Camera);
   FSender->SetActive(true);
+  AddReceivers();
+}
+
+// The media server learns from the sender whom to relay to, and forgets it when it restarts.
+void TSoak::AddReceivers() {
   for (const std::string& guid : kReceiverGUIDs) {
     FSender->SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", guid));
   }
@@ -441,7 +452,10 @@ void TSoak::Chaos() {
     }
     case 5: {  // the media server goes and comes back
       FServer->SetHTTPActive(false);
-      later(1 + FRandom() % 5, [this] { FServer->SetHTTPActive(true); });
+      later(1 + FRandom() % 5, [this] {
+        FServer->SetHTTPActive(true);
+        AddReceivers();
+      });
       break;
     }
   }
@@ -488,10 +502,10 @@ void TSoak::Report() {
     live += std::exchange(camera->Reported, camera->Frames) != camera->Frames;
   }
   for (const auto& receiver : FReceivers) received += receiver->Frames;
-  std::printf("| %2zu | %7.1f | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d | %2zu |\n",
-              FReports.size(), figures.RssKb / 1024.0, figures.Threads, figures.Descriptors,
-              frames - FLastFrames, received - FLastReceived, live, FActions, FCreated,
-              FRecordings.size());
+  std::printf("| %2zu | %7.1f | %7.1f | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d | %2zu |\n",
+              FReports.size(), figures.RssKb / 1024.0, figures.HeapKb / 1024.0, figures.Threads,
+              figures.Descriptors, frames - FLastFrames, received - FLastReceived, live, FActions,
+              FCreated, FRecordings.size());
   std::fflush(stdout);
   FLastFrames = frames;
   FLastReceived = received;
@@ -599,7 +613,8 @@ int TSoak::Judge() {
     double Margin;  // of the first report's figure, but at least Floor
     long Floor;
   };
-  const TMeasure measures[] = {{"memory (kB)", &TFigures::RssKb, 0.10, 16384},
+  const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 16384},
+                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 16384},
                                {"threads", &TFigures::Threads, 0.05, 8},
                                {"descriptors", &TFigures::Descriptors, 0.05, 16}};
   for (const TMeasure& measure : measures) {
@@ -660,9 +675,10 @@ int TSoak::Run(QApplication& app) {
     }
   });
   std::printf(
-      "| minute | RSS MB | threads | fds | camera frames | received | cameras with frames | faults "
+      "| minute | RSS MB | heap MB | threads | fds | camera frames | received | cameras with "
+      "frames | faults "
       "| "
-      "remade | recordings |\n|---|---|---|---|---|---|---|---|---|---|\n");
+      "remade | recordings |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
   Setup();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
