@@ -214,30 +214,8 @@ void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
     FFormSingleView->Close(true);
     return;
   }
-  TZVMoveZones wanted;
-  switch (key) {
-    case VK_SPACE:
-      wanted.Center = true;
-      break;
-    case VK_LEFT:
-      wanted.Left = true;
-      break;
-    case VK_RIGHT:
-      wanted.Right = true;
-      break;
-    case VK_UP:
-      wanted.Up = true;
-      break;
-    case VK_DOWN:
-      wanted.Down = true;
-      break;
-    default:
-      break;
-  }
-  // A direction that another key replaces is stopped, so that nothing keeps turning.
-  const TZVMoveZones held = std::exchange(FHeld, {});
-  StopDirections({false, held.Left && !wanted.Left, held.Up && !wanted.Up,
-                  held.Right && !wanted.Right, held.Down && !wanted.Down});
+  const TZVMoveZones wanted = ZVMoveZonesOfKey(key);
+  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
   FHeld = wanted;
   MoveStateDownButton();
   TControl::KeyDown(key, shift);

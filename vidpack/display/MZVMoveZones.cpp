@@ -6,6 +6,35 @@
 
 namespace vidpack {
 
+TZVMoveZones ZVMoveZonesOfKey(TKey key) {
+  TZVMoveZones wanted;
+  switch (key) {
+    case VK_SPACE:
+      wanted.Center = true;
+      break;
+    case VK_LEFT:
+      wanted.Left = true;
+      break;
+    case VK_RIGHT:
+      wanted.Right = true;
+      break;
+    case VK_UP:
+      wanted.Up = true;
+      break;
+    case VK_DOWN:
+      wanted.Down = true;
+      break;
+    default:
+      break;
+  }
+  return wanted;
+}
+
+TZVMoveZones ZVDroppedZones(const TZVMoveZones& held, const TZVMoveZones& wanted) {
+  return {false, held.Left && !wanted.Left, held.Up && !wanted.Up, held.Right && !wanted.Right,
+          held.Down && !wanted.Down};
+}
+
 TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y) {
   const double tan60 = std::sqrt(3.0);
   const int dv = RoundHalfEven(std::abs(x - cx) * tan60);

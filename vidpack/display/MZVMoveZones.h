@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Input.h>
 
 #include <optional>
 
@@ -17,6 +18,13 @@ struct TZVMoveZones {
 
 // The four wedges around (cx, cy); the centre is left to the caller.
 TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y);
+
+// What a key asks for: space the centre, an arrow its direction, any other key nothing.
+TZVMoveZones ZVMoveZonesOfKey(TKey key);
+
+// The directions of `held` that `wanted` does not keep, which must be stopped so that nothing
+// keeps turning.
+TZVMoveZones ZVDroppedZones(const TZVMoveZones& held, const TZVMoveZones& wanted);
 
 // The first that matches: centre home, the four diagonals, then the four straight directions.
 std::optional<TZVCamMovementEx> ZVMoveDirection(const TZVMoveZones& zones);
