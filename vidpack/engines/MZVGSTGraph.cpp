@@ -110,10 +110,10 @@ GstElement* TZVMGstreamer::Make(const char* factory, const char* name) {
 // A property that the element lacks, or that is read-only, reports its code.
 bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t value,
                                 int errorCode) {
-  GParamSpec* spec =
+  GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
-  if (spec && (spec->flags & G_PARAM_WRITABLE)) {
-    switch (g_type_fundamental(spec->value_type)) {
+  if (param && (param->flags & G_PARAM_WRITABLE)) {
+    switch (g_type_fundamental(param->value_type)) {
       case G_TYPE_BOOLEAN:
         g_object_set(element, name, gboolean(value != 0), nullptr);
         return true;
@@ -150,10 +150,10 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t v
 
 bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double value,
                                 int errorCode) {
-  GParamSpec* spec =
+  GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
-  if (spec && (spec->flags & G_PARAM_WRITABLE)) {
-    const GType type = g_type_fundamental(spec->value_type);
+  if (param && (param->flags & G_PARAM_WRITABLE)) {
+    const GType type = g_type_fundamental(param->value_type);
     if (type == G_TYPE_DOUBLE) {
       g_object_set(element, name, value, nullptr);
       return true;
@@ -169,10 +169,10 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double va
 
 bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, const std::string& value,
                                 int errorCode) {
-  GParamSpec* spec =
+  GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
-  if (spec && (spec->flags & G_PARAM_WRITABLE) &&
-      g_type_fundamental(spec->value_type) == G_TYPE_STRING) {
+  if (param && (param->flags & G_PARAM_WRITABLE) &&
+      g_type_fundamental(param->value_type) == G_TYPE_STRING) {
     g_object_set(element, name, value.c_str(), nullptr);
     return true;
   }

@@ -19,12 +19,14 @@ bool TPulseFormat::IsValid() const {
 pa_stream* NewPulseStream(TPulseConnection& connection, const TPulseFormat& format,
                           const char* title) {
   if (!format.IsValid() || !connection.IsGood()) return nullptr;
-  const pa_sample_spec spec = {.format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,
-                               .rate = static_cast<uint32_t>(format.SamplesPerSec),
-                               .channels = static_cast<uint8_t>(format.Channels)};
+  const pa_sample_spec sampleFormat = {
+      .format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,
+      .rate = static_cast<uint32_t>(format.SamplesPerSec),
+      .channels = static_cast<uint8_t>(format.Channels)};
   pa_channel_map map;
-  if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_WAVEEX)) return nullptr;
-  pa_stream* stream = pa_stream_new(connection.Context(), title, &spec, &map);
+  if (!pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_WAVEEX))
+    return nullptr;
+  pa_stream* stream = pa_stream_new(connection.Context(), title, &sampleFormat, &map);
   if (stream) {
     pa_stream_set_state_callback(
         stream, [](pa_stream*, void* data) { static_cast<TPulseConnection*>(data)->Notify(); },
