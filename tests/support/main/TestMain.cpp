@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <csignal>
 #else
 #include <QCoreApplication>
 #endif
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   // Mesa unloads its driver before the leak check, which then could not tell the driver's own
   // allocations at start-up from ours. Kept, they carry its name for the suppressions.
   dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  // Tests stop their X server under live connections, and libxcb writes to them without
+  // MSG_NOSIGNAL, as a host must expect too.
+  std::signal(SIGPIPE, SIG_IGN);
   const vidpack::test::TVirtualDisplay display;
   QApplication app(argc, argv);
 #else
