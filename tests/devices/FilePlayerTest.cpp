@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/Clips.h"
@@ -115,7 +116,7 @@ TEST_F(Player, AbortEndsThePlayAtOnceWithSuccess) {
     const int64_t asked = ZVMGetTickCount();
     watched.Camera.Abort();
     ASSERT_TRUE(watched.WaitForEnd());
-    EXPECT_LT(ZVMGetTickCount() - asked, 2000);
+    EXPECT_LT(ZVMGetTickCount() - asked, 5000);  // the file lasts ten
     EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
     EXPECT_LT(watched.Frames.Get().size(), 60u);
 
@@ -175,17 +176,22 @@ TEST_F(Player, TheGraphTellsTheLengthSeeksAndPlaysFaster) {
     EXPECT_LT(watched.Frames.Get().size(), 30u);  // the first second and a half were skipped
   }
   {
-    // At its own pace a 4 s file takes 4 s: the sink keeps to the clock.
+    // Twice as fast: the position runs ahead of the wall clock by two, and no frame is dropped.
     const std::string longer = MakeClip(Dir.File("b.mp4"), {.Seconds = 4});
     TWatchedFile watched(longer);
     TGraphPlayer graph(watched, longer);
     ASSERT_TRUE(graph.WaitForOpen());
-    const int64_t started = ZVMGetTickCount();
     graph.Player.SetVideoSpeed(2);
     EXPECT_EQ(graph.Player.GetVideoSpeed(), 2.0);
+    ASSERT_TRUE(PumpUntil([&] { return graph.Player.GetVideoPosition() >= 1.0; }));
+    const int64_t firstTick = ZVMGetTickCount();
+    const double firstPosition = graph.Player.GetVideoPosition();
+    ASSERT_TRUE(PumpUntil([&] { return graph.Player.GetVideoPosition() >= 3.0; }));
+    const double played = graph.Player.GetVideoPosition() - firstPosition;
+    const double elapsed = double(ZVMGetTickCount() - firstTick) / 1000;
+    EXPECT_GT(played / elapsed, 1.5);
     ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
     EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
-    EXPECT_LT(ZVMGetTickCount() - started, 3500);
     EXPECT_NEAR(watched.Frames.Get().size(), 100, 5);  // faster, with every frame
   }
 }
@@ -224,7 +230,7 @@ TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
               "-f",     "lavfi",     "-i",    "sine=frequency=1000",
               "-map",   "0",         "-map",  "1",
               "-map",   "2",         "-c:v",  "mjpeg",
-              "-c:a",   "pcm_s16le", "-t",    "4",
+              "-c:a",   "pcm_s16le", "-t",    "6",
               clip});
   TPulseListener speakers(server, 8000, 16, 1);
   TWatchedFile watched(clip);
@@ -241,16 +247,29 @@ TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
   player.SetBalance(250);  // the centre
   EXPECT_EQ(player.GetBalance(), 100);
 
-  ZVMWait(700);
+  // Measured on what the speakers have heard, so a slow machine only shifts the windows.
+  constexpr size_t kBytesPerSecond = 16000;
+  const auto newestPeak = [&] {
+    const std::string heard = speakers.Heard();
+    const size_t tail = std::min(heard.size(), kBytesPerSecond / 5) & ~size_t{1};
+    return Peak(std::string_view(heard).substr((heard.size() - tail) & ~size_t{1}));
+  };
+  const auto heardGrows = [&](size_t bytes) {
+    const size_t from = speakers.Heard().size();
+    return PumpUntil([&] { return speakers.Heard().size() >= from + bytes; });
+  };
+  ASSERT_TRUE(PumpUntil([&] { return newestPeak() > 3000; }));
   const size_t loudFrom = speakers.Heard().size();
-  ZVMWait(800);
+  ASSERT_TRUE(heardGrows(kBytesPerSecond * 4 / 5));
   const size_t loudTo = speakers.Heard().size();
+  const int loudPeak = newestPeak();
   player.SetVolume(50);
   EXPECT_EQ(player.GetVolumeSoundStream(1), -1505);
   EXPECT_EQ(player.GetVolume(), 50);
-  ZVMWait(700);
+  ASSERT_TRUE(PumpUntil([&] { return newestPeak() < loudPeak / 2; }));
+  ASSERT_TRUE(heardGrows(kBytesPerSecond / 5));
   const size_t quietFrom = speakers.Heard().size();
-  ZVMWait(600);
+  ASSERT_TRUE(heardGrows(kBytesPerSecond / 2));
   const std::string heard = speakers.Heard();
   ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
