@@ -187,9 +187,12 @@ TEST_F(Player, TheGraphTellsTheLengthSeeksAndPlaysFaster) {
     const int64_t firstTick = ZVMGetTickCount();
     const double firstPosition = graph.Player.GetVideoPosition();
     ASSERT_TRUE(PumpUntil([&] { return graph.Player.GetVideoPosition() >= 3.0; }));
-    const double played = graph.Player.GetVideoPosition() - firstPosition;
-    const double elapsed = double(ZVMGetTickCount() - firstTick) / 1000;
-    EXPECT_GT(played / elapsed, 1.5);
+    [[maybe_unused]] const double rate = (graph.Player.GetVideoPosition() - firstPosition) /
+                                         (double(ZVMGetTickCount() - firstTick) / 1000);
+    // A sanitizer build decodes slower than the file plays, so only a plain build can show it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_GT(rate, 1.5);
+#endif
     ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
     EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
     EXPECT_NEAR(watched.Frames.Get().size(), 100, 5);  // faster, with every frame
@@ -219,6 +222,18 @@ int Peak(std::string_view pcm) {
     peak = std::max(peak, std::abs(int(sample)));
   }
   return peak;
+}
+
+// The median of the peaks of 10 ms blocks: a tone's amplitude, deaf to the odd click or gap that a
+// busy sound server leaves.
+int Amplitude(std::string_view pcm) {
+  constexpr size_t kBlock = 160;  // bytes, 80 samples
+  std::vector<int> peaks;
+  for (size_t at = 0; at + kBlock <= pcm.size(); at += kBlock)
+    peaks.push_back(Peak(pcm.substr(at, kBlock)));
+  if (peaks.empty()) return 0;
+  std::ranges::nth_element(peaks, peaks.begin() + peaks.size() / 2);
+  return peaks[peaks.size() / 2];
 }
 
 TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
@@ -280,8 +295,8 @@ TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
   const std::string_view loud = all.substr(loudFrom & ~size_t{1}, (loudTo - loudFrom) & ~size_t{1});
   const std::string_view quiet = all.substr(quietFrom & ~size_t{1});
   EXPECT_NEAR(CrossingsPerSecond(loud), 2000, 150);  // only the second tone, 1000 Hz
-  ASSERT_GT(Peak(loud), 3000);
-  EXPECT_NEAR(double(Peak(quiet)) / Peak(loud), 0.177, 0.03);
+  ASSERT_GT(Amplitude(loud), 3000);
+  EXPECT_NEAR(double(Amplitude(quiet)) / Amplitude(loud), 0.177, 0.03);
 }
 
 }  // namespace
