@@ -88,10 +88,12 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
 
   TProcess sender(
       {CAMERA_PROGRAM, camera.URL(), std::to_string(relay.Port), kCameraGUID, kViewerGUID});
-  ASSERT_TRUE(
-      PumpUntil([&] { return recorder.IsRecording() && sound.Blocks > 0; }, 3 * kPatienceMs))
-      << frames << " frames, " << sound.Blocks << " sound blocks, recording "
-      << recorder.IsRecording();
+  // The recording begins between the first frame and the first sound this test sees.
+  ASSERT_TRUE(PumpUntil([&] { return recorder.IsRecording(); }, 3 * kPatienceMs))
+      << frames << " frames, " << sound.Blocks << " sound blocks";
+  const int64_t recording = TickCount();
+  ASSERT_TRUE(PumpUntil([&] { return sound.Blocks > 0; }))
+      << frames << " frames, " << sound.Blocks << " sound blocks";
   const int64_t start = TickCount();
   const int framesAtStart = frames;
   PumpFor(4000);
@@ -101,6 +103,11 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
       QGuiApplication::primaryScreen()->grabWindow(0, corner.x(), corner.y(), 320, 240).toImage();
   recorder.SetActive(false);
   const double seconds = (TickCount() - start) / 1000.0;
+  const double atMost = (TickCount() - recording) / 1000.0;
+  const auto expectLength = [&](double length) {
+    EXPECT_GT(length, seconds - 0.7);
+    EXPECT_LT(length, atMost + 0.7);
+  };
   EXPECT_GT(frames - framesAtStart, 25);  // the camera sends 25 a second
 
   sender.Signal(SIGTERM);
@@ -119,7 +126,7 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
   // The recording: as long as it ran, blue with its ball, and the tone.
   ASSERT_EQ(ProbeStream(file, "v:0", "width") + "x" + ProbeStream(file, "v:0", "height"),
             "320x240");
-  EXPECT_NEAR(std::stod(ProbeFormat(file, "duration")), seconds, 0.7);
+  expectLength(std::stod(ProbeFormat(file, "duration")));
   const std::string pictures = DecodePictures(file);
   const size_t frameSize = 320 * 240 * 4;
   ASSERT_GE(pictures.size(), 25 * frameSize);
@@ -129,7 +136,7 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
   EXPECT_GT(Count(last, IsWhite), 100);
 
   const int rate = std::stoi(ProbeStream(file, "a:0", "sample_rate"));
-  EXPECT_NEAR(std::stod(ProbeStream(file, "a:0", "duration")), seconds, 0.7);
+  expectLength(std::stod(ProbeStream(file, "a:0", "duration")));
   const std::string pcm = DecodeSound(file);
   ASSERT_GE(pcm.size(), static_cast<size_t>(rate) * 2 * 3);
   const TByteView middle = AsBytes(pcm).subspan(pcm.size() / 2 - rate, 2 * rate);  // a second
