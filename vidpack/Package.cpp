@@ -14,6 +14,8 @@
 
 #include <iterator>
 
+#include <malloc.h>
+
 namespace vidpack {
 namespace {
 
@@ -22,8 +24,15 @@ struct TUnit {
   void (*Stop)();
 };
 
+// Frames, pictures and packets of many sizes are freed on many threads. Once one large block has
+// gone back to the system, glibc serves blocks of that size from its heaps instead, and their holes
+// are kept for good: a process that runs for weeks grows by them. A fixed threshold sends every
+// block from 128 KB on back to the system when it is freed.
+void FixTheAllocatorsThreshold() { mallopt(M_MMAP_THRESHOLD, 128 << 10); }
+
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {
+    {FixTheAllocatorsThreshold, nullptr},
     {InitializeMainThread, FinalizeMainThread},
     {nullptr, ReleasePixelPool},
     {InitializeIJL, FinalizeIJL},
