@@ -48,6 +48,7 @@ TEST(ViewGeometry, FitsTheFrameByViewMode) {
 
   view.SetCaptionHeight(5);
   EXPECT_EQ(view.GetCaptionRect().Height(), ZVConvertFrom96DPI(10, &view));
+  EXPECT_EQ(ScreenBPP(), 32) << "the test screen is 24 bits deep, kept in 32-bit pixels";
 }
 
 class ViewPainters : public testing::TestWithParam<TZVMRenderMode> {};
@@ -221,6 +222,12 @@ TEST(ViewDecorations, DrawsTheCaptionWithoutALogin) {
   EXPECT_EQ(view.GetCaptionText(), "Door [http://door.example:8080/video.cgi?user=admin&pwd=***]");
   view.SetCaptionParts({zvccpAddress, zvccpTime});
   EXPECT_NE(view.GetCaptionText().find("] - "), std::string::npos);
+  camera.Parameters().SetAutoUpdateAlias(false);
+  camera.Parameters().SetAlias("Hall");
+  view.SetCaptionParts({zvccpAlias});
+  EXPECT_EQ(view.GetCaptionText(), "Door <Hall>");
+  view.SetCaptionParts({zvccpAlias, zvccpDate});
+  EXPECT_EQ(view.GetCaptionText().rfind("Door <Hall> - ", 0), 0u) << "the alias counts as shown";
 
   TZVCamView plain;
   plain.SetCaptionParts({zvccpDate, zvccpTime});
