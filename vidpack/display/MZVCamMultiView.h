@@ -276,8 +276,6 @@ class TZVCamMultiView : public TControl {
   void UnlockUpdates(bool allowRedraw);
   bool IsUpdateLocked() const { return FLockCounter != 0; }
   void RepaintControl();
-  // How many times cells were drawn, for tests of the batching.
-  int DrawCount() const { return FDrawCount; }
 
   // --- Events, main thread
 
@@ -377,7 +375,6 @@ class TZVCamMultiView : public TControl {
   TFont FCaptionFont;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
-  int FDrawCount = 0;
 };
 
 }  // namespace vidpack

@@ -1,7 +1,6 @@
 // How the multiview draws its cells, batches their frames, passes input to them and shows itself
 // full screen.
 #include <vidpack/display/MZVCamMultiView.h>
-#include <vidpack/display/MZVCamViewOpenGL.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -84,7 +83,6 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
     cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
   }
   cell->MarkFramePainted();
-  ++FDrawCount;
 }
 
 // A cell makes the frame's bitmap for its paint handler, which costs a copy of every new frame:
@@ -109,10 +107,10 @@ void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
   TRect video, audio;
   item.GetViewerRects(video, audio);
   if (FullWindowPainter()) {
-    auto* data = dynamic_cast<TZVCamViewPainterDataOpenGL*>(item.Viewer()->PainterData());
-    if (!data) return;
-    meter->DrawAudioViewerImg(data->imgAudioViewer);
-    data->DrawTexturedRect(data->imgAudioViewer, TZVCamViewPainterDataOpenGL::kAudioViewer, audio);
+    TZVCamViewPainterData* data = item.Viewer() ? item.Viewer()->PainterData() : nullptr;
+    if (data)
+      GetCamViewPainterFor(FCurRenderMode)
+          ->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
     return;
   }
   TCanvas& canvas = Canvas();
