@@ -6,6 +6,7 @@
 #include <vidpack/platform/FullScreenWindow.h>
 #include <vidpack/platform/Math.h>
 #include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/Screen.h>
 
 namespace vidpack {
 namespace {
@@ -18,6 +19,11 @@ int GetPowerOfTwoSize(int side) {
 }
 
 }  // namespace
+
+int ScreenBPP() {
+  static const int bitsPerPixel = TScreen().BitsPerPixel();
+  return bitsPerPixel;
+}
 
 TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   LockUpdates();

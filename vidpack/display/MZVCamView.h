@@ -46,6 +46,9 @@ std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space,
 void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
                           int space, bool fullScreen);
 
+// The screen's bits per pixel, read on first use; for hosts, the views do not need it.
+int ScreenBPP();
+
 class TZVCamView : public TControl, public IVideoViewer {
  public:
   explicit TZVCamView(TComponent* owner = nullptr);
