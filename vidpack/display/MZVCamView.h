@@ -317,6 +317,8 @@ class TZVCamView : public TControl, public IVideoViewer {
   void ApplyOptimalVideoResolution();
   int Scaled(int length96) const;
   TSearchPanelLayout LayoutSearchPanel();
+  // "Accessing camera at host:port...".
+  std::string SearchText(const TZVCamera& camera) const;
   TColor ActualSearchPanelColor() const;
   TColor ActualSearchPanelTextColor() const;
   TColor AbortButtonColor() const;
