@@ -303,5 +303,28 @@ TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
   EXPECT_EQ(item.Width(), 200);
 }
 
+// What the window shows of the control: the window cuts it, and so do controls put in later.
+TEST(MultiViewLayout, TellsWhatPartOfItIsVisible) {
+  TControl window;
+  window.SetBounds(0, 0, 400, 300);
+  TZVCamMultiView multi;
+  multi.SetParent(&window);
+  multi.SetBounds(50, 20, 500, 200);
+  TControl panel;
+  panel.SetParent(&window);
+  panel.SetBounds(300, 0, 100, 300);
+  TControl hidden;
+  hidden.SetParent(&window);
+  hidden.SetBounds(0, 0, 100, 300);
+  hidden.SetVisible(false);
+  window.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return multi.HandleAllocated(); }));
+  const QPoint origin = window.Widget()->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(multi.GetVisibleRect(), Bounds(origin.x() + 50, origin.y() + 20, 250, 200));
+  panel.SetVisible(false);
+  EXPECT_EQ(multi.GetVisibleRect(), Bounds(origin.x() + 50, origin.y() + 20, 350, 200))
+      << "the window's edge";
+}
+
 }  // namespace
 }  // namespace vidpack::test

@@ -267,6 +267,10 @@ class TZVCamMultiView : public TControl {
   bool IsFullScreenViewer() const { return FFormMultiView != nullptr; }
   bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
   TRect GetFullScreenButtonRect() const;
+  // The part of the control that its window shows on the screen, in screen coordinates: within
+  // the screen's work area and the window, less the sides that later controls of the window
+  // cover.
+  TRect GetVisibleRect() const;
   // Takes the pictures of another multiview, cell by cell.
   void AssignLastFrame(TZVCamMultiView& multiView);
 

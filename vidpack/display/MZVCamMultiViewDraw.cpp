@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/ScreenPlacement.h>
 
 namespace vidpack {
 namespace {
@@ -139,6 +140,30 @@ TRect TZVCamMultiView::GetFullScreenButtonRect() const {
   const TRect area = ClientArea();
   const auto s = [this](int length) { return ZVConvertFrom96DPI(length, this); };
   return Bounds(area.Right - s(40), area.Top + s(10), s(30), s(30));
+}
+
+TRect TZVCamMultiView::GetVisibleRect() const {
+  const TScreenPlacement placement = ScreenPlacement(*this);
+  TRect visible = placement.Client.Intersected(placement.WorkArea);
+  if (visible.IsEmpty()) return visible;
+  visible = visible.Intersected(placement.TopLevelClient);
+  if (visible.IsEmpty()) return visible;
+  // What lies over a part of it cuts that side off.
+  for (const TRect& other : placement.Later) {
+    if (!Overlap(other, visible)) continue;
+    const auto within = [](int edge, int from, int to) { return edge >= from && edge <= to; };
+    if (within(other.Left, visible.Left, visible.Right)) {
+      visible.Right = other.Left;
+    } else if (within(other.Right, visible.Left, visible.Right)) {
+      visible.Left = other.Right;
+    }
+    if (within(other.Top, visible.Top, visible.Bottom)) {
+      visible.Bottom = other.Top;
+    } else if (within(other.Bottom, visible.Top, visible.Bottom)) {
+      visible.Top = other.Bottom;
+    }
+  }
+  return visible;
 }
 
 // --- Frames and redraws
