@@ -132,7 +132,7 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   view.SetIndexFrom(1);
   const auto shows = [&](const TGUID& guid, uint16_t index, bool isCamera) {
     view.ViewerGetImageBMP(&source.Camera, isCamera ? red : green, guid, index, isCamera);
-    const bool accepted = view.IsViewerImage() == 1;
+    const bool accepted = view.GetLastImageInfo().IsViewerImage == 1;
     EXPECT_TRUE(WaitForPaint(view));
     return accepted;
   };
@@ -148,7 +148,7 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   view.LockUpdates();
   view.ViewerGetImageBMP(&source.Camera, green, EmptyGUID(), 0, true);
   PumpFor(100);
-  EXPECT_EQ(view.IsViewerImage(), 1);
+  EXPECT_EQ(view.GetLastImageInfo().IsViewerImage, 1);
   view.UnlockUpdates(false);
   EXPECT_TRUE(WaitForPaint(view));
   EXPECT_EQ(view.Canvas().GetPixel(320, 180), clLime);

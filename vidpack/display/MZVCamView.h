@@ -155,7 +155,6 @@ class TZVCamView : public TControl, public IVideoViewer {
 
   bool HasImage() const { return FHasImage; }
   bool NewFrame() const { return FNewFrame; }
-  int IsViewerImage() const { return FIsViewerImage; }
   // For a multiview that painted the cell: the next frame may come.
   void MarkFramePainted() { FIsViewerImage = 0; }
   // A picture, or frames since the video-lost timer last looked.
@@ -246,9 +245,6 @@ class TZVCamView : public TControl, public IVideoViewer {
   void ViewerSearchAnimationTimer() override;
   void ViewerDoneSearchCamera(TObject* sender, int status) override;
   void ViewerDoneControl(TObject* sender, int status) override;
-
-  // For the pixels an inch of tests; see TControl::ScaleForPPI.
-  using TControl::ScaleForPPI;
 
   // --- Events on the main thread
 
