@@ -296,7 +296,9 @@ TEST(MultiView, HandsTheFrameRateToTheChosenSource) {
 
 TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
   TZVCamMultiView multi;
+  multi.Viewers().Add();
   TZVCamViewItem& item = multi.Viewers().Add();
+  EXPECT_EQ(item.Title(), "Camera2");
   item.Viewer()->ScaleForPPI(144);
   EXPECT_EQ(item.GetActualWidth(), 240);
   item.SetBounds(Bounds(0, 0, 300, 180));
