@@ -258,6 +258,7 @@ class TZVCamMultiView : public TControl {
   TZVMRenderMode RenderMode() const { return FRenderMode; }
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
+  TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
 
   // --- Full screen
 

@@ -19,7 +19,7 @@ bool Overlap(const TRect& a, const TRect& b) {
 }  // namespace
 
 bool TZVCamMultiView::FullWindowPainter() const {
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   return FPainterData && painter && painter->IsFullWindowPainter();
 }
 
@@ -28,7 +28,7 @@ void TZVCamMultiView::Paint() { Draw(); }
 void TZVCamMultiView::Draw() {
   if (IsUpdateLocked() || IsDestroying()) return;
   TCanvas& canvas = Canvas();
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   const bool fullWindow = FullWindowPainter();
   if (fullWindow) {
     FPainterData->ShowSurface(true);
@@ -66,7 +66,7 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   HookViewerPaint(item, *cell);
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
     // The frame goes up to the card under the cell's own lock.
     const std::lock_guard lock(cell->LastFrameLock());
@@ -109,9 +109,7 @@ void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
   item.GetViewerRects(video, audio);
   if (FullWindowPainter()) {
     TZVCamViewPainterData* data = item.Viewer() ? item.Viewer()->PainterData() : nullptr;
-    if (data)
-      GetCamViewPainterFor(FCurRenderMode)
-          ->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
+    if (data) GetCurrentPainter()->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
     return;
   }
   TCanvas& canvas = Canvas();
@@ -127,9 +125,8 @@ void TZVCamMultiView::DrawButtons() {
   const int width = ZVConvertFrom96DPI(FFSBtnHot ? 5 : 4, this);
   const int space = ZVConvertFrom96DPI(5, this);
   if (FullWindowPainter()) {
-    GetCamViewPainterFor(FCurRenderMode)
-        ->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color, width, space,
-                               IsFullScreenViewer());
+    GetCurrentPainter()->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color,
+                                              width, space, IsFullScreenViewer());
   } else {
     DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
                          IsFullScreenViewer());
