@@ -147,16 +147,21 @@ TEST(MultiView, DrawsItsCellsWithOpenGL) {
   multi.SetRenderMode(zvmrmOpenGL);
   ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
   AddCell(multi, Bounds(0, 0, 200, 150), &red.Camera);
-  AddCell(multi, Bounds(150, 0, 200, 150), &blue.Camera);
+  TZVCamViewItem& metered = AddCell(multi, Bounds(150, 0, 200, 150), &blue.Camera);
+  metered.SetAudioViewer(true);
+  metered.SetAudioViewerColor(clLime);
   ShowMulti(multi, 400, 150);
   red.Camera.PlayVideoStream();
   blue.Camera.PlayVideoStream();
   const bool shown = PumpUntil(
       [&] {
         return Pixel(multi, 50, 75) == kRed && Pixel(multi, 175, 75) == kBlue &&
-               Pixel(multi, 300, 75) == kBlue;
+               Pixel(multi, 300, 75) == kBlue && Pixel(multi, 345, 2) == kGreen;
       },
       3000);
+  // The meter goes up as a texture of its own, beside the picture.
+  metered.AViewer()->GetViewerAudio(nullptr, 256);
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 345, 147) != kGreen; }, 3000)) << "a full bar";
   SaveScreenshot("multiview-opengl");
   ASSERT_TRUE(shown);
 }
@@ -203,21 +208,23 @@ TEST(MultiView, BatchesRedrawsByRefreshRate) {
   TZVCamMultiView multi;
   multi.SetBounds(0, 0, 400, 150);
   multi.SetRefreshRate(4);
+  int draws = 0;
+  multi.OnViewerPaint = [&](TObject*, TZVCamView*, int, TBitmap&, TCanvas&, bool&) { ++draws; };
   AddCell(multi, Bounds(0, 0, 200, 150), &a.Camera);
   AddCell(multi, Bounds(200, 0, 200, 150), &b.Camera);
   ShowMulti(multi, 400, 150);
   a.Camera.PlayVideoStream();
   b.Camera.PlayVideoStream();
   ASSERT_TRUE(PumpUntil([&] { return multi.Viewers()[1].Viewer()->HasImage(); }));
-  const int drawn = multi.DrawCount();
+  const int drawn = draws;
   const int frames = a.Camera.FrameIndex();
   const int64_t from = ZVMGetTickCount();
   PumpFor(2000);
   const double seconds = (ZVMGetTickCount() - from) / 1000.0;
   EXPECT_GT(a.Camera.FrameIndex() - frames, 30) << "the camera ran at its own rate";
   // Two cells, four times a second, and one paint of the whole control at most.
-  EXPECT_LE(multi.DrawCount() - drawn, 2 * 4 * (seconds + 0.5) + 2);
-  EXPECT_GT(multi.DrawCount() - drawn, 4);
+  EXPECT_LE(draws - drawn, 2 * 4 * (seconds + 0.5) + 2);
+  EXPECT_GT(draws - drawn, 4);
 }
 
 TEST(MultiViewLayout, ScalesAlignsAnchorsAndConvertsPixels) {
@@ -289,11 +296,36 @@ TEST(MultiView, HandsTheFrameRateToTheChosenSource) {
 
 TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
   TZVCamMultiView multi;
+  multi.Viewers().Add();
   TZVCamViewItem& item = multi.Viewers().Add();
+  EXPECT_EQ(item.Title(), "Camera2");
   item.Viewer()->ScaleForPPI(144);
   EXPECT_EQ(item.GetActualWidth(), 240);
   item.SetBounds(Bounds(0, 0, 300, 180));
   EXPECT_EQ(item.Width(), 200);
+}
+
+// What the window shows of the control: the window cuts it, and so do controls put in later.
+TEST(MultiViewLayout, TellsWhatPartOfItIsVisible) {
+  TControl window;
+  window.SetBounds(0, 0, 400, 300);
+  TZVCamMultiView multi;
+  multi.SetParent(&window);
+  multi.SetBounds(50, 20, 500, 200);
+  TControl panel;
+  panel.SetParent(&window);
+  panel.SetBounds(300, 0, 100, 300);
+  TControl hidden;
+  hidden.SetParent(&window);
+  hidden.SetBounds(0, 0, 100, 300);
+  hidden.SetVisible(false);
+  window.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return multi.HandleAllocated(); }));
+  const QPoint origin = window.Widget()->mapToGlobal(QPoint(0, 0));
+  EXPECT_EQ(multi.GetVisibleRect(), Bounds(origin.x() + 50, origin.y() + 20, 250, 200));
+  panel.SetVisible(false);
+  EXPECT_EQ(multi.GetVisibleRect(), Bounds(origin.x() + 50, origin.y() + 20, 350, 200))
+      << "the window's edge";
 }
 
 }  // namespace

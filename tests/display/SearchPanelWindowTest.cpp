@@ -61,6 +61,10 @@ TEST(ViewSearchPanel, AnimatesFromTheCamerasCountersWhileItSearches) {
     }
     EXPECT_NE(shots[0], shots[1]) << "the icon moved with the counter";
     EXPECT_NE(shots[1], shots[2]);
+    TZVCamView late;
+    late.SetVideoSource(&camera);
+    EXPECT_TRUE(late.IsCameraSearchPanelVisible()) << "a view that comes during the search";
+    late.SetVideoSource(nullptr);
     SaveScreenshot(newStyle ? "view-search-running-modern" : "view-search-running-classic");
 
     const int ended = completed + 1;

@@ -41,8 +41,8 @@ uint32_t ScreenPixel(const TZVCamView& view, int x, int y) {
   return shot.pixel(0, 0) & 0xFFFFFF;
 }
 
-bool WaitForPaint(const TZVCamView& view) {
-  return PumpUntil([&] { return view.IsViewerImage() == 0; });
+bool WaitForPaint(TZVCamView& view) {
+  return PumpUntil([&] { return view.GetLastImageInfo().IsViewerImage == 0; });
 }
 
 }  // namespace vidpack::test

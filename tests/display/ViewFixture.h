@@ -28,6 +28,6 @@ void ShowAt(TZVCamView& view, const TRect& bounds);
 uint32_t ScreenPixel(const TZVCamView& view, int x, int y);
 
 // Until the view has painted what it took.
-[[nodiscard]] bool WaitForPaint(const TZVCamView& view);
+[[nodiscard]] bool WaitForPaint(TZVCamView& view);
 
 }  // namespace vidpack::test

@@ -48,6 +48,7 @@ TEST(ViewGeometry, FitsTheFrameByViewMode) {
 
   view.SetCaptionHeight(5);
   EXPECT_EQ(view.GetCaptionRect().Height(), ZVConvertFrom96DPI(10, &view));
+  EXPECT_EQ(ScreenBPP(), 32) << "the test screen is 24 bits deep, kept in 32-bit pixels";
 }
 
 class ViewPainters : public testing::TestWithParam<TZVMRenderMode> {};
@@ -131,7 +132,7 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   view.SetIndexFrom(1);
   const auto shows = [&](const TGUID& guid, uint16_t index, bool isCamera) {
     view.ViewerGetImageBMP(&source.Camera, isCamera ? red : green, guid, index, isCamera);
-    const bool accepted = view.IsViewerImage() == 1;
+    const bool accepted = view.GetLastImageInfo().IsViewerImage == 1;
     EXPECT_TRUE(WaitForPaint(view));
     return accepted;
   };
@@ -147,7 +148,7 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   view.LockUpdates();
   view.ViewerGetImageBMP(&source.Camera, green, EmptyGUID(), 0, true);
   PumpFor(100);
-  EXPECT_EQ(view.IsViewerImage(), 1);
+  EXPECT_EQ(view.GetLastImageInfo().IsViewerImage, 1);
   view.UnlockUpdates(false);
   EXPECT_TRUE(WaitForPaint(view));
   EXPECT_EQ(view.Canvas().GetPixel(320, 180), clLime);
@@ -221,6 +222,12 @@ TEST(ViewDecorations, DrawsTheCaptionWithoutALogin) {
   EXPECT_EQ(view.GetCaptionText(), "Door [http://door.example:8080/video.cgi?user=admin&pwd=***]");
   view.SetCaptionParts({zvccpAddress, zvccpTime});
   EXPECT_NE(view.GetCaptionText().find("] - "), std::string::npos);
+  camera.Parameters().SetAutoUpdateAlias(false);
+  camera.Parameters().SetAlias("Hall");
+  view.SetCaptionParts({zvccpAlias});
+  EXPECT_EQ(view.GetCaptionText(), "Door <Hall>");
+  view.SetCaptionParts({zvccpAlias, zvccpDate});
+  EXPECT_EQ(view.GetCaptionText().rfind("Door <Hall> - ", 0), 0u) << "the alias counts as shown";
 
   TZVCamView plain;
   plain.SetCaptionParts({zvccpDate, zvccpTime});

@@ -18,7 +18,9 @@ constexpr int kAudioStrip = 10;
 // --- The cell
 
 TZVCamViewItem::TZVCamViewItem(TZVCamMultiView& multiView, int index)
-    : FMultiView(multiView), FTitle("Camera" + std::to_string(index + 1)) {}
+    : FMultiView(multiView), FTitle(mzvmsgCamera) {
+  FTitle.replace(FTitle.find("%d"), 2, std::to_string(index + 1));
+}
 
 TZVCamViewItem::~TZVCamViewItem() = default;
 

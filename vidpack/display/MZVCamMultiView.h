@@ -258,6 +258,7 @@ class TZVCamMultiView : public TControl {
   TZVMRenderMode RenderMode() const { return FRenderMode; }
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
+  TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
 
   // --- Full screen
 
@@ -267,6 +268,10 @@ class TZVCamMultiView : public TControl {
   bool IsFullScreenViewer() const { return FFormMultiView != nullptr; }
   bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
   TRect GetFullScreenButtonRect() const;
+  // The part of the control that its window shows on the screen, in screen coordinates: within
+  // the screen's work area and the window, less the sides that later controls of the window
+  // cover.
+  TRect GetVisibleRect() const;
   // Takes the pictures of another multiview, cell by cell.
   void AssignLastFrame(TZVCamMultiView& multiView);
 
@@ -276,8 +281,6 @@ class TZVCamMultiView : public TControl {
   void UnlockUpdates(bool allowRedraw);
   bool IsUpdateLocked() const { return FLockCounter != 0; }
   void RepaintControl();
-  // How many times cells were drawn, for tests of the batching.
-  int DrawCount() const { return FDrawCount; }
 
   // --- Events, main thread
 
@@ -377,7 +380,6 @@ class TZVCamMultiView : public TControl {
   TFont FCaptionFont;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
-  int FDrawCount = 0;
 };
 
 }  // namespace vidpack

@@ -1,11 +1,11 @@
 // How the multiview draws its cells, batches their frames, passes input to them and shows itself
 // full screen.
 #include <vidpack/display/MZVCamMultiView.h>
-#include <vidpack/display/MZVCamViewOpenGL.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/ScreenPlacement.h>
 
 namespace vidpack {
 namespace {
@@ -19,7 +19,7 @@ bool Overlap(const TRect& a, const TRect& b) {
 }  // namespace
 
 bool TZVCamMultiView::FullWindowPainter() const {
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   return FPainterData && painter && painter->IsFullWindowPainter();
 }
 
@@ -28,7 +28,7 @@ void TZVCamMultiView::Paint() { Draw(); }
 void TZVCamMultiView::Draw() {
   if (IsUpdateLocked() || IsDestroying()) return;
   TCanvas& canvas = Canvas();
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   const bool fullWindow = FullWindowPainter();
   if (fullWindow) {
     FPainterData->ShowSurface(true);
@@ -66,7 +66,7 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   HookViewerPaint(item, *cell);
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
-  const TZVCamViewPainter* painter = GetCamViewPainterFor(FCurRenderMode);
+  const TZVCamViewPainter* painter = GetCurrentPainter();
   if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
     // The frame goes up to the card under the cell's own lock.
     const std::lock_guard lock(cell->LastFrameLock());
@@ -84,7 +84,6 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
     cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
   }
   cell->MarkFramePainted();
-  ++FDrawCount;
 }
 
 // A cell makes the frame's bitmap for its paint handler, which costs a copy of every new frame:
@@ -109,10 +108,8 @@ void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
   TRect video, audio;
   item.GetViewerRects(video, audio);
   if (FullWindowPainter()) {
-    auto* data = dynamic_cast<TZVCamViewPainterDataOpenGL*>(item.Viewer()->PainterData());
-    if (!data) return;
-    meter->DrawAudioViewerImg(data->imgAudioViewer);
-    data->DrawTexturedRect(data->imgAudioViewer, TZVCamViewPainterDataOpenGL::kAudioViewer, audio);
+    TZVCamViewPainterData* data = item.Viewer() ? item.Viewer()->PainterData() : nullptr;
+    if (data) GetCurrentPainter()->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
     return;
   }
   TCanvas& canvas = Canvas();
@@ -128,9 +125,8 @@ void TZVCamMultiView::DrawButtons() {
   const int width = ZVConvertFrom96DPI(FFSBtnHot ? 5 : 4, this);
   const int space = ZVConvertFrom96DPI(5, this);
   if (FullWindowPainter()) {
-    GetCamViewPainterFor(FCurRenderMode)
-        ->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color, width, space,
-                               IsFullScreenViewer());
+    GetCurrentPainter()->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color,
+                                              width, space, IsFullScreenViewer());
   } else {
     DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
                          IsFullScreenViewer());
@@ -141,6 +137,30 @@ TRect TZVCamMultiView::GetFullScreenButtonRect() const {
   const TRect area = ClientArea();
   const auto s = [this](int length) { return ZVConvertFrom96DPI(length, this); };
   return Bounds(area.Right - s(40), area.Top + s(10), s(30), s(30));
+}
+
+TRect TZVCamMultiView::GetVisibleRect() const {
+  const TScreenPlacement placement = ScreenPlacement(*this);
+  TRect visible = placement.Client.Intersected(placement.WorkArea);
+  if (visible.IsEmpty()) return visible;
+  visible = visible.Intersected(placement.TopLevelClient);
+  if (visible.IsEmpty()) return visible;
+  // What lies over a part of it cuts that side off.
+  for (const TRect& other : placement.Later) {
+    if (!Overlap(other, visible)) continue;
+    const auto within = [](int edge, int from, int to) { return edge >= from && edge <= to; };
+    if (within(other.Left, visible.Left, visible.Right)) {
+      visible.Right = other.Left;
+    } else if (within(other.Right, visible.Left, visible.Right)) {
+      visible.Left = other.Right;
+    }
+    if (within(other.Top, visible.Top, visible.Bottom)) {
+      visible.Bottom = other.Top;
+    } else if (within(other.Bottom, visible.Top, visible.Bottom)) {
+      visible.Top = other.Bottom;
+    }
+  }
+  return visible;
 }
 
 // --- Frames and redraws

@@ -6,6 +6,7 @@
 #include <vidpack/platform/FullScreenWindow.h>
 #include <vidpack/platform/Math.h>
 #include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/Screen.h>
 
 namespace vidpack {
 namespace {
@@ -18,6 +19,11 @@ int GetPowerOfTwoSize(int side) {
 }
 
 }  // namespace
+
+int ScreenBPP() {
+  static const int bitsPerPixel = TScreen().BitsPerPixel();
+  return bitsPerPixel;
+}
 
 TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   LockUpdates();
@@ -111,7 +117,9 @@ void TZVCamView::SetVideoSource(TZVVideoSource* value) {
   }
   if (const TZVCamera* camera = GetCamera()) {
     FHasImage = camera->IsVideoPlaying();
-    FCameraSearchPanelVisible = false;
+    // A view given a camera in the middle of its search shows the search too.
+    FCameraSearchPanelVisible = camera->IsSearchCamera() && FShowCameraSearch;
+    if (FCameraSearchPanelVisible) FTxtCameraSearch = SearchText(*camera);
   } else {
     FHasImage = false;
     FCameraSearchPanelVisible = false;
@@ -454,14 +462,17 @@ void TZVCamView::ViewerSearchCamera(TObject* /*sender*/) {
   ClearLastFrame(true);
   const TZVCamera* camera = GetCamera();
   if (!camera || camera->CameraHost().empty()) return;
-  std::string address = camera->CameraHost();
-  if (camera->CameraPort() != 0) address += ":" + std::to_string(camera->CameraPort());
-  FTxtCameraSearch = ZVMGetMessage(FLanguage, zvmmAccessingCamera);
-  if (const size_t at = FTxtCameraSearch.find("%s"); at != std::string::npos) {
-    FTxtCameraSearch.replace(at, 2, address);
-  }
+  FTxtCameraSearch = SearchText(*camera);
   FCameraSearchPanelVisible = FShowCameraSearch;
   Repaint();
+}
+
+std::string TZVCamView::SearchText(const TZVCamera& camera) const {
+  std::string address = camera.CameraHost();
+  if (camera.CameraPort() != 0) address += ":" + std::to_string(camera.CameraPort());
+  std::string text = ZVMGetMessage(FLanguage, zvmmAccessingCamera);
+  if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
+  return text;
 }
 
 void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {

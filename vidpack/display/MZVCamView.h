@@ -46,6 +46,9 @@ std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space,
 void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
                           int space, bool fullScreen);
 
+// The screen's bits per pixel, read on first use; for hosts, the views do not need it.
+int ScreenBPP();
+
 class TZVCamView : public TControl, public IVideoViewer {
  public:
   explicit TZVCamView(TComponent* owner = nullptr);
@@ -152,7 +155,6 @@ class TZVCamView : public TControl, public IVideoViewer {
 
   bool HasImage() const { return FHasImage; }
   bool NewFrame() const { return FNewFrame; }
-  int IsViewerImage() const { return FIsViewerImage; }
   // For a multiview that painted the cell: the next frame may come.
   void MarkFramePainted() { FIsViewerImage = 0; }
   // A picture, or frames since the video-lost timer last looked.
@@ -244,9 +246,6 @@ class TZVCamView : public TControl, public IVideoViewer {
   void ViewerDoneSearchCamera(TObject* sender, int status) override;
   void ViewerDoneControl(TObject* sender, int status) override;
 
-  // For the pixels an inch of tests; see TControl::ScaleForPPI.
-  using TControl::ScaleForPPI;
-
   // --- Events on the main thread
 
   TNotifyEvent OnChangeFocus;
@@ -314,6 +313,8 @@ class TZVCamView : public TControl, public IVideoViewer {
   void ApplyOptimalVideoResolution();
   int Scaled(int length96) const;
   TSearchPanelLayout LayoutSearchPanel();
+  // "Accessing camera at host:port...".
+  std::string SearchText(const TZVCamera& camera) const;
   TColor ActualSearchPanelColor() const;
   TColor ActualSearchPanelTextColor() const;
   TColor AbortButtonColor() const;

@@ -47,7 +47,7 @@ TRect CentredVertically(const TRect& rect, const TRect& panel, int dx) {
 
 std::string TZVCamView::GetCaptionText() const {
   std::string text = FTitle;
-  const TZVCamera* camera = GetCamera();
+  TZVCamera* camera = GetCamera();
   if (!camera) {
     if (!FVideoSource) return text;
     if (FCaptionParts.Contains(zvccpDate)) {
@@ -93,14 +93,24 @@ std::string TZVCamView::GetCaptionText() const {
     }
     text = std::string(Trim(text));
   }
+  // A file shows its name in place of the camera's alias.
+  bool alias = false;
+  if (FCaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
+    const std::string name = camera->Parameters().Alias();
+    if (!name.empty()) {
+      text = std::string(Trim(text + " <" + name + ">"));
+      alias = true;
+    }
+  }
+  const bool separated = address || alias;
   if (FCaptionParts.Contains(zvccpDate)) {
-    if (address) text += " - ";
+    if (separated) text += " - ";
     text += NowText("%x");
   }
   if (FCaptionParts.Contains(zvccpTime)) {
     if (FCaptionParts.Contains(zvccpDate)) {
       text += " ";
-    } else if (address) {
+    } else if (separated) {
       text += " - ";
     }
     text += NowText("%X");

@@ -1,5 +1,6 @@
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVCamViewOpenGL.h>
+#include <vidpack/display/MZVMicrophoneViewer.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/GLSurface.h>
@@ -285,6 +286,16 @@ void TZVCamViewPainterOpenGL::DrawWithBG(int x, int y, const TRect& clipRect, TC
   if (color != clNone) FillRect(viewer.GetClientArea().Moved(x, y), color);
   UpdateBitmaps(viewer, static_cast<TZVCamViewPainterDataOpenGL&>(data));
   DrawTo(x, y, clipRect, viewer, data);
+}
+
+void TZVCamViewPainterOpenGL::DrawAudioTo(int x, int y, const TRect&,
+                                          TZVMicrophoneView& audioViewer,
+                                          TZVCamViewPainterData& data) const {
+  auto& gl = static_cast<TZVCamViewPainterDataOpenGL&>(data);
+  TZVMBitmap& image = gl.imgAudioViewer;
+  audioViewer.DrawAudioViewerImg(image);
+  gl.DrawTexturedRect(image, TZVCamViewPainterDataOpenGL::kAudioViewer,
+                      Bounds(x, y, image.Width(), image.Height()));
 }
 
 void TZVCamViewPainterOpenGL::DrawCircle(TZVCamViewPainterData&, TColor color,

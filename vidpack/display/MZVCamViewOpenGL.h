@@ -90,6 +90,8 @@ class TZVCamViewPainterOpenGL : public TZVCamViewPainter {
 
   void DrawTo(int x, int y, const TRect& clipRect, TZVCamView& viewer,
               TZVCamViewPainterData& data) const override;
+  void DrawAudioTo(int x, int y, const TRect& clipRect, TZVMicrophoneView& audioViewer,
+                   TZVCamViewPainterData& data) const override;
   void DrawWithBG(int x, int y, const TRect& clipRect, TColor color, TZVCamView& viewer,
                   TZVCamViewPainterData& data) const override;
   void Draw(TZVCamView& viewer, TZVCamViewPainterData& data) const override;

@@ -15,6 +15,7 @@ namespace vidpack {
 
 class TControl;
 class TZVCamView;
+class TZVMicrophoneView;
 
 class TZVCamViewPainterData {
  public:
@@ -47,6 +48,10 @@ class TZVCamViewPainter {
   // Draws a view or a cell with its client coordinates moved by (x, y).
   virtual void DrawTo(int /*x*/, int /*y*/, const TRect& /*clipRect*/, TZVCamView& /*viewer*/,
                       TZVCamViewPainterData& /*data*/) const {}
+  // Draws a cell's audio level meter with its top-left at (x, y).
+  virtual void DrawAudioTo(int /*x*/, int /*y*/, const TRect& /*clipRect*/,
+                           TZVMicrophoneView& /*audioViewer*/,
+                           TZVCamViewPainterData& /*data*/) const {}
   // Fills a cell's client area with `color` (unless clNone), then draws it as DrawTo does.
   virtual void DrawWithBG(int /*x*/, int /*y*/, const TRect& /*clipRect*/, TColor /*color*/,
                           TZVCamView& /*viewer*/, TZVCamViewPainterData& /*data*/) const {}
