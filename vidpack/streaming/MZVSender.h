@@ -164,10 +164,9 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   void SendCmd(TZVCmd cmd, const std::string& guidTo = "", const std::string& guidGroup = "",
                uint16_t mediaIndex = 0);
 
-  // Each returns when what is pending has been written or lost. The main thread runs synchronised
-  // calls meanwhile, whatever `isProcessMessages` says.
-  void WaitForSendCmd(bool isProcessMessages = true, uint16_t mediaIndex = 0,
-                      bool ignoreDestroying = false);
+  // Each returns when what is pending has been written or lost; the main thread runs synchronised
+  // calls meanwhile. While the sender is being destroyed they return at once, unless told not to.
+  void WaitForSendCmd(uint16_t mediaIndex = 0, bool ignoreDestroying = false);
   void WaitSendUserData(uint16_t mediaIndex = 0) { WaitForPending(kDataUser, mediaIndex); }
   void WaitSendFileData(uint16_t mediaIndex = 0) { WaitForPending(kDataFile, mediaIndex); }
 
@@ -223,8 +222,8 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   // --- Pacing, for a whole data type, as when a media server reports a full buffer. False or
   // nothing for an unknown type.
 
-  bool SpeedDown(uint16_t dataType, uint16_t mediaIndex = 0);
-  bool SpeedUp(uint16_t dataType, uint16_t mediaIndex = 0);
+  bool SpeedDown(uint16_t dataType);
+  bool SpeedUp(uint16_t dataType);
   void RestoreSpeed();
   std::optional<TZVSendParam> UpdateSendParam(uint16_t dataType) const;
 
