@@ -45,9 +45,14 @@ class TZVListGUID {
   std::map<TGUID, TItem> FItems;
 };
 
+// A client's record with the relays that serve it, by the bit of the type.
+struct TZVClientRecord : TZVMediaServerSenderItem {
+  std::array<std::shared_ptr<TZVClientRedirect>, 5> Relays;
+};
+
 struct TZVMediaServer::TRegistry {
   TZVListGUID<TZVMediaServerGUIDItem> ListReceivers;
-  TZVListGUID<TZVMediaServerSenderItem> ListAllowedSenders;
+  TZVListGUID<TZVClientRecord> ListAllowedSenders;
   TZVListGUID<TZVMediaServerGroupItem> ListGroups;
   // Relays that have ended or were stopped, not yet joined.
   std::vector<std::shared_ptr<TZVClientRedirect>> Retired;
