@@ -8,10 +8,25 @@
 
 #include <array>
 #include <deque>
+#include <map>
 
 namespace vidpack {
 
 using TSharedBytes = std::shared_ptr<const TBytes>;
+
+// The bus messages of the server.
+inline constexpr int WM_ZV_RESTART_SERVER = 1024;
+inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
+inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
+
+// What a limit notice carries.
+struct TZVBufferInfo {
+  TGUID nGUID;
+  uint16_t DataType = 0;
+  int BufferSize = 0;
+  int MaxSize = 0;
+  TZVKindLimit KindLimit = zvmklWarrning;
+};
 
 // Records by GUID, listed in the order of their 16 bytes.
 template <class TItem>
