@@ -282,7 +282,7 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
 
   int64_t GetStartTickCount();
   int64_t GetTickCountSinceStart() override;
-  void SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+  void SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                       uint16_t videoIndex) override;
   void SenderGetAudio(TObject* sender, const TZVAudioBlock& block) override;
   void UpdateProxy() override { Reconnect(); }

@@ -35,7 +35,7 @@ int TZVCamSender::FindAudioIndex(const TObject* source) const {
   return IndexOf(FSources.Get(), &TZVMediaSourceLink::AudioSource, source);
 }
 
-void TZVCamSender::SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                                   uint16_t videoIndex) {
   if (IsDesigning() || !Sends(zvmtVideo) || frame.IsEmpty()) return;
   const TLinks links = FSources.Get();
@@ -58,12 +58,15 @@ void TZVCamSender::SenderGetImage(TObject* sender, const TZVMBitmap& frame, cons
     item.Info.VideoInfo.Encoding = encoding;
     return HandOver(std::move(item));
   };
-  FImageInfos->GetImageInfo(item.GUIDFrom, index)
-      ->Encode({ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
-                FEncoder.Get(),
-                {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
-                rewrite,
-                send});
+  TZVEncodeJob job = {
+      ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
+      FEncoder.Get(),
+      {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
+      rewrite,
+      send};
+  FImageInfos->GetImageInfo(item.GUIDFrom, index)->Encode(job);
+  // The consumers after this one get the picture scaled and blurred as it was sent.
+  frame = std::move(job.Frame);
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
