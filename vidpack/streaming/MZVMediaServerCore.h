@@ -51,7 +51,6 @@ class TZVListGUID {
     return GetGUID(guid, isNew);
   }
   void FreeGUID(const TGUID& guid) { FItems.erase(guid); }
-  size_t CountItem() const { return FItems.size(); }
   auto begin() { return FItems.begin(); }
   auto end() { return FItems.end(); }
   void Clear() { FItems.clear(); }
@@ -105,7 +104,6 @@ class TZVClientRedirect final : public TZVBaseThread {
   int AddData(const TZVRelayPiece& piece);
   // False when another live connection is bound to it.
   bool Bind(const std::shared_ptr<TZVConnection>& connection);
-  bool IsBoundTo(const TZVConnection& connection) const;
   // The connection is polling.
   void Poll() { Event.SetEvent(); }
   void Abort() override;
@@ -113,9 +111,6 @@ class TZVClientRedirect final : public TZVBaseThread {
   void StopFor(const TZVConnection& asker);
   // True after Abort or the server's stop, when no disconnect commands are sent.
   bool IsStopped() const { return FIsStopped; }
-  int64_t BufferedSize() const;
-  bool IsFileBuffer() const { return FFile != nullptr; }
-  const std::string& FileName() const { return FFileName; }
 
  private:
   void Execute() override;
