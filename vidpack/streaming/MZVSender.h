@@ -27,16 +27,6 @@ struct TZVSendParam {
   uint32_t Interval = 0;    // the pause after each, in milliseconds
 };
 
-// How video is coded; the sender's properties of the same names.
-struct TZVEncoderSettings {
-  TZVEncodingType Encoding = zvetJPEG;
-  int CompressionQuality = 90;
-  bool FilterBlur = false;
-  uint32_t FullFrameInterval = 25;
-  uint16_t FrameDifferenceInterval = 0;
-  TZVMotionSettings Motion;
-};
-
 class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyProperty {
  public:
   explicit TZVCamSender(TComponent* owner = nullptr);
@@ -112,21 +102,21 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
 
   // --- Video coding
 
-  TZVEncodingType Encoding() const { return FEncoder.Get().Encoding; }
+  TZVEncodingType Encoding() const;
   void SetEncoding(TZVEncodingType value);
   // 1 to 100.
-  int CompressionQuality() const { return FEncoder.Get().CompressionQuality; }
+  int CompressionQuality() const;
   void SetCompressionQuality(int value);
   TZVVideoResolution VideoResolution() const { return FVideoResolution; }
   void SetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
 
   // The rest is for the change encodings. A key frame follows this many frames; 0 for no limit.
-  uint32_t FullFrameInterval() const { return FEncoder.Get().FullFrameInterval; }
+  uint32_t FullFrameInterval() const;
   void SetFullFrameInterval(uint32_t value);
   // Above 0, regions travel as differences, and a key frame follows this many frames.
-  uint16_t FrameDifferenceInterval() const { return FEncoder.Get().FrameDifferenceInterval; }
+  uint16_t FrameDifferenceInterval() const;
   void SetFrameDifferenceInterval(uint16_t value);
-  bool FilterBlur() const { return FEncoder.Get().FilterBlur; }
+  bool FilterBlur() const;
   void SetFilterBlur(bool value);
   // TZVMotionSettings explains these.
   int MinChangeAreaSize() const { return Motion().MinChangeAreaSize; }
@@ -297,7 +287,7 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   friend class TZVMediaSourceCollection;
 
   static void StoreGUID(TGuarded<std::string>& setting, std::string value);
-  TZVMotionSettings Motion() const { return FEncoder.Get().Motion; }
+  TZVMotionSettings Motion() const;
   template <class T>
   void StoreMotion(T TZVMotionSettings::*setting, T value);
 
@@ -339,7 +329,6 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   TZVMediaSourceCollection FExtraSources{*this};
   TGuarded<std::vector<TZVMediaSourceLink>> FSources;  // by media index, for the sources' threads
 
-  TGuarded<TZVEncoderSettings> FEncoder;
   std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
   std::atomic<int64_t> FStartTick = 0;
   std::atomic<int64_t> FLastVideoTime = 0;

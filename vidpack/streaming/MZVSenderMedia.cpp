@@ -60,7 +60,7 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
   };
   TZVEncodeJob job = {
       ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
-      FEncoder.Get(),
+      FCore->Encoder.Get(),
       {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
       rewrite,
       send};
@@ -99,31 +99,41 @@ void TZVCamSender::NeedSendFullFrameByGUID(const std::string& guid) {
   FImageInfos->SetNeedSendFullFrame(StringToGUIDA(guid));
 }
 
+TZVEncodingType TZVCamSender::Encoding() const { return FCore->Encoder.Get().Encoding; }
+int TZVCamSender::CompressionQuality() const { return FCore->Encoder.Get().CompressionQuality; }
+uint32_t TZVCamSender::FullFrameInterval() const { return FCore->Encoder.Get().FullFrameInterval; }
+uint16_t TZVCamSender::FrameDifferenceInterval() const {
+  return FCore->Encoder.Get().FrameDifferenceInterval;
+}
+bool TZVCamSender::FilterBlur() const { return FCore->Encoder.Get().FilterBlur; }
+TZVMotionSettings TZVCamSender::Motion() const { return FCore->Encoder.Get().Motion; }
+
 void TZVCamSender::SetEncoding(TZVEncodingType value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
   NeedSendFullFrame();
 }
 
 void TZVCamSender::SetCompressionQuality(int value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.CompressionQuality = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.CompressionQuality = value; });
 }
 
 void TZVCamSender::SetFullFrameInterval(uint32_t value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FullFrameInterval = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.FullFrameInterval = value; });
 }
 
 void TZVCamSender::SetFrameDifferenceInterval(uint16_t value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FrameDifferenceInterval = value; });
+  FCore->Encoder.With(
+      [&](TZVEncoderSettings& settings) { settings.FrameDifferenceInterval = value; });
   NeedSendFullFrame();
 }
 
 void TZVCamSender::SetFilterBlur(bool value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
 }
 
 template <class T>
 void TZVCamSender::StoreMotion(T TZVMotionSettings::*setting, T value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
   NeedSendFullFrame();
 }
 
