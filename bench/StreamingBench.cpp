@@ -138,7 +138,8 @@ VIDPACK_COMPARISON(StreamedVideo) {
   const TClock::time_point start = TClock::now();
   const double cpu = Paced([&] {
     sent = TClock::now();
-    sender.SenderGetImage(nullptr, frame, {}, 0);
+    TZVMBitmap handed = frame;  // shares the pixels
+    sender.SenderGetImage(nullptr, handed, {}, 0);
   });
   const double seconds = MillisecondsSince(start) / 1000;
   receiver.SetActive(false);

@@ -105,9 +105,12 @@ TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
   EXPECT_EQ(Sha256Of(bob.File("big.bin")), Sha256Of(content));
   EXPECT_EQ(Sha256Of(carol.File("big.bin")), Sha256Of(content));
 
+  // A copy of the record that the host holds keeps no relay, nor its buffer, alive.
+  bool isNew = false;
+  const TZVMediaServerSenderItem record = server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
+  EXPECT_TRUE(record.ClientRedirect[std::countr_zero(kDataFile)]);
   server.Server.SetHTTPActive(false);
   EXPECT_FALSE(FileExists(buffer));
-  bool isNew = false;
   server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
   EXPECT_TRUE(isNew);
 }
@@ -381,7 +384,7 @@ say("served")
              std::to_string(kGuids));
   EXPECT_EQ(peer.ReadLine(60000), "served");
   bool isNew = false;
-  EXPECT_FALSE(server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew).ClientRedirect[3] == nullptr);
+  EXPECT_TRUE(server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew).ClientRedirect[3]);
   server.Server.GetGroupGUID(StringToGUIDA("{11111111-1111-1111-1111-111111111111}"), isNew);
   EXPECT_TRUE(isNew) << "a leave made a group";
   for (int i = 1; i <= 3; ++i) {

@@ -13,8 +13,10 @@ TPeer::TPeer(int port, const std::string& script, const std::string& argument)
                 "import sys; sys.path.insert(0, sys.argv[3]); from peer import *\n" + script,
                 std::to_string(port), argument, SourceFile("tests/streaming")}) {}
 
-void TTestSource::Deliver(const TZVMBitmap& frame) {
+void TTestSource::Deliver(TZVMBitmap frame) {
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderGetImage(this, frame, {}, 0); });
+  CamRecorders().ForEach(
+      [&](IMediaRecorder& recorder) { recorder.RecorderGetImage(this, frame, {}, 0); });
 }
 
 TZVMBitmap Scene(int width, int height, int x) {

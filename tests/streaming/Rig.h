@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "tests/support/Consumers.h"
 #include "tests/support/Files.h"
 #include "tests/support/Network.h"
 #include "tests/support/Process.h"
@@ -28,7 +29,8 @@ class TTestSource : public TZVVideoSource {
  public:
   ~TTestSource() override { BeginDestroy(); }
   void Abort() override {}
-  void Deliver(const TZVMBitmap& frame);
+  // To the senders, then to the recorders, as a camera does.
+  void Deliver(TZVMBitmap frame);
 };
 
 // A gradient with a red square of 40 pixels at (x, 30).

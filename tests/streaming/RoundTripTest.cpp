@@ -55,11 +55,15 @@ TEST(RoundTrip, BlursChangeFramesAndShowsTheDetectorsMaskInTestMode) {
   TPair pair;
   pair.Sender.SetEncoding(zvetBMPChange);
   pair.Sender.SetFilterBlur(true);
+  TSpyConsumer recorder;
+  pair.Source.RegisterCamRecorder(&recorder);
   TZVMBitmap dot(64, 64);
   dot.ScanLine(10)[10] = 0x5A1209;
   const TZVMBitmap blurred = pair.Carry(dot);
   EXPECT_EQ(blurred.ScanLine(9)[9] & 0xFFFFFF, 0x0A0201);
   EXPECT_EQ(blurred.ScanLine(9)[10] & 0xFFFFFF, 0x0B0201);  // its left neighbour is blurred already
+  EXPECT_EQ(Distance(recorder.LastFrame.Get(), blurred), 0) << "the source's later consumers";
+  pair.Source.UnRegisterCamRecorder(&recorder);
 
   pair.Sender.SetTestMode(zvstmChangedFragments);
   EXPECT_GT(Distance(pair.Carry(Scene(64, 64, 10)), Scene(64, 64, 10)), 20);

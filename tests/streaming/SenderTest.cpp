@@ -112,6 +112,8 @@ assert video.payload == full_frame(image, *struct.unpack_from('<qq', video.paylo
 assert run(['djpeg'], image).split()[1:3] == [b'320', b'180']
 assert (sound.info.hex(), sound.payload) == ('44ac00000102', audio_block(bytes(3528), 0, 20)))");
   auto extra = std::make_unique<TTestSource>();
+  TSpyConsumer recorder;
+  extra->RegisterCamRecorder(&recorder);
   FSender.ExtraMediaSources().Add().SetVideoSource(extra.get());
   FSender.SetGUIDGroup(kCarol);
   FSender.SetVideoResolution(zv320_240);
@@ -119,6 +121,7 @@ assert (sound.info.hex(), sound.payload) == ('44ac00000102', audio_block(bytes(3
   FSource.Deliver(Scene(64, 64, 0));  // not from that GUID
   FSender.SetSourceGUID("");
   extra->Deliver(Scene(640, 360, 0));
+  EXPECT_EQ(recorder.LastFrame.Get().ClientRect().Size(), TSize(320, 180)) << "as it was sent";
   SendSound(3528);
   extra.reset();
   EXPECT_EQ(FSender.ExtraMediaSources()[0].VideoSource(), nullptr);

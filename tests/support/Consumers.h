@@ -30,9 +30,7 @@ class TSpyConsumer : public IVideoViewer, public IMediaSender, public IMediaReco
   void ViewerGetImageBMP(TObject*, const TZVMBitmap& frame, const TGUID&, uint16_t, bool) override {
     Keep(frame);
   }
-  void SenderGetImage(TObject*, const TZVMBitmap& frame, const TGUID&, uint16_t) override {
-    Keep(frame);
-  }
+  void SenderGetImage(TObject*, TZVMBitmap& frame, const TGUID&, uint16_t) override { Keep(frame); }
   void RecorderGetImage(TObject*, const TZVMBitmap& frame, const TGUID&, uint16_t) override {
     Keep(frame);
   }

@@ -61,7 +61,8 @@ class IMediaSender {
  public:
   // The sender's own clock, on which its sound is stamped.
   virtual int64_t GetTickCountSinceStart() = 0;
-  virtual void SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+  // A sender that scales or blurs the frame leaves it so for the consumers after it.
+  virtual void SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                               uint16_t videoIndex) = 0;
   virtual void SenderGetAudio(TObject* sender, const TZVAudioBlock& block) = 0;
 

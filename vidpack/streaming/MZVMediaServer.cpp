@@ -119,7 +119,7 @@ void TZVMediaServer::FinishClients() {
   {
     const std::lock_guard lock(FMutex);
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
-      for (auto& relay : client.ClientRedirect) {
+      for (auto& relay : client.Relays) {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
       }
     }
@@ -149,12 +149,12 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
   }
   {
     const std::lock_guard lock(FMutex);
-    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid);
-    auto* const slot = client ? &client->ClientRedirect[std::countr_zero(relay.DataType)] : nullptr;
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
+    auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
     if (slot && slot->get() == &relay) {
       FRegistry->Retired.push_back(std::exchange(*slot, nullptr));
       const bool isIdle =
-          std::ranges::all_of(client->ClientRedirect, [](const auto& other) { return !other; });
+          std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
       if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
         FRegistry->ListAllowedSenders.FreeGUID(guid);
         FRegistry->ListReceivers.FreeGUID(guid);
@@ -271,7 +271,12 @@ TZVMediaServerGUIDItem TZVMediaServer::GetSenderGUID(const TGUID& guid, bool& is
 
 TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& isNew) {
   const std::lock_guard lock(FMutex);
-  return *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
+  const TZVClientRecord& client = *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
+  // A copy that held the relays would keep them, and their file buffers, after they end.
+  TZVMediaServerSenderItem copy = client;
+  std::ranges::transform(client.Relays, copy.ClientRedirect.begin(),
+                         [](const auto& relay) { return relay != nullptr; });
+  return copy;
 }
 
 std::optional<TZVMediaServerGroupItem> TZVMediaServer::GetGroupGUID(const TGUID& guid,
@@ -290,8 +295,8 @@ void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
     const std::lock_guard lock(FMutex);
-    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid)) {
-      for (auto& relay : client->ClientRedirect) {
+    if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
+      for (auto& relay : client->Relays) {
         if (relay) relays.push_back(relay);
       }
     }
@@ -333,8 +338,8 @@ bool TZVMediaServer::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
   TSend send = MakeCommandSend(cmd, guidFrom, guidTo, guidGroup);
   {
     const std::lock_guard lock(FMutex);
-    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guidTo)) {
-      send.Relay = client->ClientRedirect[std::countr_zero(kDataCommand)];
+    if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guidTo)) {
+      send.Relay = client->Relays[std::countr_zero(kDataCommand)];
     }
   }
   if (send.Relay) send.Relay->AddData(send.Piece);

@@ -15,9 +15,9 @@
 #include <vidpack/streaming/MZVMediaServerItems.h>
 
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace vidpack {
 
@@ -26,6 +26,7 @@ class TZVClientRedirect;
 class TZVMediaServerThread;
 struct TZVConnection;
 struct TZVPacket;
+struct TZVBufferInfo;
 class TZVDump;
 
 enum TZVCmdOption : uint8_t {
@@ -46,20 +47,6 @@ using TZVServerCmdEvent =
     TEvent<void(TZVMediaServer* sender, const std::string& guidUser, const std::string& guidToUser,
                 const std::string& guidGroupUser, TZVCmd& serverCmd)>;
 using TZVServerCountEvent = TEvent<void(TZVMediaServer* sender, int count)>;
-
-// The bus messages of the server.
-inline constexpr int WM_ZV_RESTART_SERVER = 1024;
-inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
-inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
-
-// What a limit notice carries.
-struct TZVBufferInfo {
-  TGUID nGUID;
-  uint16_t DataType = 0;
-  int BufferSize = 0;
-  int MaxSize = 0;
-  TZVKindLimit KindLimit = zvmklWarrning;
-};
 
 // True lets a file relay buffer keep what an earlier run left in it; it is emptied all the same.
 extern std::atomic<bool> ContinueFileTransfer;

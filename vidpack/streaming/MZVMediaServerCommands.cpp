@@ -153,8 +153,8 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
   const auto queue = [&](const TZVCmd& what, const TGUID& from, const TGUID& to,
                          const TGUID& group) {
     TSend send = MakeCommandSend(what, from, to, group);
-    if (TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(to)) {
-      send.Relay = client->ClientRedirect[std::countr_zero(kDataCommand)];
+    if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(to)) {
+      send.Relay = client->Relays[std::countr_zero(kDataCommand)];
     }
     if (send.Relay) sends.push_back(std::move(send));
   };
@@ -197,8 +197,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
     }
   } else if (name == "ZVS_ADD_RECV_USER" || name == "ZVS_DEL_RECV_USER") {
     const std::optional<TGUID> user = GUIDParam(cmd, "GUIDUser");
-    TZVMediaServerSenderItem* client =
-        user ? registry.ListAllowedSenders.Create(guidFrom) : nullptr;
+    TZVClientRecord* client = user ? registry.ListAllowedSenders.Create(guidFrom) : nullptr;
     if (client && name == "ZVS_ADD_RECV_USER") {
       client->Mask = kMaskAnySender;
       client->Receivers.Add(*user);
@@ -215,12 +214,12 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
       user ? users.push_back(*user) : void(isMalformed = true);
     }
     if (!isMalformed && !users.empty()) {
-      TZVMediaServerSenderItem* client = registry.ListAllowedSenders.Create(guidFrom);
+      TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
       client->Mask = kMaskAnySender;
       for (const TGUID& user : users) client->Receivers.Add(user);
     }
   } else if (name == "ZVS_DEL_RECV_ALL") {
-    TZVMediaServerSenderItem* client = registry.ListAllowedSenders.Create(guidFrom);
+    TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
     client->Mask = cmd.GetAsIntegerSafe("AllowAll", 0) != 0 ? kMaskAnySender : kMaskNothing;
     client->Receivers.Clear();
   } else if (name == "ZVS_ADD_SENDER_USER" || name == "ZVS_DEL_SENDER_USER") {
@@ -230,14 +229,14 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
                                     : void(sender->GUIDs.Remove(*user));
     }
   } else if (name == "ZVS_RECV_CONNECT" || name == "ZVS_RECV_DISCONNECT") {
-    TZVMediaServerSenderItem* client = registry.ListAllowedSenders.Create(guidFrom);
+    TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
     const std::vector<TGUID> senders = client->Receivers.Items();
     for (const TGUID& sender : senders) queue(cmd, guidFrom, sender, guidGroup);
     const bool isConnect = name == "ZVS_RECV_CONNECT";
     client->Connected = isConnect;
     // The requester learns of the senders that are already listening to it.
     for (const TGUID& sender : isConnect ? senders : std::vector<TGUID>{}) {
-      const TZVMediaServerSenderItem* other = registry.ListAllowedSenders.Find(sender);
+      const TZVClientRecord* other = registry.ListAllowedSenders.Find(sender);
       if (other && other->Connected && other->Receivers.Contains(guidFrom)) {
         queue(cmd, sender, guidFrom, guidGroup);
       }
@@ -251,7 +250,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
     if (group && !IsNull(guidFrom)) {
       const bool onlyExisting = cmd.GetAsBooleanSafe("OnlyExistingGroup", false);
       const std::string password = cmd.GetAsStringSafe("Password");
-      TZVMediaServerSenderItem* client = registry.ListAllowedSenders.Create(guidFrom);
+      TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
       bool isNew = false;
       TZVMediaServerGroupItem* item = onlyExisting ? registry.ListGroups.Find(*group)
                                                    : registry.ListGroups.GetGUID(*group, isNew);
@@ -290,7 +289,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
   } else if (name == "ZVS_GROUP_LEAVE") {
     const std::optional<TGUID> group = GUIDParam(cmd, "GUIDGroup");
     TZVMediaServerGroupItem* item = group ? registry.ListGroups.Find(*group) : nullptr;
-    TZVMediaServerSenderItem* client = registry.ListAllowedSenders.Find(guidFrom);
+    TZVClientRecord* client = registry.ListAllowedSenders.Find(guidFrom);
     // Only a member leaves; nobody else learns of the attempt.
     if (item && client && item->GUIDs.Contains(guidFrom)) {
       for (const TGUID& member : item->GUIDs.Items()) queue(cmd, guidFrom, member, *group);
@@ -362,7 +361,7 @@ void TZVMediaServer::DisconnectGUIDGroup(const TGUID& guid) {
   std::vector<std::pair<TGUID, TZVCmd>> events;
   {
     const std::lock_guard lock(FMutex);
-    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid);
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
     if (!client) return;
     const TZVCmd cmd(client->Permanent ? "ZVS_GROUP_USER_OFFLINE" : "ZVS_GROUP_LEAVE");
     const std::vector<TGUID> groups = client->Groups.Items();
@@ -372,8 +371,8 @@ void TZVMediaServer::DisconnectGUIDGroup(const TGUID& guid) {
       if (!FFilterUserCmd) events.emplace_back(groupGUID, cmd);
       for (const TGUID& member : group->GUIDs.Items()) {
         TSend send = MakeCommandSend(cmd, guid, member, groupGUID);
-        if (TZVMediaServerSenderItem* other = FRegistry->ListAllowedSenders.Find(member)) {
-          send.Relay = other->ClientRedirect[std::countr_zero(kDataCommand)];
+        if (TZVClientRecord* other = FRegistry->ListAllowedSenders.Find(member)) {
+          send.Relay = other->Relays[std::countr_zero(kDataCommand)];
         }
         if (send.Relay) sends.push_back(std::move(send));
       }
@@ -392,10 +391,10 @@ void TZVMediaServer::DisconnectGUIDRecv(const TGUID& guid) {
   std::vector<TGUID> senders;
   {
     const std::lock_guard lock(FMutex);
-    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(guid);
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
     if (!client || !client->Connected) return;
     for (const TGUID& sender : client->Receivers.Items()) {
-      const TZVMediaServerSenderItem* other = FRegistry->ListAllowedSenders.Find(sender);
+      const TZVClientRecord* other = FRegistry->ListAllowedSenders.Find(sender);
       if (other && other->Receivers.Contains(guid)) senders.push_back(sender);
     }
     client->Connected = false;

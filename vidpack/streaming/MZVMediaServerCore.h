@@ -8,10 +8,25 @@
 
 #include <array>
 #include <deque>
+#include <map>
 
 namespace vidpack {
 
 using TSharedBytes = std::shared_ptr<const TBytes>;
+
+// The bus messages of the server.
+inline constexpr int WM_ZV_RESTART_SERVER = 1024;
+inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
+inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
+
+// What a limit notice carries.
+struct TZVBufferInfo {
+  TGUID nGUID;
+  uint16_t DataType = 0;
+  int BufferSize = 0;
+  int MaxSize = 0;
+  TZVKindLimit KindLimit = zvmklWarrning;
+};
 
 // Records by GUID, listed in the order of their 16 bytes.
 template <class TItem>
@@ -36,7 +51,6 @@ class TZVListGUID {
     return GetGUID(guid, isNew);
   }
   void FreeGUID(const TGUID& guid) { FItems.erase(guid); }
-  size_t CountItem() const { return FItems.size(); }
   auto begin() { return FItems.begin(); }
   auto end() { return FItems.end(); }
   void Clear() { FItems.clear(); }
@@ -45,9 +59,14 @@ class TZVListGUID {
   std::map<TGUID, TItem> FItems;
 };
 
+// A client's record with the relays that serve it, by the bit of the type.
+struct TZVClientRecord : TZVMediaServerSenderItem {
+  std::array<std::shared_ptr<TZVClientRedirect>, 5> Relays;
+};
+
 struct TZVMediaServer::TRegistry {
   TZVListGUID<TZVMediaServerGUIDItem> ListReceivers;
-  TZVListGUID<TZVMediaServerSenderItem> ListAllowedSenders;
+  TZVListGUID<TZVClientRecord> ListAllowedSenders;
   TZVListGUID<TZVMediaServerGroupItem> ListGroups;
   // Relays that have ended or were stopped, not yet joined.
   std::vector<std::shared_ptr<TZVClientRedirect>> Retired;
@@ -85,7 +104,6 @@ class TZVClientRedirect final : public TZVBaseThread {
   int AddData(const TZVRelayPiece& piece);
   // False when another live connection is bound to it.
   bool Bind(const std::shared_ptr<TZVConnection>& connection);
-  bool IsBoundTo(const TZVConnection& connection) const;
   // The connection is polling.
   void Poll() { Event.SetEvent(); }
   void Abort() override;
@@ -93,9 +111,6 @@ class TZVClientRedirect final : public TZVBaseThread {
   void StopFor(const TZVConnection& asker);
   // True after Abort or the server's stop, when no disconnect commands are sent.
   bool IsStopped() const { return FIsStopped; }
-  int64_t BufferedSize() const;
-  bool IsFileBuffer() const { return FFile != nullptr; }
-  const std::string& FileName() const { return FFileName; }
 
  private:
   void Execute() override;

@@ -5,13 +5,10 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <vector>
 
 namespace vidpack {
-
-class TZVClientRedirect;
 
 // Bits of a client's access mask: the five data types, and these.
 inline constexpr uint16_t kMaskAnySender = 0x2000;
@@ -64,7 +61,9 @@ struct TZVMediaServerSenderItem {
   bool Permanent = false;
   TZVGUIDList Receivers;  // the senders it accepts
   TZVGUIDList Groups;
-  std::array<std::shared_ptr<TZVClientRedirect>, 5> ClientRedirect;  // by the bit of the type
+  // By the bit of the type: a relay serves the client. Filled in the copies that the server hands
+  // out.
+  std::array<bool, 5> ClientRedirect{};
 };
 
 }  // namespace vidpack

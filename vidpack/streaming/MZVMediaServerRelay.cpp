@@ -71,11 +71,6 @@ bool TZVClientRedirect::Bind(const std::shared_ptr<TZVConnection>& connection) {
   return true;
 }
 
-bool TZVClientRedirect::IsBoundTo(const TZVConnection& connection) const {
-  const std::lock_guard lock(FConnectionMutex);
-  return FConnection.lock().get() == &connection;
-}
-
 int64_t TZVClientRedirect::Limit() const {
   const TZVBufferOptions& options = FServer.FBufferOptions;
   const int64_t size = options.GetMaxBufferSize(DataType);
@@ -92,11 +87,6 @@ int64_t TZVClientRedirect::Limit() const {
 
 int64_t TZVClientRedirect::HeldLocked() const {
   return FFile ? FFile->Size() - FFileTaken : FPieceBytes;
-}
-
-int64_t TZVClientRedirect::BufferedSize() const {
-  const std::lock_guard lock(FBufferMutex);
-  return HeldLocked();
 }
 
 // What an answer has taken stays; the packets that were only partly in are given up.

@@ -141,13 +141,13 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
 
   if (isClear) {
     std::unique_lock lock(FMutex);
-    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Create(guid);
-    if (const std::shared_ptr<TZVClientRedirect> relay = client->ClientRedirect[slot]) {
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Create(guid);
+    if (const std::shared_ptr<TZVClientRedirect> relay = client->Relays[slot]) {
       relay->StopFor(*connection);
       // The relay clears its slot as it ends; its sends give up after their own time-out.
       FRelayEnded.wait_for(lock, std::chrono::seconds(20), [&] {
-        TZVMediaServerSenderItem* now = FRegistry->ListAllowedSenders.Find(guid);
-        return !now || now->ClientRedirect[slot] != relay;
+        TZVClientRecord* now = FRegistry->ListAllowedSenders.Find(guid);
+        return !now || now->Relays[slot] != relay;
       });
     }
     lock.unlock();
@@ -158,8 +158,8 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
   bool isNew = false;
   {
     const std::lock_guard lock(FMutex);
-    TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Create(guid);
-    relay = client->ClientRedirect[slot];
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Create(guid);
+    relay = client->Relays[slot];
     if (!relay && FHTTPActive && service.FProtocol != zvpUDP) {
       std::string fileName;
       if (FBufferOptions.GetStreamType(dataType) == zvstFile) {
@@ -172,7 +172,7 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
         relay = std::make_shared<TZVClientRedirect>(*this, guid, dataType, service.ServerSessionKey,
                                                     fileName);
       });
-      client->ClientRedirect[slot] = relay;
+      client->Relays[slot] = relay;
       isNew = relay != nullptr;
       // Started under the lock, so that every stop finds it running.
       if (relay) StartThread(*relay);
@@ -249,7 +249,7 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
     if (hasGroup || !hasTo) std::erase(destinations, header.GUIDFrom);
     if (destinations.empty()) error = 2;
     for (const TGUID& destination : destinations) {
-      TZVMediaServerSenderItem* client = FRegistry->ListAllowedSenders.Find(destination);
+      TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(destination);
       if (!client) {
         error |= 2;
         continue;
@@ -258,11 +258,11 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
       if ((mask & kMaskNothing) || (!(mask & type) && mask != kMaskAnySender)) continue;
       const bool isAllowed = (client->Receivers.Count() == 0 && (mask & kMaskAnySender)) ||
                              client->Receivers.Contains(header.GUIDFrom);
-      if (!isAllowed || !client->ClientRedirect[slot]) {
+      if (!isAllowed || !client->Relays[slot]) {
         error |= 2;
         continue;
       }
-      TSend& send = sends.emplace_back(TSend{client->ClientRedirect[slot], piece});
+      TSend& send = sends.emplace_back(TSend{client->Relays[slot], piece});
       send.Piece.Pack.GUIDTo = destination;
     }
   }

@@ -80,8 +80,10 @@ void TZVMultiDrawImage::HandOut(TZVImageItem& frame) {
   FOwner.CamViews().ForEach([&](IVideoViewer& view) {
     if (!view.IsFullScreen()) view.ViewerGetImageBMP(&FOwner, image, from, index, false);
   });
-  FOwner.CamSenders().ForEach(
-      [&](IMediaSender& sender) { sender.SenderGetImage(&FOwner, image, from, index); });
+  FOwner.CamSenders().ForEach([&](IMediaSender& sender) {
+    TZVMBitmap copy = image;  // what one sender scales is nobody else's
+    sender.SenderGetImage(&FOwner, copy, from, index);
+  });
   FOwner.CamRecorders().ForEach(
       [&](IMediaRecorder& recorder) { recorder.RecorderGetImage(&FOwner, image, from, index); });
 }

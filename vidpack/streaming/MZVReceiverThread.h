@@ -100,8 +100,6 @@ class TZVListenerThread final : public TZVAcceptThread {
   TZVListenerThread(TOwnedSocket socket, TZVProtocol protocol, const TSettings& settings);
   ~TZVListenerThread() override { StopAndWait(); }
 
-  int ConnectedCount() const { return FConnectedCount; }
-
  private:
   class TCPClientThread;
 

@@ -153,13 +153,13 @@ void TZVCamSender::WaitForSenderStream() {
 
 // --- Pacing and time
 
-bool TZVCamSender::SpeedDown(uint16_t dataType, uint16_t /*mediaIndex*/) {
+bool TZVCamSender::SpeedDown(uint16_t dataType) {
   if (!IsDataType(dataType)) return false;
   FSlowedTypes.With([&](TZVMediaTypes& types) { types.Include(ConvertToMediaType(dataType)); });
   return true;
 }
 
-bool TZVCamSender::SpeedUp(uint16_t dataType, uint16_t /*mediaIndex*/) {
+bool TZVCamSender::SpeedUp(uint16_t dataType) {
   if (!IsDataType(dataType)) return false;
   FSlowedTypes.With([&](TZVMediaTypes& types) { types.Exclude(ConvertToMediaType(dataType)); });
   return true;

@@ -27,16 +27,6 @@ struct TZVSendParam {
   uint32_t Interval = 0;    // the pause after each, in milliseconds
 };
 
-// How video is coded; the sender's properties of the same names.
-struct TZVEncoderSettings {
-  TZVEncodingType Encoding = zvetJPEG;
-  int CompressionQuality = 90;
-  bool FilterBlur = false;
-  uint32_t FullFrameInterval = 25;
-  uint16_t FrameDifferenceInterval = 0;
-  TZVMotionSettings Motion;
-};
-
 class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyProperty {
  public:
   explicit TZVCamSender(TComponent* owner = nullptr);
@@ -112,21 +102,21 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
 
   // --- Video coding
 
-  TZVEncodingType Encoding() const { return FEncoder.Get().Encoding; }
+  TZVEncodingType Encoding() const;
   void SetEncoding(TZVEncodingType value);
   // 1 to 100.
-  int CompressionQuality() const { return FEncoder.Get().CompressionQuality; }
+  int CompressionQuality() const;
   void SetCompressionQuality(int value);
   TZVVideoResolution VideoResolution() const { return FVideoResolution; }
   void SetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
 
   // The rest is for the change encodings. A key frame follows this many frames; 0 for no limit.
-  uint32_t FullFrameInterval() const { return FEncoder.Get().FullFrameInterval; }
+  uint32_t FullFrameInterval() const;
   void SetFullFrameInterval(uint32_t value);
   // Above 0, regions travel as differences, and a key frame follows this many frames.
-  uint16_t FrameDifferenceInterval() const { return FEncoder.Get().FrameDifferenceInterval; }
+  uint16_t FrameDifferenceInterval() const;
   void SetFrameDifferenceInterval(uint16_t value);
-  bool FilterBlur() const { return FEncoder.Get().FilterBlur; }
+  bool FilterBlur() const;
   void SetFilterBlur(bool value);
   // TZVMotionSettings explains these.
   int MinChangeAreaSize() const { return Motion().MinChangeAreaSize; }
@@ -164,10 +154,9 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   void SendCmd(TZVCmd cmd, const std::string& guidTo = "", const std::string& guidGroup = "",
                uint16_t mediaIndex = 0);
 
-  // Each returns when what is pending has been written or lost. The main thread runs synchronised
-  // calls meanwhile, whatever `isProcessMessages` says.
-  void WaitForSendCmd(bool isProcessMessages = true, uint16_t mediaIndex = 0,
-                      bool ignoreDestroying = false);
+  // Each returns when what is pending has been written or lost; the main thread runs synchronised
+  // calls meanwhile. While the sender is being destroyed they return at once, unless told not to.
+  void WaitForSendCmd(uint16_t mediaIndex = 0, bool ignoreDestroying = false);
   void WaitSendUserData(uint16_t mediaIndex = 0) { WaitForPending(kDataUser, mediaIndex); }
   void WaitSendFileData(uint16_t mediaIndex = 0) { WaitForPending(kDataFile, mediaIndex); }
 
@@ -223,8 +212,8 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   // --- Pacing, for a whole data type, as when a media server reports a full buffer. False or
   // nothing for an unknown type.
 
-  bool SpeedDown(uint16_t dataType, uint16_t mediaIndex = 0);
-  bool SpeedUp(uint16_t dataType, uint16_t mediaIndex = 0);
+  bool SpeedDown(uint16_t dataType);
+  bool SpeedUp(uint16_t dataType);
   void RestoreSpeed();
   std::optional<TZVSendParam> UpdateSendParam(uint16_t dataType) const;
 
@@ -283,7 +272,7 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
 
   int64_t GetStartTickCount();
   int64_t GetTickCountSinceStart() override;
-  void SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+  void SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                       uint16_t videoIndex) override;
   void SenderGetAudio(TObject* sender, const TZVAudioBlock& block) override;
   void UpdateProxy() override { Reconnect(); }
@@ -298,7 +287,7 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   friend class TZVMediaSourceCollection;
 
   static void StoreGUID(TGuarded<std::string>& setting, std::string value);
-  TZVMotionSettings Motion() const { return FEncoder.Get().Motion; }
+  TZVMotionSettings Motion() const;
   template <class T>
   void StoreMotion(T TZVMotionSettings::*setting, T value);
 
@@ -340,7 +329,6 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   TZVMediaSourceCollection FExtraSources{*this};
   TGuarded<std::vector<TZVMediaSourceLink>> FSources;  // by media index, for the sources' threads
 
-  TGuarded<TZVEncoderSettings> FEncoder;
   std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
   std::atomic<int64_t> FStartTick = 0;
   std::atomic<int64_t> FLastVideoTime = 0;

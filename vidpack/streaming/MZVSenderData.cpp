@@ -112,8 +112,7 @@ std::vector<TZVCmdInfo> TZVCamSender::GetCmdInfoStack(uint16_t mediaIndex) const
 
 void TZVCamSender::ClearCmdStack(uint16_t mediaIndex) { FCore->Commands.Take(mediaIndex); }
 
-void TZVCamSender::WaitForSendCmd(bool /*isProcessMessages*/, uint16_t mediaIndex,
-                                  bool ignoreDestroying) {
+void TZVCamSender::WaitForSendCmd(uint16_t mediaIndex, bool ignoreDestroying) {
   WaitForPending(kDataCommand, mediaIndex, kInfinite, ignoreDestroying);
 }
 

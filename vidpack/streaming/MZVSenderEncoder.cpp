@@ -58,7 +58,7 @@ TZVMBitmap ScaleToResolution(const TZVMBitmap& frame, TZVVideoResolution resolut
   return scaled;
 }
 
-void TZVImageInfo::Encode(TZVEncodeJob job) {
+void TZVImageInfo::Encode(TZVEncodeJob& job) {
   const std::lock_guard lock(FMutex);
   if (!IsChangeEncoding(job.Settings.Encoding)) return SendFullFrame(job);
   if (job.Settings.FilterBlur) Blur(job.Frame);

@@ -20,7 +20,8 @@ struct TZVEncodeJob {
 // One stream. Any thread.
 class TZVImageInfo {
  public:
-  void Encode(TZVEncodeJob job);
+  // Leaves in job.Frame the picture as it was coded, blurred when the settings say so.
+  void Encode(TZVEncodeJob& job);
   void SetNeedSendFullFrame() { FIsNeedSendFullFrame = true; }
 
  private:

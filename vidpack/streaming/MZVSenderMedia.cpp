@@ -35,7 +35,7 @@ int TZVCamSender::FindAudioIndex(const TObject* source) const {
   return IndexOf(FSources.Get(), &TZVMediaSourceLink::AudioSource, source);
 }
 
-void TZVCamSender::SenderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
+void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                                   uint16_t videoIndex) {
   if (IsDesigning() || !Sends(zvmtVideo) || frame.IsEmpty()) return;
   const TLinks links = FSources.Get();
@@ -58,12 +58,15 @@ void TZVCamSender::SenderGetImage(TObject* sender, const TZVMBitmap& frame, cons
     item.Info.VideoInfo.Encoding = encoding;
     return HandOver(std::move(item));
   };
-  FImageInfos->GetImageInfo(item.GUIDFrom, index)
-      ->Encode({ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
-                FEncoder.Get(),
-                {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
-                rewrite,
-                send});
+  TZVEncodeJob job = {
+      ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
+      FCore->Encoder.Get(),
+      {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
+      rewrite,
+      send};
+  FImageInfos->GetImageInfo(item.GUIDFrom, index)->Encode(job);
+  // The consumers after this one get the picture scaled and blurred as it was sent.
+  frame = std::move(job.Frame);
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
@@ -96,31 +99,41 @@ void TZVCamSender::NeedSendFullFrameByGUID(const std::string& guid) {
   FImageInfos->SetNeedSendFullFrame(StringToGUIDA(guid));
 }
 
+TZVEncodingType TZVCamSender::Encoding() const { return FCore->Encoder.Get().Encoding; }
+int TZVCamSender::CompressionQuality() const { return FCore->Encoder.Get().CompressionQuality; }
+uint32_t TZVCamSender::FullFrameInterval() const { return FCore->Encoder.Get().FullFrameInterval; }
+uint16_t TZVCamSender::FrameDifferenceInterval() const {
+  return FCore->Encoder.Get().FrameDifferenceInterval;
+}
+bool TZVCamSender::FilterBlur() const { return FCore->Encoder.Get().FilterBlur; }
+TZVMotionSettings TZVCamSender::Motion() const { return FCore->Encoder.Get().Motion; }
+
 void TZVCamSender::SetEncoding(TZVEncodingType value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
   NeedSendFullFrame();
 }
 
 void TZVCamSender::SetCompressionQuality(int value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.CompressionQuality = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.CompressionQuality = value; });
 }
 
 void TZVCamSender::SetFullFrameInterval(uint32_t value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FullFrameInterval = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.FullFrameInterval = value; });
 }
 
 void TZVCamSender::SetFrameDifferenceInterval(uint16_t value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FrameDifferenceInterval = value; });
+  FCore->Encoder.With(
+      [&](TZVEncoderSettings& settings) { settings.FrameDifferenceInterval = value; });
   NeedSendFullFrame();
 }
 
 void TZVCamSender::SetFilterBlur(bool value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
 }
 
 template <class T>
 void TZVCamSender::StoreMotion(T TZVMotionSettings::*setting, T value) {
-  FEncoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
+  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
   NeedSendFullFrame();
 }
 

@@ -74,11 +74,22 @@ class TZVCmdStacks {
 };
 
 // Any thread.
+// How video is coded; the sender's properties of the same names.
+struct TZVEncoderSettings {
+  TZVEncodingType Encoding = zvetJPEG;
+  int CompressionQuality = 90;
+  bool FilterBlur = false;
+  uint32_t FullFrameInterval = 25;
+  uint16_t FrameDifferenceInterval = 0;
+  TZVMotionSettings Motion;
+};
+
 class TZVSenderCore {
  public:
   explicit TZVSenderCore(TZVCamSender& sender) : Sender(sender) {}
 
   TZVCamSender& Sender;
+  TGuarded<TZVEncoderSettings> Encoder;
   TZVDump Dump;
   TZVCmdStacks Commands;
   TGuarded<TZVFPS> FPS;
