@@ -81,6 +81,7 @@ TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
   EXPECT_EQ(camera.MJPEGTimeOut(), zvtMedium);
   EXPECT_EQ(camera.GetBrightness(), 96);
   EXPECT_EQ(camera.GetContrast(), 4);
+  EXPECT_EQ(camera.GetFocusDistance(), 1);
   EXPECT_EQ(camera.GetVideoDeviceCount(), -1);
   EXPECT_EQ(camera.GetDesktopWindowHandle(), ~TWindowHandle{0});
   for (const int zoom : {0, 10001, 10000}) camera.SetDesktopZoomPercent(zoom);

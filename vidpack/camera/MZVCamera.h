@@ -401,8 +401,12 @@ class TZVCamera : public TZVVideoSource,
   const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
     return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
   }
-  // Reads every group of the maker the camera is known to be.
+  // Reads every group of the maker the camera is known to be, or of the one named.
   bool Prepare();
+  bool PrepareFoscam() { return PrepareAs({zvctFoscam}); }
+  bool PreparePanasonic() { return PrepareAs({zvctPanasonic}); }
+  bool PrepareDLink() { return PrepareAs({zvctDLink}); }
+  bool PrepareAxis() { return PrepareAs({zvctAxis}); }
   int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
   void SetCameraSearchTimeOut(int value) { FCameraSearchTimeOut = value; }
   // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
@@ -575,6 +579,8 @@ class TZVCamera : public TZVVideoSource,
   // False in zvsmNoWait; else the worker's result, after its handler ran.
   bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
   bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
+  bool PrepareAs(TZVCameraTypes cameraTypes);
+  void PrepareAgain();
   bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
   void HookAppendUser(TZVCamUser& user);
   void HookModifyUser(TZVCamUser& user);
@@ -661,9 +667,9 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<int> FMaxUsers = 0;
   std::atomic<int> FDLinkModelIndex = 0;
   TGuarded<std::string> FAxisParamScriptName;
-  std::atomic<int> FQuality = 0;
-  std::atomic<int> FFocusType = 0;
-  std::atomic<int> FFocusDistance = 0;
+  std::atomic<int> FQuality = qtStandard;
+  std::atomic<int> FFocusType = zvcfFocusAuto;
+  std::atomic<int> FFocusDistance = 1;
   std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
   TZVCamUserCollection FUsers;
   std::unique_ptr<TZVCameraParameters> FParameters;

@@ -103,7 +103,11 @@ void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropert
   if (FResult) {
     // A reply that cannot be read must not escape the termination handler.
     try {
-      if (TZVBaseProperty* object = FParameters->GroupObject(group)) object->GetProperties();
+      if (group == zvcpAll) {
+        PrepareAgain();
+      } else if (TZVBaseProperty* object = FParameters->GroupObject(group)) {
+        object->GetProperties();
+      }
     } catch (const EConvertError&) {
     }
   }
