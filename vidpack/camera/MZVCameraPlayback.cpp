@@ -5,6 +5,7 @@
 #include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/MZVThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
 
@@ -121,6 +122,8 @@ bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
   if (IsStreamPlaying()) WaitForReader();
+  // A file player ends on a thread of its own; the next play makes it anew.
+  if (DeviceAs<TZVPlayer>()) DestroyDevice();
 }
 
 void TZVCamera::WaitForVideoFile() {
