@@ -102,6 +102,20 @@ TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
   EXPECT_EQ(settings.DecodeVideoCodecName(), "");
 }
 
+TEST(Camera, PlayingAnAddressWithoutAHostGivesUpControl) {
+  for (const bool withHost : {false, true}) {
+    TZVCamera camera;
+    camera.DoSetUserAccess(uaAdmin);
+    camera.SetURL("http://127.0.0.1:1/video.mjpg");
+    if (withHost) camera.SetCameraHost("127.0.0.1");
+    camera.PlayVideoStream();
+    EXPECT_EQ(camera.UserAccess(), withHost ? uaAdmin : uaNone);
+    EXPECT_EQ(camera.IsControllableCamera(), withHost);
+    camera.Abort();
+    camera.WaitForVideoStream();
+  }
+}
+
 TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {
   TSpyConsumer view;
   TWatchedCamera watched;

@@ -13,6 +13,8 @@ namespace vidpack {
 
 void TZVCamera::PlayVideoStream() {
   if (IsDesigning() || IsDestroying()) return;
+  // A camera known only by its stream address cannot be controlled.
+  if (!URL().empty() && CameraHost().empty()) DoSetUserAccess(uaNone);
   FPipeline->Run();
   ResetAbort();
   if (FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
