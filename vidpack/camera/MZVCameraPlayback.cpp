@@ -143,6 +143,10 @@ void TZVCamera::SetFramePerSec(double value) {
   SetVideoResolution(VideoResolution());
   // GStreamer plays at the stream's own rate.
   if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
+  // An Axis camera is asked for its rate in the stream's address.
+  if (DeviceType() == zvdtIPCamera && IPCameraTypes().Contains(zvctAxis) && IsStreamPlaying()) {
+    RestartVideoStream();
+  }
 }
 
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }
