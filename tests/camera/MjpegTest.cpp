@@ -1,6 +1,6 @@
 // The camera's own reading: MJPEG over HTTP, still pictures and files.
 #include <gtest/gtest.h>
-#include <vidpack/camera/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/platform/Application.h>
 
 #include <fstream>

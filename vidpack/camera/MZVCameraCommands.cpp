@@ -1,9 +1,9 @@
 // The camera's commands to an IP camera: the command threads, their ends, the accounts and what
 // the camera offers. Main thread.
-#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 

@@ -1,10 +1,10 @@
 // Starting and stopping, and the notices of both.
-#include <vidpack/camera/MZVCamCommandThread.h>
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
-#include <vidpack/camera/MZVThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>

@@ -1,7 +1,7 @@
 // The camera's side of the search: starting the workers, and storing and telling what they found.
 // Main thread.
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 
