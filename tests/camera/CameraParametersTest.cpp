@@ -135,6 +135,21 @@ TEST(CameraParameters, EqualLockedAndForeignWrites) {
   EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 1}));
 }
 
+// What a camera offers takes in every group of its model, besides its picture, users and moves.
+TEST(CameraParameters, TheCameraOffersWhatItsModelOffers) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  const TZVCamera& camera = watched.Camera;
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  EXPECT_TRUE(camera.GetAvailableCamProperties().Contains(zvcp_netIPAddr));
+  EXPECT_TRUE(camera.GetAccessibleCamProperties().Contains(zvcp_netIPAddr));
+  EXPECT_EQ(camera.GetAvailableCamProperties() | model.GetAvailableCamProperties(),
+            camera.GetAvailableCamProperties());
+  EXPECT_EQ(camera.GetAccessibleCamMethods() | model.GetAccessibleCamMethods(),
+            camera.GetAccessibleCamMethods());
+  EXPECT_TRUE(camera.GetAccessibleCamMethods().Contains(zvcm_Move));
+}
+
 // A write of the whole model reads the whole model back before the write is reported.
 TEST(CameraParameters, WholeModelWriteReadsEveryGroupBack) {
   TFakeCamera fake;

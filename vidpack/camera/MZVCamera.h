@@ -582,6 +582,10 @@ class TZVCamera : public TZVVideoSource,
   bool PrepareAs(TZVCameraTypes cameraTypes);
   void PrepareAgain();
   bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
+  using TPropertiesOfGroup = TZVCamProperties (*)(const TZVCamera*, TZVCamPropertyGroup);
+  using TMethodsOfGroup = TZVCamMethods (*)(const TZVCamera*, TZVCamPropertyGroup);
+  TZVCamProperties SourceCamProperties(TPropertiesOfGroup ofGroup) const;
+  TZVCamMethods SourceCamMethods(TMethodsOfGroup ofGroup) const;
   void HookAppendUser(TZVCamUser& user);
   void HookModifyUser(TZVCamUser& user);
   void HookRemoveUser(TZVCamUser& user);
