@@ -274,8 +274,11 @@ class TZVCamera : public TZVVideoSource,
   void EndApplyProperties(bool success);
 
   // zvsmWait: a command returns its result. zvsmNoWait: it returns at once, and its event follows.
+  // While commands are locked the mode stays as it is.
   TZVSendMode CommandMode() const { return FCommandMode; }
-  void SetCommandMode(TZVSendMode value) { FCommandMode = value; }
+  void SetCommandMode(TZVSendMode value) {
+    if (!AreCommandsLocked()) FCommandMode = value;
+  }
 
   // What the search found, or what the host knows: the maker, its interface's generation, and what
   // the login may do.
