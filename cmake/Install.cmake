@@ -3,7 +3,8 @@ include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Vidpack)
 
 install(TARGETS vidpack EXPORT VidpackTargets)
-install(DIRECTORY vidpack TYPE INCLUDE FILES_MATCHING PATTERN "*.h")
+# A folder's internal/ holds the headers that only its own sources include.
+install(DIRECTORY vidpack TYPE INCLUDE FILES_MATCHING PATTERN "*.h" PATTERN "internal" EXCLUDE)
 install(EXPORT VidpackTargets NAMESPACE Vidpack:: DESTINATION ${package_dir})
 
 write_basic_package_version_file(VidpackConfigVersion.cmake COMPATIBILITY SameMajorVersion)

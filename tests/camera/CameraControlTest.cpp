@@ -196,6 +196,8 @@ TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
   fake.Set("camera_control", 0, 300);
   camera.SetContrast(3);
   camera.SetContrast(5);  // refused: the first holds the lock
+  camera.SetCommandMode(zvsmWait);
+  EXPECT_EQ(camera.CommandMode(), zvsmNoWait) << "the mode stays while a command runs";
   ASSERT_TRUE(PumpUntil([&] { return watched.Moved.size() == 4; }));
   EXPECT_EQ(camera.GetContrast(), 3);
   int minValue = 0, maxValue = 0, defValue = 0, step = 0;

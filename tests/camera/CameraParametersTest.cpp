@@ -135,6 +135,42 @@ TEST(CameraParameters, EqualLockedAndForeignWrites) {
   EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 1}));
 }
 
+// What a camera offers takes in every group of its model, besides its picture, users and moves.
+TEST(CameraParameters, TheCameraOffersWhatItsModelOffers) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  const TZVCamera& camera = watched.Camera;
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  EXPECT_TRUE(camera.GetAvailableCamProperties().Contains(zvcp_netIPAddr));
+  EXPECT_TRUE(camera.GetAccessibleCamProperties().Contains(zvcp_netIPAddr));
+  EXPECT_EQ(camera.GetAvailableCamProperties() | model.GetAvailableCamProperties(),
+            camera.GetAvailableCamProperties());
+  EXPECT_EQ(camera.GetAccessibleCamMethods() | model.GetAccessibleCamMethods(),
+            camera.GetAccessibleCamMethods());
+  EXPECT_TRUE(camera.GetAccessibleCamMethods().Contains(zvcm_Move));
+}
+
+// A write of the whole model reads the whole model back before the write is reported.
+TEST(CameraParameters, WholeModelWriteReadsEveryGroupBack) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  std::vector<int> prepared;
+  watched.Camera.OnPrepared = [&](TObject*, int status) { prepared.push_back(status); };
+  const size_t before = fake.Requests().size();
+
+  watched.Camera.SetProperty(
+      zvcpAll, "http://127.0.0.1:" + std::to_string(fake.Port()) + "/set_alias.cgi?alias=porch");
+  const TStrings requests = fake.Requests();
+  ASSERT_GT(requests.size(), before + 2);
+  EXPECT_TRUE(requests[before].starts_with("set_alias.cgi?"));
+  EXPECT_NE(std::find_if(requests.begin() + static_cast<long>(before) + 1, requests.end(),
+                         [](const std::string& r) { return r.starts_with("get_params.cgi"); }),
+            requests.end());
+  EXPECT_EQ(prepared, std::vector<int>{0});
+  EXPECT_EQ(watched.Statuses, std::vector<int>{0});
+  EXPECT_EQ(watched.Camera.Parameters().Alias(), "porch");
+}
+
 TEST(CameraParameters, ReceiversAreSentOnceForEachChange) {
   TFakeCamera fake;
   TModelCamera watched(fake);

@@ -81,6 +81,7 @@ TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
   EXPECT_EQ(camera.MJPEGTimeOut(), zvtMedium);
   EXPECT_EQ(camera.GetBrightness(), 96);
   EXPECT_EQ(camera.GetContrast(), 4);
+  EXPECT_EQ(camera.GetFocusDistance(), 1);
   EXPECT_EQ(camera.GetVideoDeviceCount(), -1);
   EXPECT_EQ(camera.GetDesktopWindowHandle(), ~TWindowHandle{0});
   for (const int zoom : {0, 10001, 10000}) camera.SetDesktopZoomPercent(zoom);
@@ -99,6 +100,20 @@ TEST(Camera, StartsWithItsDefaultsAndNoDevice) {
   settings.Assign(other);
   EXPECT_EQ(settings.TimeOut(), 5);
   EXPECT_EQ(settings.DecodeVideoCodecName(), "");
+}
+
+TEST(Camera, PlayingAnAddressWithoutAHostGivesUpControl) {
+  for (const bool withHost : {false, true}) {
+    TZVCamera camera;
+    camera.DoSetUserAccess(uaAdmin);
+    camera.SetURL("http://127.0.0.1:1/video.mjpg");
+    if (withHost) camera.SetCameraHost("127.0.0.1");
+    camera.PlayVideoStream();
+    EXPECT_EQ(camera.UserAccess(), withHost ? uaAdmin : uaNone);
+    EXPECT_EQ(camera.IsControllableCamera(), withHost);
+    camera.Abort();
+    camera.WaitForVideoStream();
+  }
 }
 
 TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {

@@ -40,6 +40,9 @@ TEST(Desktop, CapturesTheScreenARectangleAndAWindow) {
   TStrings devices;
   camera.FillVideoDeviceList(devices);
   EXPECT_EQ(devices, (TStrings{"Desktop 1280x720", "Monitor 1 1280x720"}));
+  camera.SetVideoDevice(1);
+  EXPECT_EQ(camera.Parameters().Alias(), "Monitor 1 1280x720");
+  camera.SetVideoDevice(0);
   camera.PlayVideoStream();
   EXPECT_TRUE(Shows(watched, {1280, 720}, {100, 50}, 0xFFFF0000));
 

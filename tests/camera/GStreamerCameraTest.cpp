@@ -113,6 +113,30 @@ TEST(GStreamerCamera, SettingsAreKeptInTheirLimitsAndCopied) {
   EXPECT_EQ(player.LaunchString.Get(), "videotestsrc");
 }
 
+// The picture settings of an RTSP or HTTP camera are its GStreamer player's.
+TEST(GStreamerCamera, PictureSettingsGoToThePlayer) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TGStreamerCamera watched("rtsp://127.0.0.1:1/none");
+  TZVCamera& camera = watched.Camera;
+  camera.SetBrightness(120);
+  camera.SetContrast(7);
+  camera.SetSharpness(2);
+  camera.SetHue(10);
+  camera.SetBitrate(3 << 20);
+  EXPECT_EQ(camera.GetBrightness(), 120);
+  EXPECT_EQ(camera.GetContrast(), 7);
+  EXPECT_EQ(camera.GetSharpness(), 2);
+  EXPECT_EQ(camera.GetHue(), 0) << "the player has none";
+  EXPECT_EQ(camera.GetBitrate(), 3 << 20);
+  camera.SetBitrate(-5);
+  EXPECT_EQ(camera.GetBitrate(), 0);
+
+  camera.GStreamerProperty().SetUseGStreamer(false);  // no player, nothing kept
+  camera.SetBrightness(50);
+  EXPECT_EQ(camera.GetBrightness(), 0);
+  EXPECT_EQ(camera.GetBitrate(), 0);
+}
+
 // Red over blue, 322 wide: rows are padded, and the picture must stay upright.
 std::string RedOverBlueJpeg() {
   TZVMBitmap picture(322, 240);

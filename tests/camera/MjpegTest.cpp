@@ -1,6 +1,6 @@
 // The camera's own reading: MJPEG over HTTP, still pictures and files.
 #include <gtest/gtest.h>
-#include <vidpack/camera/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/platform/Application.h>
 
 #include <fstream>
@@ -90,6 +90,25 @@ TEST(Mjpeg, OnlyTheNewestWholePictureThatHasComeIsShown) {
   watched.Camera.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForNumber(3));
   EXPECT_EQ(watched.Numbers.Get(), (std::vector{2, 3}));
+}
+
+// An Axis camera takes its rate from the stream's address, so a new rate plays the stream anew.
+TEST(Mjpeg, ANewRateRestartsOnlyAnAxisStream) {
+  const TScriptedServer server(ServeNumberedFrames);
+  for (const TZVCameraType maker : {zvctAxis, zvctFoscam}) {
+    TWatchedCamera watched(server.URL());
+    watched.Camera.DoSetIPCameraTypes({maker});
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(2));
+    watched.Camera.SetFramePerSec(10);
+    ASSERT_TRUE(watched.WaitForFrames(2));
+    const long starts = maker == zvctAxis ? 2 : 1;
+    EXPECT_EQ(std::ranges::count(watched.Events, "asked"), starts);
+    EXPECT_EQ(watched.Status, maker == zvctAxis ? kStatusSuccess : -1);
+    EXPECT_TRUE(watched.Camera.IsStreamPlaying());
+    watched.Camera.Abort();
+    EXPECT_EQ(watched.WaitForEnd(), kStatusSuccess);
+  }
 }
 
 TEST(Mjpeg, ShowsARealStreamAsDjpegDecodesIt) {

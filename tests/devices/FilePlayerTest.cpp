@@ -125,7 +125,9 @@ TEST_F(Player, AbortEndsThePlayAtOnceWithSuccess) {
     watched.Camera.PlayVideoStream();
     ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= 6; }));
     watched.Camera.Abort();
-    ASSERT_TRUE(watched.WaitForEnd());
+    watched.Camera.WaitForVideoStream();  // returns only once the player has ended
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    EXPECT_FALSE(watched.Camera.IsVideoPlaying());
   }
 }
 

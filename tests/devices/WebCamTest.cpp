@@ -200,11 +200,15 @@ TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   fake->Controls = {{V4L2_CID_PAN_ABSOLUTE, -100, 100, 10, 0, 0},
                     {V4L2_CID_BRIGHTNESS, 0, 255, 1, 128, 128},
-                    {V4L2_CID_AUTOBRIGHTNESS, 0, 1, 1, 1, 1}};
+                    {V4L2_CID_AUTOBRIGHTNESS, 0, 1, 1, 1, 1},
+                    {V4L2_CID_FOCUS_ABSOLUTE, 0, 250, 5, 0, 0}};
   TWatched watched;
   TZVCamera& camera = watched.Camera;
   TZVCustomWebCam& webCam = *camera.WebCamDevice();
-  EXPECT_EQ(webCam.GetAvailableProperties(), TZVWebCamProperties({zvwcpPan, zvwcpBrightness}));
+  EXPECT_EQ(webCam.GetAvailableProperties(),
+            TZVWebCamProperties({zvwcpPan, zvwcpBrightness, zvwcpFocus}));
+  camera.SetFocusDistance(50);
+  EXPECT_EQ(camera.GetFocusDistance(), 50);
   camera.PlayVideoStream();
   std::vector<int> pans;
   while (camera.CanMove(zvdLeft)) {

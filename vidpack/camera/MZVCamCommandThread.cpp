@@ -1,5 +1,5 @@
-#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
 
 namespace vidpack {
 

@@ -1,5 +1,5 @@
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>

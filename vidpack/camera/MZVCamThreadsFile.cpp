@@ -1,6 +1,6 @@
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Math.h>
 #include <vidpack/platform/ScopeExit.h>

@@ -1,6 +1,6 @@
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
 

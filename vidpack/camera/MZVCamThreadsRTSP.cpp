@@ -1,5 +1,5 @@
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
 
 namespace vidpack {
 namespace {

@@ -1,8 +1,8 @@
 // The camera's life, its plain settings and its links to other components.
-#include <vidpack/camera/MZVCamCommandThread.h>
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVLogon.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>

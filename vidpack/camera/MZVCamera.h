@@ -274,8 +274,11 @@ class TZVCamera : public TZVVideoSource,
   void EndApplyProperties(bool success);
 
   // zvsmWait: a command returns its result. zvsmNoWait: it returns at once, and its event follows.
+  // While commands are locked the mode stays as it is.
   TZVSendMode CommandMode() const { return FCommandMode; }
-  void SetCommandMode(TZVSendMode value) { FCommandMode = value; }
+  void SetCommandMode(TZVSendMode value) {
+    if (!AreCommandsLocked()) FCommandMode = value;
+  }
 
   // What the search found, or what the host knows: the maker, its interface's generation, and what
   // the login may do.
@@ -401,8 +404,12 @@ class TZVCamera : public TZVVideoSource,
   const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
     return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
   }
-  // Reads every group of the maker the camera is known to be.
+  // Reads every group of the maker the camera is known to be, or of the one named.
   bool Prepare();
+  bool PrepareFoscam() { return PrepareAs({zvctFoscam}); }
+  bool PreparePanasonic() { return PrepareAs({zvctPanasonic}); }
+  bool PrepareDLink() { return PrepareAs({zvctDLink}); }
+  bool PrepareAxis() { return PrepareAs({zvctAxis}); }
   int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
   void SetCameraSearchTimeOut(int value) { FCameraSearchTimeOut = value; }
   // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
@@ -575,7 +582,13 @@ class TZVCamera : public TZVVideoSource,
   // False in zvsmNoWait; else the worker's result, after its handler ran.
   bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
   bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
+  bool PrepareAs(TZVCameraTypes cameraTypes);
+  void PrepareAgain();
   bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
+  using TPropertiesOfGroup = TZVCamProperties (*)(const TZVCamera*, TZVCamPropertyGroup);
+  using TMethodsOfGroup = TZVCamMethods (*)(const TZVCamera*, TZVCamPropertyGroup);
+  TZVCamProperties SourceCamProperties(TPropertiesOfGroup ofGroup) const;
+  TZVCamMethods SourceCamMethods(TMethodsOfGroup ofGroup) const;
   void HookAppendUser(TZVCamUser& user);
   void HookModifyUser(TZVCamUser& user);
   void HookRemoveUser(TZVCamUser& user);
@@ -661,9 +674,9 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<int> FMaxUsers = 0;
   std::atomic<int> FDLinkModelIndex = 0;
   TGuarded<std::string> FAxisParamScriptName;
-  std::atomic<int> FQuality = 0;
-  std::atomic<int> FFocusType = 0;
-  std::atomic<int> FFocusDistance = 0;
+  std::atomic<int> FQuality = qtStandard;
+  std::atomic<int> FFocusType = zvcfFocusAuto;
+  std::atomic<int> FFocusDistance = 1;
   std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
   TZVCamUserCollection FUsers;
   std::unique_ptr<TZVCameraParameters> FParameters;

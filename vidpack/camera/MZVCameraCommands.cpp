@@ -1,9 +1,9 @@
 // The camera's commands to an IP camera: the command threads, their ends, the accounts and what
 // the camera offers. Main thread.
-#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 
@@ -103,7 +103,11 @@ void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropert
   if (FResult) {
     // A reply that cannot be read must not escape the termination handler.
     try {
-      if (TZVBaseProperty* object = FParameters->GroupObject(group)) object->GetProperties();
+      if (group == zvcpAll) {
+        PrepareAgain();
+      } else if (TZVBaseProperty* object = FParameters->GroupObject(group)) {
+        object->GetProperties();
+      }
     } catch (const EConvertError&) {
     }
   }
@@ -196,10 +200,31 @@ TSetOf UnionOverGroups(const TZVCamera& camera, TGetter getter) {
 
 }  // namespace
 
+// Each is the parameter model's set, and what the camera has by its source.
 TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
+  return FParameters->GetAvailableCamProperties() |
+         SourceCamProperties(TZVIPCameraAPI::GetAvailableProperties);
+}
+
+TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
+  return FParameters->GetAvailableCamMethods() |
+         SourceCamMethods(TZVIPCameraAPI::GetAvailableMethods);
+}
+
+TZVCamProperties TZVCamera::GetAccessibleCamProperties() const {
+  return FParameters->GetAccessibleCamProperties() |
+         SourceCamProperties(TZVIPCameraAPI::GetAccessibleProperties);
+}
+
+TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
+  return FParameters->GetAccessibleCamMethods() |
+         SourceCamMethods(TZVIPCameraAPI::GetAccessibleMethods);
+}
+
+TZVCamProperties TZVCamera::SourceCamProperties(TPropertiesOfGroup ofGroup) const {
   switch (DeviceType()) {
     case zvdtIPCamera:
-      return UnionOverGroups<TZVCamProperties>(*this, TZVIPCameraAPI::GetAvailableProperties);
+      return UnionOverGroups<TZVCamProperties>(*this, ofGroup);
     case zvdtDesktop:
     case zvdtFile:
       return kLocalPictureProperties;
@@ -208,6 +233,12 @@ TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
     default:
       return {};
   }
+}
+
+TZVCamMethods TZVCamera::SourceCamMethods(TMethodsOfGroup ofGroup) const {
+  if (DeviceType() == zvdtIPCamera) return UnionOverGroups<TZVCamMethods>(*this, ofGroup);
+  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
+  return kStreamMethods;
 }
 
 // Computed afresh: the device's controls are known only once it is open.
@@ -234,29 +265,6 @@ TZVCamMethods TZVCamera::WebCamMethods() const {
   const TZVWebCamProperties offered = webCam->GetAvailableProperties();
   if (offered.Contains(zvwcpPan) || offered.Contains(zvwcpTilt)) methods.Include(zvcm_Move);
   return methods;
-}
-
-TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
-  if (DeviceType() == zvdtIPCamera) {
-    return UnionOverGroups<TZVCamMethods>(*this, TZVIPCameraAPI::GetAvailableMethods);
-  }
-  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
-  return kStreamMethods;
-}
-
-TZVCamProperties TZVCamera::GetAccessibleCamProperties() const {
-  if (DeviceType() == zvdtIPCamera) {
-    return UnionOverGroups<TZVCamProperties>(*this, TZVIPCameraAPI::GetAccessibleProperties);
-  }
-  return GetAvailableCamProperties();
-}
-
-TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
-  if (DeviceType() == zvdtIPCamera) {
-    return UnionOverGroups<TZVCamMethods>(*this, TZVIPCameraAPI::GetAccessibleMethods);
-  }
-  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
-  return kStreamMethods;
 }
 
 }  // namespace vidpack

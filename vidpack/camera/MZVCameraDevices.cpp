@@ -171,8 +171,12 @@ void TZVCamera::SetVideoDeviceIndex(int value) {
   if (IVideoDeviceChoice* choice = DeviceChoice()) choice->SetVideoDeviceIndex(value);
 }
 
+// The model takes the chosen device's name as the camera's alias.
 void TZVCamera::SetVideoDevice(int index) {
-  if (IVideoDeviceChoice* choice = DeviceChoice()) choice->SetVideoDevice(index);
+  IVideoDeviceChoice* const choice = DeviceChoice();
+  if (IsDesigning() || !choice) return;
+  choice->SetVideoDevice(index);
+  FParameters->SetAliasFromAPI(choice->GetVideoDeviceList(choice->GetVideoDeviceIndex()));
 }
 
 IVideoDeviceChoice* TZVCamera::DeviceChoice() const {

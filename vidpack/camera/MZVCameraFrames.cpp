@@ -1,6 +1,6 @@
 // Where finished frames enter the camera, and what a host may ask about the last one.
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 

@@ -1,6 +1,6 @@
 // An RTSP or HTTP camera that plays through GStreamer: the player is the camera's device.
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/engines/Mzvgstreamer.h>
 
 namespace vidpack {

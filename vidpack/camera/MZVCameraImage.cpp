@@ -1,6 +1,8 @@
 // One set of picture settings, whatever the camera plays.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/platform/Math.h>
 
 namespace vidpack {
 
@@ -43,8 +45,22 @@ void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
   }
 }
 
+// A GStreamer player keeps brightness and contrast as they are given, and scales by the sharpness;
+// it has no hue or saturation.
 int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
   if (DeviceType() == zvdtIPCamera) return FColorControls.at(control);
+  if (const TZVMGstreamer* player = GStreamerPlayer()) {
+    switch (control) {
+      case zvccpBrightness:
+        return player->Brightness;
+      case zvccpContrast:
+        return player->Contrast;
+      case zvccpSharpness:
+        return RoundHalfEven(player->Sharpness.load());
+      default:
+        return 0;
+    }
+  }
   return FDevice ? FDevice->GetColorControlProperty(control) : 0;
 }
 
@@ -54,6 +70,12 @@ void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int val
     if (SetIPCameraProperty(command.Property, value, command.Command)) {
       FColorControls.at(control) = value;
     }
+    return;
+  }
+  if (TZVMGstreamer* player = GStreamerPlayer()) {
+    if (control == zvccpBrightness) player->Brightness = value;
+    if (control == zvccpContrast) player->Contrast = value;
+    if (control == zvccpSharpness) player->Sharpness = value;
     return;
   }
   if (FDevice) FDevice->SetColorControlProperty(control, value);
@@ -70,14 +92,18 @@ void TZVCamera::SetFocusType(int value) {
 }
 
 int TZVCamera::GetFocusDistance() const {
-  return DeviceType() == zvdtIPCamera ? FFocusDistance.load() : 0;
+  if (DeviceType() == zvdtIPCamera) return FFocusDistance;
+  TZVCustomWebCam* const webCam = WebCamDevice();
+  return webCam ? webCam->GetFocusDistance() : 0;
 }
 
+// A web camera takes the distance, and yet the write counts as failed, as for the other sources.
 void TZVCamera::SetFocusDistance(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
     if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist)) FFocusDistance = value;
     return;
   }
+  if (TZVCustomWebCam* webCam = WebCamDevice()) webCam->SetFocusDistance(value);
   EndApplyProperties(false);
 }
 
@@ -87,12 +113,17 @@ void TZVCamera::SetVideoMode(TZVVideoMode value) {
   if (!url.empty() && MultiExecute(url, zvcmdNone)) FVideoMode = value;
 }
 
+// A GStreamer player counts in kilobits of 1024 bits.
 int TZVCamera::GetBitrate() const {
-  return DeviceType() == zvdtIPCamera ? FParameters->Decoder().Bitrate() : 0;
+  if (DeviceType() == zvdtIPCamera) return FParameters->Decoder().Bitrate();
+  const TZVMGstreamer* player = GStreamerPlayer();
+  return player ? player->KBitrate << 10 : 0;
 }
 
 void TZVCamera::SetBitrate(int value) {
-  if (DeviceType() == zvdtIPCamera) FParameters->Decoder().SetBitrate(std::max(0, value));
+  value = std::max(0, value);
+  if (DeviceType() == zvdtIPCamera) return FParameters->Decoder().SetBitrate(value);
+  if (TZVMGstreamer* player = GStreamerPlayer()) player->KBitrate = value >> 10;
 }
 
 bool TZVCamera::SwitchLEDOn() { return CallIPCameraMethod(zvcm_LedOn); }

@@ -1,9 +1,9 @@
 // Pan and tilt. Each straight direction remembers whether it moves, whether its command is still
 // on its way, and whether a stop waits for that command, so that a stop is never lost and the
 // camera never keeps turning. Main thread.
-#include <vidpack/camera/MZVCamCommandThread.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {

@@ -1,10 +1,11 @@
 // Starting and stopping, and the notices of both.
-#include <vidpack/camera/MZVCamCommandThread.h>
-#include <vidpack/camera/MZVCamThreads.h>
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
-#include <vidpack/camera/MZVThreads.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
+#include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/platform/ScopeExit.h>
 
@@ -12,6 +13,8 @@ namespace vidpack {
 
 void TZVCamera::PlayVideoStream() {
   if (IsDesigning() || IsDestroying()) return;
+  // A camera known only by its stream address cannot be controlled.
+  if (!URL().empty() && CameraHost().empty()) DoSetUserAccess(uaNone);
   FPipeline->Run();
   ResetAbort();
   if (FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
@@ -121,6 +124,8 @@ bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
   if (IsStreamPlaying()) WaitForReader();
+  // A file player ends on a thread of its own; the next play makes it anew.
+  if (DeviceAs<TZVPlayer>()) DestroyDevice();
 }
 
 void TZVCamera::WaitForVideoFile() {
@@ -138,6 +143,10 @@ void TZVCamera::SetFramePerSec(double value) {
   SetVideoResolution(VideoResolution());
   // GStreamer plays at the stream's own rate.
   if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
+  // An Axis camera is asked for its rate in the stream's address.
+  if (DeviceType() == zvdtIPCamera && IPCameraTypes().Contains(zvctAxis) && IsStreamPlaying()) {
+    RestartVideoStream();
+  }
 }
 
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }

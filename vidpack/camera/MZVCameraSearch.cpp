@@ -1,7 +1,7 @@
 // The camera's side of the search: starting the workers, and storing and telling what they found.
 // Main thread.
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 
@@ -199,9 +199,28 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
   return url;
 }
 
-bool TZVCamera::Prepare() {
+bool TZVCamera::Prepare() { return PrepareAs(IPCameraTypes()); }
+
+// After a write of the whole model, by the maker that comes first.
+void TZVCamera::PrepareAgain() {
+  if (DeviceType() != zvdtIPCamera) return;
+  const TZVCameraTypes types = IPCameraTypes();
+  if (types.Contains(zvctFoscam)) {
+    PrepareFoscam();
+  } else if (types.Contains(zvctPanasonic)) {
+    PreparePanasonic();
+  } else if (types.Contains(zvctDLink)) {
+    PrepareDLink();
+  } else if (types.Contains(zvctAxis)) {
+    PrepareAxis();
+  } else {
+    Prepare();
+  }
+}
+
+bool TZVCamera::PrepareAs(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  return RunWorker(std::make_unique<TPrepareThread>(*this, IPCameraTypes(), ProtocolVersion()),
+  return RunWorker(std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
                    [this](TZVBaseCamThread& ended) {
                      FResult = ended.Result();
                      OnPrepared(this, StatusOf(FResult));

@@ -1,4 +1,4 @@
-#include <vidpack/camera/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVSearchCamThreads.h>
 #include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 

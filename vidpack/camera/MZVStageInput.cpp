@@ -1,5 +1,5 @@
-#include <vidpack/camera/MZVJpegScanner.h>
-#include <vidpack/camera/MZVStageInput.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVStageInput.h>
 #include <vidpack/platform/MainThread.h>
 
 namespace vidpack {

@@ -1,4 +1,4 @@
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 
 namespace vidpack {
 

@@ -1,5 +1,5 @@
 #include <vidpack/camera/MZVCamera.h>
-#include <vidpack/camera/MZVThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/platform/Application.h>

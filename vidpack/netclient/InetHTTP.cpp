@@ -1,5 +1,5 @@
 // HTTP requests, and their repetition after a redirect or a challenge.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Text.h>
 
 namespace vidpack {

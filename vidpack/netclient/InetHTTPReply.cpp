@@ -1,5 +1,5 @@
 // What the header of an HTTP reply says about the connection, the body and where to go next.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Text.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The syntax that HTTP and RTSP heads share.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Text.h>
 
 #include <algorithm>

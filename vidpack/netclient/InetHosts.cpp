@@ -1,5 +1,5 @@
 // What the process remembers of the hosts it has talked to, and of their names.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Guarded.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Basic and Digest logins, at a server and at a proxy.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Guid.h>
 #include <vidpack/platform/Hash.h>
 #include <vidpack/platform/Text.h>

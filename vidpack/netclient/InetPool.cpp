@@ -1,6 +1,6 @@
 // The connections of the whole process, idle and in use. The system gives a closed socket's number
 // out again at once, so a handle knows its entry by pointer, and an entry leaves before it closes.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/MainThread.h>
 

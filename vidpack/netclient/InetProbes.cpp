@@ -1,5 +1,5 @@
 // Whether a URL answers. A camera search runs many of these at once.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Application.h>
 
 namespace vidpack {

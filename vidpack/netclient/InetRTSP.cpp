@@ -1,5 +1,5 @@
 // RTSP: the control conversation only; no media are received here.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Text.h>
 
 #include <algorithm>

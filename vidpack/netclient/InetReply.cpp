@@ -1,5 +1,5 @@
 // Reading a reply: its header, then its body.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include <vidpack/netclient/InetText.h>
+#include <vidpack/netclient/internal/InetText.h>
 #include <vidpack/platform/Text.h>
 
 #include <algorithm>

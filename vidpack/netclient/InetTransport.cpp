@@ -1,5 +1,5 @@
 // Connecting, sending and receiving on non-blocking sockets, with waits that an abort ends.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 
 #include <algorithm>
 

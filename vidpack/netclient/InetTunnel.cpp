@@ -1,6 +1,6 @@
 // HTTP through a proxy: one CONNECT for each socket. The proxy's login travels only there, so the
 // server never sees it, and the server's only inside the tunnel.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 
 namespace vidpack {
 

@@ -1,5 +1,5 @@
 // The life of a handle.
-#include <vidpack/netclient/InetInternal.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/platform/Timer.h>

@@ -1,5 +1,5 @@
-#include <vidpack/netclient/InetText.h>
 #include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/netclient/internal/InetText.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Text.h>
 

@@ -7,8 +7,8 @@
 // devices bring finished frames, and enter at the last stage.
 #pragma once
 
-#include <vidpack/camera/MZVJpegScanner.h>
-#include <vidpack/camera/MZVStageInput.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVStageInput.h>
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/imaging/MZVImg.h>
 

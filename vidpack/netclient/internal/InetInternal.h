@@ -2,8 +2,8 @@
 // the lists (pool, hosts, names, handles), never two of those at once.
 #pragma once
 
-#include <vidpack/netclient/InetText.h>
 #include <vidpack/netclient/MZVInet.h>
+#include <vidpack/netclient/internal/InetText.h>
 
 namespace vidpack::inet {
 
