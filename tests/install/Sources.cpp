@@ -118,6 +118,9 @@ TEST(Sources, TheDesktopIsGrabbedAsTheScreenShowsIt) {
     const TZVMBitmap frame = watched.LastFrame.Get();
     return frame.ClientRect().Size() == TSize(1280, 720) && PixelAt(frame, 200, 120) == 0xFF0000;
   }));
+  const TZVMBitmap frame = watched.LastFrame.Get();
+  EXPECT_EQ(frame.ClientRect().Size(), TSize(1280, 720));
+  if (!frame.IsEmpty()) EXPECT_EQ(PixelAt(frame, 200, 120), 0xFF0000U);
   watched.Camera.Abort();
   watched.Camera.WaitForVideoStream();
 }
