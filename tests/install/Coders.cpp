@@ -107,8 +107,7 @@ TEST(Engines, TheRecorderWritesAFileThatFFprobeReads) {
   const std::string pictures = DecodePictures(file);
   ASSERT_GE(pictures.size(), 10U * 160 * 120 * 4);
   TZVMBitmap last(160, 120);
-  std::memcpy(last.Data().data(), pictures.data() + pictures.size() - 160 * 120 * 4,
-              160 * 120 * 4);
+  std::memcpy(last.Data().data(), pictures.data() + pictures.size() - 160 * 120 * 4, 160 * 120 * 4);
   EXPECT_LT(Difference(last, flag), 12);
 }
 
@@ -149,11 +148,12 @@ TEST(Engines, GStreamerPlaysAnRTSPCameraAlone) {
   EXPECT_TRUE(player.StopAndWaitFor(true));
   const TZVMBitmap frame = last.Get();
   ASSERT_EQ(frame.ClientRect().Size(), TSize(320, 240));
-  EXPECT_LT(Difference(frame, [] {
-              TZVMBitmap blue(320, 240);
-              blue.FillRect(blue.ClientRect(), clBlue);
-              return blue;
-            }()),
+  EXPECT_LT(Difference(frame,
+                       [] {
+                         TZVMBitmap blue(320, 240);
+                         blue.FillRect(blue.ClientRect(), clBlue);
+                         return blue;
+                       }()),
             12);
 }
 

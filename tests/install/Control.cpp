@@ -29,8 +29,9 @@ TEST(Control, EachMakerSendsItsOwnMove) {
     EXPECT_EQ(camera.MoveLeft(), row.Type != zvctAxis);  // the fake knows no Axis scripts
     EXPECT_TRUE(PumpUntil([&] {
       const TStrings requests = fake.Requests();
-      return std::any_of(requests.begin() + static_cast<ptrdiff_t>(before), requests.end(),
-                         [&](const std::string& request) { return request.starts_with(row.Request); });
+      return std::any_of(
+          requests.begin() + static_cast<ptrdiff_t>(before), requests.end(),
+          [&](const std::string& request) { return request.starts_with(row.Request); });
     })) << (fake.Requests().empty() ? "" : fake.Requests().back());
     camera.MoveLeftStop();
     EXPECT_TRUE(PumpUntil([&] { return !camera.AreCommandsLocked(); }));
@@ -50,7 +51,8 @@ TEST(Control, PictureSettingsAndAccountsAreReadBackFromTheCamera) {
   EXPECT_EQ(camera.GetBrightness(), 50);
   const TStrings requests = fake.Requests();
   EXPECT_TRUE(std::ranges::any_of(requests, [](const std::string& request) {
-    return request.starts_with("camera_control.cgi") && request.find("value=50") != std::string::npos;
+    return request.starts_with("camera_control.cgi") &&
+           request.find("value=50") != std::string::npos;
   })) << requests.back();
 
   ASSERT_TRUE(camera.RefreshUsers());

@@ -20,7 +20,8 @@ namespace {
 
 bool Near(uint32_t pixel, uint32_t wanted, int tolerance = 24) {
   for (int shift = 0; shift < 24; shift += 8) {
-    const int a = static_cast<int>(pixel >> shift & 0xFF), b = static_cast<int>(wanted >> shift & 0xFF);
+    const int a = static_cast<int>(pixel >> shift & 0xFF),
+              b = static_cast<int>(wanted >> shift & 0xFF);
     if (std::abs(a - b) > tolerance) return false;
   }
   return true;

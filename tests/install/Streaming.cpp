@@ -74,7 +74,8 @@ TEST(Streaming, ASenderCarriesFramesAndDataToAReceiver) {
     TColor Color;
     uint32_t Shown;
     int Tolerance;
-  } coders[] = {{zvetJPEG, clRed, 0xFF0000, 8}, {zvetHWL, clBlue, 0x0000FF, 8},
+  } coders[] = {{zvetJPEG, clRed, 0xFF0000, 8},
+                {zvetHWL, clBlue, 0x0000FF, 8},
                 {zvetBMP, clLime, 0x00FF00, 0}};
   for (const auto& coder : coders) {
     SCOPED_TRACE(coder.Encoding);
@@ -147,9 +148,9 @@ TEST(Streaming, TheMediaServerRelaysPictureAndSoundToTheAudioPlayer) {
   // The relayed tone reaches the speaker.
   EXPECT_TRUE(PumpUntil([&] {
     const std::string heard = speaker.Heard();
-    return std::ranges::count_if(std::span(reinterpret_cast<const int16_t*>(heard.data()),
-                                           heard.size() / 2),
-                                 [](int16_t sample) { return std::abs(sample) > 1000; }) > 4000;
+    return std::ranges::count_if(
+               std::span(reinterpret_cast<const int16_t*>(heard.data()), heard.size() / 2),
+               [](int16_t sample) { return std::abs(sample) > 1000; }) > 4000;
   }));
   wav.SetActive(false);
   receiver.SetActive(false);
