@@ -21,6 +21,15 @@ TZVMBitmap Flag(int width = 160, int height = 120) {
   return frame;
 }
 
+// The largest difference of the colour channels of two pixels.
+int Difference(uint32_t a, uint32_t b) {
+  int largest = 0;
+  for (int shift = 0; shift < 24; shift += 8)
+    largest = std::max(largest, std::abs(static_cast<int>(a >> shift & 0xFF) -
+                                         static_cast<int>(b >> shift & 0xFF)));
+  return largest;
+}
+
 // The mean difference of the colour channels, per byte.
 double Difference(const TZVMBitmap& a, const TZVMBitmap& b) {
   if (a.ClientRect().Size() != b.ClientRect().Size()) return 255;
@@ -61,6 +70,13 @@ TEST(Coders, JpegPngAndWaveletGiveThePictureBack) {
   ASSERT_TRUE(wavelet.Decode(hwl.Memory(), fromHwl));
   EXPECT_LT(Difference(fromHwl, flag), 8);
   EXPECT_FALSE(wavelet.Decode(jpegBytes.Memory(), fromHwl));
+
+  // Red in full-range YUV, two pixels a row.
+  const TBytes yuy2 = {76, 85, 76, 255, 76, 85, 76, 255};
+  std::vector<uint32_t> pixels(4);
+  ASSERT_TRUE(YUY2ToRGB(yuy2, pixels, 2, 2));
+  for (const uint32_t pixel : pixels)
+    EXPECT_LE(Difference(pixel, 0xFF0000), 2) << std::hex << pixel;
 }
 
 TEST(Coders, TheMotionDetectorFindsOnlyWhatMoved) {
