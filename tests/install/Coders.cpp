@@ -4,6 +4,7 @@
 #include <vidpack/engines/MZVGSTObject.h>
 #include <vidpack/vidpack.h>
 
+#include "tests/install/Pixels.h"
 #include "tests/support/Clips.h"
 #include "tests/support/Files.h"
 #include "tests/support/RtspServer.h"
@@ -19,15 +20,6 @@ TZVMBitmap Flag(int width = 160, int height = 120) {
   frame.FillRect({0, 0, width / 2, height}, clRed);
   frame.FillRect({width / 4, height / 4, width / 4 + 16, height / 4 + 16}, clWhite);
   return frame;
-}
-
-// The largest difference of the colour channels of two pixels.
-int Difference(uint32_t a, uint32_t b) {
-  int largest = 0;
-  for (int shift = 0; shift < 24; shift += 8)
-    largest = std::max(largest, std::abs(static_cast<int>(a >> shift & 0xFF) -
-                                         static_cast<int>(b >> shift & 0xFF)));
-  return largest;
 }
 
 // The mean difference of the colour channels, per byte.
@@ -76,7 +68,7 @@ TEST(Coders, JpegPngAndWaveletGiveThePictureBack) {
   std::vector<uint32_t> pixels(4);
   ASSERT_TRUE(YUY2ToRGB(yuy2, pixels, 2, 2));
   for (const uint32_t pixel : pixels)
-    EXPECT_LE(Difference(pixel, 0xFF0000), 2) << std::hex << pixel;
+    EXPECT_LE(ColourDistance(pixel, 0xFF0000), 2) << std::hex << pixel;
 }
 
 TEST(Coders, TheMotionDetectorFindsOnlyWhatMoved) {

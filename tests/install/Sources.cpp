@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "tests/camera/WatchedCamera.h"
+#include "tests/install/Pixels.h"
 #include "tests/support/Clips.h"
 #include "tests/support/Files.h"
 #include "tests/support/MjpegCamera.h"
@@ -17,15 +18,6 @@
 
 namespace vidpack::test {
 namespace {
-
-bool Near(uint32_t pixel, uint32_t wanted, int tolerance = 24) {
-  for (int shift = 0; shift < 24; shift += 8) {
-    const int a = static_cast<int>(pixel >> shift & 0xFF),
-              b = static_cast<int>(wanted >> shift & 0xFF);
-    if (std::abs(a - b) > tolerance) return false;
-  }
-  return true;
-}
 
 uint32_t PixelAt(const TZVMBitmap& frame, int x, int y) { return frame.ScanLine(y)[x] & 0xFFFFFF; }
 
@@ -48,7 +40,7 @@ TEST(Sources, AnRTSPCameraPlaysThroughFFmpeg) {
   watched.Camera.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForSize({320, 240}));
   EXPECT_TRUE(watched.WaitForFrames(10));
-  EXPECT_TRUE(Near(PixelAt(watched.LastFrame.Get(), 160, 120), 0xFF0000));
+  EXPECT_LE(ColourDistance(PixelAt(watched.LastFrame.Get(), 160, 120), 0xFF0000), 24);
   watched.Camera.Abort();
   watched.Camera.WaitForVideoStream();
 }

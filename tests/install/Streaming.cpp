@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "tests/display/ViewFixture.h"
+#include "tests/install/Pixels.h"
 #include "tests/support/Network.h"
 #include "tests/support/PulseServer.h"
 #include "tests/support/Wait.h"
@@ -37,13 +38,7 @@ struct TReceived {
     return PumpUntil([&] {
       const std::lock_guard lock(Mutex);
       if (LastFrame.ClientRect().Size() != TSize(640, 480)) return false;
-      const uint32_t centre = LastFrame.ScanLine(240)[320];
-      for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(static_cast<int>(centre >> shift & 0xFF) -
-                     static_cast<int>(colour >> shift & 0xFF)) > tolerance)
-          return false;
-      }
-      return true;
+      return ColourDistance(LastFrame.ScanLine(240)[320], colour) <= tolerance;
     });
   }
   std::mutex Mutex;
