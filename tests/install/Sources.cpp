@@ -126,6 +126,9 @@ TEST(Sources, WithoutAWebCameraTheListIsEmptyAndPlayingFails) {
   watched.Camera.PlayVideoStream();
   EXPECT_NE(watched.WaitForEnd(), kStatusSuccess);
   EXPECT_TRUE(watched.Numbers.Get().empty());
+  TZVWebCamDialog dialog;
+  dialog.SetCamera(&watched.Camera);
+  EXPECT_FALSE(dialog.Execute());  // nothing to show: no web camera plays
 }
 
 }  // namespace
