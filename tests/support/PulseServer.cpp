@@ -59,7 +59,7 @@ TPulseServer::TPulseServer() {
 }
 
 TPulseServer::~TPulseServer() {
-  IsolateEnvironment();
+  setenv("PULSE_SERVER", "unix:/nonexistent", 1);  // as IsolateEnvironment left it; DISPLAY stays
   FDaemon.reset();
 }
 
