@@ -261,8 +261,6 @@ class TControl::TWidget : public QWidget {
         return Control.DoEnter();
       case QEvent::FocusOut:
         return Control.DoExit();
-      case QEvent::Close:
-        return Control.DoClose();
       default:
         return;
     }

@@ -31,8 +31,6 @@ void TPageControl::SetPageCaption(const TTabSheet& page, const std::string& capt
   tabs.setTabText(tabs.indexOf(page.Widget()), QString::fromStdString(caption));
 }
 
-int TPageControl::ActivePageIndex() const { return As<QTabWidget>().currentIndex(); }
-
 void TPageControl::SetActivePageIndex(int index) { As<QTabWidget>().setCurrentIndex(index); }
 
 TTrackBar::TTrackBar(TFormControl& parent, const TRect& bounds)
@@ -58,7 +56,6 @@ bool TTrackBar::Enabled() const { return Widget()->isEnabled(); }
 void TTrackBar::SetEnabled(bool value) { Widget()->setEnabled(value); }
 
 void TTrackBar::SetSliderVisible(bool value) {
-  FSliderVisible = value;
   // The handle shrinks to nothing; the groove stays.
   Widget()->setStyleSheet(value ? QString()
                                 : QStringLiteral("QSlider::groove:horizontal { height: 4px; "

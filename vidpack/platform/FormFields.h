@@ -25,7 +25,6 @@ class TPageControl : public TFormControl {
 
   TTabSheet& AddPage(const std::string& caption);
   void SetPageCaption(const TTabSheet& page, const std::string& caption);
-  int ActivePageIndex() const;
   void SetActivePageIndex(int index);
 
  private:
@@ -50,13 +49,9 @@ class TTrackBar : public TFormControl {
   void SetEnabled(bool value);
   // Without the slider the bar shows no value.
   void SetSliderVisible(bool value);
-  bool SliderVisible() const { return FSliderVisible; }
 
   // At every change of the position, also those that the program makes.
   TNotifyEvent OnChange;
-
- private:
-  bool FSliderVisible = true;
 };
 
 class TCheckBox : public TFormControl {
