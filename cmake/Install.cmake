@@ -3,7 +3,14 @@ include(CMakePackageConfigHelpers)
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Vidpack)
 
 install(TARGETS vidpack EXPORT VidpackTargets)
-install(DIRECTORY vidpack TYPE INCLUDE FILES_MATCHING PATTERN "*.h")
+# A folder lists the headers that only its sources include in the global property
+# VIDPACK_PRIVATE_HEADERS; a host never sees them.
+get_property(private_headers GLOBAL PROPERTY VIDPACK_PRIVATE_HEADERS)
+set(private_patterns)
+foreach(header IN LISTS private_headers)
+  list(APPEND private_patterns PATTERN ${header} EXCLUDE)
+endforeach()
+install(DIRECTORY vidpack TYPE INCLUDE FILES_MATCHING PATTERN "*.h" ${private_patterns})
 install(EXPORT VidpackTargets NAMESPACE Vidpack:: DESTINATION ${package_dir})
 
 write_basic_package_version_file(VidpackConfigVersion.cmake COMPATIBILITY SameMajorVersion)

@@ -6,3 +6,5 @@ target_include_directories(vidpack SYSTEM PRIVATE ${VIDPACK_JPEG_INCLUDE_DIR})
 set_source_files_properties(
   imaging/WaveletTransform.cpp imaging/WaveletQuantiser.cpp
   PROPERTIES COMPILE_OPTIONS -fno-trapping-math)
+
+set_property(GLOBAL APPEND PROPERTY VIDPACK_PRIVATE_HEADERS MZV_libJPEG.h Vectorized.h)

@@ -1,0 +1,1 @@
+set_property(GLOBAL APPEND PROPERTY VIDPACK_PRIVATE_HEADERS MZVFrameSmoother.h MZVPixelRows.h)
