@@ -41,9 +41,6 @@ TTrackBar::TTrackBar(TFormControl& parent, const TRect& bounds)
                    [this] { CallAndReport([this] { OnChange(this); }); });
 }
 
-int TTrackBar::Min() const { return As<QSlider>().minimum(); }
-int TTrackBar::Max() const { return As<QSlider>().maximum(); }
-
 void TTrackBar::SetRange(int min, int max) {
   As<QSlider>().setRange(std::min(min, max), std::max(min, max));
 }

@@ -37,8 +37,6 @@ class TTrackBar : public TFormControl {
  public:
   TTrackBar(TFormControl& parent, const TRect& bounds);
 
-  int Min() const;
-  int Max() const;
   // Either order of the two is taken.
   void SetRange(int min, int max);
   int Position() const;
