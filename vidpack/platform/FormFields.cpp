@@ -10,17 +10,11 @@ namespace vidpack {
 
 TTabSheet::TTabSheet() : TFormControl(std::make_unique<QWidget>()) {}
 
-std::string TTabSheet::Caption() const {
-  const auto& tabs = FOwner->As<QTabWidget>();
-  return tabs.tabText(tabs.indexOf(Widget())).toStdString();
-}
-
 TPageControl::TPageControl(TFormControl& parent, const TRect& bounds)
     : TFormControl(std::make_unique<QTabWidget>(), parent, bounds) {}
 
 TTabSheet& TPageControl::AddPage(const std::string& caption) {
   auto page = std::unique_ptr<TTabSheet>(new TTabSheet());
-  page->FOwner = this;
   As<QTabWidget>().addTab(page->Widget(), QString::fromStdString(caption));
   FPages.push_back(std::move(page));
   return *FPages.back();
@@ -66,8 +60,6 @@ TCheckBox::TCheckBox(TFormControl& parent, const TRect& bounds)
   QObject::connect(&As<QCheckBox>(), &QCheckBox::clicked,
                    [this] { CallAndReport([this] { OnClick(this); }); });
 }
-
-std::string TCheckBox::Caption() const { return As<QCheckBox>().text().toStdString(); }
 
 void TCheckBox::SetCaption(const std::string& value) {
   As<QCheckBox>().setText(QString::fromStdString(value));

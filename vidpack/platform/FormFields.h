@@ -9,13 +9,9 @@
 namespace vidpack {
 
 class TTabSheet : public TFormControl {
- public:
-  std::string Caption() const;
-
  private:
   friend class TPageControl;
   TTabSheet();
-  class TPageControl* FOwner = nullptr;
 };
 
 // Pages with tabs; the first page shows first.
@@ -56,7 +52,6 @@ class TCheckBox : public TFormControl {
  public:
   TCheckBox(TFormControl& parent, const TRect& bounds);
 
-  std::string Caption() const;
   void SetCaption(const std::string& value);
   bool Checked() const;
   // Raises nothing.

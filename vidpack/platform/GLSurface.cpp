@@ -113,8 +113,6 @@ void TGLSurface::SetVisible(bool value) {
   }
 }
 
-bool TGLSurface::Visible() const { return FState->Container && FState->Container->isVisible(); }
-
 TSize TGLSurface::DeviceSize() const {
   QWidget* widget = FState->Control.Widget();
   const qreal ratio = widget->devicePixelRatioF();

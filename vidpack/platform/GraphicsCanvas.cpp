@@ -184,10 +184,6 @@ void TCanvas::StretchDraw(const TRect& rect, const TPixelView& pixels, bool smoo
   }
 }
 
-void TCanvas::Draw(int x, int y, const QImage& image) {
-  if (!FImage.isNull()) TPainter(*this).drawImage(x, y, image);
-}
-
 void TCanvas::DrawTransparent(int x, int y, const TPixelView& pixels) {
   if (FImage.isNull() || pixels.Pixels.empty()) return;
   const QImage source(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Size.Width,

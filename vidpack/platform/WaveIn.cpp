@@ -72,8 +72,6 @@ TWaveIn::~TWaveIn() {
   if (FState && FState->Cutter.joinable()) FState->Cutter.join();
 }
 
-bool TWaveIn::IsOpen() const { return FState && FState->Stream; }
-
 bool TWaveIn::Open(const std::string& device, int bitsPerSample, int samplesPerSec, int channels,
                    size_t blockBytes, TBlockHandler onBlock) {
   Close();

@@ -177,26 +177,6 @@ void TWaveOut::Pause() {
   Cork(FState->Stream, true);
 }
 
-void TWaveOut::Restart() {
-  if (!FState) return;
-  const TPulseLock lock(*FState->Connection);
-  Cork(FState->Stream, false);
-}
-
-void TWaveOut::Reset() {
-  if (!FState) return;
-  TState& state = *FState;
-  const TPulseLock lock(*state.Connection);
-  state.CountDone(static_cast<int>(state.Queue.size()));
-  state.Queue.clear();
-  state.FrontWritten = 0;
-  if (state.Stream) {
-    if (pa_operation* operation = pa_stream_flush(state.Stream, nullptr, nullptr)) {
-      pa_operation_unref(operation);
-    }
-  }
-}
-
 int64_t TWaveOut::Position() const {
   if (!FState) return -1;
   TState& state = *FState;
