@@ -10,7 +10,7 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/MainThread.h>
-#include <vidpack/platform/PulseConnection.h>
+#include <vidpack/platform/internal/PulseConnection.h>
 
 #include <iterator>
 

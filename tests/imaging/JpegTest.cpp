@@ -2,9 +2,9 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/MZVImg.h>
-#include <vidpack/imaging/MZV_libJPEG.h>
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/imaging/Mzvijpeg.h>
+#include <vidpack/imaging/internal/MZV_libJPEG.h>
 
 #include <random>
 #include <thread>

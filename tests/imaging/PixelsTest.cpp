@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include "tests/imaging/Pictures.h"
 

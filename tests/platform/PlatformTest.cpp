@@ -4,10 +4,10 @@
 #include <vidpack/foundation/Mzvsocket.h>
 #include <vidpack/platform/Component.h>
 #include <vidpack/platform/Event.h>
-#include <vidpack/platform/Math.h>
 #include <vidpack/platform/Streams.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <future>
 
@@ -103,6 +103,13 @@ TEST(Streams, MemoryAndFilesBehaveAlike) {
   EXPECT_THROW(TFileStream(folder.Path(), fmOpenRead), EStreamError);
 }
 
+TEST(System, TheLibraryFindsItsOwnModuleAndMissesAbsentOnes) {
+  ASSERT_NE(GetHInstance(), nullptr);
+  EXPECT_NE(ZVMGetProcAddress(GetHInstance(), "_ZN7vidpack10InitializeEv"), nullptr);
+  EXPECT_EQ(ZVMGetProcAddress(GetHInstance(), "no_such_entry"), nullptr);
+  EXPECT_EQ(ZVMLoadLibrary("libvidpack-absent.so.0"), nullptr);
+}
+
 TEST(Sockets, WorkWithAPythonPeerOnAHighDescriptor) {
   const std::string port = std::to_string(FreePort());
   TProcess peer({kPython, "-uc", R"(
@@ -162,6 +169,26 @@ TEST(Sockets, ABlockedReaderCanBeWoken) {
   auto reading = std::async(std::launch::async, [&] { return ZVMRecv(socket.Get(), buffer); });
   ZVMShutdownSocket(socket.Get());
   EXPECT_EQ(reading.get(), 0);
+}
+
+TEST(Sockets, ADatagramNamesItsSenderAndSizesFollowTheKind) {
+  const uint32_t loopback = LookupName("127.0.0.1");
+  const TOwnedSocket receiver(ZVMSocket(skUDP));
+  const TOwnedSocket sender(ZVMSocket(skUDP));
+  ASSERT_EQ(ZVMBind(receiver.Get(), {loopback, 0}), 0);
+  ASSERT_EQ(ZVMBind(sender.Get(), {loopback, 0}), 0);
+  ASSERT_EQ(ZVMSendTo(sender.Get(), AsBytes("ping"), sfNone, LocalAddress(receiver.Get())), 4);
+  std::array<uint8_t, 16> buffer;
+  TSocketAddress from;
+  ASSERT_EQ(ZVMRecvFrom(receiver.Get(), buffer, sfNone, from), 4);
+  EXPECT_EQ(AsText(std::span(buffer).first(4)), "ping");
+  EXPECT_EQ(from, LocalAddress(sender.Get()));
+
+  const TOwnedSocket stream(ZVMSocket(skTCP));
+  EXPECT_EQ(ZVMGetSendBufferSize(receiver.Get(), 0), 65507U);
+  EXPECT_EQ(ZVMGetSendBufferSize(stream.Get(), 4000), 4000U);
+  EXPECT_EQ(ZVMGetSendBufferSize(stream.Get(), 0), 8192U);
+  EXPECT_EQ(ZVMGetSendBufferSize(kNoSocket, 0), 8192U);
 }
 
 TEST(Sockets, ARefusedConnectIsAnErrorNotWritable) {

@@ -1,7 +1,7 @@
 // The relay media server between real senders and receivers, and against the Python peer.
 #include <sys/stat.h>
-#include <vidpack/platform/Hash.h>
 #include <vidpack/platform/System.h>
+#include <vidpack/platform/internal/Hash.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 
 #include "tests/streaming/Rig.h"

@@ -2,8 +2,8 @@
 #include <vidpack/camera/internal/MZVCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/platform/Application.h>
-#include <vidpack/platform/Math.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

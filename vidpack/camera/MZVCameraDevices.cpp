@@ -4,7 +4,7 @@
 #include <vidpack/camera/MZVUserVideoPlayer.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/devices/MZVWebCamera.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

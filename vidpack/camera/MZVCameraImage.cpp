@@ -2,7 +2,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/engines/MZVGSTObject.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 

@@ -7,7 +7,7 @@
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/Mzvffmpeg.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

@@ -1,6 +1,6 @@
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 namespace {

@@ -1,5 +1,5 @@
 #include <vidpack/devices/MZVAudioFuncs.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 #include <complex>

@@ -4,7 +4,7 @@
 #include <vidpack/devices/MZVCustomMic.h>
 #include <vidpack/devices/Mzvwavfile.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVFFMpegCommon.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVUtils.h>
 
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 #include <chrono>

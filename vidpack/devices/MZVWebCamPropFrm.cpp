@@ -1,5 +1,5 @@
 #include <vidpack/devices/MZVWebCamPropFrm.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 namespace {

@@ -3,8 +3,8 @@
 #include <vidpack/foundation/Mzvstr.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
 #include <vidpack/platform/Errors.h>
-#include <vidpack/platform/Math.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
 

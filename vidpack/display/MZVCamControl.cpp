@@ -4,7 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Errors.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 #include <cmath>

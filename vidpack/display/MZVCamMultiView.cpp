@@ -3,7 +3,7 @@
 #include <vidpack/display/MZVCamMultiView.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
-#include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
 
 #include <cmath>
 

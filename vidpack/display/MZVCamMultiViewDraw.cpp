@@ -4,8 +4,8 @@
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/FullScreenWindow.h>
 #include <vidpack/platform/ScreenPlacement.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
 
 namespace vidpack {
 namespace {

@@ -3,8 +3,8 @@
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/display/MZVCamMultiView.h>
 #include <vidpack/foundation/MZVCore.h>
-#include <vidpack/platform/Math.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
 

@@ -3,10 +3,10 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/FullScreenWindow.h>
-#include <vidpack/platform/Math.h>
-#include <vidpack/platform/ScopeExit.h>
 #include <vidpack/platform/Screen.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
+#include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 namespace {

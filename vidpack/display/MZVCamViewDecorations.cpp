@@ -3,9 +3,9 @@
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/Math.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // The full-screen window: a copy of the view, registered with the same source, in a borderless
 // window above all others. Closing it in any way gives the view the copy's newest picture back.
 #include <vidpack/display/MZVCamView.h>
-#include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
 
 namespace vidpack {
 

@@ -4,8 +4,8 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/FullScreenWindow.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
 #include <numbers>

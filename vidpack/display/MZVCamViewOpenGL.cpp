@@ -3,10 +3,10 @@
 #include <vidpack/display/MZVMicrophoneViewer.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/GLSurface.h>
-#include <vidpack/platform/Math.h>
-#include <vidpack/platform/ScopeExit.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/GLSurface.h>
+#include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <GL/gl.h>
 

@@ -2,7 +2,7 @@
 #include <vidpack/foundation/MZVBitmapVcl.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 namespace {

@@ -1,5 +1,5 @@
 #include <vidpack/display/MZVMoveZones.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 namespace {

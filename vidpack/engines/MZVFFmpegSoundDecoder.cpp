@@ -1,6 +1,6 @@
 #include <vidpack/engines/MZVFFmpegSoundDecoder.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 

@@ -1,6 +1,6 @@
 #include <vidpack/engines/MZVFileGraph.h>
 #include <vidpack/engines/Mzvgstreamer.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
 #include <algorithm>

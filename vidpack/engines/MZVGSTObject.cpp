@@ -5,8 +5,8 @@
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/MainThread.h>
-#include <vidpack/platform/Math.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Math.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
 #include <charconv>

@@ -1,5 +1,5 @@
 #include <vidpack/foundation/MZVBitmapVcl.h>
-#include <vidpack/foundation/MZVPixelRows.h>
+#include <vidpack/foundation/internal/MZVPixelRows.h>
 
 namespace vidpack {
 namespace {

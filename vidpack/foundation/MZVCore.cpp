@@ -1,5 +1,5 @@
 #include <vidpack/foundation/MZVCore.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 namespace {

@@ -2,7 +2,7 @@
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

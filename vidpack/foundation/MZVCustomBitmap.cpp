@@ -1,8 +1,8 @@
 #include <vidpack/foundation/MZVCustomBitmap.h>
-#include <vidpack/foundation/MZVFrameSmoother.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/Mzvstr.h>
+#include <vidpack/foundation/internal/MZVFrameSmoother.h>
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // Copying and scaling rectangles between frames.
 #include <vidpack/foundation/MZVCustomBitmap.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 // Frames from raw device-independent bitmaps, and to and from BMP files.
 #include <vidpack/foundation/MZVCustomBitmap.h>
-#include <vidpack/foundation/MZVPixelRows.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/Mzvstr.h>
+#include <vidpack/foundation/internal/MZVPixelRows.h>
 
 #include <cstdlib>
 

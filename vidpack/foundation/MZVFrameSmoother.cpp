@@ -1,6 +1,6 @@
-#include <vidpack/foundation/MZVFrameSmoother.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/foundation/internal/MZVFrameSmoother.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 

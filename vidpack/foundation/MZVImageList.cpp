@@ -1,7 +1,7 @@
 #include <vidpack/foundation/MZVImageList.h>
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 

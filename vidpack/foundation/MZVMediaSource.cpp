@@ -1,7 +1,7 @@
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
 

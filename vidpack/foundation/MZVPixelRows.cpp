@@ -1,4 +1,4 @@
-#include <vidpack/foundation/MZVPixelRows.h>
+#include <vidpack/foundation/internal/MZVPixelRows.h>
 
 namespace vidpack {
 namespace {

@@ -1,6 +1,6 @@
 #include <vidpack/foundation/Mzvformatinfo.h>
 #include <vidpack/platform/Geometry.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include <vidpack/foundation/Mzvmd5.h>
-#include <vidpack/platform/Hash.h>
-#include <vidpack/platform/ScopeExit.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Hash.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

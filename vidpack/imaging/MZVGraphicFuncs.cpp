@@ -1,5 +1,5 @@
 #include <vidpack/imaging/MZVGraphicFuncs.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <array>
 #include <numbers>

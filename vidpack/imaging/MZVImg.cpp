@@ -2,7 +2,7 @@
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/imaging/Mzvijpeg.h>
-#include <vidpack/platform/ImageCoders.h>
+#include <vidpack/platform/internal/ImageCoders.h>
 
 namespace vidpack {
 namespace {

@@ -1,7 +1,7 @@
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/imaging/MZVMotionDetector.h>
-#include <vidpack/imaging/Vectorized.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/imaging/internal/Vectorized.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include <vidpack/imaging/MZV_libJPEG.h>
+#include <vidpack/imaging/internal/MZV_libJPEG.h>
 #include <vidpack/platform/System.h>
 
 namespace vidpack {

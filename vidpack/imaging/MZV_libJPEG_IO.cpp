@@ -1,6 +1,6 @@
 #include <vidpack/foundation/MZVType.h>
-#include <vidpack/imaging/MZV_libJPEG.h>
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
+#include <vidpack/imaging/internal/MZV_libJPEG.h>
 
 #include <atomic>
 #include <csetjmp>

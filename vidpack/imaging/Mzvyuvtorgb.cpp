@@ -1,5 +1,5 @@
 #include <vidpack/imaging/Mzvyuvtorgb.h>
-#include <vidpack/imaging/Vectorized.h>
+#include <vidpack/imaging/internal/Vectorized.h>
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 #include <vidpack/imaging/Mzvwavefuncs.h>
-#include <vidpack/imaging/Vectorized.h>
+#include <vidpack/imaging/internal/Vectorized.h>
 #include <vidpack/platform/Errors.h>
 
 #include <algorithm>

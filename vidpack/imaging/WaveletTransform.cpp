@@ -1,7 +1,7 @@
 // Every level is worked two rows at a time, so the row pass, the column pass and the colour
 // conversion all happen while those rows are in the cache.
 #include <vidpack/imaging/Mzvwavefuncs.h>
-#include <vidpack/imaging/Vectorized.h>
+#include <vidpack/imaging/internal/Vectorized.h>
 #include <vidpack/platform/Errors.h>
 
 #include <algorithm>

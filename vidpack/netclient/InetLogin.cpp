@@ -1,8 +1,8 @@
 // Basic and Digest logins, at a server and at a proxy.
 #include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Guid.h>
-#include <vidpack/platform/Hash.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Hash.h>
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/netclient/internal/InetText.h>
-#include <vidpack/platform/Base64.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/internal/Base64.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Sinks for playing; sources that are no sink's monitor for capturing. The default goes first.
 #include <pulse/pulseaudio.h>
 #include <vidpack/platform/AudioDevices.h>
-#include <vidpack/platform/PulseConnection.h>
+#include <vidpack/platform/internal/PulseConnection.h>
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,6 @@ class TAudioDevices {
  public:
   explicit TAudioDevices(TAudioFlow flow) : FFlow(flow) {}
 
-  TAudioFlow Flow() const { return FFlow; }
   int Count() const;
   // The description a user sees; empty out of range.
   std::string Name(int index) const;

@@ -1,4 +1,4 @@
-#include <vidpack/platform/Base64.h>
+#include <vidpack/platform/internal/Base64.h>
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 #include <vidpack/platform/Control.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <map>
 #include <optional>
@@ -261,8 +261,6 @@ class TControl::TWidget : public QWidget {
         return Control.DoEnter();
       case QEvent::FocusOut:
         return Control.DoExit();
-      case QEvent::Close:
-        return Control.DoClose();
       default:
         return;
     }

@@ -161,8 +161,6 @@ class TControl : public TComponent {
   virtual void DoExit() { OnExit(this); }
   // The focus has moved, anywhere in the program.
   virtual void FocusChanged() {}
-  // As a window of its own, it was closed.
-  virtual void DoClose() {}
 
  private:
   class TWidget;

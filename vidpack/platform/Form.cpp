@@ -1,7 +1,7 @@
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <QApplication>
 #include <QDialog>

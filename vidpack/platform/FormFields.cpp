@@ -10,17 +10,11 @@ namespace vidpack {
 
 TTabSheet::TTabSheet() : TFormControl(std::make_unique<QWidget>()) {}
 
-std::string TTabSheet::Caption() const {
-  const auto& tabs = FOwner->As<QTabWidget>();
-  return tabs.tabText(tabs.indexOf(Widget())).toStdString();
-}
-
 TPageControl::TPageControl(TFormControl& parent, const TRect& bounds)
     : TFormControl(std::make_unique<QTabWidget>(), parent, bounds) {}
 
 TTabSheet& TPageControl::AddPage(const std::string& caption) {
   auto page = std::unique_ptr<TTabSheet>(new TTabSheet());
-  page->FOwner = this;
   As<QTabWidget>().addTab(page->Widget(), QString::fromStdString(caption));
   FPages.push_back(std::move(page));
   return *FPages.back();
@@ -31,8 +25,6 @@ void TPageControl::SetPageCaption(const TTabSheet& page, const std::string& capt
   tabs.setTabText(tabs.indexOf(page.Widget()), QString::fromStdString(caption));
 }
 
-int TPageControl::ActivePageIndex() const { return As<QTabWidget>().currentIndex(); }
-
 void TPageControl::SetActivePageIndex(int index) { As<QTabWidget>().setCurrentIndex(index); }
 
 TTrackBar::TTrackBar(TFormControl& parent, const TRect& bounds)
@@ -42,9 +34,6 @@ TTrackBar::TTrackBar(TFormControl& parent, const TRect& bounds)
   QObject::connect(&slider, &QSlider::valueChanged,
                    [this] { CallAndReport([this] { OnChange(this); }); });
 }
-
-int TTrackBar::Min() const { return As<QSlider>().minimum(); }
-int TTrackBar::Max() const { return As<QSlider>().maximum(); }
 
 void TTrackBar::SetRange(int min, int max) {
   As<QSlider>().setRange(std::min(min, max), std::max(min, max));
@@ -58,7 +47,6 @@ bool TTrackBar::Enabled() const { return Widget()->isEnabled(); }
 void TTrackBar::SetEnabled(bool value) { Widget()->setEnabled(value); }
 
 void TTrackBar::SetSliderVisible(bool value) {
-  FSliderVisible = value;
   // The handle shrinks to nothing; the groove stays.
   Widget()->setStyleSheet(value ? QString()
                                 : QStringLiteral("QSlider::groove:horizontal { height: 4px; "
@@ -72,8 +60,6 @@ TCheckBox::TCheckBox(TFormControl& parent, const TRect& bounds)
   QObject::connect(&As<QCheckBox>(), &QCheckBox::clicked,
                    [this] { CallAndReport([this] { OnClick(this); }); });
 }
-
-std::string TCheckBox::Caption() const { return As<QCheckBox>().text().toStdString(); }
 
 void TCheckBox::SetCaption(const std::string& value) {
   As<QCheckBox>().setText(QString::fromStdString(value));

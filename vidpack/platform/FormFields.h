@@ -9,13 +9,9 @@
 namespace vidpack {
 
 class TTabSheet : public TFormControl {
- public:
-  std::string Caption() const;
-
  private:
   friend class TPageControl;
   TTabSheet();
-  class TPageControl* FOwner = nullptr;
 };
 
 // Pages with tabs; the first page shows first.
@@ -25,7 +21,6 @@ class TPageControl : public TFormControl {
 
   TTabSheet& AddPage(const std::string& caption);
   void SetPageCaption(const TTabSheet& page, const std::string& caption);
-  int ActivePageIndex() const;
   void SetActivePageIndex(int index);
 
  private:
@@ -38,8 +33,6 @@ class TTrackBar : public TFormControl {
  public:
   TTrackBar(TFormControl& parent, const TRect& bounds);
 
-  int Min() const;
-  int Max() const;
   // Either order of the two is taken.
   void SetRange(int min, int max);
   int Position() const;
@@ -50,20 +43,15 @@ class TTrackBar : public TFormControl {
   void SetEnabled(bool value);
   // Without the slider the bar shows no value.
   void SetSliderVisible(bool value);
-  bool SliderVisible() const { return FSliderVisible; }
 
   // At every change of the position, also those that the program makes.
   TNotifyEvent OnChange;
-
- private:
-  bool FSliderVisible = true;
 };
 
 class TCheckBox : public TFormControl {
  public:
   TCheckBox(TFormControl& parent, const TRect& bounds);
 
-  std::string Caption() const;
   void SetCaption(const std::string& value);
   bool Checked() const;
   // Raises nothing.

@@ -1,5 +1,5 @@
 #include <vidpack/platform/Control.h>
-#include <vidpack/platform/FullScreenWindow.h>
+#include <vidpack/platform/internal/FullScreenWindow.h>
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include <vidpack/platform/Control.h>
-#include <vidpack/platform/GLSurface.h>
+#include <vidpack/platform/internal/GLSurface.h>
 
 #include <QOpenGLContext>
 #include <QPointer>
@@ -112,8 +112,6 @@ void TGLSurface::SetVisible(bool value) {
     FState->Container->setVisible(value);
   }
 }
-
-bool TGLSurface::Visible() const { return FState->Container && FState->Container->isVisible(); }
 
 TSize TGLSurface::DeviceSize() const {
   QWidget* widget = FState->Control.Widget();

@@ -106,8 +106,6 @@ class TCanvas : public TObject {
   void StretchDraw(const TRect& rect, const TBitmap& bitmap, bool smooth);
   // Whatever their alpha is, they cover what is there.
   void StretchDraw(const TRect& rect, const TPixelView& pixels, bool smooth);
-  // Blends a picture that has transparent parts.
-  void Draw(int x, int y, const QImage& image);
   // The same for pixels whose alpha says how much of them covers what is there.
   void DrawTransparent(int x, int y, const TPixelView& pixels);
 

@@ -1,5 +1,5 @@
 #include <vidpack/platform/Graphics.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -182,10 +182,6 @@ void TCanvas::StretchDraw(const TRect& rect, const TPixelView& pixels, bool smoo
     auto* const row = reinterpret_cast<uint32_t*>(FImage.scanLine(y));
     for (int x = covered.Left; x < covered.Right; ++x) row[x] |= 0xFF000000;
   }
-}
-
-void TCanvas::Draw(int x, int y, const QImage& image) {
-  if (!FImage.isNull()) TPainter(*this).drawImage(x, y, image);
 }
 
 void TCanvas::DrawTransparent(int x, int y, const TPixelView& pixels) {

@@ -1,4 +1,4 @@
-#include <vidpack/platform/Hash.h>
+#include <vidpack/platform/internal/Hash.h>
 
 #include <QCryptographicHash>
 #include <algorithm>

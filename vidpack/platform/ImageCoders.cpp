@@ -1,4 +1,4 @@
-#include <vidpack/platform/ImageCoders.h>
+#include <vidpack/platform/internal/ImageCoders.h>
 
 #include <QBuffer>
 #include <QImage>

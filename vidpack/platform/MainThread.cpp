@@ -15,6 +15,9 @@ namespace {
 using TSteadyClock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kLongestStep(50);
 
+// Main thread: runs the calls that are waiting.
+void CheckSynchronize();
+
 // Wakes the Qt loop when calls are waiting, and watches for the application's end.
 class TLoopLink {
  public:
@@ -66,6 +69,23 @@ class TWaiter {
   ~TWaiter() { --Main().Waiters; }
 };
 
+void CheckSynchronize() {
+  if (!IsMainThread()) return;
+  TMainThread& main = Main();
+  std::unique_lock lock(main.Mutex);
+  // Only the calls that are there now, or busy workers could keep the main thread for ever.
+  for (size_t left = main.Calls.size(); left > 0 && !main.Calls.empty(); --left) {
+    std::function<void()> call = std::move(main.Calls.front());
+    main.Calls.pop_front();
+    // The call may open a modal dialog, whose loop must then run the rest.
+    if (!main.Calls.empty() && main.Loop) main.Loop->Wake();
+    lock.unlock();
+    CallAndReport(std::exchange(call, nullptr));
+    WakeWaiters();
+    lock.lock();
+  }
+}
+
 }  // namespace
 
 bool IsMainThread() {
@@ -105,23 +125,6 @@ void QueueOnMainThread(std::function<void()> call) {
     if (main.Loop) main.Loop->Wake();
   }
   main.Changed.notify_all();
-}
-
-void CheckSynchronize() {
-  if (!IsMainThread()) return;
-  TMainThread& main = Main();
-  std::unique_lock lock(main.Mutex);
-  // Only the calls that are there now, or busy workers could keep the main thread for ever.
-  for (size_t left = main.Calls.size(); left > 0 && !main.Calls.empty(); --left) {
-    std::function<void()> call = std::move(main.Calls.front());
-    main.Calls.pop_front();
-    // The call may open a modal dialog, whose loop must then run the rest.
-    if (!main.Calls.empty() && main.Loop) main.Loop->Wake();
-    lock.unlock();
-    CallAndReport(std::exchange(call, nullptr));
-    WakeWaiters();
-    lock.lock();
-  }
 }
 
 bool IsSynchronizing(std::thread::id thread) {

@@ -20,9 +20,6 @@ void Synchronize(const std::function<void()>& call);
 // Runs `call` on the main thread later. Whatever it uses must live until then.
 void QueueOnMainThread(std::function<void()> call);
 
-// Main thread: runs the calls that are waiting.
-void CheckSynchronize();
-
 // True inside a call for which `thread` waits in Synchronize.
 bool IsSynchronizing(std::thread::id thread);
 

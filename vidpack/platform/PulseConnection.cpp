@@ -1,5 +1,5 @@
 #include <pulse/pulseaudio.h>
-#include <vidpack/platform/PulseConnection.h>
+#include <vidpack/platform/internal/PulseConnection.h>
 
 #include <chrono>
 

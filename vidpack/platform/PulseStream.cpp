@@ -1,5 +1,5 @@
 #include <pulse/pulseaudio.h>
-#include <vidpack/platform/PulseStream.h>
+#include <vidpack/platform/internal/PulseStream.h>
 
 #include <algorithm>
 

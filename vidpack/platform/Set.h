@@ -25,7 +25,6 @@ class TSet {
   }
 
   // The ordinals 0 to 63 as a word.
-  static constexpr TSet FromBits(uint64_t bits) { return FromWords(bits, 0); }
   constexpr uint64_t Bits() const { return FWords[0]; }
 
   constexpr bool Contains(TEnum member) const {

@@ -77,6 +77,12 @@ uint32_t Resolve(const std::string& hostName, int flags) {
   return host;
 }
 
+std::string HostToString(uint32_t host) {
+  char text[INET_ADDRSTRLEN] = "";
+  inet_ntop(AF_INET, &host, text, sizeof text);
+  return text;
+}
+
 }  // namespace
 
 TZVSocket ZVMSocket(TSocketKind kind) {
@@ -255,12 +261,6 @@ uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt,
   }
   resolver.join();
   return lookup->Host;
-}
-
-std::string HostToString(uint32_t host) {
-  char text[INET_ADDRSTRLEN] = "";
-  inet_ntop(AF_INET, &host, text, sizeof text);
-  return text;
 }
 
 std::string GetLocalHostAddress() {

@@ -97,8 +97,6 @@ bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
 // interrupts is set first. `another` counts only beside `interrupt`.
 uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt = nullptr,
                     const TInterrupt* another = nullptr);
-// "192.0.2.1"
-std::string HostToString(uint32_t host);
 // The dotted address of this machine's name; empty when it does not resolve.
 std::string GetLocalHostAddress();
 

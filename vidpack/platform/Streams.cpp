@@ -63,20 +63,6 @@ TBytes TStream::ReadBytes(int64_t count) {
   return bytes;
 }
 
-void TStream::CopyFrom(TStream& source, int64_t count) {
-  if (count <= 0) {
-    source.SetPosition(0);
-    count = source.Size();
-  }
-  std::array<uint8_t, 65536> buffer;
-  while (count > 0) {
-    const auto piece = std::span(buffer).first(std::min<int64_t>(count, buffer.size()));
-    source.ReadBuffer(piece);
-    WriteBuffer(piece);
-    count -= std::ssize(piece);
-  }
-}
-
 size_t TMemoryStream::Read(std::span<uint8_t> buffer) {
   const size_t count = std::min(buffer.size(), Rest().size());
   std::ranges::copy(Rest().first(count), buffer.begin());

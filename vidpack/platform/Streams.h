@@ -30,8 +30,6 @@ class TStream : public TObject {
   void WriteBuffer(TByteView bytes);
   // Checks the count before it allocates.
   TBytes ReadBytes(int64_t count);
-  // `count` bytes from the source's position; with 0, the whole source from its start.
-  void CopyFrom(TStream& source, int64_t count);
 };
 
 // A value: copying and moving it copies and moves the bytes. Shrinking keeps the memory.

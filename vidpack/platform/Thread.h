@@ -44,7 +44,6 @@ class TThread : public TObject {
 
   // Such a thread deletes itself, on the main thread, after OnTerminate. Switch it on only while
   // Execute cannot have returned.
-  bool FreeOnTerminate() const { return FFreeOnTerminate; }
   void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
 
   // Main thread, after Execute has returned. The handler may delete a thread that does not free

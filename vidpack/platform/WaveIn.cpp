@@ -1,8 +1,8 @@
 // The server hands over small fragments; a thread of ours cuts them into the blocks asked for, so
 // that the caller's code never runs on the server's thread.
 #include <pulse/pulseaudio.h>
-#include <vidpack/platform/PulseStream.h>
 #include <vidpack/platform/WaveIn.h>
+#include <vidpack/platform/internal/PulseStream.h>
 
 #include <thread>
 
@@ -71,8 +71,6 @@ TWaveIn::~TWaveIn() {
   Close();
   if (FState && FState->Cutter.joinable()) FState->Cutter.join();
 }
-
-bool TWaveIn::IsOpen() const { return FState && FState->Stream; }
 
 bool TWaveIn::Open(const std::string& device, int bitsPerSample, int samplesPerSec, int channels,
                    size_t blockBytes, TBlockHandler onBlock) {

@@ -26,7 +26,6 @@ class TWaveIn {
   // Drops the partial block, and returns once no call of the handler runs. From inside the
   // handler it only stops the capture; the destructor or the next Open waits for the thread.
   void Close();
-  bool IsOpen() const;
 
  private:
   struct TState;

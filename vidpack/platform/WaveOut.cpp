@@ -1,8 +1,8 @@
 // Buffers wait in a queue and go to the server as it asks for bytes, about 100 ms ahead of the
 // speaker. A thread of ours raises the done notices, so that no caller's code runs on the server's.
 #include <pulse/pulseaudio.h>
-#include <vidpack/platform/PulseStream.h>
 #include <vidpack/platform/WaveOut.h>
+#include <vidpack/platform/internal/PulseStream.h>
 
 #include <deque>
 #include <thread>
@@ -175,26 +175,6 @@ void TWaveOut::Pause() {
   if (!FState) return;
   const TPulseLock lock(*FState->Connection);
   Cork(FState->Stream, true);
-}
-
-void TWaveOut::Restart() {
-  if (!FState) return;
-  const TPulseLock lock(*FState->Connection);
-  Cork(FState->Stream, false);
-}
-
-void TWaveOut::Reset() {
-  if (!FState) return;
-  TState& state = *FState;
-  const TPulseLock lock(*state.Connection);
-  state.CountDone(static_cast<int>(state.Queue.size()));
-  state.Queue.clear();
-  state.FrontWritten = 0;
-  if (state.Stream) {
-    if (pa_operation* operation = pa_stream_flush(state.Stream, nullptr, nullptr)) {
-      pa_operation_unref(operation);
-    }
-  }
 }
 
 int64_t TWaveOut::Position() const {

@@ -30,9 +30,6 @@ class TWaveOut {
   // Any thread. The bytes are copied. False when nothing is open.
   bool Write(TByteView buffer);
   void Pause();
-  void Restart();
-  // Drops every buffer not yet played; each counts as done.
-  void Reset();
   // Frames played since Open: never falling, never beyond what was written; -1 when closed.
   int64_t Position() const;
 

@@ -1,5 +1,5 @@
 #include <vidpack/foundation/MZVWire.h>
-#include <vidpack/platform/Hash.h>
+#include <vidpack/platform/internal/Hash.h>
 #include <vidpack/streaming/MZVMediaServerCore.h>
 
 #include <charconv>

@@ -1,6 +1,6 @@
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 #include <vidpack/streaming/MZVMultiThreads.h>
 
 #include <ranges>

@@ -1,5 +1,5 @@
 #include <vidpack/platform/Application.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 #include <vidpack/streaming/MZVMultiThreads.h>
 
 namespace vidpack {

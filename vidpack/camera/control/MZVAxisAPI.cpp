@@ -2,7 +2,7 @@
 // com/ptz, accounts through pwdgrp. The login travels as the URL's user-info.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 

@@ -2,7 +2,7 @@
 // under CGI_Result whose "result" element is 0 when the camera did what it was asked.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
-#include <vidpack/platform/ScopeExit.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <chrono>
 #include <cmath>

@@ -16,8 +16,6 @@ class TFullScreenWindow {
   static TFullScreenWindow* Open(const TControl& over, std::unique_ptr<TControl> content,
                                  std::function<void()> onClose);
 
-  TControl& Content() const { return *FContent; }
-
   // Runs onClose, hides the window, and deletes it with its control: at once, or with `later`
   // once the Qt loop runs again, so that a handler of the control may call it.
   void Close(bool later);

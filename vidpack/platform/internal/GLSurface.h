@@ -29,7 +29,6 @@ class TGLSurface {
 
   // Covers the whole control while it is visible.
   void SetVisible(bool value);
-  bool Visible() const;
   // The control's client size in device pixels.
   TSize DeviceSize() const;
 

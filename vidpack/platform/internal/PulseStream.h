@@ -1,7 +1,7 @@
 // What capture and playback share: opening a stream on the server and taking it down again.
 #pragma once
 
-#include <vidpack/platform/PulseConnection.h>
+#include <vidpack/platform/internal/PulseConnection.h>
 
 #include <string>
 
