@@ -7,6 +7,26 @@
 
 namespace vidpack {
 
+// A maker is a table of plain functions; a missing entry means the maker has no such operation.
+struct TZVCamMaker {
+  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
+  bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                     std::string& result) = nullptr;
+  std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
+                            const std::string& value) = nullptr;
+  std::string (*GetMJpegURL)(TZVCamera& camera) = nullptr;
+  std::string (*GetH264URL)(TZVCamera& camera) = nullptr;
+  bool (*GetColorControlPropertyRange)(TZVColorControlProperty property, int& minValue,
+                                       int& maxValue, int& defValue, int& step) = nullptr;
+  void (*GetMoveURLs)(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                      std::string& url2) = nullptr;
+  std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
+  bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
+};
+
 const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
 const TZVCamMaker& PanasonicMaker();
