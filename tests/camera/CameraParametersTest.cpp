@@ -195,5 +195,48 @@ TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
   EXPECT_EQ(networks[1].Encryption, zvetWEP);
 }
 
+// A copy takes what lies beside a group's table too (clock, networks, receivers, schedule and
+// area), sends nothing, and is sent once when it is given to the root.
+TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  ASSERT_TRUE(ReadAll(model));
+
+  TZVCamera other;  // no address: its model sends nothing
+  TZVCameraParameters& copy = other.Parameters();
+  EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), -1) << "no networks yet";
+  copy.Assign(model);
+  EXPECT_EQ(copy.Alias(), "door");
+  EXPECT_EQ(copy.MailService().Receivers(), TStrings{"a@example"});
+  EXPECT_EQ(copy.WirelessLan().NetworkNames(), TStrings{"home"});
+  EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), 0);
+  EXPECT_EQ(copy.AlarmService().GetScheduler(8, 2), 15);
+  EXPECT_EQ(copy.AlarmService().GetArea(0, 0), -1);
+  EXPECT_NEAR(static_cast<double>(copy.DateTimeParameter().Now()), 1700000000.0, 30.0);
+  EXPECT_EQ(copy.FtpService().Password(), "a;b");
+  EXPECT_THROW(copy.FtpService().Assign(copy.Network()), EConvertError);
+
+  const size_t before = fake.Requests().size();
+  copy.AlarmService().SetScheduler(9, 2, 0);
+  copy.DateTimeParameter().SetNTPServer("pool.example");
+  model.SetAlarmService(copy.AlarmService());
+  model.SetDateTimeParameter(copy.DateTimeParameter());
+  EXPECT_EQ(model.AlarmService().GetScheduler(9, 2), 0);
+  const TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 4) << "each group once, and read back";
+  EXPECT_EQ(fake.Query(before)["schedule_mon_1"], "4294967055");
+  EXPECT_EQ(fake.Query(before + 2)["ntp_server"], "pool.example");
+  EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 0}));
+
+  // A model without a camera answers for none.
+  const TZVCameraParameters alone(nullptr);
+  EXPECT_EQ(alone.DeviceType(), zvdtIPCamera);
+  EXPECT_EQ(alone.IPCameraTypesStr(), "NoCamera");
+  EXPECT_EQ(alone.UserAccessStr(), "None");
+  EXPECT_EQ(model.UserAccessStr(), "Admin");
+  EXPECT_EQ(model.IPCameraTypesStr(), "Foscam");
+}
+
 }  // namespace
 }  // namespace vidpack::test
