@@ -62,6 +62,8 @@ std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
                           const std::string& extraParams);
 // A CGI_Result whose result code, when it has one, is 0.
 bool IsFoscamVer2Answer(const std::string& reply);
+// The decoder's group and the stream's size, as the search's preparation reads them.
+bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
 // The first generation's parameter groups.
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);

@@ -876,15 +876,30 @@ std::string SetLedSettingsURL(TZVCamera& camera, int index) {
       std::string("&mode=") + (camera.Parameters().PTZSettings().AutoLed() ? "0" : "1"));
 }
 
-bool GetDecoder(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+// The bit rate of the stream in use, and with `withResolution` its size too, which this answer
+// numbers from 0 up (the picture's reader takes the same element as the camera's size code).
+bool ReadStream(TZVCamera& camera, bool withResolution) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
   const std::string reply = Ask(camera, "getVideoStreamParam");
   if (reply.empty()) return false;
   const TCommandLockScope lock(camera);
+  const std::string resolution = "resolution" + streamType;
+  if (withResolution && XML_HasValue(reply, resolution)) {
+    constexpr std::array<TZVVideoResolution, 5> kSizes{zv160_120, zv320_240, zv640_480, zv1024_768,
+                                                       zv1280_720};
+    const int size = XML_GetValueInt(reply, resolution, -1);
+    camera.DoSetVideoResolution(size >= 0 && size < static_cast<int>(kSizes.size())
+                                    ? kSizes[static_cast<size_t>(size)]
+                                    : zv1900_1280);
+  }
   camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
                                       XML_GetValueInt(reply, "bitRate" + streamType, 0));
   return true;
+}
+
+bool GetDecoder(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  return ReadStream(camera, false);
 }
 
 std::string SetDecoderURL(TZVCamera& camera, int index) {
@@ -969,5 +984,10 @@ const TZVCamMaker kMaker{
 }  // namespace
 
 const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
+
+bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  return ReadStream(camera, true);
+}
 
 }  // namespace vidpack
