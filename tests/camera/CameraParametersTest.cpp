@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+
+#include <limits>
+#include <map>
 
 #include "tests/camera/FakeCamera.h"
 
@@ -236,6 +240,65 @@ TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
   EXPECT_EQ(alone.UserAccessStr(), "None");
   EXPECT_EQ(model.UserAccessStr(), "Admin");
   EXPECT_EQ(model.IPCameraTypesStr(), "Foscam");
+}
+
+// A camera may answer with any number. What the fuzzer found there is stored within the range
+// that the model and the requests that write it back can carry (the sanitizer builds check the
+// arithmetic on the way).
+TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  TZVCameraParameters& model = camera.Parameters();
+  constexpr auto kMost = std::numeric_limits<int>::max();
+
+  fake.Set("get_params", 0, 0,
+           "var wifi_enable=1;\nvar wifi_encrypt=1;\nvar wifi_defkey=2147483647;\n"
+           "var now=-9223372036854775808;\n");
+  ASSERT_TRUE(model.WirelessLan().GetProperties());
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1) << "no such key: the first";
+  ASSERT_TRUE(model.DateTimeParameter().GetProperties());
+  EXPECT_LT(model.DateTimeParameter().Now(), 0);
+  size_t before = fake.Requests().size();
+  model.DateTimeParameter().SetNTPServer("pool.example");
+  EXPECT_EQ(fake.Query(before)["ntp_server"], "pool.example");
+
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  fake.Set("cmd:getPTZSpeed", 0, 0,
+           "<CGI_Result><result>0</result><speed>2147483647</speed></CGI_Result>");
+  fake.Set("cmd:getWifiConfig", 0, 0,
+           "<CGI_Result><result>0</result><isUseWifi>1</isUseWifi><encryptType>1</encryptType>"
+           "<defaultKey>2147483647</defaultKey></CGI_Result>");
+  fake.Set("cmd:getMotionDetectConfig", 0, 0,
+           "<CGI_Result><result>0</result><isEnable>1</isEnable>"
+           "<triggerInterval>2147483647</triggerInterval></CGI_Result>");
+  ASSERT_TRUE(model.PTZSettings().DoGetProperties(zvcpPTZSettings));
+  EXPECT_EQ(model.PTZSettings().PatrolUpRate(), 100) << "the fastest speed";
+  ASSERT_TRUE(model.WirelessLan().GetProperties());
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1);
+  ASSERT_TRUE(model.AlarmService().GetProperties());
+  EXPECT_EQ(model.AlarmService().AlarmTriggerInterval(), kMost);
+
+  // The last request of a command.
+  const auto sent = [&](const std::string& command) {
+    for (size_t i = fake.Requests().size(); i-- > 0;) {
+      auto query = fake.Query(i);
+      if (query["cmd"] == command) return query;
+    }
+    return std::map<std::string, std::string>();
+  };
+  model.AlarmService().SetRing(true);
+  EXPECT_EQ(sent("setMotionDetectConfig")["triggerInterval"], std::to_string(kMost - 5));
+  model.PTZSettings().SetPatrolDownRate(kMost);
+  EXPECT_EQ(sent("setPTZSpeed")["speed"], "21474839");
+  model.DateTimeParameter().SetNow(std::numeric_limits<int64_t>::min());
+  EXPECT_FALSE(sent("setSystemTime")["year"].empty());
+
+  // An Axis time zone of no zone leaves the one known.
+  AxisParseDateTime(camera, "root.Time.POSIXTimeZone=EST5EDT\n");
+  EXPECT_EQ(model.DateTimeParameter().TimeZone(), 18000);
+  AxisParseDateTime(camera, "root.Time.POSIXTimeZone=CET-999999999\n");
+  EXPECT_EQ(model.DateTimeParameter().TimeZone(), 18000);
 }
 
 }  // namespace

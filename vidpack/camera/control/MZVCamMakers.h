@@ -1,6 +1,7 @@
 // The makers' tables, and what their interfaces share. Internal to the camera.
 #pragma once
 
+#include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include <optional>
@@ -81,6 +82,13 @@ int ReplyInt(std::string_view reply, std::string_view key, int fallback);
 std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
 // "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
 bool ReplyBool(std::string_view reply, std::string_view key);
+
+// Both Foscam generations number the WEP keys from 0, the model from 1. A number of no key is the
+// first key; the model's number is sent as it is, less one, and at least 0.
+inline int DefaultTXKeyOf(int cameraKey) {
+  return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
+}
+inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
 
 // Holds the camera's command lock while a reader stores what the camera said.
 class TCommandLockScope {

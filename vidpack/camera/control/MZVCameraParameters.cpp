@@ -1,6 +1,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Math.h>
 
 #include <chrono>
 #include <typeinfo>
@@ -129,7 +130,8 @@ std::string TZVDateTimeParameter::GetTimeZoneStr() const {
 
 int64_t TZVDateTimeParameter::Now() const {
   const std::scoped_lock lock(FMutex);
-  return ComputerNow() + (FNowCamera - FNowComputer);
+  // Saturated: a camera may report any clock at all.
+  return SaturatingAdd(ComputerNow(), SaturatingSubtract(FNowCamera, FNowComputer));
 }
 
 void TZVDateTimeParameter::SetNow(int64_t secondsSince1970) {

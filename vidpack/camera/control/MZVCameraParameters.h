@@ -9,6 +9,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Text.h>
 
 #include <array>
 #include <mutex>

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace vidpack {
 
@@ -483,10 +484,12 @@ std::string SetDateTimeURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
-  const std::chrono::sys_days days{
-      std::chrono::days(now >= 0 ? now / 86400 : (now - 86399) / 86400)};
+  // Whole days down, and the seconds of the day, for any clock the model may hold.
+  constexpr int64_t kDay = 86400;
+  const bool before1970 = now % kDay < 0;
+  const std::chrono::sys_days days{std::chrono::days(now / kDay - (before1970 ? 1 : 0))};
   const std::chrono::year_month_day date{days};
-  const int64_t second = now - days.time_since_epoch().count() * 86400;
+  const int64_t second = now % kDay + (before1970 ? kDay : 0);
   return FoscamVer2CGI(
       camera, "setSystemTime",
       "&timeSource=" + Flag(clock.NTPEnabled()) + "&ntpServer=" + PercentEncode(clock.NTPServer()) +
@@ -636,7 +639,9 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
   alarm.Store(TAlarm::kAlarmInputEnabled, false);
   alarm.Store(TAlarm::kAlarmTriggerLevel, std::clamp(XML_GetValueInt(io, "alarmLevel", 0), 0, 1));
   alarm.Store(TAlarm::kAlarmTriggerInterval,
-              XML_GetValueInt(motion, "triggerInterval", 0) + kTriggerIntervalOffset);
+              static_cast<int>(std::min<int64_t>(
+                  int64_t{XML_GetValueInt(motion, "triggerInterval", 0)} + kTriggerIntervalOffset,
+                  std::numeric_limits<int>::max())));
   alarm.Store(
       TAlarm::kSchedulerSnapPicQuality,
       std::clamp(XML_GetValueInt(snap, "snapPicQuality", 0), 0, static_cast<int>(zvmpqHigh)));
@@ -676,11 +681,11 @@ std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
   std::string params = "&isEnable=" + Flag(alarm.MotionDetectEnabled());
   bool scheduled = false;
   if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
-    params += "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
-              "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) +
-              "&triggerInterval=" +
-              std::to_string(std::max(
-                  0, alarm.Get<int>(TAlarm::kAlarmTriggerInterval) - kTriggerIntervalOffset));
+    params +=
+        "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
+        "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) + "&triggerInterval=" +
+        std::to_string(std::max<int64_t>(
+            0, int64_t{alarm.Get<int>(TAlarm::kAlarmTriggerInterval)} - kTriggerIntervalOffset));
     scheduled = alarm.Scheduler();
   } else {
     params += "&linkage=0&snapInterval=0&sensitivity=Low&triggerInterval=0";
@@ -745,7 +750,7 @@ bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
   network.Authentication =
       XML_GetValueInt(reply, "authMode", 0) == 1 ? zvaeShareKey : zvaeOpenSystem;
   network.KeyFormat = XML_GetValueInt(reply, "keyFormat", 0) == 1 ? zvefAscii : zvefHex;
-  network.DefaultTXKey = XML_GetValueInt(reply, "defaultKey", 0) + 1;
+  network.DefaultTXKey = DefaultTXKeyOf(XML_GetValueInt(reply, "defaultKey", 0));
   for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
     const std::string n = std::to_string(i);
     TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
@@ -779,7 +784,7 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
     if (network.Encryption == zvetWEP) {
       auth = "&authMode=" + std::to_string(network.Authentication);
       format = "&keyFormat=" + std::to_string(network.KeyFormat);
-      defkey = "&defaultKey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      defkey = "&defaultKey=" + std::to_string(CameraDefaultKey(network.DefaultTXKey));
       keys.clear();
       lengths.clear();
       for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
@@ -830,7 +835,9 @@ bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
   const std::string reply = Ask(camera, "getPTZSpeed");
   if (reply.empty()) return false;
-  const int rate = XML_GetValueInt(reply, "speed", 2) * kMaxRate / kMaxSpeed;
+  // A speed past the camera's range is its fastest or slowest.
+  const int rate =
+      std::clamp(XML_GetValueInt(reply, "speed", 2), 0, kMaxSpeed) * kMaxRate / kMaxSpeed;
   const TCommandLockScope lock(camera);
   using TPTZ = TZVPTZSettings;
   TPTZ& ptz = camera.Parameters().PTZSettings();
@@ -850,8 +857,9 @@ std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   using TPTZ = TZVPTZSettings;
   const TPTZ& ptz = camera.Parameters().PTZSettings();
-  const int sum = ptz.Get<int>(TPTZ::kPatrolUpRate) + ptz.Get<int>(TPTZ::kPatrolDownRate) +
-                  ptz.Get<int>(TPTZ::kPatrolLeftRate) + ptz.Get<int>(TPTZ::kPatrolRightRate);
+  const int64_t sum = int64_t{ptz.Get<int>(TPTZ::kPatrolUpRate)} +
+                      ptz.Get<int>(TPTZ::kPatrolDownRate) + ptz.Get<int>(TPTZ::kPatrolLeftRate) +
+                      ptz.Get<int>(TPTZ::kPatrolRightRate);
   return FoscamVer2CGI(camera, "setPTZSpeed",
                        "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
 }
