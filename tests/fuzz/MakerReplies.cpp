@@ -62,9 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TMaker& maker = kMakers[static_cast<size_t>(Number(input)) % std::size(kMakers)];
   const int action = Number(input) % kActions;
 
-  // The readers of one answer that need no camera.
+  // A D-Link camera's model, as its search probe reads it.
   (void)DLinkModelIndex(DLinkModelName(input));
-  (void)IsFoscamVer2Answer(std::string(input));
 
   const TInetHandle unused = fuzz::ReplyServer().Serve(AsReplies(input));
   TZVCamera camera;

@@ -57,12 +57,6 @@ int DLinkModelIndex(std::string_view modelName);
 std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  const std::string& userName, const std::string& password,
                                  int modelIndex);
-// The second generation's request for `command`; empty for no command. `extraParams` is a run
-// of "&name=value", encoded already.
-std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
-                          const std::string& extraParams);
-// A CGI_Result whose result code, when it has one, is 0.
-bool IsFoscamVer2Answer(const std::string& reply);
 // The decoder's group and the stream's size, as the search's preparation reads them.
 bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
 // The first generation's parameter groups.

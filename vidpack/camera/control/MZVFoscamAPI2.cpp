@@ -57,8 +57,8 @@ int PrivilegeOf(TZVUserAccess access) {
   return 0;
 }
 
-}  // namespace
-
+// The request for `command`; empty for no command. `extraParams` is a run of "&name=value",
+// encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
                           const std::string& extraParams) {
   if (command.empty()) return {};
@@ -71,12 +71,11 @@ std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
          "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams + login;
 }
 
+// A CGI_Result whose result code, when it has one, is 0.
 bool IsFoscamVer2Answer(const std::string& reply) {
   if (reply.find(kResultRoot) == std::string::npos) return false;
   return !XML_HasValue(reply, "result") || XML_GetValueInt(reply, "result", -1) == 0;
 }
-
-namespace {
 
 std::string Ask(TZVCamera& camera, std::string_view command, const std::string& params = "") {
   const std::string reply = camera.ExecuteStr(FoscamVer2CGI(camera, command, params));
