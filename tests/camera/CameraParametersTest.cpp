@@ -242,9 +242,9 @@ TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
   EXPECT_EQ(model.IPCameraTypesStr(), "Foscam");
 }
 
-// A camera may answer with any number. What the fuzzer found there is stored within the range
-// that the model and the requests that write it back can carry (the sanitizer builds check the
-// arithmetic on the way).
+// A camera may answer with any number, and with a word for a switch. Numbers are stored within the
+// range that the model and the requests that write it back can carry (the sanitizer builds check
+// the arithmetic on the way).
 TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
   TFakeCamera fake;
   TModelCamera watched(fake);
@@ -270,7 +270,7 @@ TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
            "<CGI_Result><result>0</result><isUseWifi>1</isUseWifi><encryptType>1</encryptType>"
            "<defaultKey>2147483647</defaultKey></CGI_Result>");
   fake.Set("cmd:getMotionDetectConfig", 0, 0,
-           "<CGI_Result><result>0</result><isEnable>1</isEnable>"
+           "<CGI_Result><result>0</result><isEnable>yes</isEnable>"
            "<triggerInterval>2147483647</triggerInterval></CGI_Result>");
   ASSERT_TRUE(model.PTZSettings().DoGetProperties(zvcpPTZSettings));
   EXPECT_EQ(model.PTZSettings().PatrolUpRate(), 100) << "the fastest speed";
@@ -278,6 +278,7 @@ TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
   EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1);
   ASSERT_TRUE(model.AlarmService().GetProperties());
   EXPECT_EQ(model.AlarmService().AlarmTriggerInterval(), kMost);
+  EXPECT_TRUE(model.AlarmService().MotionDetectEnabled()) << "a switch may be a word";
 
   // The last request of a command.
   const auto sent = [&](const std::string& command) {

@@ -443,7 +443,7 @@ bool GetCameraParameters(TZVCamera& camera, bool& aborted) {
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
   model.SetAliasFromAPI(XML_GetValue(info, "devName"));
-  model.DoSetUPnPtoMapPort(XML_GetValueInt(upnp, "isEnable", 0) != 0);
+  model.DoSetUPnPtoMapPort(XML_GetValueBool(upnp, "isEnable"));
   return true;
 }
 
@@ -471,7 +471,7 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
     clock.Store(TZVDateTimeParameter::kTimeZone, XML_GetValueInt(reply, "timeZone", 0));
   }
   if (XML_HasValue(reply, "timeSource")) {
-    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueInt(reply, "timeSource", 0) != 0);
+    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueBool(reply, "timeSource"));
   }
   if (XML_HasValue(reply, "ntpServer")) {
     clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
@@ -510,7 +510,7 @@ bool GetMailService(TZVCamera& camera, bool& aborted) {
   mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
   mail.Store(TMail::kSMTPServer, XML_GetValue(reply, "server"));
   mail.Store(TMail::kSMTPPort, XML_GetValue(reply, "port"));
-  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueInt(reply, "isEnable", 0) != 0);
+  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueBool(reply, "isEnable"));
   mail.Store(TMail::kNeedAuthentication, XML_GetValue(reply, "isNeedAuth") == "1");
   mail.Store(TMail::kSMTPUser, XML_GetValue(reply, "user"));
   mail.Store(TMail::kSMTPPassword, XML_GetValue(reply, "password"));
@@ -633,7 +633,7 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
   const int linkage = XML_GetValueInt(motion, "linkage", 0);
   const std::string sensitivity = XML_GetValue(motion, "sensitivity");
   const auto found = std::ranges::find(kSensitivities, sensitivity, &TSensitivity::Code);
-  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueInt(motion, "isEnable", 0) != 0);
+  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueBool(motion, "isEnable"));
   alarm.Store(TAlarm::kMotionDetectSensitivity, found == kSensitivities.end() ? 0 : found->Value);
   alarm.Store(TAlarm::kAlarmInputEnabled, false);
   alarm.Store(TAlarm::kAlarmTriggerLevel, std::clamp(XML_GetValueInt(io, "alarmLevel", 0), 0, 1));
@@ -653,7 +653,7 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
   alarm.Store(TAlarm::kUploadImageInterval, XML_GetValueInt(motion, "snapInterval", 0));
   alarm.Store(TAlarm::kRing, (linkage & 1) != 0);
   alarm.Store(TAlarm::kAlarmRecord,
-              (linkage & 8) != 0 || XML_GetValueInt(record, "isEnableLocalAlarmRecord", 0) != 0);
+              (linkage & 8) != 0 || XML_GetValueBool(record, "isEnableLocalAlarmRecord"));
   alarm.Store(TAlarm::kRecordSec, XML_GetValueInt(record, "localAlarmRecordSecs", 0));
   alarm.Store(TAlarm::kScheduler, alarm.IsSchedulerSet());
   return true;
