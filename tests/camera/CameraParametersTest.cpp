@@ -302,5 +302,34 @@ TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
   EXPECT_EQ(model.DateTimeParameter().TimeZone(), 18000);
 }
 
+// The second generation gives a key's length beside it: 64 bits when it says 64, else 128. An
+// empty slot stays and goes back as 64 bits.
+TEST(CameraParameters, SecondGenerationKeysKeepTheirLengthAndSlot) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  watched.Camera.DoSetProtocolVersion(zvpvVer1_2);
+  TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
+  fake.Set("cmd:getWifiConfig", 0, 0,
+           "<CGI_Result><result>0</result><isUseWifi>1</isUseWifi><ssid>home</ssid>"
+           "<encryptType>1</encryptType><key2>abcde</key2><key3>0123456789abc</key3>"
+           "<key3Len>64</key3Len></CGI_Result>");
+  ASSERT_TRUE(wireless.GetProperties());
+  std::optional<TZVWirelessNetwork> network = wireless.CurrentConnection();
+  ASSERT_TRUE(network);
+  EXPECT_EQ(network->Keys[0].Key, "");
+  EXPECT_EQ(network->Keys[1].KeyBits, zveb128bits) << "no length given";
+  EXPECT_EQ(network->Keys[2].KeyBits, zveb64bits);
+
+  const size_t before = fake.Requests().size();
+  network->SSID = "home 2";
+  wireless.SetCurrentConnection(*network);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["cmd"], "setWifiSetting");
+  EXPECT_EQ(query["key1Len"], "64");
+  EXPECT_EQ(query["key2"], "abcde");
+  EXPECT_EQ(query["key2Len"], "128");
+  EXPECT_EQ(query["key3Len"], "64");
+}
+
 }  // namespace
 }  // namespace vidpack::test

@@ -754,7 +754,8 @@ bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
     const std::string n = std::to_string(i);
     TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
     slot.Key = XML_GetValue(reply, "key" + n);
-    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 64) == 64 ? zveb64bits : zveb128bits;
+    if (slot.Key.empty()) continue;  // the slot stays, empty
+    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 0) == 64 ? zveb64bits : zveb128bits;
   }
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
@@ -790,7 +791,8 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
         const std::string n = std::to_string(i + 1);
         const TZVWEPKey& key = network.Keys[static_cast<size_t>(i)];
         keys += "&key" + n + "=" + PercentEncode(key.Key);
-        lengths += "&key" + n + "Len=" + (key.KeyBits == zveb128bits ? "128" : "64");
+        lengths +=
+            "&key" + n + "Len=" + (!key.Key.empty() && key.KeyBits == zveb128bits ? "128" : "64");
       }
     }
   }
