@@ -306,10 +306,10 @@ bool GetImageSettings(TZVCamera& camera, bool& aborted) {
   const std::string mirror = Ask(camera, "getMirrorAndFlipSetting");
   if (stream.empty() || image.empty() || mirror.empty()) return false;  // keep what was known
   const TCommandLockScope lock(camera);
-  const std::string code = XML_GetValue(stream, "resolution" + streamType);
+  const std::string code = std::to_string(XML_GetValueInt(stream, "resolution" + streamType, 0));
   const auto found = std::ranges::find(kResolutionCodes, code);
   camera.DoSetVideoResolution(
-      found == kResolutionCodes.end() || code.empty()
+      found == kResolutionCodes.end()
           ? zv640_480
           : static_cast<TZVVideoResolution>(found - kResolutionCodes.begin()));
   camera.DoSetBrightness(XML_GetValueInt(image, "brightness", 50));
