@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVCamMakers.h>
+
+#include <limits>
+#include <map>
 
 #include "tests/camera/FakeCamera.h"
 
@@ -229,6 +233,138 @@ TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
   EXPECT_EQ(networks[0].Quality, 80);
   EXPECT_EQ(networks[0].Encryption, zvetWPA2_Personal_TKIP);
   EXPECT_EQ(networks[1].Encryption, zvetWEP);
+}
+
+// A copy takes what lies beside a group's table too (clock, networks, receivers, schedule and
+// area), sends nothing, and is sent once when it is given to the root.
+TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  ASSERT_TRUE(ReadAll(model));
+
+  TZVCamera other;  // no address: its model sends nothing
+  TZVCameraParameters& copy = other.Parameters();
+  EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), -1) << "no networks yet";
+  copy.Assign(model);
+  EXPECT_EQ(copy.Alias(), "door");
+  EXPECT_EQ(copy.MailService().Receivers(), TStrings{"a@example"});
+  EXPECT_EQ(copy.WirelessLan().NetworkNames(), TStrings{"home"});
+  EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), 0);
+  EXPECT_EQ(copy.AlarmService().GetScheduler(8, 2), 15);
+  EXPECT_EQ(copy.AlarmService().GetArea(0, 0), -1);
+  EXPECT_NEAR(static_cast<double>(copy.DateTimeParameter().Now()), 1700000000.0, 30.0);
+  EXPECT_EQ(copy.FtpService().Password(), "a;b");
+  EXPECT_THROW(copy.FtpService().Assign(copy.Network()), EConvertError);
+
+  const size_t before = fake.Requests().size();
+  copy.AlarmService().SetScheduler(9, 2, 0);
+  copy.DateTimeParameter().SetNTPServer("pool.example");
+  model.SetAlarmService(copy.AlarmService());
+  model.SetDateTimeParameter(copy.DateTimeParameter());
+  EXPECT_EQ(model.AlarmService().GetScheduler(9, 2), 0);
+  const TStrings requests = fake.Requests();
+  ASSERT_EQ(requests.size(), before + 4) << "each group once, and read back";
+  EXPECT_EQ(fake.Query(before)["schedule_mon_1"], "4294967055");
+  EXPECT_EQ(fake.Query(before + 2)["ntp_server"], "pool.example");
+  EXPECT_EQ(watched.Statuses, (std::vector<int>{0, 0}));
+
+  // A model without a camera answers for none.
+  const TZVCameraParameters alone(nullptr);
+  EXPECT_EQ(alone.DeviceType(), zvdtIPCamera);
+  EXPECT_EQ(alone.IPCameraTypesStr(), "NoCamera");
+  EXPECT_EQ(alone.UserAccessStr(), "None");
+  EXPECT_EQ(model.UserAccessStr(), "Admin");
+  EXPECT_EQ(model.IPCameraTypesStr(), "Foscam");
+}
+
+// A camera may answer with any number, and with a word for a switch. Numbers are stored within the
+// range that the model and the requests that write it back can carry (the sanitizer builds check
+// the arithmetic on the way).
+TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  TZVCameraParameters& model = camera.Parameters();
+  constexpr auto kMost = std::numeric_limits<int>::max();
+
+  fake.Set("get_params", 0, 0,
+           "var wifi_enable=1;\nvar wifi_encrypt=1;\nvar wifi_defkey=2147483647;\n"
+           "var now=-9223372036854775808;\n");
+  ASSERT_TRUE(model.WirelessLan().GetProperties());
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1) << "no such key: the first";
+  ASSERT_TRUE(model.DateTimeParameter().GetProperties());
+  EXPECT_LT(model.DateTimeParameter().Now(), 0);
+  size_t before = fake.Requests().size();
+  model.DateTimeParameter().SetNTPServer("pool.example");
+  EXPECT_EQ(fake.Query(before)["ntp_server"], "pool.example");
+
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  fake.Set("cmd:getPTZSpeed", 0, 0,
+           "<CGI_Result><result>0</result><speed>2147483647</speed></CGI_Result>");
+  fake.Set("cmd:getWifiConfig", 0, 0,
+           "<CGI_Result><result>0</result><isUseWifi>1</isUseWifi><encryptType>1</encryptType>"
+           "<defaultKey>2147483647</defaultKey></CGI_Result>");
+  fake.Set("cmd:getMotionDetectConfig", 0, 0,
+           "<CGI_Result><result>0</result><isEnable>yes</isEnable>"
+           "<triggerInterval>2147483647</triggerInterval></CGI_Result>");
+  ASSERT_TRUE(model.PTZSettings().DoGetProperties(zvcpPTZSettings));
+  EXPECT_EQ(model.PTZSettings().PatrolUpRate(), 100) << "the fastest speed";
+  ASSERT_TRUE(model.WirelessLan().GetProperties());
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1);
+  ASSERT_TRUE(model.AlarmService().GetProperties());
+  EXPECT_EQ(model.AlarmService().AlarmTriggerInterval(), kMost);
+  EXPECT_TRUE(model.AlarmService().MotionDetectEnabled()) << "a switch may be a word";
+
+  // The last request of a command.
+  const auto sent = [&](const std::string& command) {
+    for (size_t i = fake.Requests().size(); i-- > 0;) {
+      auto query = fake.Query(i);
+      if (query["cmd"] == command) return query;
+    }
+    return std::map<std::string, std::string>();
+  };
+  model.AlarmService().SetRing(true);
+  EXPECT_EQ(sent("setMotionDetectConfig")["triggerInterval"], std::to_string(kMost - 5));
+  model.PTZSettings().SetPatrolDownRate(kMost);
+  EXPECT_EQ(sent("setPTZSpeed")["speed"], "21474839");
+  model.DateTimeParameter().SetNow(std::numeric_limits<int64_t>::min());
+  EXPECT_FALSE(sent("setSystemTime")["year"].empty());
+
+  // An Axis time zone of no zone leaves the one known.
+  AxisParseDateTime(camera, "root.Time.POSIXTimeZone=EST5EDT\n");
+  EXPECT_EQ(model.DateTimeParameter().TimeZone(), 18000);
+  AxisParseDateTime(camera, "root.Time.POSIXTimeZone=CET-999999999\n");
+  EXPECT_EQ(model.DateTimeParameter().TimeZone(), 18000);
+}
+
+// The second generation gives a key's length beside it: 64 bits when it says 64, else 128. An
+// empty slot stays and goes back as 64 bits.
+TEST(CameraParameters, SecondGenerationKeysKeepTheirLengthAndSlot) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  watched.Camera.DoSetProtocolVersion(zvpvVer1_2);
+  TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
+  fake.Set("cmd:getWifiConfig", 0, 0,
+           "<CGI_Result><result>0</result><isUseWifi>1</isUseWifi><ssid>home</ssid>"
+           "<encryptType>1</encryptType><key2>abcde</key2><key3>0123456789abc</key3>"
+           "<key3Len>64</key3Len></CGI_Result>");
+  ASSERT_TRUE(wireless.GetProperties());
+  std::optional<TZVWirelessNetwork> network = wireless.CurrentConnection();
+  ASSERT_TRUE(network);
+  EXPECT_EQ(network->Keys[0].Key, "");
+  EXPECT_EQ(network->Keys[1].KeyBits, zveb128bits) << "no length given";
+  EXPECT_EQ(network->Keys[2].KeyBits, zveb64bits);
+
+  const size_t before = fake.Requests().size();
+  network->SSID = "home 2";
+  wireless.SetCurrentConnection(*network);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["cmd"], "setWifiSetting");
+  EXPECT_EQ(query["key1Len"], "64");
+  EXPECT_EQ(query["key2"], "abcde");
+  EXPECT_EQ(query["key2Len"], "128");
+  EXPECT_EQ(query["key3Len"], "64");
 }
 
 }  // namespace

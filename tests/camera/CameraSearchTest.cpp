@@ -33,14 +33,19 @@ TEST(CameraSearch, FindsEachFoscamGenerationAndPreparesIt) {
   EXPECT_EQ(first.Camera.Parameters().Alias(), "door") << "the model was read";
   EXPECT_EQ(first.Camera.Parameters().FtpService().Password(), "a;b");
   EXPECT_EQ(first.Camera.Users().UserNames(), TStrings{"admin"});
+  EXPECT_EQ(first.Camera.Parameters().WirelessLan().NetworkNames(), TStrings{"home"});
 
   // Without the first generation's status page, the start page tells the second.
   fake.Set("get_status", 404);
   fake.Set("get_camera_params", 404);
   fake.Set("", 0, 0, "<html><head><title>IPCam Client</title></head></html>");
+  fake.Set("cmd:getImageSetting", 500);
   TSearchingCamera second("127.0.0.1", fake.Port());
   ASSERT_TRUE(second.Camera.SearchCamera({zvctFoscam}));
   EXPECT_EQ(second.Camera.ProtocolVersion(), zvpvVer1_2);
+  // Read with the bit rate, where the stream's sizes count from 0 (the picture was not read).
+  EXPECT_EQ(second.Camera.VideoResolution(), zv1900_1280);
+  EXPECT_EQ(second.Camera.Parameters().Decoder().Bitrate(), 2097152);
   EXPECT_EQ(second.Camera.UserAccess(), uaAdmin);
   EXPECT_EQ(second.Camera.Users().UserNames(), (TStrings{"admin", "guest"}));
 }
@@ -58,6 +63,8 @@ TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
   EXPECT_EQ(first.Camera.UserAccess(), uaOperator);
   EXPECT_EQ(first.Camera.Parameters().Alias(), "Panasonic Camera");
   EXPECT_EQ(first.Camera.GetBrightness(), 3);
+  // What these makers do not report is cleared, the wireless networks too.
+  EXPECT_EQ(first.Camera.Parameters().WirelessLan().CurrentConnectionIndex(), 0);
 
   TFakeCamera dlink;
   dlink.Set("get_status", 404);
@@ -71,6 +78,7 @@ TEST(CameraSearch, PanasonicAndDLinkAreFoundWithTheirLevels) {
   EXPECT_EQ(second.Camera.UserAccess(), uaVisitor);
   EXPECT_EQ(second.Camera.Parameters().Alias(), "hall");
   EXPECT_EQ(second.Camera.Parameters().Version(), "1.2");
+  EXPECT_EQ(second.Camera.Parameters().WirelessLan().CurrentConnectionIndex(), 0);
   for (const std::string& request : dlink.Requests()) {
     EXPECT_FALSE(request.starts_with("get_status")) << "only the maker asked for is probed";
   }

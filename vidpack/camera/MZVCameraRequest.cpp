@@ -117,7 +117,8 @@ std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock
   if (!reply.Answered) return {};
   std::string raw;
   std::vector<uint8_t> block(kStrBlockSize);
-  while (!IsRequestAborted(interrupt)) {
+  // An empty body is complete before the first read, which would wait for bytes that never come.
+  while (!IsRequestAborted(interrupt) && !reply.Inet->IsBodyComplete()) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
     // Only the new bytes, and the few before them that a match may start in, are searched.
@@ -131,7 +132,6 @@ std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock
     }
     if (raw.size() >= sizeLimit) break;
     if (FindText(raw, kNotFoundText, searchFrom) != std::string::npos) break;
-    if (reply.Inet->IsBodyComplete()) break;
   }
   return ReplyText(std::move(raw));
 }
@@ -167,7 +167,7 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
   if (toFile) file.emplace(fileName, fmCreate);
   std::vector<uint8_t> block(kFileBlockSize);
   bool anyByte = false;
-  while (!Application().Terminated()) {
+  while (!Application().Terminated() && !reply.Inet->IsBodyComplete()) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
     anyByte = true;
@@ -175,7 +175,6 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
     if (received) received->insert(received->end(), bytes.begin(), bytes.end());
     if (file) file->Write(bytes);
     PostDataRead(static_cast<int64_t>(count), reply.Host);
-    if (reply.Inet->IsBodyComplete()) break;
   }
   return anyByte;
 }

@@ -4,6 +4,8 @@
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
+#include <functional>
+
 namespace vidpack {
 
 namespace {
@@ -263,20 +265,58 @@ void TPrepareThread::Execute() {
     }
     return;
   }
-  // The readers of the maker in force; each stores under the command lock.
-  const std::array groups{zvcpParameters,        zvcpImageSettings, zvcpUsers,       zvcpNetwork,
-                          zvcpDateTimeParameter, zvcpADSL,          zvcpMailService, zvcpFtpService,
-                          zvcpAlarmService,      zvcpDecoder,       zvcpPTZSettings};
+  // The readers of the generation in force, in its order; each stores under the command lock.
+  using TReader = std::function<bool()>;
+  const auto group = [this](TZVCamPropertyGroup group) -> TReader {
+    return [this, group] { return TZVIPCameraAPI::GetFromCamera(&FOwner, group); };
+  };
+  std::vector<TReader> readers;
+  if (FProtocolVersion == zvpvVer1_2) {
+    readers = {group(zvcpParameters),
+               [this] {
+                 bool aborted = false;
+                 return FoscamVer2DecoderAndResolution(FOwner, aborted);
+               },
+               group(zvcpImageSettings),
+               [this] {
+                 ClearADSL();  // this generation has none
+                 return false;
+               },
+               group(zvcpUsers),
+               group(zvcpNetwork),
+               group(zvcpDateTimeParameter),
+               group(zvcpWirelessLan),
+               group(zvcpFtpService),
+               group(zvcpMailService),
+               group(zvcpAlarmService),
+               group(zvcpPTZSettingsLed),
+               group(zvcpPTZSettings)};
+  } else {
+    for (const TZVCamPropertyGroup each :
+         {zvcpParameters, zvcpImageSettings, zvcpUsers, zvcpNetwork, zvcpDateTimeParameter,
+          zvcpWirelessLan, zvcpADSL, zvcpMailService, zvcpFtpService, zvcpAlarmService, zvcpDecoder,
+          zvcpPTZSettings}) {
+      readers.push_back(group(each));
+    }
+  }
   bool anyRead = false;
-  for (const TZVCamPropertyGroup group : groups) {
+  for (const TReader& reader : readers) {
     if (IsAborted()) return;
     try {
-      anyRead |= TZVIPCameraAPI::GetFromCamera(&FOwner, group);
+      anyRead |= reader();
     } catch (const EConvertError&) {
       // A value the camera wrote wrongly: that group stays as it was.
     }
   }
   FTResult = anyRead && !IsAborted();
+}
+
+void TPrepareThread::ClearADSL() {
+  const TCommandLockScope lock(FOwner);
+  TZVADSL& adsl = FOwner.Parameters().ADSL();
+  adsl.Store(TZVADSL::kIsUsed, false);
+  adsl.Store(TZVADSL::kUser, std::string());
+  adsl.Store(TZVADSL::kPassword, std::string());
 }
 
 // What Panasonic and D-Link do not report stands at its usual value.
@@ -285,6 +325,7 @@ void TPrepareThread::PrepareOther(bool panasonic) {
       TZVIPCameraAPI::GetFromCamera(&FOwner, panasonic ? zvcpImageSettings : zvcpParameters);
   if (IsAborted()) return;
   const TCommandLockScope lock(FOwner);
+  FOwner.Parameters().WirelessLan().Clear();
   if (panasonic) {
     FOwner.Parameters().DoSetIdentity("", "");
     FOwner.Parameters().SetAliasFromAPI("Panasonic Camera");
@@ -323,10 +364,8 @@ void TPrepareThread::PrepareAxis() {
     AxisParseMailService(FOwner, list);
     AxisParseFtpService(FOwner, list);
     AxisParsePTZSettings(FOwner, list);
-    TZVADSL& adsl = FOwner.Parameters().ADSL();
-    adsl.Store(TZVADSL::kIsUsed, false);
-    adsl.Store(TZVADSL::kUser, std::string());
-    adsl.Store(TZVADSL::kPassword, std::string());
+    FOwner.Parameters().WirelessLan().Clear();
+    ClearADSL();
     FOwner.Parameters().DoSetUPnPtoMapPort(ReplyBool(list, "Network.UPnP.Enabled"));
     FOwner.DoSetQuality(qtStandard);
     FOwner.DoSetFocusType(0);

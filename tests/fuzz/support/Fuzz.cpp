@@ -34,10 +34,10 @@ TReplyServer::TReplyServer()
         }
       }) {}
 
-TInetHandle TReplyServer::Serve(std::string_view input) {
+TInetHandle TReplyServer::Serve(std::vector<std::string> replies) {
   {
     const std::lock_guard lock(FMutex);
-    FReplies = Replies(input);
+    FReplies = std::move(replies);
     FNext = 0;
   }
   TInetHandle inet(InternetOpen("fuzz"));

@@ -34,7 +34,8 @@ class TReplyServer {
   TReplyServer();
   uint16_t Port() const { return static_cast<uint16_t>(FServer.Port()); }
   // Takes the replies from the input, and gives a client handle for them.
-  TInetHandle Serve(std::string_view input);
+  TInetHandle Serve(std::string_view input) { return Serve(Replies(input)); }
+  TInetHandle Serve(std::vector<std::string> replies);
 
  private:
   std::optional<std::string> NextReply(bool& isLast);

@@ -143,12 +143,8 @@ const TZVCamMaker kAxis{
           return nullptr;
       }
     },
-    .GetSetURLFunc = [](TZVCamPropertyGroup) -> TZVCamAPIURLFunction { return nullptr; },
-    .CallMethod =
-        [](TZVCamera&, TZVCamMethod, const std::string&, std::string& result) {
-          result.clear();
-          return false;
-        },
+    .GetSetURLFunc = nullptr,
+    .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {
           if (property == zvcp_dmAlias) {
@@ -314,15 +310,17 @@ void AxisParseFtpService(TZVCamera& camera, const std::string& reply) {
 
 namespace {
 
-// "CET-1" is an hour east: -3600 in the camera's sign. Nothing without a number.
+// "CET-1" is an hour east: -3600 in the camera's sign. Nothing without a number of hours that a
+// zone can have.
 std::optional<int> POSIXTimeZone(std::string_view text) {
+  constexpr int kMostHours = 24;
   size_t at = 0;
   while (at < text.size() && std::isalpha(static_cast<unsigned char>(text[at]))) ++at;
   size_t end = at;
   if (end < text.size() && (text[end] == '-' || text[end] == '+')) ++end;
   while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
   const std::optional<int> hours = ParseInt(text.substr(at, end - at));
-  if (!hours) return std::nullopt;
+  if (!hours || *hours < -kMostHours || *hours > kMostHours) return std::nullopt;
   return *hours * 3600;
 }
 

@@ -1,11 +1,32 @@
 // The makers' tables, and what their interfaces share. Internal to the camera.
 #pragma once
 
+#include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include <optional>
 
 namespace vidpack {
+
+// A maker is a table of plain functions; a missing entry means the maker has no such operation.
+struct TZVCamMaker {
+  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
+  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
+  bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                     std::string& result) = nullptr;
+  std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
+                            const std::string& value) = nullptr;
+  std::string (*GetMJpegURL)(TZVCamera& camera) = nullptr;
+  std::string (*GetH264URL)(TZVCamera& camera) = nullptr;
+  bool (*GetColorControlPropertyRange)(TZVColorControlProperty property, int& minValue,
+                                       int& maxValue, int& defValue, int& step) = nullptr;
+  void (*GetMoveURLs)(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                      std::string& url2) = nullptr;
+  std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
+  bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
+};
 
 const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
@@ -36,12 +57,8 @@ int DLinkModelIndex(std::string_view modelName);
 std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  const std::string& userName, const std::string& password,
                                  int modelIndex);
-// The second generation's request for `command`; empty for no command. `extraParams` is a run
-// of "&name=value", encoded already.
-std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
-                          const std::string& extraParams);
-// A CGI_Result whose result code, when it has one, is 0.
-bool IsFoscamVer2Answer(const std::string& reply);
+// The decoder's group and the stream's size, as the search's preparation reads them.
+bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
 // The first generation's parameter groups.
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
@@ -59,6 +76,13 @@ int ReplyInt(std::string_view reply, std::string_view key, int fallback);
 std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
 // "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
 bool ReplyBool(std::string_view reply, std::string_view key);
+
+// Both Foscam generations number the WEP keys from 0, the model from 1. A number of no key is the
+// first key; the model's number is sent as it is, less one, and at least 0.
+inline int DefaultTXKeyOf(int cameraKey) {
+  return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
+}
+inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
 
 // Holds the camera's command lock while a reader stores what the camera said.
 class TCommandLockScope {

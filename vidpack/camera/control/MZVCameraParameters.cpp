@@ -1,8 +1,10 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Math.h>
 
 #include <chrono>
+#include <typeinfo>
 
 namespace vidpack {
 
@@ -91,6 +93,7 @@ void TZVParamGroup::Set(int id, TZVParamValue value) {
 
 void TZVParamGroup::Assign(const TZVParamGroup& source) {
   if (&source == this) return;
+  if (typeid(source) != typeid(*this)) throw EConvertError("Cannot assign another kind of group");
   for (int id = 0; id < Count(); ++id) Store(id, source.Value(id));
 }
 
@@ -127,13 +130,28 @@ std::string TZVDateTimeParameter::GetTimeZoneStr() const {
 
 int64_t TZVDateTimeParameter::Now() const {
   const std::scoped_lock lock(FMutex);
-  return ComputerNow() + (FNowCamera - FNowComputer);
+  // Saturated: a camera may report any clock at all.
+  return SaturatingAdd(ComputerNow(), SaturatingSubtract(FNowCamera, FNowComputer));
 }
 
 void TZVDateTimeParameter::SetNow(int64_t secondsSince1970) {
   if (secondsSince1970 == Now()) return EndApplyProperties(true);
   DoSetNowCam(secondsSince1970, ComputerNow());
   ApplyProperties();
+}
+
+void TZVDateTimeParameter::Assign(const TZVParamGroup& source) {
+  if (&source == this) return;
+  TZVParamGroup::Assign(source);
+  const auto& other = static_cast<const TZVDateTimeParameter&>(source);
+  int64_t camera = 0;
+  int64_t computer = 0;
+  {
+    const std::scoped_lock lock(other.FMutex);
+    camera = other.FNowCamera;
+    computer = other.FNowComputer;
+  }
+  DoSetNowCam(camera, computer);
 }
 
 void TZVDateTimeParameter::DoSetNowCam(int64_t camera, int64_t computer) {
@@ -143,7 +161,14 @@ void TZVDateTimeParameter::DoSetNowCam(int64_t camera, int64_t computer) {
 }
 
 TZVWirelessLan::TZVWirelessLan(TZVCamera* camera)
-    : TZVParamGroup(camera, zvcpWirelessLan, {false, 0}) {}
+    : TZVParamGroup(camera, zvcpWirelessLan, {false, -1}) {}
+
+void TZVWirelessLan::Assign(const TZVParamGroup& source) {
+  if (&source == this) return;
+  TZVParamGroup::Assign(source);
+  const auto& other = static_cast<const TZVWirelessLan&>(source);
+  DoSetNetworks(other.Networks(), other.CurrentConnectionIndex());
+}
 
 std::vector<TZVWirelessNetwork> TZVWirelessLan::Networks() const {
   const std::scoped_lock lock(FMutex);
@@ -226,6 +251,12 @@ void TZVMailService::DoSetReceivers(TStrings value) {
   FReceivers = std::move(value);
 }
 
+void TZVMailService::Assign(const TZVParamGroup& source) {
+  if (&source == this) return;
+  TZVParamGroup::Assign(source);
+  DoSetReceivers(static_cast<const TZVMailService&>(source).Receivers());
+}
+
 void TZVMailService::SetReceivers(const TStrings& value) {
   if (Receivers() == value) return EndApplyProperties(true);
   DoSetReceivers(value);
@@ -280,6 +311,22 @@ std::optional<size_t> AreaCell(int col, int row) {
 }
 
 }  // namespace
+
+void TZVAlarmService::Assign(const TZVParamGroup& source) {
+  if (&source == this) return;
+  TZVParamGroup::Assign(source);
+  const auto& other = static_cast<const TZVAlarmService&>(source);
+  decltype(FScheduler) scheduler;
+  decltype(FArea) area;
+  {
+    const std::scoped_lock lock(other.FMutex);
+    scheduler = other.FScheduler;
+    area = other.FArea;
+  }
+  const std::scoped_lock lock(FMutex);
+  FScheduler = scheduler;
+  FArea = area;
+}
 
 int TZVAlarmService::ReadCell(std::span<const int> cells, std::optional<size_t> cell) const {
   const std::scoped_lock lock(FMutex);
@@ -370,6 +417,38 @@ TZVBaseProperty* TZVCameraParameters::GroupObject(TZVCamPropertyGroup group) {
   return nullptr;
 }
 
+void TZVCameraParameters::SetGroup(TZVParamGroup& group, const TZVParamGroup& value) {
+  group.Assign(value);
+  group.ApplyProperties();
+}
+
+void TZVCameraParameters::Assign(const TZVCameraParameters& source) {
+  if (&source == this) return;
+  DoSetIdentity(source.ID(), source.Version());
+  {
+    const std::string alias = source.Alias();
+    const std::scoped_lock lock(FMutex);
+    FAlias = alias;
+  }
+  const std::vector<const TZVParamGroup*> from = source.Groups();
+  const std::vector<TZVParamGroup*> to = Groups();
+  for (size_t i = 0; i < to.size(); ++i) to[i]->Assign(*from[i]);
+  FUPnPtoMapPort = source.UPnPtoMapPort();
+  FAutoUpdateAlias = source.AutoUpdateAlias();
+}
+
+TZVCameraTypes TZVCameraParameters::IPCameraTypes() const {
+  return GetCamera() ? GetCamera()->IPCameraTypes() : TZVCameraTypes();
+}
+
+TZVDeviceType TZVCameraParameters::DeviceType() const {
+  return GetCamera() ? GetCamera()->DeviceType() : zvdtIPCamera;
+}
+
+TZVUserAccess TZVCameraParameters::UserAccess() const {
+  return GetCamera() ? GetCamera()->UserAccess() : uaNone;
+}
+
 std::string TZVCameraParameters::ID() const {
   const std::scoped_lock lock(FMutex);
   return FID;
@@ -426,7 +505,7 @@ std::string TZVCameraParameters::IPCameraTypesStr() const {
       {zvctFoscam, "Foscam"}, {zvctPanasonic, "Panasonic"}, {zvctDLink, "DLink"},
       {zvctAxis, "Axis"},     {zvctTrendnet, "Trendnet"},   {zvctAviosys, "Aviosys"},
       {zvctACTi, "Acti"}};
-  const TZVCameraTypes types = GetCamera() ? GetCamera()->IPCameraTypes() : TZVCameraTypes();
+  const TZVCameraTypes types = IPCameraTypes();
   std::string text;
   for (const auto& [type, name] : kNames) {
     if (!types.Contains(type)) continue;
@@ -439,7 +518,7 @@ std::string TZVCameraParameters::IPCameraTypesStr() const {
 std::string TZVCameraParameters::UserAccessStr() const {
   constexpr std::array<std::string_view, 5> kNames{"None", "Present", "Visitor", "Operator",
                                                    "Admin"};
-  return std::string(kNames.at(GetCamera() ? GetCamera()->UserAccess() : uaNone));
+  return std::string(kNames.at(UserAccess()));
 }
 
 bool TZVCameraParameters::Update(const std::string& url, TZVCamPropertyGroup group) {

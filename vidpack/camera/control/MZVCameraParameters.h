@@ -73,8 +73,9 @@ class TZVParamGroup : public TZVBaseProperty {
   void Set(int id, TZVParamValue value);
   // Only stores: for the makers' readers.
   void Store(int id, TZVParamValue value);
-  // Copies the values, and sends nothing.
-  void Assign(const TZVParamGroup& source);
+  // Copies every value of a group of the same kind, and sends nothing. Throws EConvertError for
+  // a group of another kind.
+  virtual void Assign(const TZVParamGroup& source);
 
  protected:
   TZVParamGroup(TZVCamera* camera, TZVCamPropertyGroup group, std::vector<TZVParamValue> initial);
@@ -135,6 +136,8 @@ class TZVDateTimeParameter : public TZVParamGroup {
   // This computer's clock.
   static int64_t ComputerNow();
 
+  void Assign(const TZVParamGroup& source) override;
+
  private:
   int64_t FNowCamera = 0;
   int64_t FNowComputer;
@@ -188,6 +191,8 @@ class TZVWirelessLan : public TZVParamGroup {
   bool GetScanResults() { return CallMethod(zvcm_wlScanResults); }
   // Only store.
   void DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex);
+
+  void Assign(const TZVParamGroup& source) override;
 
  private:
   std::vector<TZVWirelessNetwork> FNetworks;
@@ -245,6 +250,8 @@ class TZVMailService : public TZVParamGroup {
   void DeleteReceiver(int index);
   // Only stores.
   void DoSetReceivers(TStrings value);
+
+  void Assign(const TZVParamGroup& source) override;
 
  private:
   TStrings FReceivers;
@@ -357,6 +364,8 @@ class TZVAlarmService : public TZVParamGroup {
   void DoSetScheduler(int hour, int dayOfWeek, int value);
   void DoSetArea(int col, int row, int value);
 
+  void Assign(const TZVParamGroup& source) override;
+
  private:
   int ReadCell(std::span<const int> cells, std::optional<size_t> cell) const;
   void StoreCell(std::span<int> cells, std::optional<size_t> cell, int value);
@@ -444,6 +453,18 @@ class TZVCameraParameters : public TZVBaseProperty {
   TZVAlarmService& AlarmService() { return FAlarm; }
   TZVPTZSettings& PTZSettings() { return FPTZ; }
   TZVDecoder& Decoder() { return FDecoder; }
+  // Each copies the values into the group of its kind and sends that group.
+  void SetNetwork(const TZVCamNetworkProperties& value) { SetGroup(FNetwork, value); }
+  void SetDateTimeParameter(const TZVDateTimeParameter& value) { SetGroup(FDateTime, value); }
+  void SetWirelessLan(const TZVWirelessLan& value) { SetGroup(FWireless, value); }
+  void SetADSL(const TZVADSL& value) { SetGroup(FADSL, value); }
+  void SetMailService(const TZVMailService& value) { SetGroup(FMail, value); }
+  void SetFtpService(const TZVFtpService& value) { SetGroup(FFtp, value); }
+  void SetAlarmService(const TZVAlarmService& value) { SetGroup(FAlarm, value); }
+  void SetPTZSettings(const TZVPTZSettings& value) { SetGroup(FPTZ, value); }
+  void SetDecoder(const TZVDecoder& value) { SetGroup(FDecoder, value); }
+  // Copies the identity and every group, and sends nothing.
+  void Assign(const TZVCameraParameters& source);
   // Every group, in the order of their creation.
   std::vector<TZVParamGroup*> Groups();
   std::vector<const TZVParamGroup*> Groups() const;
@@ -461,6 +482,10 @@ class TZVCameraParameters : public TZVBaseProperty {
   void SetUPnPtoMapPort(bool value);
   void DoSetUPnPtoMapPort(bool value) { FUPnPtoMapPort = value; }
 
+  // The camera's; without one, no types, an IP camera and no access.
+  TZVCameraTypes IPCameraTypes() const;
+  TZVDeviceType DeviceType() const;
+  TZVUserAccess UserAccess() const;
   // "Foscam, Axis", or "NoCamera".
   std::string IPCameraTypesStr() const;
   std::string UserAccessStr() const;
@@ -488,6 +513,7 @@ class TZVCameraParameters : public TZVBaseProperty {
 
  private:
   void SendOwnValue(TZVCamProperty property, const std::string& value);
+  static void SetGroup(TZVParamGroup& group, const TZVParamGroup& value);
 
   TZVCamNetworkProperties FNetwork;
   TZVDateTimeParameter FDateTime;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace vidpack {
 
@@ -56,8 +57,8 @@ int PrivilegeOf(TZVUserAccess access) {
   return 0;
 }
 
-}  // namespace
-
+// The request for `command`; empty for no command. `extraParams` is a run of "&name=value",
+// encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
                           const std::string& extraParams) {
   if (command.empty()) return {};
@@ -70,12 +71,11 @@ std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
          "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams + login;
 }
 
+// A CGI_Result whose result code, when it has one, is 0.
 bool IsFoscamVer2Answer(const std::string& reply) {
   if (reply.find(kResultRoot) == std::string::npos) return false;
   return !XML_HasValue(reply, "result") || XML_GetValueInt(reply, "result", -1) == 0;
 }
-
-namespace {
 
 std::string Ask(TZVCamera& camera, std::string_view command, const std::string& params = "") {
   const std::string reply = camera.ExecuteStr(FoscamVer2CGI(camera, command, params));
@@ -306,10 +306,10 @@ bool GetImageSettings(TZVCamera& camera, bool& aborted) {
   const std::string mirror = Ask(camera, "getMirrorAndFlipSetting");
   if (stream.empty() || image.empty() || mirror.empty()) return false;  // keep what was known
   const TCommandLockScope lock(camera);
-  const std::string code = XML_GetValue(stream, "resolution" + streamType);
+  const std::string code = std::to_string(XML_GetValueInt(stream, "resolution" + streamType, 0));
   const auto found = std::ranges::find(kResolutionCodes, code);
   camera.DoSetVideoResolution(
-      found == kResolutionCodes.end() || code.empty()
+      found == kResolutionCodes.end()
           ? zv640_480
           : static_cast<TZVVideoResolution>(found - kResolutionCodes.begin()));
   camera.DoSetBrightness(XML_GetValueInt(image, "brightness", 50));
@@ -443,7 +443,7 @@ bool GetCameraParameters(TZVCamera& camera, bool& aborted) {
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
   model.SetAliasFromAPI(XML_GetValue(info, "devName"));
-  model.DoSetUPnPtoMapPort(XML_GetValueInt(upnp, "isEnable", 0) != 0);
+  model.DoSetUPnPtoMapPort(XML_GetValueBool(upnp, "isEnable"));
   return true;
 }
 
@@ -471,7 +471,7 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
     clock.Store(TZVDateTimeParameter::kTimeZone, XML_GetValueInt(reply, "timeZone", 0));
   }
   if (XML_HasValue(reply, "timeSource")) {
-    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueInt(reply, "timeSource", 0) != 0);
+    clock.Store(TZVDateTimeParameter::kNTPEnabled, XML_GetValueBool(reply, "timeSource"));
   }
   if (XML_HasValue(reply, "ntpServer")) {
     clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
@@ -483,10 +483,12 @@ std::string SetDateTimeURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
-  const std::chrono::sys_days days{
-      std::chrono::days(now >= 0 ? now / 86400 : (now - 86399) / 86400)};
+  // Whole days down, and the seconds of the day, for any clock the model may hold.
+  constexpr int64_t kDay = 86400;
+  const bool before1970 = now % kDay < 0;
+  const std::chrono::sys_days days{std::chrono::days(now / kDay - (before1970 ? 1 : 0))};
   const std::chrono::year_month_day date{days};
-  const int64_t second = now - days.time_since_epoch().count() * 86400;
+  const int64_t second = now % kDay + (before1970 ? kDay : 0);
   return FoscamVer2CGI(
       camera, "setSystemTime",
       "&timeSource=" + Flag(clock.NTPEnabled()) + "&ntpServer=" + PercentEncode(clock.NTPServer()) +
@@ -508,7 +510,7 @@ bool GetMailService(TZVCamera& camera, bool& aborted) {
   mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
   mail.Store(TMail::kSMTPServer, XML_GetValue(reply, "server"));
   mail.Store(TMail::kSMTPPort, XML_GetValue(reply, "port"));
-  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueInt(reply, "isEnable", 0) != 0);
+  mail.Store(TMail::kReportInternetIPbyMail, XML_GetValueBool(reply, "isEnable"));
   mail.Store(TMail::kNeedAuthentication, XML_GetValue(reply, "isNeedAuth") == "1");
   mail.Store(TMail::kSMTPUser, XML_GetValue(reply, "user"));
   mail.Store(TMail::kSMTPPassword, XML_GetValue(reply, "password"));
@@ -631,12 +633,14 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
   const int linkage = XML_GetValueInt(motion, "linkage", 0);
   const std::string sensitivity = XML_GetValue(motion, "sensitivity");
   const auto found = std::ranges::find(kSensitivities, sensitivity, &TSensitivity::Code);
-  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueInt(motion, "isEnable", 0) != 0);
+  alarm.Store(TAlarm::kMotionDetectEnabled, XML_GetValueBool(motion, "isEnable"));
   alarm.Store(TAlarm::kMotionDetectSensitivity, found == kSensitivities.end() ? 0 : found->Value);
   alarm.Store(TAlarm::kAlarmInputEnabled, false);
   alarm.Store(TAlarm::kAlarmTriggerLevel, std::clamp(XML_GetValueInt(io, "alarmLevel", 0), 0, 1));
   alarm.Store(TAlarm::kAlarmTriggerInterval,
-              XML_GetValueInt(motion, "triggerInterval", 0) + kTriggerIntervalOffset);
+              static_cast<int>(std::min<int64_t>(
+                  int64_t{XML_GetValueInt(motion, "triggerInterval", 0)} + kTriggerIntervalOffset,
+                  std::numeric_limits<int>::max())));
   alarm.Store(
       TAlarm::kSchedulerSnapPicQuality,
       std::clamp(XML_GetValueInt(snap, "snapPicQuality", 0), 0, static_cast<int>(zvmpqHigh)));
@@ -649,7 +653,7 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
   alarm.Store(TAlarm::kUploadImageInterval, XML_GetValueInt(motion, "snapInterval", 0));
   alarm.Store(TAlarm::kRing, (linkage & 1) != 0);
   alarm.Store(TAlarm::kAlarmRecord,
-              (linkage & 8) != 0 || XML_GetValueInt(record, "isEnableLocalAlarmRecord", 0) != 0);
+              (linkage & 8) != 0 || XML_GetValueBool(record, "isEnableLocalAlarmRecord"));
   alarm.Store(TAlarm::kRecordSec, XML_GetValueInt(record, "localAlarmRecordSecs", 0));
   alarm.Store(TAlarm::kScheduler, alarm.IsSchedulerSet());
   return true;
@@ -676,11 +680,11 @@ std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
   std::string params = "&isEnable=" + Flag(alarm.MotionDetectEnabled());
   bool scheduled = false;
   if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
-    params += "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
-              "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) +
-              "&triggerInterval=" +
-              std::to_string(std::max(
-                  0, alarm.Get<int>(TAlarm::kAlarmTriggerInterval) - kTriggerIntervalOffset));
+    params +=
+        "&linkage=" + std::to_string(linkage) + "&snapInterval=" + std::to_string(interval) +
+        "&sensitivity=" + SensitivityCode(alarm.MotionDetectSensitivity()) + "&triggerInterval=" +
+        std::to_string(std::max<int64_t>(
+            0, int64_t{alarm.Get<int>(TAlarm::kAlarmTriggerInterval)} - kTriggerIntervalOffset));
     scheduled = alarm.Scheduler();
   } else {
     params += "&linkage=0&snapInterval=0&sensitivity=Low&triggerInterval=0";
@@ -745,12 +749,13 @@ bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
   network.Authentication =
       XML_GetValueInt(reply, "authMode", 0) == 1 ? zvaeShareKey : zvaeOpenSystem;
   network.KeyFormat = XML_GetValueInt(reply, "keyFormat", 0) == 1 ? zvefAscii : zvefHex;
-  network.DefaultTXKey = XML_GetValueInt(reply, "defaultKey", 0) + 1;
+  network.DefaultTXKey = DefaultTXKeyOf(XML_GetValueInt(reply, "defaultKey", 0));
   for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
     const std::string n = std::to_string(i);
     TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
     slot.Key = XML_GetValue(reply, "key" + n);
-    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 64) == 64 ? zveb64bits : zveb128bits;
+    if (slot.Key.empty()) continue;  // the slot stays, empty
+    slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 0) == 64 ? zveb64bits : zveb128bits;
   }
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
@@ -779,14 +784,15 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
     if (network.Encryption == zvetWEP) {
       auth = "&authMode=" + std::to_string(network.Authentication);
       format = "&keyFormat=" + std::to_string(network.KeyFormat);
-      defkey = "&defaultKey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      defkey = "&defaultKey=" + std::to_string(CameraDefaultKey(network.DefaultTXKey));
       keys.clear();
       lengths.clear();
       for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
         const std::string n = std::to_string(i + 1);
         const TZVWEPKey& key = network.Keys[static_cast<size_t>(i)];
         keys += "&key" + n + "=" + PercentEncode(key.Key);
-        lengths += "&key" + n + "Len=" + (key.KeyBits == zveb128bits ? "128" : "64");
+        lengths +=
+            "&key" + n + "Len=" + (!key.Key.empty() && key.KeyBits == zveb128bits ? "128" : "64");
       }
     }
   }
@@ -830,7 +836,9 @@ bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
   const std::string reply = Ask(camera, "getPTZSpeed");
   if (reply.empty()) return false;
-  const int rate = XML_GetValueInt(reply, "speed", 2) * kMaxRate / kMaxSpeed;
+  // A speed past the camera's range is its fastest or slowest.
+  const int rate =
+      std::clamp(XML_GetValueInt(reply, "speed", 2), 0, kMaxSpeed) * kMaxRate / kMaxSpeed;
   const TCommandLockScope lock(camera);
   using TPTZ = TZVPTZSettings;
   TPTZ& ptz = camera.Parameters().PTZSettings();
@@ -850,8 +858,9 @@ std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   using TPTZ = TZVPTZSettings;
   const TPTZ& ptz = camera.Parameters().PTZSettings();
-  const int sum = ptz.Get<int>(TPTZ::kPatrolUpRate) + ptz.Get<int>(TPTZ::kPatrolDownRate) +
-                  ptz.Get<int>(TPTZ::kPatrolLeftRate) + ptz.Get<int>(TPTZ::kPatrolRightRate);
+  const int64_t sum = int64_t{ptz.Get<int>(TPTZ::kPatrolUpRate)} +
+                      ptz.Get<int>(TPTZ::kPatrolDownRate) + ptz.Get<int>(TPTZ::kPatrolLeftRate) +
+                      ptz.Get<int>(TPTZ::kPatrolRightRate);
   return FoscamVer2CGI(camera, "setPTZSpeed",
                        "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
 }
@@ -876,15 +885,30 @@ std::string SetLedSettingsURL(TZVCamera& camera, int index) {
       std::string("&mode=") + (camera.Parameters().PTZSettings().AutoLed() ? "0" : "1"));
 }
 
-bool GetDecoder(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+// The bit rate of the stream in use, and with `withResolution` its size too, which this answer
+// numbers from 0 up (the picture's reader takes the same element as the camera's size code).
+bool ReadStream(TZVCamera& camera, bool withResolution) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
   const std::string reply = Ask(camera, "getVideoStreamParam");
   if (reply.empty()) return false;
   const TCommandLockScope lock(camera);
+  const std::string resolution = "resolution" + streamType;
+  if (withResolution && XML_HasValue(reply, resolution)) {
+    constexpr std::array<TZVVideoResolution, 5> kSizes{zv160_120, zv320_240, zv640_480, zv1024_768,
+                                                       zv1280_720};
+    const int size = XML_GetValueInt(reply, resolution, -1);
+    camera.DoSetVideoResolution(size >= 0 && size < static_cast<int>(kSizes.size())
+                                    ? kSizes[static_cast<size_t>(size)]
+                                    : zv1900_1280);
+  }
   camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
                                       XML_GetValueInt(reply, "bitRate" + streamType, 0));
   return true;
+}
+
+bool GetDecoder(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  return ReadStream(camera, false);
 }
 
 std::string SetDecoderURL(TZVCamera& camera, int index) {
@@ -969,5 +993,10 @@ const TZVCamMaker kMaker{
 }  // namespace
 
 const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
+
+bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted) {
+  aborted = false;
+  return ReadStream(camera, true);
+}
 
 }  // namespace vidpack

@@ -204,7 +204,7 @@ void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   network.ShareKey = ReplyText(reply, "wifi_wpa_psk");
   network.Authentication = EnumOf(ReplyInt(reply, "wifi_authtype", 0), zvaeShareKey);
   network.KeyFormat = EnumOf(ReplyInt(reply, "wifi_keyformat", 0), zvefAscii);
-  network.DefaultTXKey = ReplyInt(reply, "wifi_defkey", 0) + 1;
+  network.DefaultTXKey = DefaultTXKeyOf(ReplyInt(reply, "wifi_defkey", 0));
   for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
     const std::string key = "wifi_key" + std::to_string(i);
     TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
@@ -238,7 +238,7 @@ std::string WirelessLanURL(TZVCamera& camera, int index) {
     if (network.Encryption == zvetWEP) {
       authtype = "&authtype=" + std::to_string(network.Authentication);
       keyformat = "&keyformat=" + std::to_string(network.KeyFormat);
-      defkey = "&defkey=" + std::to_string(std::max(0, network.DefaultTXKey - 1));
+      defkey = "&defkey=" + std::to_string(CameraDefaultKey(network.DefaultTXKey));
       keys.clear();
       bits.clear();
       for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
@@ -404,10 +404,10 @@ std::string FtpURL(TZVCamera& camera, int index) {
 std::string AlarmURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TAlarm& alarm = camera.Parameters().AlarmService();
-  std::string query =
-      "motion_armed=" + ValueText(alarm.MotionDetectEnabled()) +
-      "&motion_sensitivity=" + std::to_string(kMaxSensitivity - alarm.MotionDetectSensitivity()) +
-      "&input_armed=" + ValueText(alarm.AlarmInputEnabled());
+  std::string query = "motion_armed=" + ValueText(alarm.MotionDetectEnabled()) +
+                      "&motion_sensitivity=" +
+                      std::to_string(int64_t{kMaxSensitivity} - alarm.MotionDetectSensitivity()) +
+                      "&input_armed=" + ValueText(alarm.AlarmInputEnabled());
   const int upload = alarm.UploadImageEnabled() ? alarm.UploadImageInterval() : 0;
   bool scheduled = false;
   if (alarm.MotionDetectEnabled() || alarm.AlarmInputEnabled()) {
@@ -440,7 +440,7 @@ std::string PTZURL(TZVCamera& camera, int index) {
   std::string query;
   for (const TParam& param : kPTZParams) {
     if (!query.empty()) query += "&";
-    const int rate = kMaxRate - ptz.PatrolRate();
+    const int64_t rate = int64_t{kMaxRate} - ptz.PatrolRate();
     query +=
         std::string(param.Name) + "=" +
         (param.Id == TPTZ::kPatrolRate ? std::to_string(rate) : ValueText(ptz.Value(param.Id)));

@@ -50,10 +50,14 @@ bool TZVIPCameraAPI::GetAPIType(const TZVCamera* camera, TZVIPCamAPIType& apiTyp
   return true;
 }
 
-const TZVCamMaker* TZVIPCameraAPI::Maker(const TZVCamera* camera) {
+namespace {
+
+const TZVCamMaker* Maker(const TZVCamera* camera) {
   TZVIPCamAPIType apiType{};
-  return GetAPIType(camera, apiType) ? MakerOf(apiType) : nullptr;
+  return TZVIPCameraAPI::GetAPIType(camera, apiType) ? MakerOf(apiType) : nullptr;
 }
+
+}  // namespace
 
 TZVCamProperties TZVIPCameraAPI::GetAvailableProperties(const TZVCamera* camera,
                                                         TZVCamPropertyGroup group) {
@@ -208,72 +212,5 @@ std::string GetRTSPUserInfo(const TZVCamera& camera) {
 std::string GetRTSPPortText(const TZVCamera& camera) {
   return camera.RTSPPort() == 0 ? std::string() : ":" + std::to_string(camera.RTSPPort());
 }
-
-// --- Replies
-
-std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key) {
-  const auto isWordChar = [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
-  };
-  for (size_t at = FindText(reply, key); at != std::string_view::npos;
-       at = FindText(reply, key, at + 1)) {
-    const size_t valueStart = at + key.size();
-    if ((at > 0 && isWordChar(reply[at - 1])) || valueStart >= reply.size() ||
-        reply[valueStart] != '=') {
-      continue;
-    }
-    size_t end = valueStart + 1;
-    char quote = 0;
-    for (; end < reply.size(); ++end) {
-      const char c = reply[end];
-      if (quote) {
-        if (c == quote) quote = 0;
-        if (c == '\r' || c == '\n') break;  // an unclosed quote ends with its line
-      } else if (c == '\'' || c == '"') {
-        quote = c;
-      } else if (c == ';' || c == '\r' || c == '\n') {
-        break;
-      }
-    }
-    std::string_view value = reply.substr(valueStart + 1, end - valueStart - 1);
-    if (value.size() >= 2 && (value.front() == '\'' || value.front() == '"') &&
-        value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
-    }
-    return std::string(value);
-  }
-  return std::nullopt;
-}
-
-std::string ReplyText(std::string_view reply, std::string_view key, std::string_view fallback) {
-  return ReplyValue(reply, key).value_or(std::string(fallback));
-}
-
-int ReplyInt(std::string_view reply, std::string_view key, int fallback) {
-  const std::optional<std::string> value = ReplyValue(reply, key);
-  return value ? ParseInt(Trim(*value)).value_or(fallback) : fallback;
-}
-
-std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key) {
-  const std::optional<std::string> value = ReplyValue(reply, key);
-  if (!value) return std::nullopt;
-  const std::optional<int64_t> number = ParseInt64(Trim(*value));
-  if (!number) throw EConvertError("'" + *value + "' is not a valid integer value");
-  return number;
-}
-
-bool ReplyBool(std::string_view reply, std::string_view key) {
-  const std::optional<std::string> value = ReplyValue(reply, key);
-  if (!value) return false;
-  if (SameText(*value, "yes")) return true;
-  if (SameText(*value, "no")) return false;
-  return ReplyStrictInt(reply, key).value_or(0) != 0;
-}
-
-TCommandLockScope::TCommandLockScope(TZVCamera& camera) : FCamera(camera) {
-  FCamera.LockCommands();
-}
-
-TCommandLockScope::~TCommandLockScope() { FCamera.UnlockCommands(); }
 
 }  // namespace vidpack

@@ -1,10 +1,8 @@
 // The one door through which the camera reaches its maker's HTTP control interface. It chooses the
 // maker from what the camera knows (its camera types and interface generation) and forwards; it
 // keeps no state. While the camera's commands are locked it does nothing at all: that is how the
-// makers' readers keep what they store from being sent back.
-//
-// Each maker is a table of plain functions (TZVCamMaker). A missing entry means the maker has no
-// such operation, and the facade gives an empty result.
+// makers' readers keep what they store from being sent back. An operation that the maker does not
+// have gives an empty result.
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
@@ -32,25 +30,6 @@ using TZVCamAPIGetFunction = bool (*)(TZVCamera& camera, bool& aborted);
 // The `urlIndex`-th URL that writes a group; empty past the last.
 using TZVCamAPIURLFunction = std::string (*)(TZVCamera& camera, int urlIndex);
 using TZVCamAPIParseProcedure = void (*)(TZVCamera& camera, const std::string& reply);
-
-struct TZVCamMaker {
-  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
-  bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
-                     std::string& result) = nullptr;
-  std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
-                            const std::string& value) = nullptr;
-  std::string (*GetMJpegURL)(TZVCamera& camera) = nullptr;
-  std::string (*GetH264URL)(TZVCamera& camera) = nullptr;
-  bool (*GetColorControlPropertyRange)(TZVColorControlProperty property, int& minValue,
-                                       int& maxValue, int& defValue, int& step) = nullptr;
-  void (*GetMoveURLs)(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
-                      std::string& url2) = nullptr;
-  std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
-  bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
-};
 
 // Any thread; it blocks while a request that it makes runs.
 class TZVIPCameraAPI {
@@ -87,9 +66,6 @@ class TZVIPCameraAPI {
   // Makers that need a move sent again and again while it lasts.
   static bool NeedsMoveTimer(const TZVCamera* camera, TZVCamMovementEx direction);
   static bool ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation operation, int index);
-
- private:
-  static const TZVCamMaker* Maker(const TZVCamera* camera);
 };
 
 // "user:password@", each percent-encoded, when the camera has a user name; empty otherwise.

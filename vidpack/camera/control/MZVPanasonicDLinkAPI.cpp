@@ -148,7 +148,7 @@ const TZVCamMaker kPanasonic{
     .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
       return group == zvcpImageSettings ? PanasonicImageSettings : nullptr;
     },
-    .GetSetURLFunc = [](TZVCamPropertyGroup) -> TZVCamAPIURLFunction { return nullptr; },
+    .GetSetURLFunc = nullptr,
     .CallMethod = PanasonicCallMethod,
     .SetPropURL = PanasonicSetPropURL,
     .GetMJpegURL = PanasonicMJpegURL,
@@ -225,16 +225,12 @@ const TZVCamMaker kDLink{
       if (group != zvcpParameters) return {};
       return {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias};
     },
-    .GetAvailableMethods = [](TZVCamPropertyGroup) -> TZVCamMethods { return {}; },
+    .GetAvailableMethods = nullptr,
     .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
       return group == zvcpParameters ? DLinkCameraParameters : nullptr;
     },
-    .GetSetURLFunc = [](TZVCamPropertyGroup) -> TZVCamAPIURLFunction { return nullptr; },
-    .CallMethod =
-        [](TZVCamera&, TZVCamMethod, const std::string&, std::string& result) {
-          result.clear();
-          return false;
-        },
+    .GetSetURLFunc = nullptr,
+    .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {
           return property == zvcp_dmAlias

@@ -40,6 +40,8 @@ class TPrepareThread : public TZVBaseCamThread {
  private:
   void PrepareOther(bool panasonic);
   void PrepareAxis();
+  // Not used, with no user or password.
+  void ClearADSL();
 
   const TZVCameraTypes FIPCameraTypes;
   const TZVProtocolVersion FProtocolVersion;
