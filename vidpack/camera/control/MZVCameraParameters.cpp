@@ -1,7 +1,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
-#include <vidpack/platform/Math.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <chrono>
 #include <typeinfo>
