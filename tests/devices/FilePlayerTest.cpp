@@ -1,4 +1,5 @@
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/devices/MZVCamSound.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -90,6 +91,27 @@ TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
   ASSERT_TRUE(watched.WaitForEnd());
   recorder.SetActive(false);
   EXPECT_GT(std::stoi("0" + ProbeStream(Dir.File("out.mkv"), "v:0", "nb_read_frames")), 10);
+}
+
+TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
+  TWatchedFile watched(MakeClip(Dir.File("tone.mkv"),
+                                {.Seconds = 1, .AudioCodec = "pcm_s16le", .SampleRate = 8000}));
+  watched.Camera.FFMpegProperty().SetAudio(true);
+  TZVCamSound sound;
+  sound.SetCamera(&watched.Camera);
+  std::atomic<int> bytes = 0;
+  std::atomic<int> rate = 0;
+  sound.OnGetAudio = [&](TObject*, TMemoryStream&, int& size, uint16_t, int64_t&, uint32_t&,
+                         int& samplesPerSec, TZVBitsPerSample&, int&) {
+    bytes += size;
+    rate = samplesPerSec;
+  };
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForEnd());
+  EXPECT_EQ(rate, 8000);
+  EXPECT_NEAR(bytes, 16000, 1600);  // one second, 16-bit mono
+  EXPECT_FALSE(watched.Frames.Get().empty());
+  sound.SetCamera(nullptr);
 }
 
 TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
