@@ -40,7 +40,7 @@ class FFmpegEncoding : public TOnEachFFmpeg {
   }
 
   TStrings FErrors;
-  TZVMFFMPEG FMedia{nullptr, true};
+  TZVMFFMPEG FMedia{nullptr};
 };
 VIDPACK_ON_EACH_FFMPEG(FFmpegEncoding);
 
@@ -56,7 +56,7 @@ TEST_P(FFmpegEncoding, WritesEveryFrameWithEveryKindOfEncoder) {
                {"d.flv", zvvcFLV1, "", "flv1"},
                {"e.mjpeg", zvvcDefault, "", "mjpeg"}};
   for (const auto& test : cases) {
-    TZVMFFMPEG media(nullptr, true);
+    TZVMFFMPEG media(nullptr);
     media.UseAudio = false;
     media.OutVideoWidth = media.OutVideoHeight = 64;
     media.OutVideoCodecID = GetFFmpegVideoCodecID(test.Codec);

@@ -359,7 +359,7 @@ TEST(GStreamerPlayer, AStreamThatEndsEndsWithZero) {
 
 // --- The element graph
 
-TEST(GStreamerGraph, WritesATestPictureToAnAVIFile) {
+TEST(GStreamerGraph, WritesATestPictureToAnAVIFileAndReadsItBack) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const TTempDir folder;
   const std::string file = folder.File("test.avi");
@@ -379,6 +379,15 @@ TEST(GStreamerGraph, WritesATestPictureToAnAVIFile) {
   EXPECT_EQ(ProbeFormat(file, "format_name"), "avi");
   EXPECT_EQ(ProbeStream(file, "v:0", "codec_name"), "mpeg4");
   EXPECT_EQ(ProbeStream(file, "v:0", "width"), "320");
+
+  // The file source reads it back.
+  TStartedPlayer reader;
+  reader.Player.SetSourceDevice(zvgdsFile);
+  reader.Player.SetSourceName(file);
+  reader.Player.PlayVideoStream();
+  ASSERT_TRUE(reader.WaitForFrames(5));
+  EXPECT_TRUE(reader.Errors.Get().empty());
+  EXPECT_EQ(reader.LastFrame.Get().ClientRect().Size(), TSize(320, 240));
 }
 
 TEST(GStreamerGraph, AMemorySourceGivesBackItsPixels) {

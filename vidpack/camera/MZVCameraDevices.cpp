@@ -84,6 +84,9 @@ void TZVCamera::CreatePlayer() {
     engine = std::make_unique<TZVMFFMPEG>(this);
     FFMpegProperty().AssignToFFmpegObject(*engine);
     engine->OnGetVideoStreamIndex = OnGetVideoStreamIndex;
+    if (TZVCamSound* sound = CamSound(); sound && FFMpegProperty().Audio()) {
+      sound->InitFFmpegObject(*engine);
+    }
   }
   // Without FFmpeg the file plays through GStreamer.
   std::unique_ptr<TZVFileGraph> graph;

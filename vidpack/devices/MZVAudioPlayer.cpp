@@ -199,7 +199,7 @@ void TZVAudioPlayer::Stop() {
 void TZVAudioPlayer::InitAudioEncoding() {
   SampleCount = 0;
   if (FUseFFMpeg && IsSupportedFFmpeg()) {
-    auto media = std::make_unique<TZVMFFMPEG>(this, true);
+    auto media = std::make_unique<TZVMFFMPEG>(this);
     FEncodeChannels = std::min(FEncodeChannels, zvFFMPEG == zvffmpeg_Ver1 ? 4 : 8);
     media->AudioEncodeInit(
         FOutputFileName, FEncodeBitrate, FEncodeSampleRate, FEncodeChannels, FEncodeSampleFormat,

@@ -73,7 +73,6 @@ class TZVWebCam : public TZVCustomWebCam {
   bool ApplyMode(int index);
   void ChooseModeOnStart();
   void StartCapture();
-  void StopCapture();
   void EndStream(int status);
   void CheckProperty(TZVWebCamProperty property);
   void OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format);

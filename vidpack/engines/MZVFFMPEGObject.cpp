@@ -1,4 +1,5 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/engines/MZVFFmpegFailure.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 
@@ -51,7 +52,7 @@ std::string ErrorText(int code, const TStrings& arguments) {
 
 }  // namespace
 
-TZVMFFMPEG::TZVMFFMPEG(TObject* owner, bool /*forEncode*/) : Owner(owner) {
+TZVMFFMPEG::TZVMFFMPEG(TObject* owner) : Owner(owner) {
   if (IsSupportedFFmpeg()) FState = zvffmsInit;
 }
 

@@ -66,8 +66,8 @@ using TZVMNextAudioFragmentEvent =
 // Write the settings before a run, on the thread that makes it.
 class TZVMFFMPEG : public TObject {
  public:
-  // Any object can do both jobs; `forEncode` only says which is meant.
-  explicit TZVMFFMPEG(TObject* owner, bool forEncode = false);
+  // Any object can play and write.
+  explicit TZVMFFMPEG(TObject* owner);
   // Not while PlayVideo runs. A file that is still open is completed.
   ~TZVMFFMPEG() override;
   TZVMFFMPEG(const TZVMFFMPEG&) = delete;
@@ -291,12 +291,6 @@ class TZVMFFMPEG : public TObject {
   // They run on from one file to the next.
   int64_t FLastVideoPts = 0;
   int64_t FNextAudioPts = 0;
-};
-
-// Ends a step of playing or writing. It never leaves TZVMFFMPEG, which turns it into OnError.
-struct EFFmpegFailure {
-  TZVFFMError Code;
-  TStrings Arguments;
 };
 
 }  // namespace vidpack

@@ -13,7 +13,7 @@ class TZVFFMpegEncode : public TZVBaseThread {
   ~TZVFFMpegEncode() override;
 
   // Set it up before Run.
-  TZVMFFMPEG FFMpeg{this, true};
+  TZVMFFMPEG FFMpeg{this};
   // While it is set nothing is taken and nothing is written, so the file has no gap.
   std::atomic<bool> Paused = false;
 

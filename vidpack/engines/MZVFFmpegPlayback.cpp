@@ -1,4 +1,5 @@
 // One run of TZVMFFMPEG::PlayVideo: open, log in, decode, deliver.
+#include <vidpack/engines/MZVFFmpegFailure.h>
 #include <vidpack/engines/MZVFFmpegQueues.h>
 #include <vidpack/engines/MZVFFmpegSoundDecoder.h>
 #include <vidpack/engines/MzvffmpegEntries.h>

@@ -292,6 +292,19 @@ bool TZVFileGraph::Seek(double rate, int64_t positionNs) {
                                       GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
 }
 
+// What the sinks play at, which a seek that GStreamer refused or lost leaves unchanged.
+double TZVFileGraph::Rate() const {
+  const TPipelineRef pipeline = Pipeline();
+  GstQuery* query = pipeline ? gst_query_new_segment(GST_FORMAT_TIME) : nullptr;
+  if (!query) return FRate;
+  gdouble rate = FRate;
+  if (gst_element_query(pipeline.get(), query)) {
+    gst_query_parse_segment(query, &rate, nullptr, nullptr, nullptr);
+  }
+  Unref(query);
+  return rate;
+}
+
 void TZVFileGraph::SetPosition(double seconds) {
   Seek(FRate, int64_t(std::max(seconds, 0.0) * GST_SECOND));
 }

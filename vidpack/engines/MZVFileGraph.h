@@ -59,8 +59,8 @@ class TZVFileGraph {
   double Duration() const;
   double Position() const;
   void SetPosition(double seconds);
-  // 1 is normal speed; set by a seek from the current position.
-  double Rate() const { return FRate; }
+  // 1 is normal speed, as the sinks play; set by a seek from the current position.
+  double Rate() const;
   void SetRate(double rate);
   // Of the video; 0 before the first frame is known.
   int Width() const { return FWidth; }

@@ -253,6 +253,7 @@ bool TZVMGstreamer::CreateVideoSource() {
           ok = SetProperty(videosrc, "user-id", user, 4115) &&
                SetProperty(videosrc, "user-pw", UserPassword.Get(), 4116);
         }
+        if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, 4110);
         if (app_sdp)
           g_object_set(app_sdp, "caps", gst_caps_new_empty_simple("application/sdp"), nullptr);
         dropOnFailure(ok);
@@ -263,15 +264,20 @@ bool TZVMGstreamer::CreateVideoSource() {
         demux_sdp = Make("sdpdemux", "sdpdemux");
         jit_buf = Make("rtpjitterbuffer", "rtpjitterbuffer");
       }
-      if ((videosrc = Make("filesrc", "filesrc")))
-        dropOnFailure(SetProperty(videosrc, "location", sourceName, 4106));
+      if ((videosrc = Make("filesrc", "filesrc"))) {
+        dropOnFailure(SetProperty(videosrc, "location", sourceName, 4106) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+      }
       break;
     case zvgdsDeviceName:
-      if ((videosrc = Make("v4l2src", "videosrc")))
-        dropOnFailure(SetProperty(videosrc, "device", DeviceName(), 4117));
+      if ((videosrc = Make("v4l2src", "videosrc"))) {
+        dropOnFailure(SetProperty(videosrc, "device", DeviceName(), 4117) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+      }
       break;
     case zvgdsMemory:
-      videosrc = Make("appsrc", "appsrc");
+      if ((videosrc = Make("appsrc", "appsrc")))
+        dropOnFailure(SetProperty(videosrc, "typefind", int64_t{1}, 4110));
       break;
     case zvgdsVideoTest:
       videosrc = Make("videotestsrc", "videosrc");

@@ -182,8 +182,11 @@ void ReadGStreamerVersion() {
   libGst_VER = Probe(GStreamerLibraryFile("gstreamer-", "1.0")) ? "1.0" : "";
   libGlib_VER.clear();
   if (libGst_VER.empty()) return;
-  for (const char* version : {"1.0", "2.0"}) {
-    if (Probe(GStreamerLibraryFile("glib-", version))) libGlib_VER = version;
+  for (const char* version : {"1.0", "2.0"}) {  // the first that loads
+    if (Probe(GStreamerLibraryFile("glib-", version))) {
+      libGlib_VER = version;
+      return;
+    }
   }
 }
 
