@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "bench/Bench.h"
+#include "tests/support/Clips.h"
 #include "tests/support/WebServer.h"
 
 namespace vidpack::bench {
@@ -17,7 +18,7 @@ double CurlSeconds(const test::TWebServer& server, int count) {
       test::RunCommand({"curl", "-sf", "-o", "/dev/null", "-w", "%{time_total}\n",
                         server.URL("/file?[1-" + std::to_string(count) + "]")});
   std::vector<double> seconds;
-  for (const auto line : Split(Trim(times), '\n')) seconds.push_back(std::stod(std::string(line)));
+  for (const auto line : Split(Trim(times), '\n')) seconds.push_back(test::PointNumber(line));
   std::ranges::sort(seconds);
   return seconds[seconds.size() / 2];
 }

@@ -56,7 +56,7 @@ TEST(AudioPlayer, RecordsWhatItPlaysThroughFFmpeg) {
   EXPECT_EQ(ProbeStream(file, "a:0", "codec_name"), "pcm_u8");
   EXPECT_EQ(ProbeStream(file, "a:0", "sample_rate"), "8000");
   EXPECT_EQ(ProbeStream(file, "a:0", "channels"), "1");
-  EXPECT_NEAR(std::stod(ProbeFormat(file, "duration")), 2.0, 0.05);
+  EXPECT_NEAR(PointNumber(ProbeFormat(file, "duration")), 2.0, 0.05);
 
   player.SetRecording(true);
   player.SetEncodeBitrate(32000);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace vidpack::test {
 namespace {
@@ -19,7 +21,8 @@ TEST(CaptureLayer, ErrorCodesPassOrThrowWithTheSystemText) {
     CheckDSError(busy);
     ADD_FAILURE() << "a failure passed";
   } catch (const EZVMediaError& error) {
-    EXPECT_STREQ(error.what(), "Device or resource busy ($80070010).");
+    EXPECT_EQ(error.what(),
+              std::string(std::strerror(EBUSY)) + " ($80070010).");  // in the user's language
   }
   EXPECT_EQ(GetDIBLineSize(24, 641), 1924);
   EXPECT_EQ(GetDIBLineSize(15, 3), 8);

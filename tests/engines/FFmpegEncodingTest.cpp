@@ -1,6 +1,8 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVFFmpegSW.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/engines/FFmpegVersions.h"
@@ -86,13 +88,14 @@ TEST_P(FFmpegEncoding, ReportsABadPathAndAFullDisk) {
   EXPECT_FALSE(FMedia.VideoEncodeFile(badPath));
   EXPECT_TRUE(FMedia.ErrInit);
   EXPECT_EQ(FErrors,
-            TStrings{"ffmpeg: Could not open \"" + badPath + "\": No such file or directory"});
+            TStrings{"ffmpeg: Could not open \"" + badPath + "\": " + std::strerror(ENOENT)});
 
   std::filesystem::create_symlink("/dev/full", FDir.File("full.ts"));
   ASSERT_TRUE(FMedia.VideoEncodeFile(FDir.File("full.ts")));
   for (int i = 0; i < 5000 && FMedia.EncodeVideo; ++i) FMedia.EncodeVideoFrameAndAudio();
   EXPECT_FALSE(FMedia.EncodeVideo);
-  EXPECT_EQ(FErrors.back(), "ffmpeg: Error while writing video frame: No space left on device");
+  EXPECT_EQ(FErrors.back(),
+            std::string("ffmpeg: Error while writing video frame: ") + std::strerror(ENOSPC));
 }
 
 TEST_P(FFmpegEncoding, WritesSoundAloneWithoutLosingSamples) {
@@ -103,7 +106,7 @@ TEST_P(FFmpegEncoding, WritesSoundAloneWithoutLosingSamples) {
   const std::string pcm = DecodeSound(file);
   EXPECT_NEAR(pcm.size() / 2, 44100, 100);
   EXPECT_NEAR(CountPeriods(pcm), kTonePitch, 1);
-  EXPECT_NEAR(std::stod(ProbeFormat(file, "duration")), 1, 0.02);
+  EXPECT_NEAR(PointNumber(ProbeFormat(file, "duration")), 1, 0.02);
   EXPECT_EQ(FErrors, TStrings{});
 }
 

@@ -94,7 +94,7 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   EXPECT_EQ(ProbeStream(file, "a:0", "codec_name"), "aac");
   EXPECT_EQ(ProbeStream(file, "a:0", "sample_rate"), "44100");
   EXPECT_EQ(ProbeStream(file, "a:0", "channels"), "1");
-  EXPECT_NEAR(std::stod(ProbeStream(file, "a:0", "duration")), 1.5, 0.03);
+  EXPECT_NEAR(PointNumber(ProbeStream(file, "a:0", "duration")), 1.5, 0.03);
   EXPECT_NEAR(CountPeriods(DecodeSound(file)), 1.5 * kTonePitch, 2);
 }
 
@@ -119,7 +119,7 @@ TEST_P(Recorder, TakesPicturesAndSoundEachFromItsOwnSource) {
   const std::string pictures = DecodePictures(file);
   EXPECT_EQ(ColorAt(pictures, {160, 120}, {10, 60}), 'R');
   EXPECT_EQ(ColorAt(pictures, {160, 120}, {150, 60}), 'B');
-  EXPECT_NEAR(std::stod(ProbeStream(file, "a:0", "duration")), 1, 0.05);
+  EXPECT_NEAR(PointNumber(ProbeStream(file, "a:0", "duration")), 1, 0.05);
 }
 
 TEST_P(Recorder, RepeatsTheLastFrameAndLeavesAPauseOut) {

@@ -1,5 +1,8 @@
 #include "tests/support/Clips.h"
 
+#include <charconv>
+#include <limits>
+
 #include <vidpack/platform/Text.h>
 
 #include "tests/support/Process.h"
@@ -43,6 +46,12 @@ std::string ProbeStream(const std::string& path, std::string_view stream, std::s
 
 std::string ProbeFormat(const std::string& path, std::string_view field) {
   return Probe(path, "-show_entries format=" + std::string(field));
+}
+
+double PointNumber(std::string_view text) {
+  double number = std::numeric_limits<double>::quiet_NaN();
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
 }
 
 std::string DecodePictures(const std::string& path) {

@@ -25,6 +25,9 @@ std::string MakeClip(const std::string& path, const TClipOptions& options = {});
 std::string ProbeStream(const std::string& path, std::string_view stream, std::string_view field);
 // One field of the container ("format_name", "duration").
 std::string ProbeFormat(const std::string& path, std::string_view field);
+// A number that a tool printed with a point ("1.500"), read alike whatever the user's locale, which
+// the Qt application has put in force for strtod and std::stod. NaN when it is no number.
+double PointNumber(std::string_view text);
 
 // Every picture as BGRA, back to back.
 std::string DecodePictures(const std::string& path);

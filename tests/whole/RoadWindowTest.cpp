@@ -126,7 +126,7 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
   // The recording: as long as it ran, blue with its ball, and the tone.
   ASSERT_EQ(ProbeStream(file, "v:0", "width") + "x" + ProbeStream(file, "v:0", "height"),
             "320x240");
-  expectLength(std::stod(ProbeFormat(file, "duration")));
+  expectLength(PointNumber(ProbeFormat(file, "duration")));
   const std::string pictures = DecodePictures(file);
   const size_t frameSize = 320 * 240 * 4;
   ASSERT_GE(pictures.size(), 25 * frameSize);
@@ -136,7 +136,7 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
   EXPECT_GT(Count(last, IsWhite), 100);
 
   const int rate = std::stoi(ProbeStream(file, "a:0", "sample_rate"));
-  expectLength(std::stod(ProbeStream(file, "a:0", "duration")));
+  expectLength(PointNumber(ProbeStream(file, "a:0", "duration")));
   const std::string pcm = DecodeSound(file);
   ASSERT_GE(pcm.size(), static_cast<size_t>(rate) * 2 * 3);
   const TByteView middle = AsBytes(pcm).subspan(pcm.size() / 2 - rate, 2 * rate);  // a second
