@@ -1,6 +1,6 @@
 // What a relay costs when one sender's video goes to a group of polling clients on loopback.
 #include <vidpack/foundation/MZVWire.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
 #include <vidpack/vidpack.h>
 
 #include <chrono>

@@ -1,8 +1,8 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
-#include <vidpack/engines/MZVFFmpegSW.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/engines/Mzvffmpeglists.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/platform/System.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
-#include <vidpack/engines/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
 
 #include <cerrno>
 #include <cstring>

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/engines/MZVGSTObject.h>
-#include <vidpack/engines/Mzvgerror.h>
 #include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 
 #include <arpa/inet.h>

@@ -1,5 +1,5 @@
 // A TCP stream of packets, cut where the first byte says, and the same bytes as one datagram.
-#include <vidpack/streaming/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include "tests/fuzz/support/Fuzz.h"
 

@@ -1,6 +1,6 @@
 // The payloads of received video and sound packets: whole pictures, change frames with their
 // blocks, and sound blocks. Each picture is decoded and each block drawn as a receiver does.
-#include <vidpack/streaming/MZVImageCoders.h>
+#include <vidpack/streaming/internal/MZVImageCoders.h>
 
 #include "tests/fuzz/support/Fuzz.h"
 

@@ -1,6 +1,6 @@
 // What a media server answers to polls, cut where the first byte says, and polls as a server
 // reads them.
-#include <vidpack/streaming/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
 
 #include "tests/fuzz/support/Fuzz.h"
 

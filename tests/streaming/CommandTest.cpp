@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include <vidpack/streaming/MZVCmd.h>
-#include <vidpack/streaming/MZVSocketList.h>
+#include <vidpack/streaming/internal/MZVSocketList.h>
 
 namespace vidpack {
 namespace {

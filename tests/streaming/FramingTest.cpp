@@ -1,6 +1,6 @@
 // The socket-free readers, on mutated bytes. The sanitizer builds give these their teeth.
-#include <vidpack/streaming/MZVPayloads.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVPayloads.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
 
 #include <random>
 

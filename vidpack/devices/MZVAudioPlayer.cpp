@@ -2,9 +2,9 @@
 #include <vidpack/devices/MZVAudioPlayer.h>
 #include <vidpack/devices/Mzvwavfile.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
-#include <vidpack/engines/MZVFFmpegSW.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/engines/Mzvffmpeglists.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include <vidpack/engines/MZVCamRecorder.h>
-#include <vidpack/engines/MZVFFMpegThreads.h>
-#include <vidpack/engines/MZVFFmpegSW.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFMpegThreads.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
 #include <vidpack/foundation/Mzvstr.h>
 

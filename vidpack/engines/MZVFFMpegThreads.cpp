@@ -1,4 +1,4 @@
-#include <vidpack/engines/MZVFFMpegThreads.h>
+#include <vidpack/engines/internal/MZVFFMpegThreads.h>
 #include <vidpack/foundation/Mzvstr.h>
 
 namespace vidpack {

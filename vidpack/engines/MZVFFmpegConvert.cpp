@@ -1,6 +1,6 @@
-#include <vidpack/engines/MZVFFmpegConvert.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFmpegConvert.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The only file that sees FFmpeg's headers. It is compiled once for each set of them
 // (FFmpeg.cmake), and to nothing when the set is missing or of a version that we do not know.
-#include <vidpack/engines/MZVFFmpegLayout.h>
+#include <vidpack/engines/internal/MZVFFmpegLayout.h>
 
 #if __has_include(<libavformat/version.h>)
 #include <libavformat/version.h>

@@ -1,9 +1,9 @@
 // The writing half of TZVMFFMPEG: one file with its encoders.
 #include <vidpack/engines/MZVFFMPEGObject.h>
-#include <vidpack/engines/MZVFFmpegConvert.h>
 #include <vidpack/engines/MZVFFmpegFailure.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFmpegConvert.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 
 namespace vidpack {
 namespace {

@@ -1,9 +1,9 @@
 // One run of TZVMFFMPEG::PlayVideo: open, log in, decode, deliver.
 #include <vidpack/engines/MZVFFmpegFailure.h>
-#include <vidpack/engines/MZVFFmpegQueues.h>
-#include <vidpack/engines/MZVFFmpegSoundDecoder.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFmpegQueues.h>
+#include <vidpack/engines/internal/MZVFFmpegSoundDecoder.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/internal/Math.h>

@@ -1,4 +1,4 @@
-#include <vidpack/engines/MZVFFmpegQueues.h>
+#include <vidpack/engines/internal/MZVFFmpegQueues.h>
 #include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {

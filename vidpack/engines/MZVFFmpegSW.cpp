@@ -1,5 +1,5 @@
-#include <vidpack/engines/MZVFFmpegSW.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 
 #include <algorithm>
 #include <cstdlib>

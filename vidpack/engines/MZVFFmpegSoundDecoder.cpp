@@ -1,5 +1,5 @@
-#include <vidpack/engines/MZVFFmpegSoundDecoder.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFmpegSoundDecoder.h>
 #include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {

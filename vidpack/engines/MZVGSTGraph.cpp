@@ -1,7 +1,7 @@
 // The pipelines that a launch text does not build: test, file, memory and web-camera sources, and
 // file, network and window sinks, made element by element so that each failure has its own code.
 #include <vidpack/engines/MZVGSTObject.h>
-#include <vidpack/engines/Mzvgerror.h>
+#include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Text.h>

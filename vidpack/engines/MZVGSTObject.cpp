@@ -1,6 +1,6 @@
 // The player's thread, its requests and settings, and the launch text of a stream.
 #include <vidpack/engines/MZVGSTObject.h>
-#include <vidpack/engines/Mzvgerror.h>
+#include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>

@@ -1,6 +1,6 @@
-#include <vidpack/engines/MZVFFmpegLayout.h>
 #include <vidpack/engines/Mzvffmpeg.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
+#include <vidpack/engines/internal/MZVFFmpegLayout.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/platform/System.h>
 

@@ -1,4 +1,4 @@
-#include <vidpack/engines/MzvffmpegEntries.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
-#include <vidpack/engines/MZVFFmpegSW.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/foundation/Mzvstr.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 
 #include <algorithm>
 

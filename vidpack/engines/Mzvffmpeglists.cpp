@@ -1,7 +1,7 @@
-#include <vidpack/engines/MZVFFmpegSW.h>
-#include <vidpack/engines/MzvffmpegEntries.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
 #include <vidpack/engines/Mzvffmpeglists.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
 
 namespace vidpack {

@@ -1,5 +1,5 @@
 #include <vidpack/engines/MZVGSTObject.h>
-#include <vidpack/engines/Mzvgerror.h>
+#include <vidpack/engines/internal/Mzvgerror.h>
 
 namespace vidpack {
 namespace {

@@ -1,5 +1,5 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
-#include <vidpack/streaming/MZVFileProgress.h>
+#include <vidpack/streaming/internal/MZVFileProgress.h>
 
 #include <algorithm>
 

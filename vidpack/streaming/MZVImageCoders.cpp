@@ -1,4 +1,4 @@
-#include <vidpack/streaming/MZVImageCoders.h>
+#include <vidpack/streaming/internal/MZVImageCoders.h>
 
 namespace vidpack {
 namespace {

@@ -1,6 +1,6 @@
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/internal/Hash.h>
-#include <vidpack/streaming/MZVMediaServerCore.h>
+#include <vidpack/streaming/internal/MZVMediaServerCore.h>
 
 #include <charconv>
 #include <thread>

@@ -1,8 +1,8 @@
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/System.h>
-#include <vidpack/streaming/MZVMediaServerCore.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVMediaServerCore.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
 
 namespace vidpack {
 namespace {

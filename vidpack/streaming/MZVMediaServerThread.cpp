@@ -1,9 +1,9 @@
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/System.h>
-#include <vidpack/streaming/MZVMediaServerCore.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
-#include <vidpack/streaming/Mzvsocketutil.h>
+#include <vidpack/streaming/internal/MZVMediaServerCore.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 namespace vidpack {
 namespace {

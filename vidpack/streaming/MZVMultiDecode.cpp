@@ -1,7 +1,7 @@
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
-#include <vidpack/streaming/MZVMultiThreads.h>
+#include <vidpack/streaming/internal/MZVMultiThreads.h>
 
 #include <ranges>
 

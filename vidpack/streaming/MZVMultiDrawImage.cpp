@@ -1,6 +1,6 @@
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
-#include <vidpack/streaming/MZVMultiThreads.h>
+#include <vidpack/streaming/internal/MZVMultiThreads.h>
 
 namespace vidpack {
 namespace {

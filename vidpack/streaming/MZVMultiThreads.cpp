@@ -1,5 +1,5 @@
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/MZVMultiThreads.h>
+#include <vidpack/streaming/internal/MZVMultiThreads.h>
 
 namespace vidpack {
 namespace {

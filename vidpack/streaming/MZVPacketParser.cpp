@@ -1,4 +1,4 @@
-#include <vidpack/streaming/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #define ZLIB_CONST
 #include <zlib.h>

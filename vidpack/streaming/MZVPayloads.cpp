@@ -1,5 +1,5 @@
-#include <vidpack/streaming/MZVPacketParser.h>
-#include <vidpack/streaming/MZVPayloads.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVPayloads.h>
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include <vidpack/streaming/MZVPullProtocol.h>
-#include <vidpack/streaming/Mzvsocketutil.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 namespace vidpack {
 namespace {

@@ -1,6 +1,6 @@
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/streaming/MZVReceiver.h>
-#include <vidpack/streaming/MZVReceiverSession.h>
+#include <vidpack/streaming/internal/MZVReceiverSession.h>
 
 namespace vidpack {
 

@@ -1,7 +1,7 @@
 // The receiver's pull mode: a thread for each sender and data type connects and polls.
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
-#include <vidpack/streaming/MZVReceiverSession.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVReceiverSession.h>
 
 namespace vidpack {
 namespace {

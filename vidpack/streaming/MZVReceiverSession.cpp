@@ -1,4 +1,4 @@
-#include <vidpack/streaming/MZVReceiverSession.h>
+#include <vidpack/streaming/internal/MZVReceiverSession.h>
 
 namespace vidpack {
 namespace {

@@ -1,6 +1,6 @@
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
 
 namespace vidpack {
 namespace {

@@ -1,8 +1,8 @@
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
-#include <vidpack/streaming/MZVSenderEncoder.h>
-#include <vidpack/streaming/MZVSenderPull.h>
-#include <vidpack/streaming/MZVSenderPush.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVSenderEncoder.h>
+#include <vidpack/streaming/internal/MZVSenderPull.h>
+#include <vidpack/streaming/internal/MZVSenderPush.h>
 
 namespace vidpack {
 namespace {

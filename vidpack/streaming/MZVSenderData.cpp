@@ -1,6 +1,6 @@
 // The sender's user data, files and commands.
 #include <vidpack/platform/System.h>
-#include <vidpack/streaming/MZVSenderThread.h>
+#include <vidpack/streaming/internal/MZVSenderThread.h>
 
 namespace vidpack {
 namespace {

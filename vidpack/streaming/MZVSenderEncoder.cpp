@@ -1,5 +1,5 @@
 #include <vidpack/foundation/Mzvformatinfo.h>
-#include <vidpack/streaming/MZVSenderEncoder.h>
+#include <vidpack/streaming/internal/MZVSenderEncoder.h>
 
 namespace vidpack {
 namespace {

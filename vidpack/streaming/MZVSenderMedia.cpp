@@ -1,6 +1,6 @@
 // The sender's video and sound: their settings, and what it does on its sources' threads.
 #include <vidpack/foundation/Mzvformatinfo.h>
-#include <vidpack/streaming/MZVSenderEncoder.h>
+#include <vidpack/streaming/internal/MZVSenderEncoder.h>
 
 namespace vidpack {
 namespace {

@@ -1,7 +1,7 @@
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/MZVPullProtocol.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
-#include <vidpack/streaming/MZVSenderPull.h>
+#include <vidpack/streaming/internal/MZVPullProtocol.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVSenderPull.h>
 
 namespace vidpack {
 namespace {

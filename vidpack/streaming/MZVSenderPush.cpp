@@ -1,8 +1,8 @@
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/MZVPacketParser.h>
-#include <vidpack/streaming/MZVPayloads.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
-#include <vidpack/streaming/MZVSenderPush.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVPayloads.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVSenderPush.h>
 
 namespace vidpack {
 namespace {

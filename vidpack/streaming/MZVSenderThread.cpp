@@ -1,7 +1,7 @@
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
-#include <vidpack/streaming/MZVPacketParser.h>
-#include <vidpack/streaming/MZVSenderThread.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVSenderThread.h>
 
 namespace vidpack {
 namespace {

@@ -1,4 +1,4 @@
-#include <vidpack/streaming/MZVSocketList.h>
+#include <vidpack/streaming/internal/MZVSocketList.h>
 
 namespace vidpack {
 namespace {

@@ -1,6 +1,6 @@
 #include <vidpack/netclient/MZVInetSocket.h>
 #include <vidpack/platform/Application.h>
-#include <vidpack/streaming/Mzvsocketutil.h>
+#include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 #include <algorithm>
 

@@ -5,10 +5,10 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVTypesThreads.h>
-#include <vidpack/streaming/MZVFileProgress.h>
-#include <vidpack/streaming/MZVImageCoders.h>
-#include <vidpack/streaming/MZVPacketParser.h>
 #include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/internal/MZVFileProgress.h>
+#include <vidpack/streaming/internal/MZVImageCoders.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include <map>
 

@@ -2,8 +2,8 @@
 // and the calls that code and decode. All but the numbers need a loaded FFmpeg.
 #pragma once
 
-#include <vidpack/engines/MZVFFmpegLayout.h>
 #include <vidpack/engines/Mzvffmpeg.h>
+#include <vidpack/engines/internal/MZVFFmpegLayout.h>
 #include <vidpack/foundation/MZVType.h>
 
 #include <functional>

@@ -2,8 +2,8 @@
 // receivers have, and sends only what differs from it.
 #pragma once
 
-#include <vidpack/streaming/MZVImageCoders.h>
-#include <vidpack/streaming/MZVSenderThread.h>
+#include <vidpack/streaming/internal/MZVImageCoders.h>
+#include <vidpack/streaming/internal/MZVSenderThread.h>
 
 namespace vidpack {
 

@@ -4,7 +4,7 @@
 
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/platform/Guarded.h>
-#include <vidpack/streaming/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <vidpack/streaming/MZVMediaServer.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
-#include <vidpack/streaming/MZVSocketList.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVSocketList.h>
 
 #include <array>
 #include <deque>

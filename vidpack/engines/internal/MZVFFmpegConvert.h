@@ -3,7 +3,7 @@
 // and rebuild themselves when those differ.
 #pragma once
 
-#include <vidpack/engines/MZVFFmpegSW.h>
+#include <vidpack/engines/internal/MZVFFmpegSW.h>
 #include <vidpack/foundation/MZVBitmap.h>
 
 namespace vidpack {

@@ -1,7 +1,7 @@
 // Polls and their answers (docs/wire-protocol.md), as bytes and without a socket.
 #pragma once
 
-#include <vidpack/streaming/MZVSocketList.h>
+#include <vidpack/streaming/internal/MZVSocketList.h>
 
 namespace vidpack {
 

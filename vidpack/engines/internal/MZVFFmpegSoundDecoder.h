@@ -3,7 +3,7 @@
 #pragma once
 
 #include <vidpack/engines/MZVFFMPEGObject.h>
-#include <vidpack/engines/MZVFFmpegConvert.h>
+#include <vidpack/engines/internal/MZVFFmpegConvert.h>
 
 namespace vidpack {
 

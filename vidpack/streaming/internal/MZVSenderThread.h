@@ -4,7 +4,7 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/streaming/MZVSender.h>
-#include <vidpack/streaming/Mzvsocketutil.h>
+#include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 #include <map>
 

@@ -3,7 +3,7 @@
 // nobody else.
 #pragma once
 
-#include <vidpack/streaming/MZVSenderThread.h>
+#include <vidpack/streaming/internal/MZVSenderThread.h>
 
 namespace vidpack {
 

@@ -2,9 +2,9 @@
 // that decode it. It is the sender of OnDataRead.
 #pragma once
 
-#include <vidpack/streaming/MZVMultiThreads.h>
-#include <vidpack/streaming/MZVReceiverThread.h>
-#include <vidpack/streaming/MZVSocketList.h>
+#include <vidpack/streaming/internal/MZVMultiThreads.h>
+#include <vidpack/streaming/internal/MZVReceiverThread.h>
+#include <vidpack/streaming/internal/MZVSocketList.h>
 
 namespace vidpack {
 

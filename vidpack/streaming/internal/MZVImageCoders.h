@@ -4,7 +4,7 @@
 
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/imaging/MZVWavelet.h>
-#include <vidpack/streaming/MZVPayloads.h>
+#include <vidpack/streaming/internal/MZVPayloads.h>
 
 namespace vidpack {
 

@@ -2,7 +2,7 @@
 // holds up no frame and no source ever waits for the network.
 #pragma once
 
-#include <vidpack/streaming/MZVSenderThread.h>
+#include <vidpack/streaming/internal/MZVSenderThread.h>
 
 namespace vidpack {
 

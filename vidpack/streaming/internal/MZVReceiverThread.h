@@ -7,7 +7,7 @@
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
-#include <vidpack/streaming/Mzvsocketutil.h>
+#include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 namespace vidpack {
 
