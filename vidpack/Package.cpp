@@ -28,7 +28,10 @@ struct TUnit {
 // gone back to the system, glibc serves blocks of that size from its heaps instead, and their holes
 // are kept for good: a process that runs for weeks grows by them. A fixed threshold sends every
 // block from 128 KB on back to the system when it is freed.
-void FixTheAllocatorsThreshold() { mallopt(M_MMAP_THRESHOLD, 128 << 10); }
+void FixTheAllocatorsThreshold() {
+  // Initialize runs on the main thread before any component exists, so no other thread allocates.
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);  // NOLINT(concurrency-mt-unsafe)
+}
 
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {

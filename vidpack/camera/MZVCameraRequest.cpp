@@ -18,7 +18,6 @@ constexpr size_t kMostReplyBytes = 16 << 20;
 // The check gathers bytes for about as long as one read of the client may wait.
 constexpr int64_t kMJPEGGatherMs = 1000;
 constexpr int64_t kGatewayTimeOutPauseMs = 1000;
-constexpr int kStatusOK = 200;
 constexpr int kStatusLogin = 401;
 constexpr int kStatusProxyLogin = 407;
 constexpr int kStatusGatewayTimeOut = 504;

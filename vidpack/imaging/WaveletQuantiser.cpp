@@ -63,7 +63,7 @@ VIDPACK_VECTORIZED int ZeroSmall(double* values, int count, double threshold) {
     const bool finite = magnitude <= std::numeric_limits<double>::max();
     const bool small = magnitude <= threshold;
     zeroed += finite & small & (magnitude != 0);
-    values[i] = finite & !small ? values[i] : 0;
+    values[i] = (finite & !small) ? values[i] : 0;
   }
   return static_cast<int>(zeroed);
 }

@@ -129,7 +129,6 @@ class TZVClientRedirect final : public TZVBaseThread {
   std::deque<TZVRelayPiece> FPieces;  // a memory buffer
   int64_t FPieceBytes = 0;
   std::unique_ptr<TFileStream> FFile;  // or a file buffer
-  int64_t FFileRead = 0;               // taken by the answer under way
   int64_t FFileTaken = 0;
   struct TOpenPacket {
     uint64_t Packet = 0;
