@@ -246,7 +246,7 @@ TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
   TZVCamera other;  // no address: its model sends nothing
   TZVCameraParameters& copy = other.Parameters();
   EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), -1) << "no networks yet";
-  copy.Assign(model);
+  other.SetCameraParameters(model);
   EXPECT_EQ(copy.Alias(), "door");
   EXPECT_EQ(copy.MailService().Receivers(), TStrings{"a@example"});
   EXPECT_EQ(copy.WirelessLan().NetworkNames(), TStrings{"home"});

@@ -421,6 +421,8 @@ class TZVCamera : public TZVVideoSource,
   // --- The camera's own configuration, as it last reported it. See MZVCameraParameters.h.
 
   TZVCameraParameters& Parameters() { return *FParameters; }
+  // Copies another model's identity and groups into this camera's, and sends nothing.
+  void SetCameraParameters(const TZVCameraParameters& value) { FParameters->Assign(value); }
   // Requests one set-URL of a group on a thread of its own, even while another runs; the camera
   // then reads the group back and raises OnSetProperty.
   void SetProperty(TZVCamPropertyGroup group, const std::string& url);
