@@ -40,6 +40,7 @@ TEST(Jpeg, DecodesAsDjpegDoes) {
     ASSERT_TRUE(wrapper.LoadFromMemory(AsBytes(jpeg)));
     EXPECT_TRUE(ToPPM(wrapper.GetBitmap()) == expected);
     EXPECT_EQ(wrapper.GetBitmap().ConstData()[0] >> 24, 0xFFu);
+    EXPECT_TRUE(wrapper.GetBitmap().IsOpaque());
 
     // A segment longer than the stream reader's block has to be skipped across refills.
     const std::string padded =
@@ -100,6 +101,7 @@ TEST(Jpeg, TellsACutPictureFromADamagedOne) {
   EXPECT_TRUE(wrapper.IsImgError);
   EXPECT_EQ(frame.ConstData().front(), before.Data().front());
   EXPECT_EQ(frame.ConstData().back(), 0u);
+  EXPECT_FALSE(frame.IsOpaque());  // the rows after the fault have no alpha
 }
 
 TEST(Jpeg, RefusesForgedSizesAndEndlessScans) {
