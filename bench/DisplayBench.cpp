@@ -22,6 +22,7 @@ TZVMBitmap Frame() {
   TZVMBitmap frame(kFrameWidth, kFrameHeight);
   std::span<uint32_t> pixels = frame.Data();
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u);
+  frame.SetOpaque();  // as a camera's decoder hands it on
   return frame;
 }
 

@@ -2,6 +2,9 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/Streams.h>
+
+#include <functional>
 
 #include "tests/support/Clips.h"
 #include "tests/support/Files.h"
@@ -105,6 +108,84 @@ TEST(Bitmap, TheMirrorAndThePixelsCatchUpWithEachOther) {
 
   frame.Data()[63] = 0xFF0000FF;
   EXPECT_EQ(frame.GetBitmap().Canvas().GetPixel(7, 7), clBlue);
+}
+
+// A view trusts the mark and shows the alpha as it is, so a write must never leave it behind.
+TEST(Bitmap, IsOpaqueOnlyUntilItsPixelsChange) {
+  TZVMBitmap marked = Picture(2, {kOpaque, kOpaque, kOpaque, kOpaque});
+  EXPECT_FALSE(marked.IsOpaque());
+  marked.SetOpaque();
+  const TZVMBitmap copy = marked;
+  TZVMBitmap assigned;
+  assigned.Assign(marked);
+  EXPECT_TRUE(copy.IsOpaque());
+  EXPECT_TRUE(assigned.IsOpaque());
+  TZVMBitmap moved = TZVMBitmap(marked);
+  EXPECT_TRUE(moved.IsOpaque());
+
+  TMemoryStream bmp;
+  Picture(1, {0x123456}).SaveToStream32bit(bmp);
+  const std::pair<const char*, std::function<void(TZVMBitmap&)>> writes[] = {
+      {"Data", [](TZVMBitmap& frame) { frame.Data()[0] = 0; }},
+      {"ScanLine", [](TZVMBitmap& frame) { frame.ScanLine(1)[0] = 0; }},
+      {"Overwrite", [](TZVMBitmap& frame) { frame.Overwrite(2, 2); }},
+      {"SetSize", [](TZVMBitmap& frame) { frame.SetSize(3, 2); }},
+      {"FillRect",
+       [](TZVMBitmap& frame) {
+         frame.FillRect({0, 0, 1, 1}, clNone);
+       }},
+      {"Assign", [](TZVMBitmap& frame) { frame.Assign(Picture(1, {0})); }},
+      {"LoadFromStream",
+       [&](TZVMBitmap& frame) {
+         bmp.SetPosition(0);
+         frame.LoadFromStream(bmp);
+       }},
+  };
+  for (const auto& [name, write] : writes) {
+    SCOPED_TRACE(name);
+    TZVMBitmap frame = marked;
+    write(frame);
+    EXPECT_FALSE(frame.IsOpaque());
+  }
+  EXPECT_TRUE(marked.IsOpaque());
+}
+
+// The outline of a rectangle has the pixels that its four lines would give, clipped alike.
+TEST(Bitmap, AFrameIsDrawnAsItsFourLines) {
+  for (const TRect& rect : {TRect{1, 1, 7, 5}, TRect{2, 0, 4, 2}, TRect{-2, 3, 5, 9},
+                            TRect{3, 1, 4, 5}, TRect{0, 2, 8, 3}}) {
+    SCOPED_TRACE(testing::Message()
+                 << rect.Left << "," << rect.Top << "," << rect.Right << "," << rect.Bottom);
+    TBitmap framed(8, 6), lined(8, 6);
+    for (TBitmap* bitmap : {&framed, &lined}) {
+      TCanvas& canvas = bitmap->Canvas();
+      ZVMSetBrushColor(canvas, clWhite);
+      ZVMFillRect(canvas, {0, 0, 8, 6});
+      ZVMSetBrushColor(canvas, clBlue);
+      ZVMSetPenColor(canvas, clRed);
+    }
+    {
+      TClipScope clip(framed.Canvas());
+      clip.Exclude({5, 0, 6, 6});
+      ZVMDrawFrame(framed.Canvas(), rect);
+    }
+    {
+      TCanvas& canvas = lined.Canvas();
+      TClipScope clip(canvas);
+      clip.Exclude({5, 0, 6, 6});
+      canvas.MoveTo(rect.Left, rect.Top);
+      canvas.LineTo(rect.Right - 1, rect.Top);
+      canvas.LineTo(rect.Right - 1, rect.Bottom - 1);
+      canvas.LineTo(rect.Left, rect.Bottom - 1);
+      canvas.LineTo(rect.Left, rect.Top);
+    }
+    for (int y = 0; y < 6; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(framed.Canvas().GetPixel(x, y), lined.Canvas().GetPixel(x, y)) << x << "," << y;
+      }
+    }
+    EXPECT_EQ(framed.Canvas().Brush.Color, clBlue);
+  }
 }
 
 TEST(Bitmap, SmoothingAveragesOnlyAStillScene) {

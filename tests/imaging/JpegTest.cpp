@@ -6,6 +6,7 @@
 #include <vidpack/imaging/Mzvijpeg.h>
 #include <vidpack/imaging/internal/MZV_libJPEG.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -40,6 +41,10 @@ TEST(Jpeg, DecodesAsDjpegDoes) {
     ASSERT_TRUE(wrapper.LoadFromMemory(AsBytes(jpeg)));
     EXPECT_TRUE(ToPPM(wrapper.GetBitmap()) == expected);
     EXPECT_EQ(wrapper.GetBitmap().ConstData()[0] >> 24, 0xFFu);
+    // A view trusts the mark, so every pixel has to bear it out.
+    EXPECT_TRUE(wrapper.GetBitmap().IsOpaque());
+    EXPECT_TRUE(std::ranges::all_of(wrapper.GetBitmap().ConstData(),
+                                    [](uint32_t pixel) { return pixel >> 24 == 0xFF; }));
 
     // A segment longer than the stream reader's block has to be skipped across refills.
     const std::string padded =
@@ -100,6 +105,7 @@ TEST(Jpeg, TellsACutPictureFromADamagedOne) {
   EXPECT_TRUE(wrapper.IsImgError);
   EXPECT_EQ(frame.ConstData().front(), before.Data().front());
   EXPECT_EQ(frame.ConstData().back(), 0u);
+  EXPECT_FALSE(frame.IsOpaque());  // the rows after the fault have no alpha
 }
 
 TEST(Jpeg, RefusesForgedSizesAndEndlessScans) {

@@ -452,6 +452,7 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
       default:
         converted = ConvertRGB(code, bytes, pixels);
     }
+    if (converted) FFrame.SetOpaque();  // every converter writes full alpha
   }
   if (!converted) return;  // short, damaged, or a layout without a converter
   FCamera.BeforeCamDrawImageFromWebCam();

@@ -592,7 +592,9 @@ void TZVCamView::DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, boo
       if (FPainterData && painter && !painter->IsFullWindowPainter()) {
         painter->DrawVideoFrame(frame, *this, *FPainterData);
       } else if (!FLastFrame.IsEmpty()) {
-        const TPixelView pixels{FLastFrame.ConstData(), {FLastFrame.Width(), FLastFrame.Height()}};
+        const TPixelView pixels{FLastFrame.ConstData(),
+                                {FLastFrame.Width(), FLastFrame.Height()},
+                                FLastFrame.IsOpaque()};
         canvas.StretchDraw(frame, pixels, FFrameScaleQuality == zvmfscNormal);
       }
     }

@@ -153,7 +153,7 @@ bool LinkChain(GstElement* pipeline, GstPad* pad, std::initializer_list<GstEleme
 bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
   GstElement* appSink = gst_element_factory_make("appsink", nullptr);
   if (appSink) {
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", nullptr);
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
     g_object_set(appSink, "caps", caps, "sync", gboolean(TRUE), "max-buffers", guint(2), nullptr);
     Unref(caps);
     GstAppSinkCallbacks callbacks{};
@@ -204,8 +204,8 @@ void TZVFileGraph::NewSample(void* appSink) {
   if (width > 0 && height > 0 && buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
     FWidth = width;
     FHeight = height;
-    // Rows are padded to four bytes and run top-down, as a DIB's stride but not its order.
-    if (FFrame.AssignFromDIB(24, width, height, {map.data, map.size}, false, false) && FOnFrame)
+    // Four bytes a pixel, as the frame's own, so that each row is one copy; rows run top-down.
+    if (FFrame.AssignFromDIB(32, width, height, {map.data, map.size}, false, false) && FOnFrame)
       FOnFrame(FFrame);
     gst_buffer_unmap(buffer, &map);
   }

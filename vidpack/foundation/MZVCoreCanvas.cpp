@@ -1,6 +1,8 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/platform/internal/Math.h>
 
+#include <utility>
+
 namespace vidpack {
 namespace {
 
@@ -25,6 +27,19 @@ void ZVMSetPenStyle(TCanvas& canvas, TZVMPenStyle style) {
 }
 
 void ZVMDrawFrame(TCanvas& canvas, const TRect& rect) {
+  // A thin solid outline is four strips: Qt fills them for a fraction of what its lines cost,
+  // and a wall of cells draws one around each cell at every paint.
+  if (canvas.Pen.Width <= 1 && canvas.Pen.Style == psSolid && rect.Width() >= 2 &&
+      rect.Height() >= 2) {
+    const TColor brush = std::exchange(canvas.Brush.Color, canvas.Pen.Color);
+    canvas.FillRect({rect.Left, rect.Top, rect.Right, rect.Top + 1});
+    canvas.FillRect({rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom});
+    canvas.FillRect({rect.Left, rect.Top + 1, rect.Left + 1, rect.Bottom - 1});
+    canvas.FillRect({rect.Right - 1, rect.Top + 1, rect.Right, rect.Bottom - 1});
+    canvas.Brush.Color = brush;
+    canvas.MoveTo(rect.Left, rect.Top);
+    return;
+  }
   canvas.MoveTo(rect.Left, rect.Top);
   canvas.LineTo(rect.Right - 1, rect.Top);
   canvas.LineTo(rect.Right - 1, rect.Bottom - 1);

@@ -34,6 +34,7 @@ TZVMCustomBitmap::TZVMCustomBitmap(TZVMCustomBitmap&& source) noexcept
       UpdateIndex(source.UpdateIndex),
       FWidth(std::exchange(source.FWidth, 0)),
       FHeight(std::exchange(source.FHeight, 0)),
+      FOpaque(std::exchange(source.FOpaque, false)),
       FPixels(std::move(source.FPixels)),
       FSmoother(std::move(source.FSmoother)) {}
 
@@ -69,6 +70,7 @@ void TZVMCustomBitmap::TakeSize(int width, int height) {
   if (width * height != GetLength()) ClearSmoothImage();
   FWidth = width;
   FHeight = height;
+  FOpaque = false;
   ModifiedData = true;
 }
 
@@ -78,6 +80,7 @@ std::span<uint32_t> TZVMCustomBitmap::Data() {
     std::ranges::copy(ConstData(), own.Pixels().begin());
     FPixels = std::move(own);
   }
+  FOpaque = false;
   ModifiedData = true;
   return FPixels.Pixels();
 }
@@ -153,6 +156,7 @@ void TZVMCustomBitmap::AssignZVMBitmap(const TZVMCustomBitmap& source) {
     UpdateSmoothImage(source);
   } else {
     FPixels = source.FPixels;
+    FOpaque = source.FOpaque;
   }
   UpdateInfo();
 }

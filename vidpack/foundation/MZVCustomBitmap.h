@@ -68,6 +68,12 @@ class TZVMCustomBitmap : public TObject {
   // For writing every pixel of a new picture: nothing is copied, and the content is undefined.
   std::span<uint32_t> Overwrite(int width, int height);
 
+  // Whether every pixel is known to have full alpha, which spares what shows the frame a pass over
+  // it. A writer that has set every alpha to 255 says so with SetOpaque; copies keep it, and any
+  // later write or resize forgets it.
+  bool IsOpaque() const { return FOpaque; }
+  void SetOpaque() { FOpaque = true; }
+
   // Row y; throws EListError outside the image.
   std::span<const uint32_t> ScanLine(int y) const;
   std::span<uint32_t> ScanLine(int y);
@@ -157,6 +163,7 @@ class TZVMCustomBitmap : public TObject {
 
   int FWidth = 0;
   int FHeight = 0;
+  bool FOpaque = false;
   TPixelBuffer FPixels;
   std::unique_ptr<TFrameSmoother> FSmoother;
 };

@@ -249,10 +249,14 @@ bool BeginCall() {
 
 TJpegReadResult ReadFrame(TByteView bytes, TStream* stream, TZVMBitmap& frame, int64_t maxPixels) {
   if (!BeginCall()) return jrRefused;
-  return TReader(bytes, stream).Read(JCS_EXT_BGRA, false, maxPixels, [&](TSize size) {
-    uint32_t* const pixels = frame.Overwrite(size.Width, size.Height).data();
-    return TRows<uint8_t>{reinterpret_cast<uint8_t*>(pixels), size, frame.BytesPerLine()};
-  });
+  const TJpegReadResult result =
+      TReader(bytes, stream).Read(JCS_EXT_BGRA, false, maxPixels, [&](TSize size) {
+        uint32_t* const pixels = frame.Overwrite(size.Width, size.Height).data();
+        return TRows<uint8_t>{reinterpret_cast<uint8_t*>(pixels), size, frame.BytesPerLine()};
+      });
+  // The library writes 255 into the fourth byte of every pixel it decodes.
+  if (result == jrDone) frame.SetOpaque();
+  return result;
 }
 
 bool CanWrite(const TBitmap& bitmap) {

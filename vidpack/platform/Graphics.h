@@ -69,6 +69,7 @@ class TBitmap;
 struct TPixelView {
   std::span<const uint32_t> Pixels;
   TSize Size;
+  bool Opaque = false;  // every alpha is known to be full
 };
 
 // Shapes are not antialiased. Outlines follow Pen and insides Brush.

@@ -176,7 +176,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TPixelView& pixels, bool smoo
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.drawImage(ToQRect(rect), source);
   }
-  if (FImage.format() != QImage::Format_RGB32) return;
+  if (pixels.Opaque || FImage.format() != QImage::Format_RGB32) return;
   // Qt copies the alpha along, and later trusts that it is full.
   for (int y = covered.Top; y < covered.Bottom; ++y) {
     auto* const row = reinterpret_cast<uint32_t*>(FImage.scanLine(y));
