@@ -3,12 +3,12 @@
 #include <vidpack/vidpack.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include "bench/Bench.h"
+#include "bench/Painting.h"
 
 namespace {
 
@@ -18,19 +18,7 @@ using namespace vidpack::bench;
 constexpr int kFrameWidth = 1920, kFrameHeight = 1080;
 constexpr int kViewWidth = 960, kViewHeight = 540;
 
-TZVMBitmap Frame() {
-  TZVMBitmap frame(kFrameWidth, kFrameHeight);
-  std::span<uint32_t> pixels = frame.Data();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u);
-  frame.SetOpaque();  // as a camera's decoder hands it on
-  return frame;
-}
-
-void Pump(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+TZVMBitmap Frame() { return NoiseFrame(kFrameWidth, kFrameHeight); }
 
 // Shown, without a caption, holding one frame.
 struct TShownView {

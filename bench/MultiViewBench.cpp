@@ -3,12 +3,12 @@
 #include <vidpack/vidpack.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 
 #include "bench/Bench.h"
+#include "bench/Painting.h"
 
 namespace {
 
@@ -20,19 +20,7 @@ constexpr int kColumns = 4, kCells = 16;
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kCellWidth = kWidth / kColumns, kCellHeight = kHeight / kColumns;
 
-TZVMBitmap Frame() {
-  TZVMBitmap frame(kFrameWidth, kFrameHeight);
-  std::span<uint32_t> pixels = frame.Data();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000 | uint32_t(i * 2654435761u);
-  frame.SetOpaque();  // as a camera's decoder hands it on
-  return frame;
-}
-
-void Pump(int milliseconds) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+TZVMBitmap Frame() { return NoiseFrame(kFrameWidth, kFrameHeight); }
 
 VIDPACK_COMPARISON(PaintSixteenCells) {
   std::vector<std::unique_ptr<TZVCamera>> cameras;
