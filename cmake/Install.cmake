@@ -15,3 +15,8 @@ install(FILES cmake/VidpackConfig.cmake ${PROJECT_BINARY_DIR}/VidpackConfigVersi
 file(RELATIVE_PATH pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 configure_file(cmake/vidpack.pc.in vidpack.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vidpack.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The documentation, and the examples as sources that build alone against this package.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples DESTINATION ${CMAKE_INSTALL_DOCDIR})

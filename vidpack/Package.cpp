@@ -1,4 +1,6 @@
 #include <vidpack/Package.h>
+#include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/MZVWaitAnimation.h>
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/engines/Mzvgstreamer.h>
 #include <vidpack/foundation/MZVMessages.h>
@@ -33,19 +35,29 @@ void FixTheAllocatorsThreshold() {
   mallopt(M_MMAP_THRESHOLD, 128 << 10);  // NOLINT(concurrency-mt-unsafe)
 }
 
+// Their pictures are made from code, with no display.
+void MakeAnimations() {
+  ZVCameraSearchAnimation();
+  ZVCameraWaitAnimation();
+}
+
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {
     {FixTheAllocatorsThreshold, nullptr},
     {InitializeMainThread, FinalizeMainThread},
     {nullptr, ReleasePixelPool},
     {InitializeIJL, FinalizeIJL},
-    {InitializeLibJpeg, FinalizeLibJpeg},
     {[] { ZVMessages().Start(); }, [] { ZVMessages().Stop(); }},
     {nullptr, [] { CAMERA_GUID.clear(); }},
-    {nullptr, [] { VideoDevices().Clear(); }},
+    {[] { VideoDevices(); }, [] { VideoDevices().Clear(); }},
+    {InitializeLibJpeg, FinalizeLibJpeg},
     {InitializeSenderTiming, FinalizeSenderTiming},
     {InitializeInet, FinalizeInet},
     {nullptr, ReleasePulseConnection},
+    {MakeAnimations, nullptr},
+    // The OpenGL painter is one object made with the library; each view makes its context when
+    // it first shows, which takes a QGuiApplication.
+    {RegisterPanTiltCursors, nullptr},
     {nullptr, FinalizeFFmpeg},
     {nullptr, FinalizeGStreamer},
 };

@@ -10,6 +10,8 @@
 // With no display it runs offscreen for a few seconds, saves a screenshot and says where.
 #include <vidpack/vidpack.h>
 
+#include <string_view>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QTimer>
@@ -30,6 +32,23 @@ using namespace vidpack;
 namespace {
 
 constexpr int kOffscreenMs = 4000;
+
+constexpr char kUsage[] =
+    "Usage: monitor [SOURCE]...\n"
+    "Shows live video from each SOURCE in one multi-camera view, with a joystick for the\n"
+    "selected camera and a meter of the first camera's bytes. The first source is also\n"
+    "recorded to a file, and sent over TCP to a receiver on 127.0.0.1 that the last cell\n"
+    "shows; it prints the port and the file. With no display it runs offscreen for a few\n"
+    "seconds and saves a screenshot.\n"
+    "\n"
+    "A SOURCE is one of:\n"
+    "  http://... or rtsp://...  an IP camera\n"
+    "  a file name               a video file\n"
+    "  desktop                   the screen\n"
+    "  webcam                    the first web camera\n"
+    "  scene                     a moving scene that it paints itself (the default)\n"
+    "\n"
+    "  -h, --help  show this and exit\n";
 
 // Two shapes that move over a sky, so that the motion detector has something to find.
 void PaintScene(TZVMBitmap& frame) {
@@ -85,6 +104,17 @@ void OutlineMotion(TZVCamera& camera) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "-h" || argument == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argument.starts_with('-')) {
+      std::fprintf(stderr, "monitor: %s: no such option\n%s", argv[i], kUsage);
+      return 2;
+    }
+  }
   const bool offscreen = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -122,8 +152,10 @@ int main(int argc, char** argv) {
       cell.SetTitle("Painted scene");
       OutlineMotion(camera);
     } else if (!Configure(camera, sources[i])) {
-      std::fprintf(stderr, "monitor: %s: not an address, a file or \"desktop\"\n",
-                   sources[i].c_str());
+      std::fprintf(stderr,
+                   "monitor: %s: not an address, a file, \"desktop\", \"webcam\" or "
+                   "\"scene\"\n%s",
+                   sources[i].c_str(), kUsage);
       return 2;
     }
     const std::string name =
@@ -175,6 +207,11 @@ int main(int argc, char** argv) {
   row->addLayout(side);
   window.resize(columns * kCellWidth + 260, std::max(rows * kCellHeight, 300) + 8);
   window.show();
+  std::printf(
+      "monitor: the first source goes over TCP to a receiver on 127.0.0.1:%u, and is "
+      "recorded in %s\n",
+      port, recording.c_str());
+  std::fflush(stdout);
   receiver.SetActive(true);
   sender.SetActive(true);
   for (auto& camera : cameras) camera->PlayVideoStream();

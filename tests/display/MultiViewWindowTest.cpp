@@ -164,6 +164,9 @@ TEST(MultiView, DrawsItsCellsWithOpenGL) {
   EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 345, 147) != kGreen; }, 3000)) << "a full bar";
   SaveScreenshot("multiview-opengl");
   ASSERT_TRUE(shown);
+  const QImage grabbed = multi.Widget()->grab().toImage();
+  EXPECT_EQ(grabbed.pixel(50, 75) & 0xFFFFFF, kRed);
+  EXPECT_EQ(grabbed.pixel(300, 75) & 0xFFFFFF, kBlue);
 }
 
 // The copy in the full-screen window takes the frames and the selection, and gives them back.

@@ -6,6 +6,7 @@
 #include <vidpack/foundation/MZVUtils.h>
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
 
@@ -69,6 +70,11 @@ TEST_P(ViewPainters, ShowsLiveFramesOfACamera) {
   for (const int x : {80, 559}) EXPECT_EQ(ScreenPixel(view, x, 180), kRed) << x;
   for (const int x : {40, 79, 560, 600}) EXPECT_EQ(ScreenPixel(view, x, 180), kBackground) << x;
   SaveScreenshot(Named("aspect", GetParam()));
+  // A grab of the widget gives what the screen shows, in either painter.
+  const QImage grabbed = view.Widget()->grab().toImage();
+  ASSERT_EQ(grabbed.size(), QSize(640, 360));
+  EXPECT_EQ(grabbed.pixel(320, 180) & 0xFFFFFF, kRed);
+  EXPECT_EQ(grabbed.pixel(40, 180) & 0xFFFFFF, kBackground);
 
   view.SetViewMode(vvmCut);
   source.Color = clBlue;

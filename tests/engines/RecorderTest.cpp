@@ -98,6 +98,37 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   EXPECT_NEAR(CountPeriods(DecodeSound(file)), 1.5 * kTonePitch, 2);
 }
 
+// A camera's first picture and sound tell their size and format a moment apart: the file is
+// begun with both, once. A later change begins it anew, and says so with OnFirstFrame.
+TEST_P(Recorder, BeginsTheFileWithTheFirstPictureAndSoundAndReportsALaterRestart) {
+  int firstFrames = 0;
+  FRecorder.OnFirstFrame = [&](TObject*) { ++firstFrames; };
+  FRecorder.SetAudioSource(&FSource);
+  const std::string file = Start("a.mkv");
+  for (int i = 0; i < 3; ++i) {
+    FSource.Show(Flag(161, 121));
+    PumpFor(20);
+  }
+  EXPECT_EQ(firstFrames, 0) << "nothing is written before the sound's format is known";
+  for (int i = 0; i < 10; ++i) {
+    FSource.Play(50);
+    FSource.Show(Flag(161, 121));
+    PumpFor(50);
+  }
+  EXPECT_EQ(firstFrames, 1);
+  FSource.Show(Flag(200, 150));
+  for (int i = 0; i < 5; ++i) {
+    FSource.Play(50);
+    FSource.Show(Flag(200, 150));
+    PumpFor(50);
+  }
+  FRecorder.SetActive(false);
+  EXPECT_EQ(firstFrames, 2);
+  EXPECT_EQ(ProbeStream(file, "v:0", "width") + "x" + ProbeStream(file, "v:0", "height"),
+            "200x150");
+  EXPECT_EQ(ProbeStream(file, "a:0", "sample_rate"), "44100");
+}
+
 // Each source hands all it has to the recorder.
 TEST_P(Recorder, TakesPicturesAndSoundEachFromItsOwnSource) {
   TSource sound;

@@ -58,6 +58,44 @@ TEST(Threads, OneThatNeverStartedGetsItsHandlerOnce) {
   EXPECT_EQ(ends, 1);
 }
 
+TEST(Threads, AThrowingHandlerOfOneThatNeverStartedStopsNoStopRoutine) {
+  int reported = 0;
+  Application().OnException = [&](const std::exception&) { ++reported; };
+  const auto throwing = [](TObject*) { throw Exception("in the handler"); };
+  auto owned = std::make_unique<TWorker>([](TWorker&) { FAIL(); });
+  owned->OnTerminate = throwing;
+  EXPECT_NO_THROW(ZVMFreeThread(owned));
+  EXPECT_EQ(owned, nullptr);
+
+  const std::unique_ptr<TWorker> selfFreeing = std::make_unique<TWorker>([](TWorker&) { FAIL(); });
+  selfFreeing->OnTerminate = throwing;
+  TWorker* variable = selfFreeing.get();
+  EXPECT_NO_THROW(ZVMTerminateThreadAndWaitForFreeing(variable));
+  EXPECT_EQ(reported, 2);
+}
+
+TEST(Threads, AStopEndsWhenAnotherPartyTakesTheThreadOver) {
+  std::atomic<bool> go = false;
+  std::atomic<bool> ended = false;
+  std::unique_ptr<TWorker> taken;
+  std::unique_ptr<TWorker> worker;
+  // It ignores Abort, and hands itself to another owner while the first one waits for it.
+  worker = std::make_unique<TWorker>([&](TWorker&) {
+    Synchronize([&] { taken = std::move(worker); });
+    WaitUntil([&] { return go.load(); }, 60'000);
+    ended = true;
+  });
+  StartThread(*worker);
+  ZVMFreeThread(worker);
+  EXPECT_EQ(worker, nullptr);
+  EXPECT_NE(taken, nullptr);
+  EXPECT_FALSE(ended);
+  go = true;
+  WakeWaiters();
+  ZVMFreeThread(taken);
+  EXPECT_TRUE(ended);
+}
+
 TEST(Threads, ASelfFreeingOneIsStoppedAndItsExceptionReported) {
   std::string reported;
   Application().OnException = [&](const std::exception& error) { reported = error.what(); };
@@ -98,6 +136,27 @@ TEST(Threads, TheDataPipeDeliversEveryByteOnce) {
   EXPECT_TRUE(PumpUntil([&] { return delivered.Get() == sent; }));
 }
 
+TEST(Threads, TheDataPipeTellsTheSizeOfADeliveryWithoutWaitingForIt) {
+  std::atomic<bool> delivering = false;
+  std::atomic<bool> release = false;
+  TZVDataThread pipe;
+  pipe.OnGetData = [&](TObject*, TMemoryStream&, int) {
+    delivering = true;
+    WaitUntil([&] { return release.load(); }, 60'000);
+  };
+  pipe.Run();
+  EXPECT_EQ(pipe.GetDataSize(), 0);
+  pipe.CopyFromBuffer(AsBytes("12345"));
+  ASSERT_TRUE(PumpUntil([&] { return delivering.load(); }));
+  std::atomic<int64_t> size = -1;
+  std::jthread reader([&] { size = pipe.GetDataSize(); });
+  EXPECT_TRUE(PumpUntil([&] { return size >= 0; }));
+  EXPECT_EQ(size, 5);
+  release = true;
+  WakeWaiters();
+  EXPECT_TRUE(PumpUntil([&] { return pipe.GetDataSize() == 0; }));
+}
+
 TEST(Messages, ArriveOnTheMainThreadInEachPostersOrder) {
   constexpr int kEach = 10000;
   std::array<int, 4> next{};
@@ -133,6 +192,24 @@ TEST(Messages, NoneOutlivesItsObjectAndAFailureStopsNothing) {
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(failures, 1);
   EXPECT_EQ(payload.use_count(), 1);
+}
+
+TEST(Messages, FindTheirHandlerWhenDeliveredButNeverOneOfADeadObject) {
+  const int early = 0;
+  const int dead = 0;
+  std::vector<std::string> got;
+  ZVMessages().PostMessage2(&early, 1026);
+  ZVMessages().RegisterMessageHandler2(&early, 1026, [&](TMessage&) { got.emplace_back("early"); });
+  ZVMessages().RegisterMessageHandler2(&dead, 1026, [](TMessage&) {});
+  ZVMessages().UnRegister2(&dead);
+  ZVMessages().PostMessage2(&dead, 1026);
+  ZVMessages().RegisterMessageHandler2(&dead, 1026, [&](TMessage&) { got.emplace_back("dead"); });
+  bool done = false;
+  ZVMessages().PostCall(&done, [&] { done = true; });
+  ASSERT_TRUE(PumpUntil([&] { return done; }));
+  EXPECT_EQ(got, std::vector<std::string>{"early"});
+  ZVMessages().UnRegister2(&early);
+  ZVMessages().UnRegister2(&dead);
 }
 
 TEST(Messages, AHandleGetsItsTimerAndWorksAfterARestart) {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <vidpack/foundation/MZVBufferOptions.h>
 #include <vidpack/foundation/MZVCore.h>
+#include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/foundation/MZVVideoDevices.h>
+#include <vidpack/platform/System.h>
+
+#include "tests/support/Files.h"
 
 namespace vidpack::test {
 namespace {
@@ -52,11 +56,45 @@ TEST(Utils, TheFrameCounterGivesTheLastWholeWindow) {
 
 TEST(Utils, TextsPathsAndMakers) {
   EXPECT_EQ(ZVStringToAnsiString7("éЖ"), "\xE9\x16");
-  EXPECT_EQ(ZVFloatToStr(0.1), "0.1");
+  const std::pair<long double, const char*> numbers[] = {{0.1, "0.1"},
+                                                         {1e-5, "1E-5"},
+                                                         {0.0001, "0.0001"},
+                                                         {-2.5e-12, "-2.5E-12"},
+                                                         {1e20, "1E20"},
+                                                         {1e15, "1E15"},
+                                                         {123456789012345, "123456789012345"}};
+  for (const auto& [number, text] : numbers) EXPECT_EQ(ZVFloatToStr(number), text);
   EXPECT_EQ(ConvertDeviceNameToCameraTypes(" my axis, not D-Link"), TZVCameraTypes{zvctAxis});
   const std::string path = GetEnvironmentVariable("PATH");
   for (const char* folder : {"/a b/", "/a b", "/A b", ""}) ZVMAddToPathEnvironmentVar(folder);
   EXPECT_EQ(GetEnvironmentVariable("PATH"), "/A b:/a b:" + path);
+}
+
+TEST(Utils, FileSizesOfFilesFoldersAndPatterns) {
+  const TTempDir folder;
+  WriteFile(folder.File("seven.bin"), "1234567");
+  EXPECT_EQ(GetFileSize(folder.File("seven.bin")), 7);
+  EXPECT_EQ(GetFileSize(folder.File("se*.bin")), 7);
+  EXPECT_EQ(GetFileSize(folder.Path()), 0);
+  EXPECT_EQ(GetFileSize(folder.File("none*")), -1);
+}
+
+TEST(Utils, SystemColoursStayUntilTheCanvasDrawsAndAClearBrushFillsNothing) {
+  EXPECT_EQ(MZVGetSysColor(clBtnFace), clBtnFace);
+  EXPECT_EQ(MZVGetSysColor(0x123456), 0x123456U);
+  EXPECT_EQ(ZVMChangeColorLuminance(clBtnFace, 1),
+            ZVMChangeColorLuminance(ColorToRGB(clBtnFace), 1));
+  TBitmap bitmap(4, 4);
+  TCanvas& canvas = bitmap.Canvas();
+  ZVMSetBrushColor(canvas, clRed);
+  ZVMFillRect(canvas, {0, 0, 4, 4});
+  ZVMSetBrushColor(canvas, clBtnFace);
+  ZVMSetBrushStyle(canvas, zvmbsNone);
+  ZVMFillRect(canvas, {0, 0, 4, 4});
+  EXPECT_EQ(canvas.GetPixel(1, 1), clRed);
+  ZVMSetBrushStyle(canvas, zvmbsSolid);
+  ZVMFillRect(canvas, {0, 0, 4, 4});
+  EXPECT_EQ(canvas.GetPixel(1, 1), ColorToRGB(clBtnFace));
 }
 
 TEST(Utils, ColoursAndRectangles) {

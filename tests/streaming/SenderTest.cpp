@@ -1,6 +1,8 @@
 // The sender's bytes, judged by the Python peer.
 #include <csignal>
 
+#include <vidpack/foundation/MZVBaseThread.h>
+
 #include "tests/streaming/Rig.h"
 
 namespace vidpack::test {
@@ -209,6 +211,25 @@ for name in 'One', 'Two':
     FSender.SendCmd(TZVCmd(name));
     FSender.WaitForSendCmd();
   }
+}
+
+// Frames at a camera's rate would otherwise try once for every frame.
+TEST_F(Sender, TriesAnAbsentReceiverAboutOnceASecond) {
+  int attempts = 0;
+  int errors = 0;
+  FSender.OnConnecting = [&](auto&&...) { ++attempts; };
+  FSender.OnConnectError = [&](auto&&...) { ++errors; };
+  const TZVMBitmap frame = Scene(160, 120, 10);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PumpUntil([&] {
+    FSource.Deliver(frame);
+    ZVMWait(20);
+    return errors >= 2;
+  }));
+  ZVMWait(500);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(attempts, seconds.count() + 1) << "over " << seconds.count() << " s";
+  EXPECT_GE(errors, attempts - 1) << "each attempt ends in an error";
 }
 
 TEST_F(Sender, KeepsOnlyTheNewestFrameWhileItsReceiverStalls) {

@@ -46,7 +46,11 @@ int Count(const QImage& image, bool (*is)(int, int, int)) {
 struct TRelay {
   TRelay() {
     for (int started = 0; started < 2;) {
-      if (Process.ReadLine(3 * kPatienceMs).ends_with("service started")) ++started;
+      const std::string line = Process.ReadLine(3 * kPatienceMs);
+      if (line.starts_with("relay: serving ") &&
+          line.find(":" + std::to_string(Port + started) + " ") != line.npos) {
+        ++started;
+      }
     }
   }
   const int Port = FreePort();

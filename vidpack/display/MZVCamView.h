@@ -434,4 +434,9 @@ class TZVCamView : public TControl, public IVideoViewer {
   TZVFPS FFPS;
 };
 
+// Puts the view's ten pan/tilt cursors into the cursor table, where a host may use them on its
+// own controls too. Initialize calls it; each cursor's picture is made when a control first shows
+// it.
+void RegisterPanTiltCursors();
+
 }  // namespace vidpack

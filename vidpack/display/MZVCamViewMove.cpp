@@ -14,7 +14,8 @@ namespace vidpack {
 namespace {
 
 // Arrows from the middle of a 32-pixel square, a house for home and an octagon for stop, all with
-// the hot spot in the middle. Made once, at the first cursor a view asks for.
+// the hot spot in the middle. Registered once, by Initialize or at the first cursor a view asks
+// for.
 void RegisterMoveCursors() {
   static bool registered = false;
   if (std::exchange(registered, true)) return;
@@ -237,5 +238,7 @@ void TZVCamView::FocusChanged() {
   SetIsInFocus(Focused());
   if (!Focused() || FMouseDownPos.X < 0) ResetStateButton();
 }
+
+void RegisterPanTiltCursors() { RegisterMoveCursors(); }
 
 }  // namespace vidpack

@@ -12,6 +12,9 @@ bool Matches(const std::string& wanted, const TGUID& guid) {
   return wanted.empty() || wanted == GUIDToStringA(guid);
 }
 
+// How long a start waits for the other medium once one has delivered.
+constexpr int64_t kSettleMs = 1000;
+
 }  // namespace
 
 void TZVVideoEncodingParameters::Assign(const TZVVideoEncodingParameters& source) {
@@ -45,6 +48,7 @@ void TZVCamRecorder::SetSource(TZVMediaSource*& link, TZVMediaSource* other,
   {
     const TSafeLock lock(FEncodeCriticalSection);
     Relink(link, value);
+    Unsettle();
     Restart();
   }
   if (value && value != other) value->RegisterCamRecorder(this);
@@ -56,6 +60,7 @@ void TZVCamRecorder::SetActive(bool value) {
   const TSafeLock lock(FEncodeCriticalSection);
   if (FActive.exchange(value) == value) return;
   if (value) {
+    Unsettle();
     StartMedia();
   } else {
     DeinitMedia();
@@ -65,12 +70,14 @@ void TZVCamRecorder::SetActive(bool value) {
 void TZVCamRecorder::Loaded() {
   TComponent::Loaded();
   const TSafeLock lock(FEncodeCriticalSection);
+  Unsettle();
   StartMedia();
 }
 
 void TZVCamRecorder::Reset() {
   const TSafeLock lock(FEncodeCriticalSection);
   DeinitMedia();
+  Unsettle();
   StartMedia();
 }
 
@@ -85,10 +92,37 @@ void TZVCamRecorder::StartMedia(bool paused) {
   if (!FActive || FEncode || IsLoading() || IsDesigning()) return;
   if (IsSupportedFFmpeg()) {
     InitMedia();
-    FEncode->Paused = paused;
+    FHeld = !FSettled && NeedsFirstData();
+    FPausedWhileHeld = paused;
+    FEncode->Paused = paused || FHeld;
     FEncode->Run();
   }
   if (!IsRecording()) SetActive(false);
+}
+
+void TZVCamRecorder::Unsettle() {
+  FSettled = FVideoKnown = FAudioKnown = false;
+  FFirstDataTick = 0;
+}
+
+bool TZVCamRecorder::NeedsFirstData() const {
+  const TZVMFFMPEG& media = FEncode->FFMpeg;
+  return (media.UseVideo && VideoAutoSize() && !FVideoKnown) || (media.UseAudio && !FAudioKnown);
+}
+
+bool TZVCamRecorder::ReleaseWhenSettled() {
+  if (FFirstDataTick == 0) FFirstDataTick = TickCount();
+  if (NeedsFirstData() && TickCount() - FFirstDataTick < kSettleMs) return false;
+  const bool paused = FPausedWhileHeld;
+  FSettled = true;
+  FHeld = false;
+  if (FOpenedSize != TSize{VideoWidth(), VideoHeight()} || FOpenedAudio != FInAudio) {
+    DeinitMedia();
+    StartMedia(paused);
+  } else {
+    FEncode->Paused = paused;
+  }
+  return IsEncoding();
 }
 
 void TZVCamRecorder::InitMedia() {
@@ -118,6 +152,8 @@ void TZVCamRecorder::InitMedia() {
   media.InAudioSampleFormat = GetFFmpegSampleFormat(FInAudio.BitsPerSample);
   media.InAudioSampleRate = FInAudio.SamplesPerSec;
   media.InAudioChannels = FInAudio.Channels;
+  FOpenedSize = {settings.VideoWidth, settings.VideoHeight};
+  FOpenedAudio = FInAudio;
 }
 
 // On the main thread the waits run synchronised calls, which may stop or start us again.
@@ -137,14 +173,18 @@ bool TZVCamRecorder::IsRecording() const {
 
 bool TZVCamRecorder::Paused() const {
   const TSafeLock lock(FEncodeCriticalSection);
-  return FEncode && FEncode->Paused;
+  return FEncode && (FHeld ? FPausedWhileHeld : FEncode->Paused.load());
 }
 
 void TZVCamRecorder::SetPaused(bool value) {
   const TSafeLock lock(FEncodeCriticalSection);
   if (value == Paused()) return;
   if (!IsRecording()) throw EZVMediaError(mzvmsgErrorCannotPauseBecauseNotRecording);
-  FEncode->Paused = value;
+  if (FHeld) {
+    FPausedWhileHeld = value;
+  } else {
+    FEncode->Paused = value;
+  }
 }
 
 // --- What the sources deliver
@@ -162,6 +202,15 @@ void TZVCamRecorder::RecorderGetImage(TObject* sender, const TZVMBitmap& frame, 
   if (sender != FVideoSource || !IsEncoding() || !FEncode->FFMpeg.UseVideo || width == 0 ||
       height == 0) {
     return;
+  }
+
+  if (FHeld) {
+    FVideoKnown = true;
+    if (VideoAutoSize()) {
+      Store(&TSettings::VideoWidth, width);
+      Store(&TSettings::VideoHeight, height);
+    }
+    if (!ReleaseWhenSettled()) return;
   }
 
   TZVMBitmap picture = frame;
@@ -194,7 +243,13 @@ void TZVCamRecorder::RecorderGetAudio(TObject* sender, const TZVAudioBlock& bloc
     return;
   }
 
-  if (std::exchange(FInAudio, format) != format && FEncode->FFMpeg.HasAudioStream) Restart();
+  const bool changed = std::exchange(FInAudio, format) != format;
+  if (FHeld) {
+    FAudioKnown = true;
+    if (!ReleaseWhenSettled()) return;
+  } else if (changed && FEncode->FFMpeg.HasAudioStream) {
+    Restart();
+  }
   // Half a sample would turn all that follows it into noise.
   const size_t sampleSize =
       size_t{1} * format.Channels * GetBitsPerSample(format.BitsPerSample) / 8;

@@ -1,8 +1,9 @@
 // Records the video of one source and the sound of another, or of the same, into a file. The
 // extension of OutputFileName chooses the container. Without FFmpeg it stays inactive.
 //
-// A restart makes the file anew. It follows Reset, a change of source, a new frame size under
-// VideoAutoSize, and a new sound format.
+// A start writes nothing until the first picture's size and the first sound's format are known,
+// so the file begins with them. A restart makes the file anew, and OnFirstFrame comes again. It
+// follows Reset, a change of source, a new frame size under VideoAutoSize, and a new sound format.
 #pragma once
 
 #include <vidpack/foundation/MZVMediaSource.h>
@@ -115,7 +116,7 @@ class TZVCamRecorder : public TComponent, public IMediaRecorder {
 
   // --- Events, on the thread that delivers the frames
 
-  // After each start and restart.
+  // With the first picture recorded after each start and restart.
   TNotifyEvent OnFirstFrame;
   // The recorder's own copy of a frame; what the handler draws is recorded.
   TZVImageEvent OnGetImage;
@@ -183,6 +184,11 @@ class TZVCamRecorder : public TComponent, public IMediaRecorder {
   void Restart();
   bool IsEncoding() const;
   void AdoptSize(int width, int height);
+  // A start that follows the host's own waits for the first picture and sound.
+  void Unsettle();
+  bool NeedsFirstData() const;
+  // False while it still waits.
+  bool ReleaseWhenSettled();
 
   TGuarded<TSettings> FSettings;
   TZVVideoEncodingParameters FVideoEncodingParameters;
@@ -196,6 +202,18 @@ class TZVCamRecorder : public TComponent, public IMediaRecorder {
   TZVFFMpegEncode* FEnding = nullptr;  // while DeinitMedia waits for it
   TZVAudioInfo FInAudio = {44100, zvbps16, 1};
   bool FIsFirstFrameReceived = false;
+
+  // Until the first picture has told its size (under VideoAutoSize) and the first sound its
+  // format, the encoder is held and writes nothing; the file is then begun once more, still empty,
+  // if they differ from what it was opened with.
+  bool FSettled = false;
+  bool FHeld = false;
+  bool FPausedWhileHeld = false;
+  bool FVideoKnown = false;
+  bool FAudioKnown = false;
+  int64_t FFirstDataTick = 0;
+  TSize FOpenedSize;
+  TZVAudioInfo FOpenedAudio;
 };
 
 }  // namespace vidpack

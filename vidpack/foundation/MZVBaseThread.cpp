@@ -15,14 +15,19 @@ void TZVBaseThread::StartAndFinish() {
 }
 
 bool TZVBaseThread::WaitFinish(bool terminate) {
+  return WaitFinish(terminate, [] { return true; });
+}
+
+bool TZVBaseThread::WaitFinish(bool terminate, const std::function<bool()>& held) {
   SetFreeOnTerminate(false);
   if (FinishIfNeverStarted()) return true;
   if (terminate) {
     StopThread();
+    if (!held()) return false;
     Abort();
   }
   Event.SetEvent();
-  return !IsCaller() && WaitFor();
+  return !IsCaller() && WaitFor(kInfinite, held);
 }
 
 bool TZVBaseThread::OnlyWaitFinish(int timeWaitMs) {
@@ -40,7 +45,8 @@ void TZVBaseThread::StopAndWait() {
 bool TZVBaseThread::FinishIfNeverStarted() {
   TZVThreadState state = zvtsNotInit;
   if (!Suspended() || !IsState.compare_exchange_strong(state, zvtsFinish)) return false;
-  if (OnTerminate) Synchronize([this] { OnTerminate(this); });
+  // Reported like a started thread's handler: a stop sequence goes on after a handler that throws.
+  if (OnTerminate) Synchronize([this] { CallAndReport([this] { OnTerminate(this); }); });
   return true;
 }
 

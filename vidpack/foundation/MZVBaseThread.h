@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Application.h>
 #include <vidpack/platform/Thread.h>
 
 namespace vidpack {
@@ -32,6 +33,9 @@ class TZVBaseThread : public TThread {
   // it. One that never started only gets its termination handler. From the thread itself, or inside
   // a call that it synchronises, waiting is impossible and the result is false.
   bool WaitFinish(bool terminate = true);
+  // The same for the thread that `held` says is still the owner's: the wait ends, false, as soon
+  // as another party has cleared or replaced the owner's variable.
+  bool WaitFinish(bool terminate, const std::function<bool()>& held);
   // One round of waiting, of at most a second and `timeWaitMs`. True when it has finished.
   bool OnlyWaitFinish(int timeWaitMs);
 
@@ -69,7 +73,7 @@ template <class TWorker>
 void ZVMFreeThread(std::unique_ptr<TWorker>& thread) {
   TWorker* const stopping = thread.get();
   if (!stopping) return;
-  const bool ended = stopping->WaitFinish();
+  const bool ended = stopping->WaitFinish(true, [&] { return thread.get() == stopping; });
   if (thread.get() != stopping) return;  // a call that ran during the wait has freed it
   if (ended) return thread.reset();
   stopping->OnTerminate = nullptr;
@@ -82,7 +86,10 @@ template <class TWorker>
 void ZVMTerminateThreadAndWaitForFreeing(TWorker*& thread) {
   TWorker* const stopping = thread;
   if (!stopping) return;
-  if (stopping->IsState == zvtsNotInit) return stopping->OnTerminate(stopping);
+  if (stopping->IsState == zvtsNotInit) {
+    CallAndReport([stopping] { stopping->OnTerminate(stopping); });
+    return;
+  }
   stopping->StopThread();
   if (thread != stopping) return;
   stopping->Abort();

@@ -13,7 +13,8 @@ struct THLS {
 
 double WrappedHue(double hue) { return hue < 0 ? hue + 240 : hue > 240 ? hue - 240 : hue; }
 
-THLS ToHLS(TColor color) {
+THLS ToHLS(TColor system) {
+  const TColor color = ColorToRGB(system);
   const double red = ZVMGetRValue(color);
   const double green = ZVMGetGValue(color);
   const double blue = ZVMGetBValue(color);

@@ -26,7 +26,10 @@ void ZVMSetPenStyle(TCanvas& canvas, TZVMPenStyle style);
 
 inline void ZVMDrawRect(TCanvas& canvas, const TRect& rect) { canvas.Rectangle(rect); }
 inline void ZVMRectangle(TCanvas& canvas, const TRect& rect) { canvas.Rectangle(rect); }
-inline void ZVMFillRect(TCanvas& canvas, const TRect& rect) { canvas.FillRect(rect); }
+// A clear brush fills nothing.
+inline void ZVMFillRect(TCanvas& canvas, const TRect& rect) {
+  if (canvas.Brush.Style != bsClear) canvas.FillRect(rect);
+}
 // The outline alone.
 void ZVMDrawFrame(TCanvas& canvas, const TRect& rect);
 void ZVMDrawLine(TCanvas& canvas, int x1, int y1, int x2, int y2);

@@ -18,14 +18,14 @@ void TZVDataThread::CopyFrom(TStream& source, int sourceSize) {
 }
 
 void TZVDataThread::CopyFromBuffer(TByteView bytes) {
-  FPending.With([&](TBytes& pending) {
-    if (!Terminated()) pending.insert(pending.end(), bytes.begin(), bytes.end());
+  FPending.With([&](TPending& pending) {
+    if (!Terminated()) pending.Bytes.insert(pending.Bytes.end(), bytes.begin(), bytes.end());
   });
   Event.SetEvent();
 }
 
 void TZVDataThread::Clear() {
-  FPending.With([](TBytes& pending) { pending.clear(); });
+  FPending.With([](TPending& pending) { pending.Bytes.clear(); });
   const TSafeLock lock(FAccessSection);
   FData.Clear();
 }
@@ -33,25 +33,29 @@ void TZVDataThread::Clear() {
 bool TZVDataThread::IsCheckData() {
   constexpr size_t kMostPending = 0x80000;
   WaitUntil([this] {
-    return IsState == zvtsNotInit || IsFinished() ||
-           FPending.With([](const TBytes& pending) { return pending.size(); }) <= kMostPending;
+    return IsState == zvtsNotInit || IsFinished() || FPending.With([](const TPending& pending) {
+      return pending.Bytes.size();
+    }) <= kMostPending;
   });
   return false;
 }
 
 int64_t TZVDataThread::GetDataSize() {
-  const TSafeLock lock(FAccessSection);
-  return FData.Position();
+  return FPending.With([](const TPending& pending) { return pending.Delivering; });
 }
 
 void TZVDataThread::Execute() {
   while (Event.WaitFor() && !Terminated()) {
     const std::lock_guard lock(FAccessSection);
-    FPending.With([this](TBytes& pending) { pending.swap(FData.Memory()); });
+    FPending.With([this](TPending& pending) {
+      pending.Bytes.swap(FData.Memory());
+      pending.Delivering = FData.Size();
+    });
     if (FData.Size() > 0) {
       CallAndReport([this] { OnGetData(this, FData, static_cast<int>(FData.Size())); });
     }
     FData.Clear();
+    FPending.With([](TPending& pending) { pending.Delivering = 0; });
   }
 }
 

@@ -23,7 +23,7 @@ class TZVDataThread : public TZVBaseThread {
   void Clear();
   // Waits while more than 512 KiB are pending and the thread runs. Always false.
   bool IsCheckData();
-  // How far the handler has read in the bytes being delivered.
+  // Any thread, without waiting for a delivery: the size of the one in progress, else 0.
   int64_t GetDataSize();
 
   // On this thread, with all the bytes since the last delivery.
@@ -32,7 +32,12 @@ class TZVDataThread : public TZVBaseThread {
  private:
   void Execute() override;
 
-  TGuarded<TBytes> FPending;
+  struct TPending {
+    TBytes Bytes;
+    int64_t Delivering = 0;
+  };
+
+  TGuarded<TPending> FPending;
   TZVCriticalSection FAccessSection;  // held for a whole delivery
   TMemoryStream FData;
 };

@@ -36,6 +36,7 @@ bool TMessagingSystem::RegisterMessageHandler(uintptr_t handle, int msg, TMessag
   const auto shared = std::make_shared<const TMessageHandler>(std::move(handler));
   const std::lock_guard lock(FMutex);
   FWindows[handle].try_emplace(msg, shared);
+  FDead.erase(handle);
   return true;
 }
 
@@ -61,8 +62,9 @@ void TMessagingSystem::PostCall(const void* object, std::function<void()> call) 
 
 void TMessagingSystem::Enqueue(TMessagingObject message) {
   const std::lock_guard lock(FMutex);
-  // A late message for a dead object must not wait for a new one at the same address.
-  if (!FCourier || (!message.Call && !FWindows.contains(message.WindowHandle))) return;
+  // The handler is looked up at delivery, so an object may register after a message for it was
+  // posted. A late message for a dead object must not wait for a new one at the same address.
+  if (!FCourier || (!message.Call && FDead.contains(message.WindowHandle))) return;
   FMessages.push_back(std::move(message));
   if (FMessages.size() == 1) FCourier->Event.SetEvent();
 }
@@ -73,6 +75,7 @@ void TMessagingSystem::UnRegister(uintptr_t handle) {
   decltype(FWindows)::node_type handlers;
   const std::lock_guard lock(FMutex);
   handlers = FWindows.extract(handle);
+  if (handlers) RememberDead(handle);
   for (auto* queue : {&FBatch, &FMessages}) {
     const auto own = std::stable_partition(
         queue->begin(), queue->end(),
@@ -80,6 +83,17 @@ void TMessagingSystem::UnRegister(uintptr_t handle) {
     std::move(own, queue->end(), std::back_inserter(dropped));
     queue->erase(own, queue->end());
   }
+}
+
+void TMessagingSystem::RememberDead(uintptr_t handle) {
+  // Only the last ones matter: a late message comes from a worker that is just ending.
+  constexpr size_t kRemembered = 4096;
+  if (FDeadOrder.size() == kRemembered) {
+    FDead.erase(FDeadOrder.front());
+    FDeadOrder.pop_front();
+  }
+  FDead.insert(handle);
+  FDeadOrder.push_back(handle);
 }
 
 void TMessagingSystem::UnRegister2(const void* object) { UnRegister(KeyOf(object)); }
@@ -122,6 +136,8 @@ void TMessagingSystem::Stop() {
   auto courier = std::move(FCourier);
   const auto messages = std::exchange(FMessages, {});
   const auto windows = std::exchange(FWindows, {});
+  FDead.clear();
+  FDeadOrder.clear();
   lock.unlock();
   ZVMFreeThread(courier);
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vidpack {
@@ -42,7 +43,8 @@ class TMessagingSystem {
   bool RegisterMessageHandler(uintptr_t handle, int msg, TMessageHandler handler);
   bool RegisterMessageHandler2(const void* object, int msg, TMessageHandler handler);
 
-  // A message without a handler is dropped.
+  // The handler is looked up when the message is delivered; a message without one then is
+  // dropped. One for an object that has unregistered is dropped at once.
   bool PostMessage(uintptr_t handle, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
                    std::any payload = {});
   bool PostMessage2(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
@@ -72,10 +74,14 @@ class TMessagingSystem {
   using TZVDict = std::unordered_map<int, std::shared_ptr<const TMessageHandler>>;
 
   void Enqueue(TMessagingObject message);
+  void RememberDead(uintptr_t handle);
   void CallHandleMessage();
 
   std::mutex FMutex;
   std::unordered_map<uintptr_t, TZVDict> FWindows;
+  // Keys that unregistered and have not registered again, the oldest first.
+  std::unordered_set<uintptr_t> FDead;
+  std::deque<uintptr_t> FDeadOrder;
   std::deque<TMessagingObject> FMessages;
   std::deque<TMessagingObject> FBatch;  // what the main thread is working through
   std::unique_ptr<TCourier> FCourier;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 
 namespace vidpack {
 
@@ -46,9 +47,22 @@ std::string ZVAnsiStringToString7(std::string_view bytes) {
 }
 
 std::string ZVFloatToStr(long double value) {
-  char text[32];
-  const char* end = std::to_chars(text, std::end(text), value, std::chars_format::general, 15).ptr;
-  return ReplaceAll(UpperCase({text, end}), "E+", "E");
+  char digits[48];
+  const char* end =
+      std::to_chars(digits, std::end(digits), value, std::chars_format::general, 15).ptr;
+  std::string text(static_cast<const char*>(digits), end);
+  // The exponent carries a sign only when it is negative, and no leading zeros: 1E-5, 1E20.
+  if (const size_t e = text.find('e'); e != text.npos) {
+    const bool negative = text[e + 1] == '-';
+    const size_t first = text.find_first_not_of("+-0", e + 1);
+    text = text.substr(0, e) + (negative ? "E-" : "E") + text.substr(first);
+  }
+  // The separator of the process's locale, which a Qt application takes from the environment.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): the library never changes the locale
+  const std::string_view separator = std::localeconv()->decimal_point;
+  if (const size_t point = text.find('.'); point != text.npos && !separator.empty())
+    text.replace(point, 1, separator);
+  return text;
 }
 
 int ZVPos(std::string_view part, std::string_view text) {

@@ -33,7 +33,7 @@ std::string ZVStringToAnsiString7(std::string_view text);
 std::string ZVAnsiStringToString7(std::string_view bytes);
 
 inline std::string ZVIntToStr(int value) { return std::to_string(value); }
-// Up to 15 significant digits, with a point whatever the locale.
+// Up to 15 significant digits, in the decimal separator of the process's locale.
 std::string ZVFloatToStr(long double value);
 inline std::string ZVBoolToStr(bool value) { return value ? "True" : "False"; }
 // Counts from 1; 0 when absent. Both texts end at their first zero byte.
@@ -60,7 +60,9 @@ bool IsCamRange(TZVCameraTypes makers, std::string_view deviceName);
 // Puts the folder at the front of PATH unless it is in it. Libraries are not searched for there.
 void ZVMAddToPathEnvironmentVar(std::string_view folder);
 
-inline TColor MZVGetSysColor(TColor color, bool /*unused*/ = false) { return ColorToRGB(color); }
+// There are no visual styles here, so a system colour stays one; the canvas resolves it when it
+// draws.
+inline TColor MZVGetSysColor(TColor color, bool /*unused*/ = false) { return color; }
 // Whether they work is only known when a painter tries them.
 constexpr bool IsSupportedOpenGL() { return true; }
 constexpr bool IsSupportedDirectX() { return true; }

@@ -2,12 +2,14 @@
 #include <vidpack/platform/Control.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
+#include <vidpack/platform/internal/GLCapture.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <map>
 #include <optional>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QImage>
 #include <QMenu>
@@ -168,6 +170,18 @@ class TControl::TWidget : public QWidget {
   }
 
   void paintEvent(QPaintEvent* event) override {
+    if (PaintsElsewhere()) {
+      const QImage surface = CaptureOpenGLSurface(Control, [this] {
+        Invalid = rect();
+        PaintInvalid();
+      });
+      if (!surface.isNull()) return QPainter(this).drawImage(rect(), surface);
+    }
+    PaintInvalid();
+    QPainter(this).drawImage(event->rect(), std::as_const(Control.FPicture).Image(), event->rect());
+  }
+
+  void PaintInvalid() {
     TCanvas& canvas = Control.Canvas();
     if (const QRegion invalid = std::exchange(Invalid, {}); !invalid.isEmpty()) {
       IsPainting = true;
@@ -176,7 +190,12 @@ class TControl::TWidget : public QWidget {
       Call([this] { Control.Paint(); });
       IsPainting = false;
     }
-    QPainter(this).drawImage(event->rect(), std::as_const(Control.FPicture).Image(), event->rect());
+  }
+
+  // Into something other than the window's backing store: QWidget::grab() or render().
+  bool PaintsElsewhere() const {
+    QBackingStore* store = window()->backingStore();
+    return !store || redirected(nullptr) != store->paintDevice();
   }
 
   void mousePressEvent(QMouseEvent* event) override { Button(*event); }

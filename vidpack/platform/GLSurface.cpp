@@ -1,7 +1,12 @@
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/internal/GLCapture.h>
 #include <vidpack/platform/internal/GLSurface.h>
 
+#include <map>
+
+#include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QWidget>
@@ -48,11 +53,28 @@ struct TGLSurface::TState {
   QPointer<QWidget> Container;  // the control's widget owns it
   std::unique_ptr<TSizeFollower> Follower;
   std::unique_ptr<QOpenGLContext> Context;
+  // Set while a paint elsewhere than the screen draws; SwapBuffers then reads the picture back.
+  bool Capturing = false;
+  QImage Captured;
 };
+
+namespace {
+
+// The surface of each control that has one.
+std::map<const TControl*, TGLSurface*>& Surfaces() {
+  static std::map<const TControl*, TGLSurface*> surfaces;
+  return surfaces;
+}
+
+}  // namespace
 
 TGLSurface::TGLSurface(TControl& control) : FState(new TState{control}) {}
 
 TGLSurface::~TGLSurface() {
+  if (const auto found = Surfaces().find(&FState->Control);
+      found != Surfaces().end() && found->second == this) {
+    Surfaces().erase(found);
+  }
   if (FState->Context) {
     DoneCurrent();
     FState->Context.reset();
@@ -88,6 +110,7 @@ bool TGLSurface::Create() {
   FState->Window = window;
   FState->Container = container;
   FState->Context = std::move(context);
+  Surfaces()[&FState->Control] = this;
   return true;
 }
 
@@ -102,6 +125,13 @@ void TGLSurface::DoneCurrent() {
 }
 
 void TGLSurface::SwapBuffers() {
+  if (FState->Capturing && QOpenGLContext::currentContext() == FState->Context.get()) {
+    const TSize size = DeviceSize();
+    QImage picture(size.Width, size.Height, QImage::Format_RGBA8888);
+    FState->Context->functions()->glReadPixels(0, 0, size.Width, size.Height, GL_RGBA,
+                                               GL_UNSIGNED_BYTE, picture.bits());
+    FState->Captured = picture.mirrored();  // OpenGL's rows run from the bottom
+  }
   if (FState->Context && FState->Container && FState->Window->isExposed()) {
     FState->Context->swapBuffers(FState->Window);
   }
@@ -117,6 +147,18 @@ TSize TGLSurface::DeviceSize() const {
   QWidget* widget = FState->Control.Widget();
   const qreal ratio = widget->devicePixelRatioF();
   return {qRound(widget->width() * ratio), qRound(widget->height() * ratio)};
+}
+
+QImage CaptureOpenGLSurface(const TControl& control, const std::function<void()>& draw) {
+  const auto found = Surfaces().find(&control);
+  if (found == Surfaces().end()) return {};
+  TGLSurface::TState& state = *found->second->FState;
+  if (!state.Container || !state.Container->isVisible()) return {};
+  state.Capturing = true;
+  state.Captured = QImage();
+  draw();
+  state.Capturing = false;
+  return std::exchange(state.Captured, QImage());
 }
 
 }  // namespace vidpack

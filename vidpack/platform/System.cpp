@@ -39,15 +39,19 @@ void SetEnvironmentVariable(const char* name, const std::string& value) {
 }
 
 int64_t GetFileSize(const std::string& fileName) {
+  // A folder's entry holds no bytes of its own.
+  const auto sizeOf = [](const struct stat& entry) -> int64_t {
+    return S_ISDIR(entry.st_mode) ? 0 : entry.st_size;
+  };
   struct stat status {};
-  if (stat(fileName.c_str(), &status) == 0) return status.st_size;
+  if (stat(fileName.c_str(), &status) == 0) return sizeOf(status);
   glob_t matches{};
   // glob only reads the environment and locale, which the library never changes.
   const bool found = glob(  // NOLINT(concurrency-mt-unsafe)
                          fileName.c_str(), 0, nullptr, &matches) == 0 &&
                      stat(matches.gl_pathv[0], &status) == 0;
   globfree(&matches);
-  return found ? status.st_size : -1;
+  return found ? sizeOf(status) : -1;
 }
 
 bool FileExists(const std::string& fileName) {

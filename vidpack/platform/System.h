@@ -29,8 +29,8 @@ bool BindEntry(TModule module, const char* name, TFunction*& entry) {
 std::string GetEnvironmentVariable(const char* name);
 void SetEnvironmentVariable(const char* name, const std::string& value);
 
-// -1 when nothing is found. A name that no file has exactly may hold wildcards; the first match
-// counts.
+// -1 when nothing is found, and 0 for a folder. A name that no file has exactly may hold
+// wildcards; the first match counts.
 int64_t GetFileSize(const std::string& fileName);
 // True for anything but a folder.
 bool FileExists(const std::string& fileName);

@@ -53,9 +53,14 @@ bool TThread::Pause(int64_t milliseconds) {
 }
 
 bool TThread::WaitFor(int64_t timeoutMs) {
+  return WaitFor(timeoutMs, [] { return true; });
+}
+
+bool TThread::WaitFor(int64_t timeoutMs, const std::function<bool()>& wanted) {
   if (Suspended()) return true;
   const std::shared_ptr<TEnding> ending = FEnding;
-  if (!WaitUntil([&] { return ending->IsOver(); }, timeoutMs)) return false;
+  if (!WaitUntil([&] { return !wanted() || ending->IsOver(); }, timeoutMs)) return false;
+  if (!wanted()) return false;
   if (!ending->Deleted) Join();
   return true;
 }

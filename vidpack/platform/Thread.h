@@ -37,6 +37,9 @@ class TThread : public TObject {
   // Waits until the thread has ended and OnTerminate has been raised; false after `timeoutMs`.
   // On the main thread synchronised calls keep running.
   bool WaitFor(int64_t timeoutMs = kInfinite);
+  // The same, but it also stops, false, as soon as `wanted` no longer holds. A call that ran
+  // meanwhile may have freed the thread then, so nothing of it is touched after that.
+  bool WaitFor(int64_t timeoutMs, const std::function<bool()>& wanted);
 
   // True on the thread itself, and inside a call for which it waits in Synchronize: there, waiting
   // for its end would never return.

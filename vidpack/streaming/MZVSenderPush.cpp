@@ -8,11 +8,13 @@ namespace vidpack {
 namespace {
 
 constexpr int kKeepAliveMs = 1000;
+// After a connection that failed, so that a missing receiver costs about one attempt a second.
+constexpr int kRetryPauseMs = 1000;
 // Sound keeps coming while a receiver stalls; beyond this many packets the oldest goes.
 constexpr size_t kMostPendingSound = 8;
 
 // Connects when an item comes, and stays connected until something fails. The next item then
-// connects again.
+// connects again; after a failure, a second later.
 class TZVSendStreamThread final : public TZVBaseThread {
  public:
   TZVSendStreamThread(TZVSenderCore& core, uint16_t dataType, uint16_t mediaIndex)
@@ -99,7 +101,11 @@ class TZVSendStreamThread final : public TZVBaseThread {
       }
       bool succeeded = false;
       CallAndReport([&] { succeeded = RunConnection(); });
+      const bool failed = !succeeded && !Terminated();
       EndConnection(succeeded && !Terminated());
+      // The next item would try again at once, at a camera's frame rate: what comes meanwhile
+      // waits for the next attempt.
+      if (failed) Pause(kRetryPauseMs);
     }
   }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QImage;
+
 namespace vidpack {
 
 class TControl;
@@ -38,6 +40,7 @@ class TGLSurface {
  private:
   class TWindow;
   struct TState;
+  friend QImage CaptureOpenGLSurface(const TControl& control, const std::function<void()>& draw);
 
   std::unique_ptr<TState> FState;
 };
