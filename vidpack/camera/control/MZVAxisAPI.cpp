@@ -119,7 +119,7 @@ TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
 
 std::string MJpegURL(TZVCamera& camera) {
   const std::string_view resolution = kResolutions[std::min<size_t>(camera.VideoResolution(), 6)];
-  const int fps = std::max(1, static_cast<int>(std::lround(camera.FramePerSec())));
+  const int fps = camera.FramePerSecInt();
   return AxisCGI(camera, "mjpg/video",
                  (resolution.empty() ? "" : "resolution=" + std::string(resolution) + "&") +
                      "compression=" + Compression(camera.Quality()) +
@@ -206,7 +206,7 @@ std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std:
 }
 
 std::string AxisParameterList(TZVCamera& camera) {
-  return camera.ExecuteStr(AxisCGI(camera, ParamScript(camera), "action=list"));
+  return camera.ExecuteAnswer(AxisCGI(camera, ParamScript(camera), "action=list")).value_or("");
 }
 
 bool AxisCameraParameters(TZVCamera& camera, bool& aborted) {
@@ -227,7 +227,7 @@ void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
 
 bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(AxisCGI(camera, "com/ptz", "info=1"));
+  const std::string reply = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
   if (!ReplyValue(reply, "brightness")) return false;  // keep what was known
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(ReplyInt(reply, "brightness", 0));
@@ -236,7 +236,8 @@ bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
 
 bool AxisUsers(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(AxisCGI(camera, "pwdgrp", "action=get"));
+  const std::string reply =
+      camera.ExecuteAnswer(AxisCGI(camera, "pwdgrp", "action=get")).value_or("");
   // An empty or foreign answer wipes no account.
   if (std::ranges::none_of(kAccessGroups, [&](const TAccessGroup& group) {
         return ReplyValue(reply, group.Name).has_value();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace vidpack {
@@ -13,6 +14,8 @@ namespace vidpack {
 namespace {
 
 constexpr std::string_view kResultRoot = "<CGI_Result>";
+// More accounts than any camera of this generation keeps; a longer list is cut here.
+constexpr int kMostAccounts = 32;
 
 // By TZVCamMovementEx.
 constexpr std::array<std::string_view, zvdDownRight + 1> kMoveCommands{"ptzReset",
@@ -78,7 +81,8 @@ bool IsFoscamVer2Answer(const std::string& reply) {
 }
 
 std::string Ask(TZVCamera& camera, std::string_view command, const std::string& params = "") {
-  const std::string reply = camera.ExecuteStr(FoscamVer2CGI(camera, command, params));
+  const std::string reply =
+      camera.ExecuteAnswer(FoscamVer2CGI(camera, command, params)).value_or("");
   return IsFoscamVer2Answer(reply) ? reply : std::string();
 }
 
@@ -98,9 +102,8 @@ std::string StreamType(TZVCamera& camera, const std::string& channel) {
 std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
                          std::string_view resolution, int bitrate) {
   return "&streamType=" + PercentEncode(streamType) + "&resolution=" + std::string(resolution) +
-         "&bitRate=" + std::to_string(bitrate) + "&frameRate=" +
-         std::to_string(std::max(1, static_cast<int>(std::lround(camera.FramePerSec())))) +
-         "&GOP=30&isVBR=0";
+         "&bitRate=" + std::to_string(bitrate) +
+         "&frameRate=" + std::to_string(camera.FramePerSecInt()) + "&GOP=30&isVBR=0";
 }
 
 TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
@@ -255,9 +258,9 @@ std::string GetMJpegURL(TZVCamera& camera) {
                     StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
-  camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true);
+  camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true).value_or("");
   const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
-  if (camera.ExecuteStr(url, true, 100).starts_with(kResultRoot)) {
+  if (camera.ExecuteAnswer(url, true, 100).value_or("").starts_with(kResultRoot)) {
     return FoscamVer2CGI(camera, "snapPicture2", "");
   }
   return url;
@@ -272,7 +275,9 @@ std::string GetH264URL(TZVCamera& camera) {
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
   // The stream settings above may still hold the lock in the no-wait mode.
-  if (!main) camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true);
+  if (!main)
+    camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true)
+        .value_or("");
   return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
          (main ? "/videoMain" : "/videoSub");
 }
@@ -333,11 +338,11 @@ bool GetUsers(TZVCamera& camera, bool& aborted) {
     std::string Password;
   };
   std::vector<TAccount> accounts;
-  int slots = 0;
-  for (int i = 1;; ++i) {
+  // The camera's own count, and no more than a camera has; one password request for each account.
+  const int slots = std::clamp(XML_GetValueInt(list, "usrCnt", 0), 0, kMostAccounts);
+  for (int i = 1; i <= slots; ++i) {
     const std::string tag = "usr" + std::to_string(i);
     if (!XML_HasValue(list, tag)) break;  // however many the camera claims
-    slots = i;
     const std::string entry = XML_GetValue(list, tag);
     const size_t plus = entry.find('+');
     TAccount account{entry.substr(0, plus), uaVisitor, {}};
@@ -482,7 +487,14 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
 std::string SetDateTimeURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
-  const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
+  // The camera keeps wall time: the model's, or this computer's own.
+  int64_t now = clock.Now();
+  if (clock.SyncWithPC()) {
+    const time_t utc = static_cast<time_t>(TZVDateTimeParameter::ComputerNow());
+    tm local{};
+    localtime_r(&utc, &local);
+    now = static_cast<int64_t>(utc) + local.tm_gmtoff;
+  }
   // Whole days down, and the seconds of the day, for any clock the model may hold.
   constexpr int64_t kDay = 86400;
   const bool before1970 = now % kDay < 0;
@@ -801,12 +813,14 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
       enable + ssid + type + encrypt + psk + auth + format + defkey + keys + lengths);
 }
 
-// The request first, the lock only to store; entries count up to the first missing one.
+// The request first, the lock only to store; entries count up to "curCnt" or the first missing
+// one.
 bool GetWirelessLanScanResults(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
   if (reply.empty()) return false;
   std::vector<TZVWirelessNetwork> networks;
-  for (int i = 1;; ++i) {
+  const int count = XML_GetValueInt(reply, "curCnt", 0);
+  for (int i = 1; i <= count; ++i) {
     const std::string tag = "ap" + std::to_string(i);
     if (!XML_HasValue(reply, tag)) break;
     const std::string entry = XML_GetValue(reply, tag);

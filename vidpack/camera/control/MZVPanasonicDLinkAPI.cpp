@@ -80,7 +80,7 @@ std::string_view QualityName(const TZVCamera& camera) {
 bool PanasonicImageSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
   const std::string reply =
-      camera.ExecuteStr(CGI(camera, "Get", "Func=Bright&Kind=" + Kind(camera)));
+      camera.ExecuteAnswer(CGI(camera, "Get", "Func=Bright&Kind=" + Kind(camera))).value_or("");
   if (!URLC_HasValue(reply, "Data")) return false;
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(URLC_GetValueInt(reply, "Data", 0));
@@ -211,8 +211,13 @@ std::string_view PathOf(std::span<const std::string_view> paths, int index) {
 
 bool DLinkCameraParameters(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(CGI(camera, "isystem.cgi"));
-  if (reply.empty() || FindText(reply, "<html") != std::string::npos) return false;
+  const std::string reply = camera.ExecuteAnswer(CGI(camera, "isystem.cgi")).value_or("");
+  if (FindText(reply, "<html") != std::string::npos) return false;
+  // A body that names none of them is not this camera's answer.
+  if (std::ranges::none_of(std::array{"Model", "FirmwareVersion", "CameraName"},
+                           [&](const char* key) { return ReplyValue(reply, key).has_value(); })) {
+    return false;
+  }
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(ReplyText(reply, "Model"), ReplyText(reply, "FirmwareVersion"));
