@@ -5,6 +5,7 @@
 #include "tests/camera/FakeCamera.h"
 #include "tests/support/Network.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WebServer.h"
 
 namespace vidpack::test {
 namespace {
@@ -62,6 +63,54 @@ TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
 
   camera.SetCameraPort(static_cast<uint16_t>(FreePort()));  // nobody there
   EXPECT_FALSE(TZVFoscamAPI_Ver1::SwitchLed(camera, true));
+}
+
+// The second request of a command goes where the first went, unless it names its own port.
+TEST(CameraCommands, TheSecondRequestTakesTheFirstOnesPort) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.SetCameraPort(static_cast<uint16_t>(FreePort()));  // nobody there
+  const std::string first =
+      "http://127.0.0.1:" + std::to_string(fake.Port()) + "/decoder_control.cgi?command=1";
+  EXPECT_TRUE(
+      camera.MultiExecute2(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
+  EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"1", "2"}));
+}
+
+// A reply that is not UTF-8 is Windows-1252, where 0x80 to 0x9F are letters and signs.
+TEST(CameraCommands, RepliesThatAreNotUtf8AreWindows1252) {
+  TWebServer server;
+  server.Put("name.txt", "\x80 \x82\x9F caf\xE9 \x81");
+  TZVCamera camera;
+  camera.SetCameraHost("127.0.0.1");
+  EXPECT_EQ(camera.ExecuteStr(server.URL("/name.txt")), "\u20AC \u201A\u0178 caf\u00E9 \u0081");
+  server.Put("utf8.txt", "caf\xC3\xA9");
+  EXPECT_EQ(camera.ExecuteStr(server.URL("/utf8.txt")), "caf\u00E9");
+}
+
+// A frame rate sent to a camera is rounded as everywhere else in the library: halves to even.
+TEST(CameraCommands, FrameRatesRoundHalvesToEven) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  for (const auto& [rate, sent] : {std::pair{12.5, "12"}, std::pair{13.5, "14"}}) {
+    camera.SetFramePerSec(rate);
+    TZVIPCameraAPI::GetMJpegURL(&camera);  // sets the stream up first
+    const TStrings requests = fake.Requests();
+    std::string frameRate;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].find("cmd=setVideoStreamParam") != std::string::npos) {
+        frameRate = fake.Query(i)["frameRate"];
+      }
+    }
+    EXPECT_EQ(frameRate, sent) << rate;
+    camera.DoSetIPCameraTypes({zvctAxis});
+    EXPECT_NE(TZVIPCameraAPI::GetMJpegURL(&camera).find("&fps=" + std::string(sent)),
+              std::string::npos);
+    camera.DoSetIPCameraTypes({zvctFoscam});
+  }
 }
 
 // A camera may go down before it answers a reboot or a reset, so these count once they are sent;
@@ -166,7 +215,10 @@ TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
   TControlledCamera watched(fake);
   TZVCamera& camera = watched.Camera;
 
+  int controlNotices = 0;
+  camera.CtrlDoneControlEvent = [&](TObject*, int) { ++controlNotices; };
   camera.SetBrightness(50);
+  EXPECT_EQ(controlNotices, 0) << "a picture setting is no move";
   EXPECT_EQ(fake.Query(0)["param"], "1");
   EXPECT_EQ(fake.Query(0)["value"], "50");
   EXPECT_TRUE(fake.Requests().at(1).starts_with("get_camera_params.cgi"));
@@ -241,6 +293,71 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
     ASSERT_TRUE(another.Camera.RefreshUsers());
   }
   EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
+}
+
+// A refusal or a server error is no answer, whatever its body says: the model stays as it was,
+// and nothing written afterwards starts from an emptied group.
+TEST(CameraAnswers, ErrorPagesChangeNothing) {
+  struct TRow {
+    TZVCameraType Maker;
+    TZVProtocolVersion Version;
+    const char* Script;
+    const char* Good;  // what the camera says when it answers; null for the fake's own answer
+    int Status;
+    const char* Refusal;
+    TZVCamPropertyGroup Group;
+    std::string (*State)(TZVCamera&);
+  };
+  const auto network = [](TZVCamera& camera) {
+    return camera.Parameters().Network().IPAddr() + "/" + camera.Parameters().Network().Gateway();
+  };
+  const auto identity = [](TZVCamera& camera) {
+    return camera.Parameters().ID() + "/" + camera.Parameters().Version() + "/" +
+           camera.Parameters().Alias();
+  };
+  const auto brightness = [](TZVCamera& camera) { return std::to_string(camera.GetBrightness()); };
+  const TRow rows[] = {
+      {zvctFoscam, zvpvVer1, "get_params", nullptr, 403, "error=forbidden;", zvcpNetwork, network},
+      {zvctFoscam, zvpvVer1_2, "cmd:getIPInfo", nullptr, 500,
+       "<CGI_Result><result>0</result><isDHCP>1</isDHCP><ip></ip></CGI_Result>", zvcpNetwork,
+       network},
+      {zvctDLink, zvpvVer1, "isystem", "Model=DCS-900\nFirmwareVersion=1.2\nCameraName=hall\n", 401,
+       "Unauthorized", zvcpParameters, identity},
+      {zvctAxis, zvpvVer1, "axis-cgi/param",
+       "root.Properties.API.HTTP.Version=3\r\nroot.Brand.ProdFullName=AXIS 214\r\n", 403,
+       "root.Properties.API.HTTP.Version=3\r\nroot.Brand.ProdFullName=\r\n", zvcpParameters,
+       identity},
+      {zvctPanasonic, zvpvVer1, "Get", "Data:3\r\n", 403, "Data:9\r\n", zvcpImageSettings,
+       brightness},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Script);
+    TFakeCamera fake;
+    TControlledCamera watched(fake);
+    TZVCamera& camera = watched.Camera;
+    camera.DoSetIPCameraTypes({row.Maker});
+    camera.DoSetProtocolVersion(row.Version);
+    camera.DoSetAxisParamScriptName("param");
+    if (row.Good) fake.Set(row.Script, 0, 0, row.Good);
+    ASSERT_TRUE(TZVIPCameraAPI::GetFromCamera(&camera, row.Group));
+    const std::string read = row.State(camera);
+    fake.Set(row.Script, row.Status, 0, row.Refusal);
+    EXPECT_FALSE(TZVIPCameraAPI::GetFromCamera(&camera, row.Group));
+    EXPECT_EQ(row.State(camera), read);
+  }
+
+  // The first generation's accounts: a refused read keeps them, so a new one takes a free slot.
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  ASSERT_TRUE(camera.RefreshUsers());
+  fake.Set("get_params", 403, 0, "error=forbidden;");
+  EXPECT_FALSE(camera.RefreshUsers());
+  const size_t before = fake.Requests().size();
+  camera.AddUser("eve", "e", uaVisitor);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["user1"], "admin");
+  EXPECT_EQ(query["user2"], "eve");
 }
 
 TEST(CameraUsers, HooksSeeTheAccountAsItWas) {

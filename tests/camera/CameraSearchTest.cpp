@@ -35,6 +35,15 @@ TEST(CameraSearch, FindsEachFoscamGenerationAndPreparesIt) {
   EXPECT_EQ(first.Camera.Parameters().FtpService().Password(), "a;b");
   EXPECT_EQ(first.Camera.Users().UserNames(), TStrings{"admin"});
   EXPECT_EQ(first.Camera.Parameters().WirelessLan().NetworkNames(), TStrings{"home"});
+  // One get_params for every group it holds, between the picture and pan and tilt.
+  TStrings scripts;
+  for (const std::string& request : fake.Requests()) {
+    scripts.push_back(request.substr(0, request.find(".cgi")));
+  }
+  ASSERT_GE(scripts.size(), 3u);
+  EXPECT_EQ(TStrings(scripts.end() - 3, scripts.end()),
+            (TStrings{"get_camera_params", "get_params", "get_misc"}));
+  EXPECT_EQ(std::ranges::count(scripts, "get_params"), 2) << "one for the probe, one to read";
 
   // Without the first generation's status page, the start page tells the second.
   fake.Set("get_status", 404);
