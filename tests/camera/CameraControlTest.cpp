@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <vidpack/camera/control/MZVAxisAPI.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
+#include <vidpack/camera/control/MZVFoscamAPI2.h>
+#include <vidpack/camera/control/MZVPanasonicDLinkAPI.h>
 
 #include "tests/camera/FakeCamera.h"
 #include "tests/support/Network.h"
@@ -423,6 +426,58 @@ TEST(CameraControl, TheFacadeChoosesTheMakerAndCutsByAccess) {
   EXPECT_EQ(TZVIPCameraAPI::GetAvailableMethods(&camera, zvcpNone),
             (TZVCamMethods{zvcm_VideoStream, zvcm_SnapShot}));
   EXPECT_FALSE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdUpLeft));
+}
+
+// The makers' classes are the facade's makers, for those who build requests themselves.
+TEST(CameraControl, TheMakersClassesAreTheFacadesMakers) {
+  TZVCamera camera;
+  camera.SetCameraHost("cam");
+  camera.SetCameraPort(8080);
+  camera.SetUserName("admin");
+  camera.SetUserPassword("p w");
+  camera.DoSetUserAccess(uaAdmin);
+  camera.DoSetDLinkModelIndex(4);
+  struct TRow {
+    TZVCameraType Maker;
+    std::string (*MJpeg)(TZVCamera&);
+    std::string (*H264)(TZVCamera&);
+    TZVCamProperties (*Properties)(TZVCamPropertyGroup);
+  };
+  const TRow rows[] = {
+      {zvctPanasonic, TZVPanasonicAPI::GetMJpegURL, TZVPanasonicAPI::GetH264URL,
+       TZVPanasonicAPI::GetAvailableProperties},
+      {zvctDLink, TZVDLinkAPI::GetMJpegURL, TZVDLinkAPI::GetH264URL,
+       TZVDLinkAPI::GetAvailableProperties},
+      {zvctAxis, TZVAxisAPI::GetMJpegURL, TZVAxisAPI::GetH264URL,
+       TZVAxisAPI::GetAvailableProperties},
+  };
+  for (const TRow& row : rows) {
+    camera.DoSetIPCameraTypes({row.Maker});
+    EXPECT_EQ(row.MJpeg(camera), TZVIPCameraAPI::GetMJpegURL(&camera)) << row.Maker;
+    EXPECT_EQ(row.H264(camera), TZVIPCameraAPI::GetH264URL(&camera)) << row.Maker;
+    for (const TZVCamPropertyGroup group : {zvcpImageSettings, zvcpParameters}) {
+      EXPECT_EQ(row.Properties(group), TZVIPCameraAPI::GetAvailableProperties(&camera, group));
+    }
+  }
+  EXPECT_EQ(TZVAxisAPI::DoGetCGI("cam", 8080, "com/ptz", "admin", "p w", "move=up"),
+            "http://admin:p%20w@cam:8080/axis-cgi/com/ptz.cgi?move=up");
+  std::string move;
+  std::string second;
+  TZVIPCameraAPI::GetMoveURLs(&camera, zvdUp, move, second);
+  EXPECT_EQ(TZVAxisAPI::GetMoveURL(camera, zvdUp), move);
+  EXPECT_EQ(TZVDLinkAPI::GetModelIndex(TZVDLinkAPI::GetModelName("<product>DCS-900</product>")), 4);
+  EXPECT_EQ(TZVDLinkAPI::GetSnapshopCommand(camera),
+            TZVDLinkAPI::DoGetSnapshopCommand("cam", 8080, "admin", "p w", 4));
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetCGI(camera, "getDevInfo", "&a=1"),
+            "http://cam:8080/cgi-bin/CGIProxy.fcgi?cmd=getDevInfo&a=1&usr=admin&pwd=p%20w");
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::SetAlarmServiceURL_Snap(camera),
+            TZVFoscamAPI_Ver1_2::SetAlarmServiceURL(camera, 2));
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::SetNetworkURL(camera, 1), "") << "one URL only";
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetChannelName(camera), "Sub");
+  camera.DoSetIPCameraTypes({zvctFoscam});
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetStopURL(camera, zvdLeft),
+            TZVIPCameraAPI::GetStopURL(&camera, zvdLeft));
 }
 
 TEST(CameraControl, RepliesAreReadByWholeKeys) {

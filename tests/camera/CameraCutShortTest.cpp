@@ -87,6 +87,12 @@ TEST(CameraCutShort, SearchThenAbortOrDestroyRepeatedly) {
   }
 }
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr int64_t kMostGrowth = int64_t{320} << 20;  // it keeps freed blocks a while
+#else
+constexpr int64_t kMostGrowth = int64_t{48} << 20;
+#endif
+
 // A backup that never ends is cut off at 16 MiB, costs no more memory than a block, and leaves
 // no half file behind.
 TEST(CameraCutShort, AnEndlessBackupFailsAndIsNotKept) {
@@ -106,7 +112,7 @@ TEST(CameraCutShort, AnEndlessBackupFailsAndIsNotKept) {
     EXPECT_FALSE(camera.Parameters().Backup(file));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_FALSE(camera.CallIPCameraMethod(zvcm_dmBackup));
-    EXPECT_LT(PeakResidentBytes() - before, int64_t{48} << 20);
+    EXPECT_LT(PeakResidentBytes() - before, kMostGrowth);
   }
 }
 

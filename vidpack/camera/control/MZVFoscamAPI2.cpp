@@ -2,6 +2,7 @@
 // under CGI_Result whose "result" element is 0 when the camera did what it was asked.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI2.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 #include <chrono>
@@ -64,14 +65,8 @@ int PrivilegeOf(TZVUserAccess access) {
 // encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
                           const std::string& extraParams) {
-  if (command.empty()) return {};
-  std::string login;
-  if (!camera.UserName().empty()) {
-    login =
-        "&usr=" + PercentEncode(camera.UserName()) + "&pwd=" + PercentEncode(camera.UserPassword());
-  }
-  return "http://" + GetHTTPHost(camera.CameraHost(), camera.CameraPort()) +
-         "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams + login;
+  return TZVFoscamAPI_Ver1_2::DoGetCGI(camera.CameraHost(), camera.CameraPort(), command,
+                                       camera.UserName(), camera.UserPassword(), extraParams);
 }
 
 // A CGI_Result whose result code, when it has one, is 0.
@@ -261,7 +256,7 @@ std::string GetMJpegURL(TZVCamera& camera) {
   camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true).value_or("");
   const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
   if (camera.ExecuteAnswer(url, true, 100).value_or("").starts_with(kResultRoot)) {
-    return FoscamVer2CGI(camera, "snapPicture2", "");
+    return TZVFoscamAPI_Ver1_2::GetMJpegURL2(camera);
   }
   return url;
 }
@@ -1011,6 +1006,170 @@ const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
 bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted) {
   aborted = false;
   return ReadStream(camera, true);
+}
+
+// --- The class, over the same functions
+
+using API2 = TZVFoscamAPI_Ver1_2;
+
+std::string API2::DoGetCGI(const std::string& host, uint16_t port, std::string_view command,
+                           const std::string& userName, const std::string& password,
+                           const std::string& extraParams) {
+  if (command.empty()) return {};
+  return "http://" + GetHTTPHost(host, port) +
+         "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams +
+         GetUserAndPasswordCGI(userName, password);
+}
+
+std::string API2::GetCGI(const TZVCamera& camera, std::string_view command,
+                         const std::string& extraParams) {
+  return FoscamVer2CGI(camera, command, extraParams);
+}
+
+std::string API2::GetUserAndPasswordCGI(const std::string& userName, const std::string& password) {
+  if (userName.empty()) return {};
+  return "&usr=" + PercentEncode(userName) + "&pwd=" + PercentEncode(password);
+}
+
+bool API2::CallMethodStr(TZVCamera& camera, std::string_view command,
+                         const std::string& extraParams) {
+  return Send(camera, command, extraParams);
+}
+
+std::string API2::GetChannelName(const TZVCamera& camera) { return ChannelName(camera); }
+
+std::string API2::GetStreamType(TZVCamera& camera, bool& aborting) {
+  aborting = false;
+  return StreamType(camera, ChannelName(camera));
+}
+
+bool API2::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetImageSettings(camera, aborted);
+}
+bool API2::GetUsers(TZVCamera& camera, bool& aborted) { return vidpack::GetUsers(camera, aborted); }
+bool API2::GetNetwork(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetNetwork(camera, aborted);
+}
+bool API2::GetDateTime(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetDateTime(camera, aborted);
+}
+bool API2::GetWirelessLan(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetWirelessLan(camera, aborted);
+}
+bool API2::GetMailService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetMailService(camera, aborted);
+}
+bool API2::GetFtpService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetFtpService(camera, aborted);
+}
+bool API2::GetAlarmService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetAlarmService(camera, aborted);
+}
+bool API2::GetPTZSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetPTZSettings(camera, aborted);
+}
+bool API2::GetLedSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetLedSettings(camera, aborted);
+}
+bool API2::GetDecoder(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetDecoder(camera, aborted);
+}
+bool API2::GetDecoderAndVideoResolution(TZVCamera& camera, bool& aborted) {
+  return FoscamVer2DecoderAndResolution(camera, aborted);
+}
+bool API2::GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetCameraParameters(camera, aborted);
+}
+
+std::string API2::SetNetworkURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetNetworkURL(camera, urlIndex);
+}
+std::string API2::SetDateTimeURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetDateTimeURL(camera, urlIndex);
+}
+std::string API2::SetWirelessLanURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetWirelessLanURL(camera, urlIndex);
+}
+std::string API2::SetMailServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetMailServiceURL(camera, urlIndex);
+}
+std::string API2::SetFtpServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetFtpServiceURL(camera, urlIndex);
+}
+std::string API2::SetAlarmServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetAlarmServiceURL(camera, urlIndex);
+}
+std::string API2::SetAlarmServiceURL_MotionDetect(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 0);
+}
+std::string API2::SetAlarmServiceURL_Record(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 1);
+}
+std::string API2::SetAlarmServiceURL_Snap(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 2);
+}
+std::string API2::SetPTZSettingsURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetPTZSettingsURL(camera, urlIndex);
+}
+std::string API2::SetLedSettingsURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetLedSettingsURL(camera, urlIndex);
+}
+std::string API2::SetDecoderURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetDecoderURL(camera, urlIndex);
+}
+
+bool API2::AddUser(TZVCamera& camera, int index) { return ChangeUsers(camera, zvcioAdd, index); }
+bool API2::DeleteUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioDelete, index);
+}
+bool API2::ModifyUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioModify, index);
+}
+
+bool API2::ResetImageSettings(TZVCamera& camera) { return Send(camera, "resetImageSetting"); }
+bool API2::SetFlip(TZVCamera& camera, const std::string& flip) {
+  return vidpack::SetFlip(camera, flip);
+}
+bool API2::DoSetFlip(TZVCamera& camera, bool horizontally, bool vertically) {
+  return vidpack::SetFlip(camera, std::to_string((horizontally ? 2 : 0) + (vertically ? 1 : 0)));
+}
+
+std::string API2::GetMJpegURL2(const TZVCamera& camera) {
+  return FoscamVer2CGI(camera, "snapPicture2", "");
+}
+std::string API2::GetMoveURL(const TZVCamera& camera, TZVCamMovementEx direction) {
+  return direction <= zvdDownRight ? FoscamVer2CGI(camera, kMoveCommands.at(direction), "")
+                                   : std::string();
+}
+std::string API2::GetStopURL(const TZVCamera& camera, TZVCamMovementEx /*direction*/) {
+  return FoscamVer2CGI(camera, "ptzStopRun", "");
+}
+
+bool API2::UpgradeFirmware(TZVCamera& camera, const std::string& fileName) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmUpgradeDeviceFirmware, fileName, result);
+}
+bool API2::BackupConfig(TZVCamera& camera, const std::string& fileName, std::string& result) {
+  return CallMethod(camera, zvcm_dmBackup, fileName, result);
+}
+bool API2::RestoreFactorySettings(TZVCamera& camera) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmRestoreFactorySettings, "", result);
+}
+bool API2::Reboot(TZVCamera& camera) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmRebootDevice, "", result);
+}
+bool API2::Log(TZVCamera& camera, std::string& result) {
+  return CallMethod(camera, zvcm_dmLog, "", result);
+}
+bool API2::SwitchLed(TZVCamera& camera, bool isOn) {
+  std::string result;
+  return CallMethod(camera, isOn ? zvcm_LedOn : zvcm_LedOff, "", result);
+}
+bool API2::WirelessLanScan(TZVCamera& camera) { return Send(camera, "refreshWifiList"); }
+bool API2::GetWirelessLanScanResults(TZVCamera& camera) {
+  return vidpack::GetWirelessLanScanResults(camera);
 }
 
 }  // namespace vidpack

@@ -3,6 +3,7 @@
 // each model group. The login travels as the URL's user-info.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVPanasonicDLinkAPI.h>
 
 namespace vidpack {
 
@@ -283,6 +284,55 @@ std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  int modelIndex) {
   const std::string_view path = PathOf(kSnapshotPaths, modelIndex);
   return path.empty() ? std::string() : UserInfoCGI(host, port, path, userName, password, "");
+}
+
+// --- The classes, over the makers' tables
+
+std::string TZVPanasonicAPI::DoGetCGI(const std::string& host, uint16_t port,
+                                      std::string_view script, const std::string& userName,
+                                      const std::string& password, const std::string& params) {
+  return UserInfoCGI(host, port, script, userName, password, params);
+}
+std::string TZVPanasonicAPI::GetCGI(const TZVCamera& camera, std::string_view script,
+                                    const std::string& params) {
+  return CGI(camera, script, params);
+}
+bool TZVPanasonicAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return PanasonicImageSettings(camera, aborted);
+}
+bool TZVPanasonicAPI::Reboot(TZVCamera& camera) {
+  std::string result;
+  return PanasonicCallMethod(camera, zvcm_dmRebootDevice, "", result);
+}
+void TZVPanasonicAPI::GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                                  std::string& url2) {
+  url1.clear();
+  url2.clear();
+  kPanasonic.GetMoveURLs(camera, direction, url1, url2);
+}
+
+std::string TZVDLinkAPI::DoGetCGI(const std::string& host, uint16_t port, std::string_view script,
+                                  const std::string& userName, const std::string& password,
+                                  const std::string& params) {
+  return UserInfoCGI(host, port, script, userName, password, params);
+}
+std::string TZVDLinkAPI::GetCGI(const TZVCamera& camera, std::string_view script,
+                                const std::string& params) {
+  return CGI(camera, script, params);
+}
+std::string TZVDLinkAPI::GetModelName(std::string_view reply) { return DLinkModelName(reply); }
+int TZVDLinkAPI::GetModelIndex(std::string_view modelName) { return DLinkModelIndex(modelName); }
+std::string TZVDLinkAPI::GetSnapshopCommand(const TZVCamera& camera) {
+  return DLinkSnapshotCommand(camera.CameraHost(), camera.CameraPort(), camera.UserName(),
+                              camera.UserPassword(), camera.DLinkModelIndex());
+}
+std::string TZVDLinkAPI::DoGetSnapshopCommand(const std::string& host, uint16_t port,
+                                              const std::string& userName,
+                                              const std::string& password, int dlinkModelIndex) {
+  return DLinkSnapshotCommand(host, port, userName, password, dlinkModelIndex);
+}
+bool TZVDLinkAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  return DLinkCameraParameters(camera, aborted);
 }
 
 }  // namespace vidpack
