@@ -303,7 +303,8 @@ class TZVCamera : public TZVVideoSource,
 
   // Any thread. One GET, and the reply's body: empty when none came, an error page when the
   // camera sent one. Stops at `sizeLimit` bytes (the block that crossed it stays), at a "404 not
-  // found", at 16 MiB, and when the camera is aborted or `interrupt` is set.
+  // found", at 16 MiB, and at once when `interrupt` is set or, without one, when the camera is
+  // aborted or destroyed. Every request below ends in the same way.
   static constexpr uint64_t kNoSizeLimit = UINT64_MAX;
   std::string ExecuteStr(const std::string& url, bool ignoreCommandLock = false,
                          uint64_t sizeLimit = kNoSizeLimit,
