@@ -87,8 +87,8 @@ TEST(CameraCutShort, SearchThenAbortOrDestroyRepeatedly) {
   }
 }
 
-#ifdef __SANITIZE_ADDRESS__
-constexpr int64_t kMostGrowth = int64_t{320} << 20;  // it keeps freed blocks a while
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int64_t kMostGrowth = int64_t{320} << 20;  // the sanitizers keep freed blocks a while
 #else
 constexpr int64_t kMostGrowth = int64_t{48} << 20;
 #endif
