@@ -306,9 +306,9 @@ bool TZVFoscamAPI_Ver1::SendOnce(TZVCamera& camera, std::string_view script) {
 bool TZVFoscamAPI_Ver1::BackupConfig(TZVCamera& camera, const std::string& fileName,
                                      std::string& result) {
   result.clear();
-  TBytes backup;
+  // The file takes the bytes as they come; none are kept here.
   return camera.GetFileHTTP(GetCGI(camera, "backup_params", "", false), camera.UserName(),
-                            camera.UserPassword(), &backup, fileName, !fileName.empty());
+                            camera.UserPassword(), nullptr, fileName, !fileName.empty());
 }
 
 bool TZVFoscamAPI_Ver1::Log(TZVCamera& camera, std::string& result) {

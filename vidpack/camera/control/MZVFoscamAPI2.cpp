@@ -193,11 +193,9 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
       return GetWirelessLanScanResults(camera);
     case zvcm_dmUpgradeDeviceFirmware:
       return Send(camera, "fwUpgrade", "&file=" + PercentEncode(param1));
-    case zvcm_dmBackup: {
-      TBytes backup;
+    case zvcm_dmBackup:  // the file takes the bytes as they come; none are kept here
       return camera.GetFileHTTP(FoscamVer2CGI(camera, "exportConfig", ""), camera.UserName(),
-                                camera.UserPassword(), &backup, param1, !param1.empty());
-    }
+                                camera.UserPassword(), nullptr, param1, !param1.empty());
     case zvcm_dmRestoreFactorySettings:
       return camera.SendURL(FoscamVer2CGI(camera, "restoreToFactorySetting", ""));
     case zvcm_dmRebootDevice:
