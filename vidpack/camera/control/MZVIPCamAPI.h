@@ -69,8 +69,8 @@ class TZVIPCameraAPI {
 };
 
 // What every maker's class offers, over that maker's own table; an operation that the maker does
-// not have gives an empty result. Unlike the facade, it looks neither at the camera's maker nor at
-// the command lock.
+// not have gives an empty result. Unlike the facade, it does not choose by the camera's maker,
+// and it builds addresses while the commands are locked too (their requests are not sent then).
 template <TZVIPCamAPIType Kind>
 class TZVMakerAPI {
  public:
