@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <vidpack/camera/control/MZVAxisAPI.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
+#include <vidpack/camera/control/MZVFoscamAPI2.h>
+#include <vidpack/camera/control/MZVPanasonicDLinkAPI.h>
 
 #include "tests/camera/FakeCamera.h"
 #include "tests/support/Network.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WebServer.h"
 
 namespace vidpack::test {
 namespace {
@@ -62,6 +66,54 @@ TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
 
   camera.SetCameraPort(static_cast<uint16_t>(FreePort()));  // nobody there
   EXPECT_FALSE(TZVFoscamAPI_Ver1::SwitchLed(camera, true));
+}
+
+// The second request of a command goes where the first went, unless it names its own port.
+TEST(CameraCommands, TheSecondRequestTakesTheFirstOnesPort) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.SetCameraPort(static_cast<uint16_t>(FreePort()));  // nobody there
+  const std::string first =
+      "http://127.0.0.1:" + std::to_string(fake.Port()) + "/decoder_control.cgi?command=1";
+  EXPECT_TRUE(
+      camera.MultiExecute2(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
+  EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"1", "2"}));
+}
+
+// A reply that is not UTF-8 is Windows-1252, where 0x80 to 0x9F are letters and signs.
+TEST(CameraCommands, RepliesThatAreNotUtf8AreWindows1252) {
+  TWebServer server;
+  server.Put("name.txt", "\x80 \x82\x9F caf\xE9 \x81");
+  TZVCamera camera;
+  camera.SetCameraHost("127.0.0.1");
+  EXPECT_EQ(camera.ExecuteStr(server.URL("/name.txt")), "\u20AC \u201A\u0178 caf\u00E9 \u0081");
+  server.Put("utf8.txt", "caf\xC3\xA9");
+  EXPECT_EQ(camera.ExecuteStr(server.URL("/utf8.txt")), "caf\u00E9");
+}
+
+// A frame rate sent to a camera is rounded as everywhere else in the library: halves to even.
+TEST(CameraCommands, FrameRatesRoundHalvesToEven) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  for (const auto& [rate, sent] : {std::pair{12.5, "12"}, std::pair{13.5, "14"}}) {
+    camera.SetFramePerSec(rate);
+    TZVIPCameraAPI::GetMJpegURL(&camera);  // sets the stream up first
+    const TStrings requests = fake.Requests();
+    std::string frameRate;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (requests[i].find("cmd=setVideoStreamParam") != std::string::npos) {
+        frameRate = fake.Query(i)["frameRate"];
+      }
+    }
+    EXPECT_EQ(frameRate, sent) << rate;
+    camera.DoSetIPCameraTypes({zvctAxis});
+    EXPECT_NE(TZVIPCameraAPI::GetMJpegURL(&camera).find("&fps=" + std::string(sent)),
+              std::string::npos);
+    camera.DoSetIPCameraTypes({zvctFoscam});
+  }
 }
 
 // A camera may go down before it answers a reboot or a reset, so these count once they are sent;
@@ -166,7 +218,10 @@ TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
   TControlledCamera watched(fake);
   TZVCamera& camera = watched.Camera;
 
+  int controlNotices = 0;
+  camera.CtrlDoneControlEvent = [&](TObject*, int) { ++controlNotices; };
   camera.SetBrightness(50);
+  EXPECT_EQ(controlNotices, 0) << "a picture setting is no move";
   EXPECT_EQ(fake.Query(0)["param"], "1");
   EXPECT_EQ(fake.Query(0)["value"], "50");
   EXPECT_TRUE(fake.Requests().at(1).starts_with("get_camera_params.cgi"));
@@ -243,6 +298,71 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
 }
 
+// A refusal or a server error is no answer, whatever its body says: the model stays as it was,
+// and nothing written afterwards starts from an emptied group.
+TEST(CameraAnswers, ErrorPagesChangeNothing) {
+  struct TRow {
+    TZVCameraType Maker;
+    TZVProtocolVersion Version;
+    const char* Script;
+    const char* Good;  // what the camera says when it answers; null for the fake's own answer
+    int Status;
+    const char* Refusal;
+    TZVCamPropertyGroup Group;
+    std::string (*State)(TZVCamera&);
+  };
+  const auto network = [](TZVCamera& camera) {
+    return camera.Parameters().Network().IPAddr() + "/" + camera.Parameters().Network().Gateway();
+  };
+  const auto identity = [](TZVCamera& camera) {
+    return camera.Parameters().ID() + "/" + camera.Parameters().Version() + "/" +
+           camera.Parameters().Alias();
+  };
+  const auto brightness = [](TZVCamera& camera) { return std::to_string(camera.GetBrightness()); };
+  const TRow rows[] = {
+      {zvctFoscam, zvpvVer1, "get_params", nullptr, 403, "error=forbidden;", zvcpNetwork, network},
+      {zvctFoscam, zvpvVer1_2, "cmd:getIPInfo", nullptr, 500,
+       "<CGI_Result><result>0</result><isDHCP>1</isDHCP><ip></ip></CGI_Result>", zvcpNetwork,
+       network},
+      {zvctDLink, zvpvVer1, "isystem", "Model=DCS-900\nFirmwareVersion=1.2\nCameraName=hall\n", 401,
+       "Unauthorized", zvcpParameters, identity},
+      {zvctAxis, zvpvVer1, "axis-cgi/param",
+       "root.Properties.API.HTTP.Version=3\r\nroot.Brand.ProdFullName=AXIS 214\r\n", 403,
+       "root.Properties.API.HTTP.Version=3\r\nroot.Brand.ProdFullName=\r\n", zvcpParameters,
+       identity},
+      {zvctPanasonic, zvpvVer1, "Get", "Data:3\r\n", 403, "Data:9\r\n", zvcpImageSettings,
+       brightness},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Script);
+    TFakeCamera fake;
+    TControlledCamera watched(fake);
+    TZVCamera& camera = watched.Camera;
+    camera.DoSetIPCameraTypes({row.Maker});
+    camera.DoSetProtocolVersion(row.Version);
+    camera.DoSetAxisParamScriptName("param");
+    if (row.Good) fake.Set(row.Script, 0, 0, row.Good);
+    ASSERT_TRUE(TZVIPCameraAPI::GetFromCamera(&camera, row.Group));
+    const std::string read = row.State(camera);
+    fake.Set(row.Script, row.Status, 0, row.Refusal);
+    EXPECT_FALSE(TZVIPCameraAPI::GetFromCamera(&camera, row.Group));
+    EXPECT_EQ(row.State(camera), read);
+  }
+
+  // The first generation's accounts: a refused read keeps them, so a new one takes a free slot.
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  ASSERT_TRUE(camera.RefreshUsers());
+  fake.Set("get_params", 403, 0, "error=forbidden;");
+  EXPECT_FALSE(camera.RefreshUsers());
+  const size_t before = fake.Requests().size();
+  camera.AddUser("eve", "e", uaVisitor);
+  auto query = fake.Query(before);
+  EXPECT_EQ(query["user1"], "admin");
+  EXPECT_EQ(query["user2"], "eve");
+}
+
 TEST(CameraUsers, HooksSeeTheAccountAsItWas) {
   TZVCamUserCollection users;
   std::vector<std::string> seen;
@@ -306,6 +426,58 @@ TEST(CameraControl, TheFacadeChoosesTheMakerAndCutsByAccess) {
   EXPECT_EQ(TZVIPCameraAPI::GetAvailableMethods(&camera, zvcpNone),
             (TZVCamMethods{zvcm_VideoStream, zvcm_SnapShot}));
   EXPECT_FALSE(TZVIPCameraAPI::NeedsMoveTimer(&camera, zvdUpLeft));
+}
+
+// The makers' classes are the facade's makers, for those who build requests themselves.
+TEST(CameraControl, TheMakersClassesAreTheFacadesMakers) {
+  TZVCamera camera;
+  camera.SetCameraHost("cam");
+  camera.SetCameraPort(8080);
+  camera.SetUserName("admin");
+  camera.SetUserPassword("p w");
+  camera.DoSetUserAccess(uaAdmin);
+  camera.DoSetDLinkModelIndex(4);
+  struct TRow {
+    TZVCameraType Maker;
+    std::string (*MJpeg)(TZVCamera&);
+    std::string (*H264)(TZVCamera&);
+    TZVCamProperties (*Properties)(TZVCamPropertyGroup);
+  };
+  const TRow rows[] = {
+      {zvctPanasonic, TZVPanasonicAPI::GetMJpegURL, TZVPanasonicAPI::GetH264URL,
+       TZVPanasonicAPI::GetAvailableProperties},
+      {zvctDLink, TZVDLinkAPI::GetMJpegURL, TZVDLinkAPI::GetH264URL,
+       TZVDLinkAPI::GetAvailableProperties},
+      {zvctAxis, TZVAxisAPI::GetMJpegURL, TZVAxisAPI::GetH264URL,
+       TZVAxisAPI::GetAvailableProperties},
+  };
+  for (const TRow& row : rows) {
+    camera.DoSetIPCameraTypes({row.Maker});
+    EXPECT_EQ(row.MJpeg(camera), TZVIPCameraAPI::GetMJpegURL(&camera)) << row.Maker;
+    EXPECT_EQ(row.H264(camera), TZVIPCameraAPI::GetH264URL(&camera)) << row.Maker;
+    for (const TZVCamPropertyGroup group : {zvcpImageSettings, zvcpParameters}) {
+      EXPECT_EQ(row.Properties(group), TZVIPCameraAPI::GetAvailableProperties(&camera, group));
+    }
+  }
+  EXPECT_EQ(TZVAxisAPI::DoGetCGI("cam", 8080, "com/ptz", "admin", "p w", "move=up"),
+            "http://admin:p%20w@cam:8080/axis-cgi/com/ptz.cgi?move=up");
+  std::string move;
+  std::string second;
+  TZVIPCameraAPI::GetMoveURLs(&camera, zvdUp, move, second);
+  EXPECT_EQ(TZVAxisAPI::GetMoveURL(camera, zvdUp), move);
+  EXPECT_EQ(TZVDLinkAPI::GetModelIndex(TZVDLinkAPI::GetModelName("<product>DCS-900</product>")), 4);
+  EXPECT_EQ(TZVDLinkAPI::GetSnapshopCommand(camera),
+            TZVDLinkAPI::DoGetSnapshopCommand("cam", 8080, "admin", "p w", 4));
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetCGI(camera, "getDevInfo", "&a=1"),
+            "http://cam:8080/cgi-bin/CGIProxy.fcgi?cmd=getDevInfo&a=1&usr=admin&pwd=p%20w");
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::SetAlarmServiceURL_Snap(camera),
+            TZVFoscamAPI_Ver1_2::SetAlarmServiceURL(camera, 2));
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::SetNetworkURL(camera, 1), "") << "one URL only";
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetChannelName(camera), "Sub");
+  camera.DoSetIPCameraTypes({zvctFoscam});
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetStopURL(camera, zvdLeft),
+            TZVIPCameraAPI::GetStopURL(&camera, zvdLeft));
 }
 
 TEST(CameraControl, RepliesAreReadByWholeKeys) {

@@ -2,6 +2,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 
+#include <ctime>
 #include <limits>
 #include <map>
 
@@ -365,6 +366,86 @@ TEST(CameraParameters, SecondGenerationKeysKeepTheirLengthAndSlot) {
   EXPECT_EQ(query["key2"], "abcde");
   EXPECT_EQ(query["key2Len"], "128");
   EXPECT_EQ(query["key3Len"], "64");
+}
+
+// The counts that the cameras send are read, and a hostile count costs no more than a camera has.
+TEST(CameraParameters, CountsAreReadAndBounded) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  fake.Set("get_wifi_scan_result", 0, 0,
+           "var ap_number=2;\nvar ap_ssid[0]='home';\nvar ap_ssid[1]='cafe';\n"
+           "var ap_ssid[2]='stale';\n");
+  ASSERT_TRUE(wireless.GetScanResults());
+  EXPECT_EQ(wireless.NetworkNames(), (TStrings{"home", "cafe"}));
+
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  fake.Set("cmd:getWifiList", 0, 0,
+           "<CGI_Result><result>0</result><curCnt>1</curCnt><ap1>home+00:11+80+3</ap1>"
+           "<ap2>stale+00:22+40+4</ap2></CGI_Result>");
+  ASSERT_TRUE(wireless.GetScanResults());
+  EXPECT_EQ(wireless.NetworkNames(), TStrings{"home"});
+
+  const auto userList = [](int count, int names) {
+    std::string list =
+        "<CGI_Result><result>0</result><usrCnt>" + std::to_string(count) + "</usrCnt>";
+    for (int i = 1; i <= names; ++i) {
+      list += "<usr" + std::to_string(i) + ">u" + std::to_string(i) + "+0</usr" +
+              std::to_string(i) + ">";
+    }
+    return list + "</CGI_Result>";
+  };
+  const auto passwordRequests = [&] {
+    const TStrings requests = fake.Requests();
+    return std::ranges::count_if(requests, [](const std::string& r) {
+      return r.find("cmd=getPassword") != std::string::npos;
+    });
+  };
+  fake.Set("cmd:getUserList", 0, 0, userList(8, 3));
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.MaxUsers(), 8) << "the slots, not the names";
+  EXPECT_EQ(camera.Users().Count(), 3);
+  const auto before = passwordRequests();
+  fake.Set("cmd:getUserList", 0, 0, userList(500, 500));
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.MaxUsers(), 32);
+  EXPECT_EQ(camera.Users().Count(), 32);
+  EXPECT_EQ(passwordRequests() - before, 31) << "none for the first account";
+}
+
+// This generation keeps wall time: with the computer's clock it is sent this computer's.
+TEST(CameraParameters, SecondGenerationIsSentLocalWallTime) {
+  const char* const zone = std::getenv("TZ");
+  const std::string oldZone = zone ? zone : "";
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
+  const size_t before = fake.Requests().size();
+  clock.SetSyncWithPC(true);
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  bool found = false;
+  for (size_t i = before; i < fake.Requests().size(); ++i) {
+    auto query = fake.Query(i);
+    if (query["cmd"] != "setSystemTime") continue;
+    found = true;
+    // Read within the same minute, or at its turn.
+    const int hour = std::stoi(query["hour"]);
+    EXPECT_TRUE(hour == local.tm_hour || (hour + 1) % 24 == local.tm_hour) << hour;
+  }
+  EXPECT_TRUE(found);
+  if (zone) {
+    setenv("TZ", oldZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include "tests/camera/FakeCamera.h"
 #include "tests/support/MjpegCamera.h"
@@ -34,6 +35,15 @@ TEST(CameraSearch, FindsEachFoscamGenerationAndPreparesIt) {
   EXPECT_EQ(first.Camera.Parameters().FtpService().Password(), "a;b");
   EXPECT_EQ(first.Camera.Users().UserNames(), TStrings{"admin"});
   EXPECT_EQ(first.Camera.Parameters().WirelessLan().NetworkNames(), TStrings{"home"});
+  // One get_params for every group it holds, between the picture and pan and tilt.
+  TStrings scripts;
+  for (const std::string& request : fake.Requests()) {
+    scripts.push_back(request.substr(0, request.find(".cgi")));
+  }
+  ASSERT_GE(scripts.size(), 3u);
+  EXPECT_EQ(TStrings(scripts.end() - 3, scripts.end()),
+            (TStrings{"get_camera_params", "get_params", "get_misc"}));
+  EXPECT_EQ(std::ranges::count(scripts, "get_params"), 2) << "one for the probe, one to read";
 
   // Without the first generation's status page, the start page tells the second.
   fake.Set("get_status", 404);
@@ -194,6 +204,94 @@ TEST(CameraSearch, NobodyThereAndASecondSearchEndPromptly) {
     TSearchingCamera destroyed("127.0.0.1", fake.Port(), zvsmNoWait);
     destroyed.Camera.SearchCamera();
   }  // the destructor ends it
+}
+
+// The fake as a camera of each maker; a Foscam of the first generation is what it is already.
+void Disguise(const TFakeCamera& fake, TZVCameraType maker) {
+  if (maker == zvctFoscam) return;
+  fake.Set("get_status", 404);
+  if (maker == zvctPanasonic) {
+    fake.Set("nphPanTiltControl", 0, 0,
+             "<html><title>nphPanTiltControl</title><a href=\"Resolution=640x480\"></html>");
+  } else if (maker == zvctDLink) {
+    fake.Set("eng/admin/st_device", 0, 0, "<product>DCS-900</product><cameraname>x</cameraname>");
+    fake.Set("video.jpg", 0, 0, "\xFF\xD8 picture");
+  } else {
+    fake.Set("axis-cgi/view/param", 0, 0, "root.Properties.API.HTTP.Version=3\r\n");
+  }
+}
+
+// Each maker is asked in turn, and the first that answers decides; the camera keeps its address.
+TEST(CameraSearch, SearchCameraToIPFindsEachMaker) {
+  for (const TZVCameraType maker : {zvctFoscam, zvctPanasonic, zvctDLink, zvctAxis}) {
+    SCOPED_TRACE(maker);
+    TFakeCamera fake;
+    Disguise(fake, maker);
+    TSearchingCamera watched("127.0.0.1", fake.Port());
+    std::vector<int> started;
+    watched.Camera.OnCommandStart = [&](TObject*, int status) { started.push_back(status); };
+    const TZVCameraTypes found =
+        watched.Camera.SearchCameraToIP("127.0.0.1", static_cast<uint16_t>(fake.Port()));
+    EXPECT_EQ(found, TZVCameraTypes{maker});
+    EXPECT_EQ(watched.Camera.URL(), "") << "no model-table address stands in for the maker";
+    EXPECT_EQ(watched.Camera.CameraHost(), "127.0.0.1");
+    EXPECT_NE(watched.Camera.UserAccess(), uaNone);
+    // The makers before it said no, it said yes.
+    EXPECT_EQ(started.back(), 0);
+    EXPECT_EQ(std::ranges::count(started, 1), static_cast<long>(started.size() - 1));
+  }
+}
+
+// Without waiting all five probes start and each reports; a change of mode meanwhile harms nothing.
+TEST(CameraSearch, SearchCameraToIPWithoutWaitingReportsFiveTimes) {
+  TFakeCamera fake;
+  Disguise(fake, zvctAxis);
+  fake.Set("axis-cgi/view/param", 0, 300, "root.Properties.API.HTTP.Version=3\r\n");
+  fake.Set("videostream", 404);  // no model-table address plays
+  for (int round = 0; round < 3; ++round) {
+    TSearchingCamera watched("127.0.0.1", fake.Port(), zvsmNoWait);
+    std::vector<int> started;
+    watched.Camera.OnCommandStart = [&](TObject*, int status) { started.push_back(status); };
+    EXPECT_TRUE(
+        watched.Camera.SearchCameraToIP("127.0.0.1", static_cast<uint16_t>(fake.Port())).IsEmpty());
+    watched.Camera.SetCommandMode(zvsmWait);
+    ASSERT_TRUE(PumpUntil([&] { return started.size() == 5; }));
+    EXPECT_EQ(std::ranges::count(started, 0), 1) << "only the Axis probe answers";
+  }
+}
+
+// A login that may not do something gets a refusal; the level stops below it.
+TEST(CameraSearch, SingleProbesStoreTheLevelThatRefusalsAllow) {
+  TFakeCamera fake;
+  TSearchingCamera watched("127.0.0.1", fake.Port());
+  TZVCamera& camera = watched.Camera;
+  const auto port = static_cast<uint16_t>(fake.Port());
+  ASSERT_TRUE(camera.IsFoscam("127.0.0.1", port));
+  EXPECT_EQ(camera.UserAccess(), uaAdmin);
+  fake.Set("camera_control", 401, 0, "unauthorized");
+  ASSERT_TRUE(camera.IsFoscam("127.0.0.1", port));
+  EXPECT_EQ(camera.UserAccess(), uaVisitor);
+  fake.Set("get_camera_params", 403, 0, "forbidden");
+  ASSERT_TRUE(camera.IsFoscam("127.0.0.1", port));
+  EXPECT_EQ(camera.UserAccess(), uaPresent);
+  EXPECT_FALSE(camera.IsAxis("127.0.0.1", port));
+  EXPECT_EQ(camera.UserAccess(), uaNone) << "a probe that fails leaves no level";
+
+  TFakeCamera dlink;
+  Disguise(dlink, zvctDLink);
+  camera.DoSetIPCameraTypes({zvctDLink});
+  const auto dlinkPort = static_cast<uint16_t>(dlink.Port());
+  camera.SetCameraPort(dlinkPort);
+  ASSERT_TRUE(camera.IsDLink("127.0.0.1", dlinkPort));
+  EXPECT_EQ(camera.DLinkModelIndex(), 4);
+  EXPECT_EQ(camera.UserAccess(), uaVisitor);
+  EXPECT_NE(TZVIPCameraAPI::GetMJpegURL(&camera), "");
+  for (const auto& [status, picture] :
+       {std::pair{401, "unauthorized"}, std::pair{0, "<body><html>refused</html></body>"}}) {
+    dlink.Set("video.jpg", status, 0, picture);
+    ASSERT_TRUE(camera.IsDLink("127.0.0.1", dlinkPort));
+    EXPECT_EQ(camera.UserAccess(), uaPresent) << picture;
+  }
 }
 
 }  // namespace

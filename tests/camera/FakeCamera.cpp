@@ -54,9 +54,9 @@ std::map<std::string, std::string> TFakeCamera::Query(size_t index) const {
 }
 
 void TFakeCamera::Set(const std::string& script, int status, int delayMs,
-                      std::optional<std::string> body) const {
+                      std::optional<std::string> body, int dripMs) const {
   std::string path = "/__set?script=" + script + "&status=" + std::to_string(status) +
-                     "&delay_ms=" + std::to_string(delayMs);
+                     "&delay_ms=" + std::to_string(delayMs) + "&drip_ms=" + std::to_string(dripMs);
   if (body) path += "&body=" + PercentEncode(*body);
   Get(path);
 }

@@ -20,9 +20,10 @@ class TFakeCamera {
   TStrings Requests() const;
   // The query of the request at `index`, decoded by Python's parse_qsl.
   std::map<std::string, std::string> Query(size_t index) const;
-  // How a script answers from now on: `status` 0 is its own answer, a body replaces it.
+  // How a script answers from now on: `status` 0 is its own answer, a body replaces it; -1 hangs
+  // up, -2 sends a body that never ends. With `dripMs` the answer comes a byte at a time.
   void Set(const std::string& script, int status, int delayMs = 0,
-           std::optional<std::string> body = std::nullopt) const;
+           std::optional<std::string> body = std::nullopt, int dripMs = 0) const;
   // A camera of this kind, pointed here.
   void Aim(TZVCamera& camera) const;
 

@@ -156,10 +156,18 @@ TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
   });
   for (const bool throughBuffer : {false, true}) {
-    TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+    std::string url = server.URL("/video.mjpg");
+    url.insert(7, "viewer:secret@");
+    TGStreamerCamera watched(url, zvdtHTTP, zvvfMJPEG);
     watched.Camera.GStreamerProperty().SetUseZVCameraBuffer(throughBuffer);
+    TStrings debugTexts;
+    watched.Camera.SetDebugDataRead(
+        [&](TObject*, int64_t, const std::string& text) { debugTexts.push_back(text); });
     watched.Camera.PlayVideoStream();
     ASSERT_TRUE(watched.WaitForSize({322, 240})) << throughBuffer;
+    for (const std::string& text : debugTexts) {
+      EXPECT_EQ(text.find("secret"), std::string::npos) << "the debug text shows no login";
+    }
     const TZVMBitmap frame = watched.LastFrame.Get();
     const auto red = [](uint32_t pixel) { return int(pixel >> 16 & 0xFF); };
     const auto blue = [](uint32_t pixel) { return int(pixel & 0xFF); };

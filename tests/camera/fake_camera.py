@@ -2,7 +2,9 @@
 
 It prints its port, then serves until it is killed. /__log gives the requests so far, one
 "path?query" a line; /__set?script=S&status=N&delay_ms=M&body=B changes how a script answers
-(status 0 puts the default back, -1 hangs up without an answer). Idle connections are fine: every connection has its thread.
+(status 0 puts the default back, -1 hangs up without an answer, -2 answers 200 with a body
+that never ends); &drip_ms=D sends the answer one byte every D ms. Idle connections are fine:
+every connection has its thread.
 """
 import base64
 import sys
@@ -239,6 +241,7 @@ class Handler(BaseHTTPRequestHandler):
             with lock:
                 behaviour[q["script"]] = {"status": int(q.get("status", "0")),
                                           "delay_ms": int(q.get("delay_ms", "0")),
+                                          "drip_ms": int(q.get("drip_ms", "0")),
                                           "body": q.get("body")}
             return self.reply(200, "ok\n")
         with lock:
@@ -249,6 +252,8 @@ class Handler(BaseHTTPRequestHandler):
         if how.get("status") == -1:
             self.close_connection = True
             return
+        if how.get("status") == -2:
+            return self.endless()
         if how.get("status"):
             status, body = how["status"], f"<html><body>{how['status']} Error</body></html>"
         else:
@@ -256,19 +261,29 @@ class Handler(BaseHTTPRequestHandler):
                 status, body = answer(script, url.query)
         if how.get("body") is not None:
             body = how["body"]
+            if not how.get("status"):
+                status = 200  # a body of its own is an answer
         if status < 0:
             return self.endless()
         if script == "videostream" and status == 200:
             return self.stream()
-        self.reply(status, body)
+        self.reply(status, body, how.get("drip_ms", 0))
 
-    def reply(self, status, body):
+    def reply(self, status, body, drip_ms=0):
         data = body.encode()
         self.send_response(status)
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        self.wfile.write(data)
+        if not drip_ms:
+            return self.wfile.write(data)
+        try:
+            for i in range(len(data)):
+                self.wfile.write(data[i:i + 1])
+                self.wfile.flush()
+                time.sleep(drip_ms / 1000)
+        except OSError:
+            pass
 
     def stream(self):
         self.send_response(200)

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/netclient/Mzvinetutils.h>
 
 namespace vidpack {
 
@@ -11,7 +12,14 @@ TZVCamCommandThread::~TZVCamCommandThread() { StopAndWait(); }
 
 void TZVCamCommandThread::Execute() {
   bool result = FCamera.RequestSucceeds(FURL1, &Termination());
-  if (result && !FURL2.empty()) result = FCamera.RequestSucceeds(FURL2, &Termination());
+  if (result && !FURL2.empty()) {
+    // The second goes where the first went when it names no port of its own.
+    std::string host;
+    std::string path;
+    uint16_t port = 0;
+    ParseURL2(FURL1, host, path, port, FCamera.CameraPort());
+    result = FCamera.RequestSucceeds(FURL2, &Termination(), port);
+  }
   FResult = result && !Terminated();
 }
 

@@ -30,6 +30,7 @@ TZVCamera::~TZVCamera() {
 
 void TZVCamera::StopThreads() {
   FAborting = true;
+  StopRequests();
   StopCommandThreads();
   LockCommands();
   if (FTimerMove) FTimerMove->SetEnabled(false);

@@ -179,6 +179,8 @@ class TZVCamera : public TZVVideoSource,
   std::unique_ptr<TBitmap> GetCurrentImage();
   int FrameIndex() const override;
   int64_t LastFrameTickCount() const override;
+  int GetFrameIndex() const { return FrameIndex(); }
+  int64_t GetLastFrameTickCount() const { return LastFrameTickCount(); }
   // The frames of the last second.
   double GetFPS();
 
@@ -301,19 +303,26 @@ class TZVCamera : public TZVVideoSource,
 
   // Any thread. One GET, and the reply's body: empty when none came, an error page when the
   // camera sent one. Stops at `sizeLimit` bytes (the block that crossed it stays), at a "404 not
-  // found", at 16 MiB, and when the camera is aborted or `interrupt` is set.
+  // found", at 16 MiB, and at once when `interrupt` is set or, without one, when the camera is
+  // aborted or destroyed. Every request below ends in the same way.
   static constexpr uint64_t kNoSizeLimit = UINT64_MAX;
   std::string ExecuteStr(const std::string& url, bool ignoreCommandLock = false,
                          uint64_t sizeLimit = kNoSizeLimit,
                          const TInterrupt* interrupt = nullptr) const;
+  // Any thread. As ExecuteStr, but nothing when no reply came or its status is 400 or above: an
+  // error page is no answer.
+  std::optional<std::string> ExecuteAnswer(const std::string& url, bool ignoreCommandLock = false,
+                                           uint64_t sizeLimit = kNoSizeLimit,
+                                           const TInterrupt* interrupt = nullptr) const;
   std::string EncodeAndExecuteStr(const std::string& url) const;
   // Any thread. True when the camera answered with neither an error nor a refusal.
   bool ExecuteURL(const std::string& url, const TInterrupt* interrupt = nullptr) const;
   // Any thread. For a reboot or a reset, after which a camera may go before it answers: true once
   // the request went out, unless the camera refused it with an error.
   bool SendURL(const std::string& url) const;
-  // Appends the body to `received` and writes it to `fileName` when `toFile`; false for an error
-  // status or no byte. Throws EInOutError when the file cannot be written.
+  // Appends the body to `received` and writes it to `fileName` as it comes, when `toFile`; false
+  // for an error status, no byte, a body of more than 16 MiB or an abort, and then the file is
+  // removed again. Throws EInOutError when the file cannot be written.
   bool GetFileHTTP(const std::string& url, const std::string& user, const std::string& password,
                    TBytes* received, const std::string& fileName, bool toFile) const;
   // Never downloads anything.
@@ -342,6 +351,7 @@ class TZVCamera : public TZVVideoSource,
   void ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); }
   // Waits until no command thread runs.
   void WaitThreadExecute();
+  void WaitForExecuteCmd() { WaitThreadExecute(); }
   // A device operation of the camera's maker; false for any other source.
   bool CallIPCameraMethod(TZVCamMethod method, const std::string& param1 = "");
   // Reads the image settings from the camera.
@@ -568,10 +578,18 @@ class TZVCamera : public TZVVideoSource,
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
+  class TRequestStop;
+  // Ends every request in flight that was given no interrupt of its own.
+  void StopRequests() const;
+  std::string ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
+                        const TInterrupt* interrupt, int& status) const;
   TCameraReply RequestCamera(const std::string& url, TZVTimeOut timeOut, const std::string& user,
-                             const std::string& password, const TInterrupt* interrupt) const;
+                             const std::string& password, const TInterrupt* interrupt,
+                             uint16_t defaultPort = 0) const;
   bool IsRequestAborted(const TInterrupt* interrupt) const;
-  bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt) const;
+  // `defaultPort` 0 is CameraPort.
+  bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
+                       uint16_t defaultPort = 0) const;
   bool CanCommand(bool ignoreCommandLock = false) const;
   bool StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
                     bool holdsLock = true);
@@ -669,6 +687,8 @@ class TZVCamera : public TZVVideoSource,
 
   std::atomic<int> FCommandLockCount = 0;
   std::atomic<TZVSendMode> FCommandMode = zvsmWait;
+  mutable std::mutex FRequestsMutex;
+  mutable std::vector<TInterrupt*> FRequestStops;
   TGuarded<TZVCameraTypes> FIPCameraTypes;
   std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
   std::atomic<TZVUserAccess> FUserAccess = uaNone;

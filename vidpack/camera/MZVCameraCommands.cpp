@@ -86,7 +86,8 @@ void TZVCamera::ThreadDoneVideoProperty(TZVCamCommandThread& thread) {
     if (FResult) GetVideoProperty();
   } catch (const EConvertError&) {
   }
-  RaiseMoved(FResult ? kStatusSuccess : kStatusFailure);
+  // A picture setting is no move: only the host hears of it, not the joystick, views or senders.
+  OnMoved(this, FResult ? kStatusSuccess : kStatusFailure);
   SendPendingStops();
 }
 

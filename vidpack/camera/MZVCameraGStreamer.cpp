@@ -66,7 +66,7 @@ void TZVCamera::HookGStreamer(TZVMGstreamer& player) {
     FPipeline->CopyFromBitmap(data, bitsPerPixel, width, height);
   };
   player.OnNewData = [this](TObject*, TByteView data, int, int) {
-    if (FDebugDataRead) PostDataRead(static_cast<int64_t>(data.size()), URL());
+    if (FDebugDataRead) PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
   };
   player.OnNeedData = [this](TObject*, std::span<uint8_t> buffer) {
     return OnNeedData(this, buffer);

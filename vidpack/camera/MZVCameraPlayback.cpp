@@ -50,8 +50,9 @@ void TZVCamera::PlayDevice() {
 void TZVCamera::StartHTTPOrRTSP() {
   if (FAborting || FReader) return;
   std::string address = URL();
-  // An IP camera of a known maker without an address of its own plays what its maker offers.
-  if (address.empty() && DeviceType() == zvdtIPCamera) {
+  // Without an address of its own, the camera plays what its maker offers (for an IP camera of a
+  // known maker; for any other source the maker interface offers nothing).
+  if (address.empty()) {
     address = VideoFormat() == zvvfMJPEG ? TZVIPCameraAPI::GetMJpegURL(this)
                                          : TZVIPCameraAPI::GetH264URL(this);
   }
@@ -100,6 +101,7 @@ void TZVCamera::Abort() {
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
   for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
   for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
+  StopRequests();
   if (FReader) FReader->Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();

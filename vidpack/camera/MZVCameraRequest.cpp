@@ -26,19 +26,21 @@ constexpr std::string_view kNotFoundText = "404 not found";
 // A reply of another status than these counts as an answer; 0 is one the client does not name.
 bool IsErrorStatus(int status) { return status >= 400; }
 
-// Not UTF-8: taken as Latin-1.
+// 0x80 to 0x9F of Windows-1252; its five holes stay the control characters of Latin-1.
+constexpr std::array<char16_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// A reply that is not UTF-8 is taken as Windows-1252, as the cameras' own pages are written.
 std::string ReplyText(std::string raw) {
   if (Utf16ToUtf8(Utf8ToUtf16(raw)) == raw) return raw;
-  std::string text;
+  std::u16string text;
+  text.reserve(raw.size());
   for (const unsigned char c : raw) {
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      text += static_cast<char>(0xC0 | c >> 6);
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    text += c >= 0x80 && c < 0xA0 ? kWindows1252High[c - 0x80] : static_cast<char16_t>(c);
   }
-  return text;
+  return Utf16ToUtf8(text);
 }
 
 bool HasJpegMarker(std::span<const uint8_t> bytes) {
@@ -50,7 +52,37 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+// A request that was given no interrupt gets one of its own, which Abort and the destructor set.
+class TZVCamera::TRequestStop {
+ public:
+  explicit TRequestStop(const TZVCamera& camera) : FCamera(camera) {
+    const std::scoped_lock lock(FCamera.FRequestsMutex);
+    FCamera.FRequestStops.push_back(&Stop);
+    if (FCamera.FAborting) Stop.Set();
+  }
+  ~TRequestStop() {
+    const std::scoped_lock lock(FCamera.FRequestsMutex);
+    std::erase(FCamera.FRequestStops, &Stop);
+  }
+  TRequestStop(const TRequestStop&) = delete;
+  TRequestStop& operator=(const TRequestStop&) = delete;
+
+  TInterrupt Stop;
+
+ private:
+  const TZVCamera& FCamera;
+};
+
+void TZVCamera::StopRequests() const {
+  const std::scoped_lock lock(FRequestsMutex);
+  for (TInterrupt* stop : FRequestStops) stop->Set();
+}
+
 struct TZVCamera::TCameraReply {
+  // Declared before the handle, which reads it until it goes.
+  std::unique_ptr<TRequestStop> OwnStop;
+  // The caller's interrupt, or else OwnStop's.
+  const TInterrupt* Interrupt = nullptr;
   TInetHandle Inet;
   std::string Host;
   int Status = 0;
@@ -61,18 +93,24 @@ struct TZVCamera::TCameraReply {
 };
 
 bool TZVCamera::IsRequestAborted(const TInterrupt* interrupt) const {
-  return FAbort || Application().Terminated() || (interrupt && interrupt->IsSet());
+  return FAbort || FAborting || Application().Terminated() || (interrupt && interrupt->IsSet());
 }
 
 TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTimeOut timeOut,
                                                  const std::string& user,
                                                  const std::string& password,
-                                                 const TInterrupt* interrupt) const {
+                                                 const TInterrupt* interrupt,
+                                                 uint16_t defaultPort) const {
   TCameraReply reply;
+  if (!interrupt) {
+    reply.OwnStop = std::make_unique<TRequestStop>(*this);
+    interrupt = &reply.OwnStop->Stop;
+  }
+  reply.Interrupt = interrupt;
   std::string host;
   std::string path;
   uint16_t port = 0;
-  ParseURL2(url, host, path, port, CameraPort());
+  ParseURL2(url, host, path, port, defaultPort ? defaultPort : CameraPort());
   reply.Host = host;
   if (host.empty() || IsRequestAborted(interrupt)) return reply;
   reply.Inet = OpenSession(timeOut, interrupt);
@@ -108,16 +146,18 @@ bool TZVCamera::CanCommand(bool ignoreCommandLock) const {
   return (ignoreCommandLock || !AreCommandsLocked()) && DeviceType() == zvdtIPCamera;
 }
 
-std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock,
-                                  uint64_t sizeLimit, const TInterrupt* interrupt) const {
+std::string TZVCamera::ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
+                                 const TInterrupt* interrupt, int& status) const {
+  status = 0;
   if (!CanCommand(ignoreCommandLock) || url.empty()) return {};
   TCameraReply reply =
       RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt);
   if (!reply.Answered) return {};
+  status = reply.Status;
   std::string raw;
   std::vector<uint8_t> block(kStrBlockSize);
   // An empty body is complete before the first read, which would wait for bytes that never come.
-  while (!IsRequestAborted(interrupt) && !reply.Inet->IsBodyComplete()) {
+  while (!IsRequestAborted(reply.Interrupt) && !reply.Inet->IsBodyComplete()) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
     // Only the new bytes, and the few before them that a match may start in, are searched.
@@ -135,22 +175,38 @@ std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock
   return ReplyText(std::move(raw));
 }
 
+std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock,
+                                  uint64_t sizeLimit, const TInterrupt* interrupt) const {
+  int status = 0;
+  return ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+}
+
+std::optional<std::string> TZVCamera::ExecuteAnswer(const std::string& url, bool ignoreCommandLock,
+                                                    uint64_t sizeLimit,
+                                                    const TInterrupt* interrupt) const {
+  int status = 0;
+  std::string text = ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+  if (IsErrorStatus(status) || (text.empty() && status == 0)) return std::nullopt;
+  return text;
+}
+
 std::string TZVCamera::EncodeAndExecuteStr(const std::string& url) const {
   return ExecuteStr(URLEncode(url));
 }
 
-bool TZVCamera::RequestSucceeds(const std::string& url, const TInterrupt* interrupt) const {
+bool TZVCamera::RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
+                                uint16_t defaultPort) const {
   if (url.empty()) return false;
   const TCameraReply reply =
-      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt);
-  return reply.Answered && !IsErrorStatus(reply.Status) && !IsRequestAborted(interrupt);
+      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt, defaultPort);
+  return reply.Answered && !IsErrorStatus(reply.Status) && !IsRequestAborted(reply.Interrupt);
 }
 
 bool TZVCamera::SendURL(const std::string& url) const {
   if (!CanCommand() || url.empty()) return false;
   const TCameraReply reply =
       RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), nullptr);
-  return reply.Sent && !IsErrorStatus(reply.Status) && !IsRequestAborted(nullptr);
+  return reply.Sent && !IsErrorStatus(reply.Status) && !IsRequestAborted(reply.Interrupt);
 }
 
 bool TZVCamera::ExecuteURL(const std::string& url, const TInterrupt* interrupt) const {
@@ -165,17 +221,32 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
   std::optional<TFileStream> file;
   if (toFile) file.emplace(fileName, fmCreate);
   std::vector<uint8_t> block(kFileBlockSize);
-  bool anyByte = false;
-  while (!Application().Terminated() && !reply.Inet->IsBodyComplete()) {
+  size_t total = 0;
+  bool whole = false;
+  while (!IsRequestAborted(reply.Interrupt)) {
+    if (reply.Inet->IsBodyComplete()) {
+      whole = true;
+      break;
+    }
     size_t count = 0;
-    if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
-    anyByte = true;
+    if (!InternetReadFile(reply.Inet, block, count) || count == 0) {
+      whole = total > 0;
+      break;
+    }
+    total += count;
+    if (total > kMostReplyBytes) break;
     const std::span<const uint8_t> bytes(block.data(), count);
     if (received) received->insert(received->end(), bytes.begin(), bytes.end());
     if (file) file->Write(bytes);
     PostDataRead(static_cast<int64_t>(count), reply.Host);
   }
-  return anyByte;
+  if (whole && total > 0) return true;
+  // Half a file would pass for the whole one.
+  if (file) {
+    file.reset();
+    std::remove(fileName.c_str());
+  }
+  return false;
 }
 
 bool TZVCamera::DownloadFile(const std::string& /*url*/, const std::string& /*fileName*/) const {
@@ -189,6 +260,7 @@ std::string TZVCamera::GetFoscamUserAndPasswordCGI() const {
 bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* interrupt) const {
   if (!CanCommand() || url.empty()) return false;
   TCameraReply reply = RequestCamera(url, MJPEGTimeOut(), UserName(), UserPassword(), interrupt);
+  interrupt = reply.Interrupt;
   if (reply.Status == kStatusGatewayTimeOut && !IsRequestAborted(interrupt) &&
       HttpSendRequest(reply.Inet)) {
     reply.Status = 0;

@@ -9,43 +9,6 @@ namespace {
 
 int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
 
-// Probes only: a search thread that stores nothing and prepares nothing.
-class TSearchToIPThread : public TZVBaseCamThread {
- public:
-  TSearchToIPThread(TZVCamera& owner, std::string ip, uint16_t port, TZVCameraTypes types)
-      : TZVBaseCamThread(owner), FIP(std::move(ip)), FPort(port), FTypes(types) {}
-  TZVCameraTypes Found;
-
- protected:
-  void Execute() override {
-    TIsFoscamThread foscam(FOwner, FIP, FPort);
-    if (FTypes.IsEmpty() || FTypes.Contains(zvctFoscam)) {
-      StartThread(foscam);
-      foscam.WaitFinish(false);
-    }
-    if (foscam.Result()) {
-      FOwner.DoSetProtocolVersion(foscam.GetProtocolVersion());
-      FOwner.DoSetUserAccess(foscam.Access());
-      Found = {zvctFoscam};
-    } else if (!IsAborted()) {
-      TIsCamDevicesThread devices(FOwner, FTypes.IsEmpty() ? TZVCameraTypes{zvctUnknown} : FTypes,
-                                  FOwner.VideoFormat());
-      StartThread(devices);
-      devices.WaitFinish(false);
-      if (devices.Result()) {
-        FOwner.FoundStreamURL(devices.URL, devices.Models);
-        Found = devices.Devices;
-      }
-    }
-    FTResult = !Found.IsEmpty() && !IsAborted();
-  }
-
- private:
-  const std::string FIP;
-  const uint16_t FPort;
-  const TZVCameraTypes FTypes;
-};
-
 }  // namespace
 
 bool TZVCamera::RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
@@ -137,24 +100,35 @@ void TZVCamera::WaitForSearch() {
   }
 }
 
+// The makers one after the other, then the model table; the first that answers decides. Without
+// waiting, all of them start at once and each tells its outcome through OnCommandStart.
 TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
                                            TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return {};
-  auto thread = std::make_unique<TSearchToIPThread>(*this, ip, port, cameraTypes);
-  TSearchToIPThread* const probe = thread.get();
-  TZVCameraTypes found;
-  RunWorker(std::move(thread), [this, probe, &found](TZVBaseCamThread& ended) {
-    FResult = ended.Result();
-    if (CommandMode() == zvsmWait) found = probe->Found;
-    OnCommandStart(this, StatusOf(FResult));
-  });
-  return found;
+  const bool waiting = CommandMode() == zvsmWait;
+  using TProbe = bool (TZVCamera::*)(const std::string&, uint16_t);
+  constexpr std::pair<TZVCameraType, TProbe> kMakers[] = {{zvctFoscam, &TZVCamera::IsFoscam},
+                                                          {zvctPanasonic, &TZVCamera::IsPanasonic},
+                                                          {zvctDLink, &TZVCamera::IsDLink},
+                                                          {zvctAxis, &TZVCamera::IsAxis}};
+  for (const auto& [maker, probe] : kMakers) {
+    if (!cameraTypes.IsEmpty() && !cameraTypes.Contains(maker)) continue;
+    if ((this->*probe)(ip, port) && waiting) return {maker};
+    if (IsDestroying()) return {};
+  }
+  TZVCameraTypes devices;
+  std::string models;
+  if (IsCamDevices(cameraTypes, devices, models).empty() || !waiting) return {};
+  return devices;
 }
 
+// What a probe learnt is stored as it ends; until then the login counts for nothing.
 bool TZVCamera::RunProbe(std::unique_ptr<TZVBaseCamThread> probe) {
   if (!CanCommand() || IsDestroying()) return false;
+  DoSetUserAccess(uaNone);
   return RunWorker(std::move(probe), [this](TZVBaseCamThread& ended) {
     FResult = ended.Result();
+    if (FResult) ended.StoreFindings();
     OnCommandStart(this, StatusOf(FResult));
   });
 }

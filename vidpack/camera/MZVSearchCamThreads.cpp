@@ -18,7 +18,7 @@ bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// Neither empty nor an error page.
+// Neither empty nor a page that a refusal may come as. The status has been judged already.
 bool IsPage(std::string_view reply) { return !reply.empty() && !reply.starts_with("<html>"); }
 
 }  // namespace
@@ -32,7 +32,7 @@ void TZVBaseCamThread::Abort() {
 
 std::string TIsFoscamThread::Ask(const std::string& pathAndQuery) {
   const std::string url = "http://" + FIP + ":" + std::to_string(FPort ? FPort : 80) + pathAndQuery;
-  return LowerCase(FOwner.ExecuteStr(url, false, kMostProbeReply, &Termination()));
+  return LowerCase(FOwner.ExecuteAnswer(url, false, kMostProbeReply, &Termination()).value_or(""));
 }
 
 bool TIsFoscamThread::ProbeFirstGeneration() {
@@ -80,6 +80,11 @@ bool TIsFoscamThread::ProbeSecondGeneration() {
   return true;
 }
 
+void TIsFoscamThread::StoreFindings() const {
+  FOwner.DoSetProtocolVersion(FProtocolVersion);
+  FOwner.DoSetUserAccess(FAccess);
+}
+
 void TIsFoscamThread::Execute() {
   const bool found = ProbeFirstGeneration() || (!IsAborted() && ProbeSecondGeneration());
   FTResult = found && !IsAborted();
@@ -92,7 +97,7 @@ std::string TIsMakerThread::Ask(std::string_view path, const std::string& params
   // The probe's own port, written even when it is 80, so that no default stands in for it.
   const size_t hostEnd = url.find('/', 7);
   url.insert(hostEnd, ":" + std::to_string(FPort ? FPort : 80));
-  return LowerCase(FOwner.ExecuteStr(url, false, kMostProbeReply, &Termination()));
+  return LowerCase(FOwner.ExecuteAnswer(url, false, kMostProbeReply, &Termination()).value_or(""));
 }
 
 bool TIsMakerThread::ProbePanasonic() {
@@ -124,9 +129,9 @@ bool TIsMakerThread::ProbeDLink() {
   if (FDLinkModelIndex == 0 || IsAborted()) return true;
   const std::string snapshot =
       DLinkSnapshotCommand(FIP, FPort, FOwner.UserName(), FOwner.UserPassword(), FDLinkModelIndex);
-  if (!IsPage(LowerCase(FOwner.ExecuteStr(snapshot, false, kMostProbeReply, &Termination())))) {
-    return true;
-  }
+  const std::string picture = LowerCase(
+      FOwner.ExecuteAnswer(snapshot, false, kMostProbeReply, &Termination()).value_or(""));
+  if (picture.empty() || Contains(picture, "<html>")) return true;
   FAccess = uaVisitor;
   for (const auto& [path, level] : {std::pair{"eng/admin/adv_lan.cgi", uaOperator},
                                     std::pair{"eng/admin/tools_admin.cgi", uaAdmin}}) {
@@ -154,6 +159,11 @@ bool TIsMakerThread::ProbeAxis() {
     FAccess = uaAdmin;
   }
   return true;
+}
+
+void TIsMakerThread::StoreFindings() const {
+  if (Maker == zvctDLink) FOwner.DoSetDLinkModelIndex(FDLinkModelIndex);
+  FOwner.DoSetUserAccess(FAccess);
 }
 
 void TIsMakerThread::Execute() {
@@ -220,7 +230,8 @@ void TIsCamDevicesThread::Execute() {
         if (!slots[turn]->Done) continue;
         slots[turn]->WaitFinish(false);
         if (slots[turn]->Result() && URL.empty()) Take(*slots[turn]);
-        slots[turn].reset();
+        // Out of Abort's reach before it goes.
+        const std::unique_ptr<TIsCamDeviceThread> ended = std::move(slots[turn]);
         publish();
         return turn;
       }
@@ -244,7 +255,7 @@ void TIsCamDevicesThread::Execute() {
     slot->WaitFinish(false);
     if (!foundBefore && slot->Result()) Take(*slot);  // a later slot wins
   }
-  slots.clear();
+  const std::vector<std::unique_ptr<TIsCamDeviceThread>> ended = std::exchange(slots, {});
   publish();
   FTResult = !URL.empty() && !IsAborted();
 }
@@ -292,12 +303,9 @@ void TPrepareThread::Execute() {
                group(zvcpPTZSettingsLed),
                group(zvcpPTZSettings)};
   } else {
-    for (const TZVCamPropertyGroup each :
-         {zvcpParameters, zvcpImageSettings, zvcpUsers, zvcpNetwork, zvcpDateTimeParameter,
-          zvcpWirelessLan, zvcpADSL, zvcpMailService, zvcpFtpService, zvcpAlarmService, zvcpDecoder,
-          zvcpPTZSettings}) {
-      readers.push_back(group(each));
-    }
+    // One "get_params" holds every group but the picture's and pan and tilt.
+    readers = {group(zvcpImageSettings), [this] { return FoscamVer1AllParams(FOwner); },
+               group(zvcpPTZSettings)};
   }
   bool anyRead = false;
   for (const TReader& reader : readers) {
@@ -433,8 +441,7 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
   bool decided = false;
   if (foscam && foscam->Result()) {
     found.Include(zvctFoscam);
-    FOwner.DoSetProtocolVersion(foscam->GetProtocolVersion());
-    FOwner.DoSetUserAccess(foscam->Access());
+    foscam->StoreFindings();
     decided = true;
   }
   for (const auto& probe : others) {

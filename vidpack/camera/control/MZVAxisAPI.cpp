@@ -1,6 +1,7 @@
 // Axis cameras: scripts under /axis-cgi/, one parameter list of dotted keys, pan and tilt through
 // com/ptz, accounts through pwdgrp. The login travels as the URL's user-info.
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/control/MZVAxisAPI.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
@@ -119,7 +120,7 @@ TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
 
 std::string MJpegURL(TZVCamera& camera) {
   const std::string_view resolution = kResolutions[std::min<size_t>(camera.VideoResolution(), 6)];
-  const int fps = std::max(1, static_cast<int>(std::lround(camera.FramePerSec())));
+  const int fps = camera.FramePerSecInt();
   return AxisCGI(camera, "mjpg/video",
                  (resolution.empty() ? "" : "resolution=" + std::string(resolution) + "&") +
                      "compression=" + Compression(camera.Quality()) +
@@ -206,7 +207,7 @@ std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std:
 }
 
 std::string AxisParameterList(TZVCamera& camera) {
-  return camera.ExecuteStr(AxisCGI(camera, ParamScript(camera), "action=list"));
+  return camera.ExecuteAnswer(AxisCGI(camera, ParamScript(camera), "action=list")).value_or("");
 }
 
 bool AxisCameraParameters(TZVCamera& camera, bool& aborted) {
@@ -227,7 +228,7 @@ void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
 
 bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(AxisCGI(camera, "com/ptz", "info=1"));
+  const std::string reply = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
   if (!ReplyValue(reply, "brightness")) return false;  // keep what was known
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(ReplyInt(reply, "brightness", 0));
@@ -236,7 +237,8 @@ bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
 
 bool AxisUsers(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(AxisCGI(camera, "pwdgrp", "action=get"));
+  const std::string reply =
+      camera.ExecuteAnswer(AxisCGI(camera, "pwdgrp", "action=get")).value_or("");
   // An empty or foreign answer wipes no account.
   if (std::ranges::none_of(kAccessGroups, [&](const TAccessGroup& group) {
         return ReplyValue(reply, group.Name).has_value();
@@ -381,6 +383,62 @@ void AxisParsePTZSettings(TZVCamera& camera, const std::string& reply) {
   const bool hasLed = ReplyValue(reply, "StatusLED.Usage").has_value();
   ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(hasLed ? lmOn : lmOff));
   ptz.Store(TZVPTZSettings::kAutoLed, hasLed);
+}
+
+// --- The class, over the maker's table and the same functions
+
+std::string TZVAxisAPI::DoGetCGI(const std::string& host, uint16_t port, std::string_view script,
+                                 const std::string& userName, const std::string& password,
+                                 const std::string& params) {
+  return UserInfoCGI(host, port, "axis-cgi/" + std::string(script) + ".cgi", userName, password,
+                     params);
+}
+std::string TZVAxisAPI::GetCGI(const TZVCamera& camera, std::string_view script,
+                               const std::string& params) {
+  return AxisCGI(camera, script, params);
+}
+bool TZVAxisAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  return AxisCameraParameters(camera, aborted);
+}
+bool TZVAxisAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return AxisImageSettings(camera, aborted);
+}
+bool TZVAxisAPI::GetUsers(TZVCamera& camera, bool& aborted) { return AxisUsers(camera, aborted); }
+void TZVAxisAPI::ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+  AxisParseCameraParameters(camera, reply);
+}
+void TZVAxisAPI::ParseNetwork(TZVCamera& camera, const std::string& reply) {
+  AxisParseNetwork(camera, reply);
+}
+void TZVAxisAPI::ParseMailService(TZVCamera& camera, const std::string& reply) {
+  AxisParseMailService(camera, reply);
+}
+void TZVAxisAPI::ParseFtpService(TZVCamera& camera, const std::string& reply) {
+  AxisParseFtpService(camera, reply);
+}
+void TZVAxisAPI::ParseDateTime(TZVCamera& camera, const std::string& reply) {
+  AxisParseDateTime(camera, reply);
+}
+void TZVAxisAPI::ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+  AxisParsePTZSettings(camera, reply);
+}
+bool TZVAxisAPI::AddUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioAdd, index);
+}
+bool TZVAxisAPI::DeleteUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioDelete, index);
+}
+bool TZVAxisAPI::ModifyUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioModify, index);
+}
+std::string TZVAxisAPI::GetMoveURL(TZVCamera& camera, TZVCamMovementEx direction) {
+  std::string url1;
+  std::string url2;
+  kAxis.GetMoveURLs(camera, direction, url1, url2);
+  return url1;
+}
+std::string TZVAxisAPI::GetStopURL(TZVCamera& camera, TZVCamMovementEx direction) {
+  return kAxis.GetStopURL(camera, direction);
 }
 
 }  // namespace vidpack

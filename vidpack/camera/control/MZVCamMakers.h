@@ -63,6 +63,8 @@ bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
 bool FoscamVer1ScanResults(TZVCamera& camera);
+// One "get_params", read into every group that it holds.
+bool FoscamVer1AllParams(TZVCamera& camera);
 
 // --- Reading the makers' "key=value" answers.
 // A key counts only where no letter, digit or "_" stands before it, so "port" is not found in

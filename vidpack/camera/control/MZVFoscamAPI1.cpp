@@ -282,7 +282,7 @@ std::string TZVFoscamAPI_Ver1::GetCGI(const TZVCamera& camera, std::string_view 
 bool TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
                                       std::string_view script, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(GetCGI(camera, script, "", false));
+  const std::string reply = camera.ExecuteAnswer(GetCGI(camera, script, "", false)).value_or("");
   if (!IsAnswer(reply)) return false;
   parse(camera, reply);
   return true;
@@ -306,13 +306,13 @@ bool TZVFoscamAPI_Ver1::SendOnce(TZVCamera& camera, std::string_view script) {
 bool TZVFoscamAPI_Ver1::BackupConfig(TZVCamera& camera, const std::string& fileName,
                                      std::string& result) {
   result.clear();
-  TBytes backup;
+  // The file takes the bytes as they come; none are kept here.
   return camera.GetFileHTTP(GetCGI(camera, "backup_params", "", false), camera.UserName(),
-                            camera.UserPassword(), &backup, fileName, !fileName.empty());
+                            camera.UserPassword(), nullptr, fileName, !fileName.empty());
 }
 
 bool TZVFoscamAPI_Ver1::Log(TZVCamera& camera, std::string& result) {
-  result = camera.ExecuteStr(GetCGI(camera, "get_log", "", false));
+  result = camera.ExecuteAnswer(GetCGI(camera, "get_log", "", false)).value_or("");
   return !result.empty();
 }
 

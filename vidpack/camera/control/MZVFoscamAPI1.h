@@ -7,7 +7,7 @@
 
 namespace vidpack {
 
-class TZVFoscamAPI_Ver1 {
+class TZVFoscamAPI_Ver1 : public TZVMakerAPI<zvcatFoscam_ver1> {
  public:
   TZVFoscamAPI_Ver1() = delete;
 

@@ -2,10 +2,12 @@
 // under CGI_Result whose "result" element is 0 when the camera did what it was asked.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVFoscamAPI2.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace vidpack {
@@ -13,6 +15,8 @@ namespace vidpack {
 namespace {
 
 constexpr std::string_view kResultRoot = "<CGI_Result>";
+// More accounts than any camera of this generation keeps; a longer list is cut here.
+constexpr int kMostAccounts = 32;
 
 // By TZVCamMovementEx.
 constexpr std::array<std::string_view, zvdDownRight + 1> kMoveCommands{"ptzReset",
@@ -61,14 +65,8 @@ int PrivilegeOf(TZVUserAccess access) {
 // encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
                           const std::string& extraParams) {
-  if (command.empty()) return {};
-  std::string login;
-  if (!camera.UserName().empty()) {
-    login =
-        "&usr=" + PercentEncode(camera.UserName()) + "&pwd=" + PercentEncode(camera.UserPassword());
-  }
-  return "http://" + GetHTTPHost(camera.CameraHost(), camera.CameraPort()) +
-         "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams + login;
+  return TZVFoscamAPI_Ver1_2::DoGetCGI(camera.CameraHost(), camera.CameraPort(), command,
+                                       camera.UserName(), camera.UserPassword(), extraParams);
 }
 
 // A CGI_Result whose result code, when it has one, is 0.
@@ -78,7 +76,8 @@ bool IsFoscamVer2Answer(const std::string& reply) {
 }
 
 std::string Ask(TZVCamera& camera, std::string_view command, const std::string& params = "") {
-  const std::string reply = camera.ExecuteStr(FoscamVer2CGI(camera, command, params));
+  const std::string reply =
+      camera.ExecuteAnswer(FoscamVer2CGI(camera, command, params)).value_or("");
   return IsFoscamVer2Answer(reply) ? reply : std::string();
 }
 
@@ -98,9 +97,8 @@ std::string StreamType(TZVCamera& camera, const std::string& channel) {
 std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
                          std::string_view resolution, int bitrate) {
   return "&streamType=" + PercentEncode(streamType) + "&resolution=" + std::string(resolution) +
-         "&bitRate=" + std::to_string(bitrate) + "&frameRate=" +
-         std::to_string(std::max(1, static_cast<int>(std::lround(camera.FramePerSec())))) +
-         "&GOP=30&isVBR=0";
+         "&bitRate=" + std::to_string(bitrate) +
+         "&frameRate=" + std::to_string(camera.FramePerSecInt()) + "&GOP=30&isVBR=0";
 }
 
 TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
@@ -195,11 +193,9 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
       return GetWirelessLanScanResults(camera);
     case zvcm_dmUpgradeDeviceFirmware:
       return Send(camera, "fwUpgrade", "&file=" + PercentEncode(param1));
-    case zvcm_dmBackup: {
-      TBytes backup;
+    case zvcm_dmBackup:  // the file takes the bytes as they come; none are kept here
       return camera.GetFileHTTP(FoscamVer2CGI(camera, "exportConfig", ""), camera.UserName(),
-                                camera.UserPassword(), &backup, param1, !param1.empty());
-    }
+                                camera.UserPassword(), nullptr, param1, !param1.empty());
     case zvcm_dmRestoreFactorySettings:
       return camera.SendURL(FoscamVer2CGI(camera, "restoreToFactorySetting", ""));
     case zvcm_dmRebootDevice:
@@ -255,10 +251,10 @@ std::string GetMJpegURL(TZVCamera& camera) {
                     StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
-  camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true);
+  camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true).value_or("");
   const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
-  if (camera.ExecuteStr(url, true, 100).starts_with(kResultRoot)) {
-    return FoscamVer2CGI(camera, "snapPicture2", "");
+  if (camera.ExecuteAnswer(url, true, 100).value_or("").starts_with(kResultRoot)) {
+    return TZVFoscamAPI_Ver1_2::GetMJpegURL2(camera);
   }
   return url;
 }
@@ -272,7 +268,9 @@ std::string GetH264URL(TZVCamera& camera) {
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
   // The stream settings above may still hold the lock in the no-wait mode.
-  if (!main) camera.ExecuteStr(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true);
+  if (!main)
+    camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true)
+        .value_or("");
   return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
          (main ? "/videoMain" : "/videoSub");
 }
@@ -333,11 +331,11 @@ bool GetUsers(TZVCamera& camera, bool& aborted) {
     std::string Password;
   };
   std::vector<TAccount> accounts;
-  int slots = 0;
-  for (int i = 1;; ++i) {
+  // The camera's own count, and no more than a camera has; one password request for each account.
+  const int slots = std::clamp(XML_GetValueInt(list, "usrCnt", 0), 0, kMostAccounts);
+  for (int i = 1; i <= slots; ++i) {
     const std::string tag = "usr" + std::to_string(i);
     if (!XML_HasValue(list, tag)) break;  // however many the camera claims
-    slots = i;
     const std::string entry = XML_GetValue(list, tag);
     const size_t plus = entry.find('+');
     TAccount account{entry.substr(0, plus), uaVisitor, {}};
@@ -482,7 +480,14 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
 std::string SetDateTimeURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
-  const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
+  // The camera keeps wall time: the model's, or this computer's own.
+  int64_t now = clock.Now();
+  if (clock.SyncWithPC()) {
+    const time_t utc = static_cast<time_t>(TZVDateTimeParameter::ComputerNow());
+    tm local{};
+    localtime_r(&utc, &local);
+    now = static_cast<int64_t>(utc) + local.tm_gmtoff;
+  }
   // Whole days down, and the seconds of the day, for any clock the model may hold.
   constexpr int64_t kDay = 86400;
   const bool before1970 = now % kDay < 0;
@@ -801,12 +806,14 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
       enable + ssid + type + encrypt + psk + auth + format + defkey + keys + lengths);
 }
 
-// The request first, the lock only to store; entries count up to the first missing one.
+// The request first, the lock only to store; entries count up to "curCnt" or the first missing
+// one.
 bool GetWirelessLanScanResults(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
   if (reply.empty()) return false;
   std::vector<TZVWirelessNetwork> networks;
-  for (int i = 1;; ++i) {
+  const int count = XML_GetValueInt(reply, "curCnt", 0);
+  for (int i = 1; i <= count; ++i) {
     const std::string tag = "ap" + std::to_string(i);
     if (!XML_HasValue(reply, tag)) break;
     const std::string entry = XML_GetValue(reply, tag);
@@ -997,6 +1004,170 @@ const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
 bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted) {
   aborted = false;
   return ReadStream(camera, true);
+}
+
+// --- The class, over the same functions
+
+using API2 = TZVFoscamAPI_Ver1_2;
+
+std::string API2::DoGetCGI(const std::string& host, uint16_t port, std::string_view command,
+                           const std::string& userName, const std::string& password,
+                           const std::string& extraParams) {
+  if (command.empty()) return {};
+  return "http://" + GetHTTPHost(host, port) +
+         "/cgi-bin/CGIProxy.fcgi?cmd=" + std::string(command) + extraParams +
+         GetUserAndPasswordCGI(userName, password);
+}
+
+std::string API2::GetCGI(const TZVCamera& camera, std::string_view command,
+                         const std::string& extraParams) {
+  return FoscamVer2CGI(camera, command, extraParams);
+}
+
+std::string API2::GetUserAndPasswordCGI(const std::string& userName, const std::string& password) {
+  if (userName.empty()) return {};
+  return "&usr=" + PercentEncode(userName) + "&pwd=" + PercentEncode(password);
+}
+
+bool API2::CallMethodStr(TZVCamera& camera, std::string_view command,
+                         const std::string& extraParams) {
+  return Send(camera, command, extraParams);
+}
+
+std::string API2::GetChannelName(const TZVCamera& camera) { return ChannelName(camera); }
+
+std::string API2::GetStreamType(TZVCamera& camera, bool& aborting) {
+  aborting = false;
+  return StreamType(camera, ChannelName(camera));
+}
+
+bool API2::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetImageSettings(camera, aborted);
+}
+bool API2::GetUsers(TZVCamera& camera, bool& aborted) { return vidpack::GetUsers(camera, aborted); }
+bool API2::GetNetwork(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetNetwork(camera, aborted);
+}
+bool API2::GetDateTime(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetDateTime(camera, aborted);
+}
+bool API2::GetWirelessLan(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetWirelessLan(camera, aborted);
+}
+bool API2::GetMailService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetMailService(camera, aborted);
+}
+bool API2::GetFtpService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetFtpService(camera, aborted);
+}
+bool API2::GetAlarmService(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetAlarmService(camera, aborted);
+}
+bool API2::GetPTZSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetPTZSettings(camera, aborted);
+}
+bool API2::GetLedSettings(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetLedSettings(camera, aborted);
+}
+bool API2::GetDecoder(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetDecoder(camera, aborted);
+}
+bool API2::GetDecoderAndVideoResolution(TZVCamera& camera, bool& aborted) {
+  return FoscamVer2DecoderAndResolution(camera, aborted);
+}
+bool API2::GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  return vidpack::GetCameraParameters(camera, aborted);
+}
+
+std::string API2::SetNetworkURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetNetworkURL(camera, urlIndex);
+}
+std::string API2::SetDateTimeURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetDateTimeURL(camera, urlIndex);
+}
+std::string API2::SetWirelessLanURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetWirelessLanURL(camera, urlIndex);
+}
+std::string API2::SetMailServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetMailServiceURL(camera, urlIndex);
+}
+std::string API2::SetFtpServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetFtpServiceURL(camera, urlIndex);
+}
+std::string API2::SetAlarmServiceURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetAlarmServiceURL(camera, urlIndex);
+}
+std::string API2::SetAlarmServiceURL_MotionDetect(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 0);
+}
+std::string API2::SetAlarmServiceURL_Record(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 1);
+}
+std::string API2::SetAlarmServiceURL_Snap(TZVCamera& camera) {
+  return vidpack::SetAlarmServiceURL(camera, 2);
+}
+std::string API2::SetPTZSettingsURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetPTZSettingsURL(camera, urlIndex);
+}
+std::string API2::SetLedSettingsURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetLedSettingsURL(camera, urlIndex);
+}
+std::string API2::SetDecoderURL(TZVCamera& camera, int urlIndex) {
+  return vidpack::SetDecoderURL(camera, urlIndex);
+}
+
+bool API2::AddUser(TZVCamera& camera, int index) { return ChangeUsers(camera, zvcioAdd, index); }
+bool API2::DeleteUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioDelete, index);
+}
+bool API2::ModifyUser(TZVCamera& camera, int index) {
+  return ChangeUsers(camera, zvcioModify, index);
+}
+
+bool API2::ResetImageSettings(TZVCamera& camera) { return Send(camera, "resetImageSetting"); }
+bool API2::SetFlip(TZVCamera& camera, const std::string& flip) {
+  return vidpack::SetFlip(camera, flip);
+}
+bool API2::DoSetFlip(TZVCamera& camera, bool horizontally, bool vertically) {
+  return vidpack::SetFlip(camera, std::to_string((horizontally ? 2 : 0) + (vertically ? 1 : 0)));
+}
+
+std::string API2::GetMJpegURL2(const TZVCamera& camera) {
+  return FoscamVer2CGI(camera, "snapPicture2", "");
+}
+std::string API2::GetMoveURL(const TZVCamera& camera, TZVCamMovementEx direction) {
+  return direction <= zvdDownRight ? FoscamVer2CGI(camera, kMoveCommands.at(direction), "")
+                                   : std::string();
+}
+std::string API2::GetStopURL(const TZVCamera& camera, TZVCamMovementEx /*direction*/) {
+  return FoscamVer2CGI(camera, "ptzStopRun", "");
+}
+
+bool API2::UpgradeFirmware(TZVCamera& camera, const std::string& fileName) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmUpgradeDeviceFirmware, fileName, result);
+}
+bool API2::BackupConfig(TZVCamera& camera, const std::string& fileName, std::string& result) {
+  return CallMethod(camera, zvcm_dmBackup, fileName, result);
+}
+bool API2::RestoreFactorySettings(TZVCamera& camera) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmRestoreFactorySettings, "", result);
+}
+bool API2::Reboot(TZVCamera& camera) {
+  std::string result;
+  return CallMethod(camera, zvcm_dmRebootDevice, "", result);
+}
+bool API2::Log(TZVCamera& camera, std::string& result) {
+  return CallMethod(camera, zvcm_dmLog, "", result);
+}
+bool API2::SwitchLed(TZVCamera& camera, bool isOn) {
+  std::string result;
+  return CallMethod(camera, isOn ? zvcm_LedOn : zvcm_LedOff, "", result);
+}
+bool API2::WirelessLanScan(TZVCamera& camera) { return Send(camera, "refreshWifiList"); }
+bool API2::GetWirelessLanScanResults(TZVCamera& camera) {
+  return vidpack::GetWirelessLanScanResults(camera);
 }
 
 }  // namespace vidpack

@@ -461,13 +461,14 @@ std::string DecoderURL(TZVCamera& camera, int index) {
 }  // namespace
 
 // The answer first, and the lock only to store it, so that the request is made and a failed one
-// leaves the list as it was. Entries count up to the first one that is missing.
+// leaves the list as it was. Entries count up to "ap_number" or the first one that is missing.
 bool FoscamVer1ScanResults(TZVCamera& camera) {
   const std::string reply =
-      camera.ExecuteStr(API::GetCGI(camera, "get_wifi_scan_result", "", false));
+      camera.ExecuteAnswer(API::GetCGI(camera, "get_wifi_scan_result", "", false)).value_or("");
   if (!API::IsAnswer(reply)) return false;
   std::vector<TZVWirelessNetwork> networks;
-  for (int i = 0;; ++i) {
+  const int count = ReplyInt(reply, "ap_number", 0);
+  for (int i = 0; i < count; ++i) {
     const std::string n = "[" + std::to_string(i) + "]";
     const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);
     if (!ssid) break;
@@ -483,6 +484,22 @@ bool FoscamVer1ScanResults(TZVCamera& camera) {
   wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
   if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
   return true;
+}
+
+bool FoscamVer1AllParams(TZVCamera& camera) {
+  const auto parseAll = [](TZVCamera& target, const std::string& reply) {
+    for (const TZVCamAPIParseProcedure parse :
+         {ParseCameraParameters, API::ParseUsers, ParseNetwork, ParseDateTime, ParseWirelessLan,
+          ParseADSL, ParseMailService, ParseFtpService, ParseAlarmService, ParseDecoder}) {
+      try {
+        parse(target, reply);
+      } catch (const EConvertError&) {
+        // A value the camera wrote wrongly: that group stays as it was, the others are read.
+      }
+    }
+  };
+  bool aborted = false;
+  return API::GetFromCamera(camera, parseAll, "get_params", aborted);
 }
 
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {

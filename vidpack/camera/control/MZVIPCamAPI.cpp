@@ -213,4 +213,72 @@ std::string GetRTSPPortText(const TZVCamera& camera) {
   return camera.RTSPPort() == 0 ? std::string() : ":" + std::to_string(camera.RTSPPort());
 }
 
+// --- The makers' classes
+
+template <TZVIPCamAPIType Kind>
+TZVCamProperties TZVMakerAPI<Kind>::GetAvailableProperties(TZVCamPropertyGroup group) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetAvailableProperties ? maker.GetAvailableProperties(group) : TZVCamProperties();
+}
+
+template <TZVIPCamAPIType Kind>
+TZVCamMethods TZVMakerAPI<Kind>::GetAvailableMethods(TZVCamPropertyGroup group) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetAvailableMethods ? maker.GetAvailableMethods(group) : TZVCamMethods();
+}
+
+template <TZVIPCamAPIType Kind>
+TZVCamAPIGetFunction TZVMakerAPI<Kind>::GetGetFunc(TZVCamPropertyGroup group) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetGetFunc ? maker.GetGetFunc(group) : nullptr;
+}
+
+template <TZVIPCamAPIType Kind>
+TZVCamAPIURLFunction TZVMakerAPI<Kind>::GetSetURLFunc(TZVCamPropertyGroup group) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetSetURLFunc ? maker.GetSetURLFunc(group) : nullptr;
+}
+
+template <TZVIPCamAPIType Kind>
+bool TZVMakerAPI<Kind>::CallMethod(TZVCamera& camera, TZVCamMethod method,
+                                   const std::string& param1, std::string& result) {
+  result.clear();
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.CallMethod && maker.CallMethod(camera, method, param1, result);
+}
+
+template <TZVIPCamAPIType Kind>
+std::string TZVMakerAPI<Kind>::SetPropURL(TZVCamera& camera, TZVCamProperty property,
+                                          const std::string& value) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.SetPropURL ? maker.SetPropURL(camera, property, value) : std::string();
+}
+
+template <TZVIPCamAPIType Kind>
+std::string TZVMakerAPI<Kind>::GetMJpegURL(TZVCamera& camera) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetMJpegURL ? maker.GetMJpegURL(camera) : std::string();
+}
+
+template <TZVIPCamAPIType Kind>
+std::string TZVMakerAPI<Kind>::GetH264URL(TZVCamera& camera) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetH264URL ? maker.GetH264URL(camera) : std::string();
+}
+
+template <TZVIPCamAPIType Kind>
+bool TZVMakerAPI<Kind>::GetColorControlPropertyRange(TZVColorControlProperty property,
+                                                     int& minValue, int& maxValue, int& defValue,
+                                                     int& step) {
+  const TZVCamMaker& maker = *MakerOf(Kind);
+  return maker.GetColorControlPropertyRange &&
+         maker.GetColorControlPropertyRange(property, minValue, maxValue, defValue, step);
+}
+
+template class TZVMakerAPI<zvcatFoscam_ver1>;
+template class TZVMakerAPI<zvcatFoscam_ver1_2>;
+template class TZVMakerAPI<zvcatPanasonic>;
+template class TZVMakerAPI<zvcatDLink>;
+template class TZVMakerAPI<zvcatAxis>;
+
 }  // namespace vidpack

@@ -68,6 +68,30 @@ class TZVIPCameraAPI {
   static bool ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation operation, int index);
 };
 
+// What every maker's class offers, over that maker's own table; an operation that the maker does
+// not have gives an empty result. Unlike the facade, it does not choose by the camera's maker,
+// and it builds addresses while the commands are locked too (their requests are not sent then).
+template <TZVIPCamAPIType Kind>
+class TZVMakerAPI {
+ public:
+  TZVMakerAPI() = delete;
+
+  static TZVCamProperties GetAvailableProperties(TZVCamPropertyGroup group);
+  static TZVCamMethods GetAvailableMethods(TZVCamPropertyGroup group);
+  static TZVCamAPIGetFunction GetGetFunc(TZVCamPropertyGroup group);
+  static TZVCamAPIURLFunction GetSetURLFunc(TZVCamPropertyGroup group);
+  static bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
+                         std::string& result);
+  // Empty for a property that the maker does not handle. Throws EConvertError for a value that
+  // should be a number and is none.
+  static std::string SetPropURL(TZVCamera& camera, TZVCamProperty property,
+                                const std::string& value);
+  static std::string GetMJpegURL(TZVCamera& camera);
+  static std::string GetH264URL(TZVCamera& camera);
+  static bool GetColorControlPropertyRange(TZVColorControlProperty property, int& minValue,
+                                           int& maxValue, int& defValue, int& step);
+};
+
 // "user:password@", each percent-encoded, when the camera has a user name; empty otherwise.
 std::string GetRTSPUserInfo(const TZVCamera& camera);
 // ":" and RTSPPort, or empty when it is 0.

@@ -3,6 +3,7 @@
 // each model group. The login travels as the URL's user-info.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
+#include <vidpack/camera/control/MZVPanasonicDLinkAPI.h>
 
 namespace vidpack {
 
@@ -80,7 +81,7 @@ std::string_view QualityName(const TZVCamera& camera) {
 bool PanasonicImageSettings(TZVCamera& camera, bool& aborted) {
   aborted = false;
   const std::string reply =
-      camera.ExecuteStr(CGI(camera, "Get", "Func=Bright&Kind=" + Kind(camera)));
+      camera.ExecuteAnswer(CGI(camera, "Get", "Func=Bright&Kind=" + Kind(camera))).value_or("");
   if (!URLC_HasValue(reply, "Data")) return false;
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(URLC_GetValueInt(reply, "Data", 0));
@@ -211,8 +212,13 @@ std::string_view PathOf(std::span<const std::string_view> paths, int index) {
 
 bool DLinkCameraParameters(TZVCamera& camera, bool& aborted) {
   aborted = false;
-  const std::string reply = camera.ExecuteStr(CGI(camera, "isystem.cgi"));
-  if (reply.empty() || FindText(reply, "<html") != std::string::npos) return false;
+  const std::string reply = camera.ExecuteAnswer(CGI(camera, "isystem.cgi")).value_or("");
+  if (FindText(reply, "<html") != std::string::npos) return false;
+  // A body that names none of them is not this camera's answer.
+  if (std::ranges::none_of(std::array{"Model", "FirmwareVersion", "CameraName"},
+                           [&](const char* key) { return ReplyValue(reply, key).has_value(); })) {
+    return false;
+  }
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(ReplyText(reply, "Model"), ReplyText(reply, "FirmwareVersion"));
@@ -278,6 +284,55 @@ std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  int modelIndex) {
   const std::string_view path = PathOf(kSnapshotPaths, modelIndex);
   return path.empty() ? std::string() : UserInfoCGI(host, port, path, userName, password, "");
+}
+
+// --- The classes, over the makers' tables
+
+std::string TZVPanasonicAPI::DoGetCGI(const std::string& host, uint16_t port,
+                                      std::string_view script, const std::string& userName,
+                                      const std::string& password, const std::string& params) {
+  return UserInfoCGI(host, port, script, userName, password, params);
+}
+std::string TZVPanasonicAPI::GetCGI(const TZVCamera& camera, std::string_view script,
+                                    const std::string& params) {
+  return CGI(camera, script, params);
+}
+bool TZVPanasonicAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
+  return PanasonicImageSettings(camera, aborted);
+}
+bool TZVPanasonicAPI::Reboot(TZVCamera& camera) {
+  std::string result;
+  return PanasonicCallMethod(camera, zvcm_dmRebootDevice, "", result);
+}
+void TZVPanasonicAPI::GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
+                                  std::string& url2) {
+  url1.clear();
+  url2.clear();
+  kPanasonic.GetMoveURLs(camera, direction, url1, url2);
+}
+
+std::string TZVDLinkAPI::DoGetCGI(const std::string& host, uint16_t port, std::string_view script,
+                                  const std::string& userName, const std::string& password,
+                                  const std::string& params) {
+  return UserInfoCGI(host, port, script, userName, password, params);
+}
+std::string TZVDLinkAPI::GetCGI(const TZVCamera& camera, std::string_view script,
+                                const std::string& params) {
+  return CGI(camera, script, params);
+}
+std::string TZVDLinkAPI::GetModelName(std::string_view reply) { return DLinkModelName(reply); }
+int TZVDLinkAPI::GetModelIndex(std::string_view modelName) { return DLinkModelIndex(modelName); }
+std::string TZVDLinkAPI::GetSnapshopCommand(const TZVCamera& camera) {
+  return DLinkSnapshotCommand(camera.CameraHost(), camera.CameraPort(), camera.UserName(),
+                              camera.UserPassword(), camera.DLinkModelIndex());
+}
+std::string TZVDLinkAPI::DoGetSnapshopCommand(const std::string& host, uint16_t port,
+                                              const std::string& userName,
+                                              const std::string& password, int dlinkModelIndex) {
+  return DLinkSnapshotCommand(host, port, userName, password, dlinkModelIndex);
+}
+bool TZVDLinkAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
+  return DLinkCameraParameters(camera, aborted);
 }
 
 }  // namespace vidpack

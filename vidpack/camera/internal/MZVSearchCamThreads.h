@@ -18,6 +18,8 @@ class TZVBaseCamThread : public TZVBaseThread {
 
   // Main thread, after the end.
   bool Result() const { return FTResult; }
+  // After a successful end: what a probe learnt goes into the camera.
+  virtual void StoreFindings() const {}
   void Abort() override;
 
  protected:
@@ -54,6 +56,7 @@ class TIsFoscamThread : public TZVBaseCamThread {
       : TZVBaseCamThread(owner), FIP(std::move(ip)), FPort(port) {}
   TZVProtocolVersion GetProtocolVersion() const { return FProtocolVersion; }
   TZVUserAccess Access() const { return FAccess; }
+  void StoreFindings() const override;
 
  protected:
   void Execute() override;
@@ -78,6 +81,7 @@ class TIsMakerThread : public TZVBaseCamThread {
   const TZVCameraType Maker;
   TZVUserAccess Access() const { return FAccess; }
   int DLinkModelIndex() const { return FDLinkModelIndex; }
+  void StoreFindings() const override;
 
  protected:
   void Execute() override;
@@ -113,8 +117,11 @@ class TIsCamDeviceThread : public TZVBaseCamThread {
 // Tries the model table's rows for some makers, a few at once, and gives the first that plays.
 class TIsCamDevicesThread : public TZVBaseCamThread {
  public:
+  // No makers stands for all, and for every row.
   TIsCamDevicesThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
-      : TZVBaseCamThread(owner), CameraTypes(types), VideoFormat(format) {}
+      : TZVBaseCamThread(owner),
+        CameraTypes(types.IsEmpty() ? TZVCameraTypes::Range(zvctFoscam, zvctUnknown) : types),
+        VideoFormat(format) {}
   const TZVCameraTypes CameraTypes;
   const TZVVideoFormat VideoFormat;
   // Main thread, after the end.
