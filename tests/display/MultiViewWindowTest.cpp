@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/MZVCamViewOpenGL.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -166,6 +171,115 @@ TEST(MultiView, DrawsItsCellsWithOpenGL) {
   ASSERT_TRUE(shown);
 }
 
+// Cells draw in their multiview's context, whichever context was current when they came, and
+// keep their frames at their own size where the card takes any size.
+TEST(MultiView, OpenGLCellsDrawInTheirMultiviewsContextAtFullSize) {
+  TPaintedCamera red, striped;
+  striped.Camera.SetVideoResolution(zv320_240);
+  striped.Camera.OnNewImage = [](TObject*, TZVMBitmap& frame) {
+    for (int x = 0; x < frame.Width(); ++x) {
+      frame.FillRect(Bounds(x, 0, 1, frame.Height()), x % 2 != 0 ? clWhite : clBlack);
+    }
+  };
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 640, 240);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  ShowMulti(multi, 640, 240);
+  red.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }));
+
+  // A view's own context is the current one when the next cell comes.
+  TZVCamView view;
+  view.SetRenderMode(zvmrmOpenGL);
+  view.SetVideoSource(&red.Camera);
+  ShowAt(view, Bounds(0, 300, 200, 150));
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(view, 100, 90) == kRed; }));
+  TZVCamViewItem& second = AddCell(multi, Bounds(320, 0, 320, 240), &striped.Camera);
+  striped.Camera.PlayVideoStream();
+  // Frame column 160 is black and 161 white; a frame kept at 256 x 128 would blur them grey.
+  const bool sharp = PumpUntil(
+      [&] { return Pixel(multi, 480, 120) == 0 && Pixel(multi, 481, 120) == 0xFFFFFF; }, 3000);
+  SaveScreenshot("multiview-opengl-cells");
+  EXPECT_TRUE(sharp) << std::hex << Pixel(multi, 480, 120) << " " << Pixel(multi, 481, 120);
+  TZVCamView& cell = *second.Viewer();
+  const std::lock_guard lock(cell.LastFrameLock());
+  EXPECT_EQ(cell.GetLastFrame().Width(), 320);
+}
+
+// A cell that goes takes its textures out of its multiview's context.
+TEST(MultiView, OpenGLCellsThatGoLeaveNoTextures) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  std::vector<unsigned> gone;
+  std::vector<unsigned> kept;
+  for (int n = 0; n < 21; ++n) {
+    TZVCamView& cell = *AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera).Viewer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return cell.NewFrame() && cell.GetLastImageInfo().IsViewerImage == 0; }));
+    const auto& data = static_cast<const TZVCamViewPainterDataOpenGL&>(*cell.PainterData());
+    for (const auto texture :
+         {TZVCamViewPainterDataOpenGL::kFrame, TZVCamViewPainterDataOpenGL::kCaption}) {
+      (n < 20 ? gone : kept).push_back(data.TextureName(texture));
+    }
+    if (n < 20) multi.Viewers().Delete(0);
+  }
+  ASSERT_TRUE(static_cast<TZVCustomCamViewPainterDataOpenGL*>(multi.PainterData())->SetContext());
+  QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+  EXPECT_EQ(std::ranges::count_if(gone, [&](unsigned name) { return gl->glIsTexture(name); }), 0);
+  EXPECT_EQ(std::ranges::count_if(kept, [&](unsigned name) { return gl->glIsTexture(name); }), 2)
+      << "the cell that stays has its textures";
+}
+
+// A paint handler that keeps the frame back draws in its place, in either painter; the caption
+// stays.
+class MultiViewPainters : public testing::TestWithParam<TZVMRenderMode> {};
+
+TEST_P(MultiViewPainters, APaintHandlerDrawsInPlaceOfTheFrame) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  ASSERT_EQ(multi.CurRenderMode(), GetParam());
+  TZVCamViewItem& item = AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  item.SetShowCaption(true);
+  multi.OnViewerPaint = [](TObject*, TZVCamView* cell, int, TBitmap&, TCanvas& canvas,
+                           bool& canDrawFrame) {
+    canDrawFrame = false;
+    canvas.Brush = {clLime, bsSolid};
+    canvas.FillRect(cell->GetFrameRect());
+  };
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  const uint32_t caption = ColorToRGB(multi.CaptionColor());
+  const uint32_t captionRgb = (caption & 0xFF) << 16 | (caption & 0xFF00) | caption >> 16;
+  const bool drawn = PumpUntil(
+      [&] { return Pixel(multi, 160, 140) == kGreen && Pixel(multi, 310, 5) == captionRgb; }, 3000);
+  SaveScreenshot(std::string("multiview-paint-handler-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+  EXPECT_TRUE(drawn) << std::hex << Pixel(multi, 160, 140) << " " << Pixel(multi, 310, 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
+
+TEST(MultiView, AnEmptyOneChoosesNothing) {
+  TZVCamMultiView multi;
+  multi.SetViewerIndex(0);
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+  ShowMulti(multi, 200, 100);
+  multi.SetFullScreen(true);
+  ASSERT_NE(multi.FullScreenMultiView(), nullptr);
+  multi.SetFullScreen(false);
+  ASSERT_TRUE(PumpUntil([&] { return multi.FullScreenMultiView() == nullptr; }));
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+}
+
 // The copy in the full-screen window takes the frames and the selection, and gives them back.
 TEST(MultiView, OpensACopyFullScreen) {
   TPaintedCamera red, blue;
@@ -176,6 +290,11 @@ TEST(MultiView, OpensACopyFullScreen) {
   AddCell(*multi, Bounds(200, 0, 200, 150), &blue.Camera);
   std::vector<bool> shown;
   multi->OnFullScreen = [&](TObject*, bool show) { shown.push_back(show); };
+  QMenu menu;
+  multi->SetPopupMenu(&menu);
+  std::vector<std::string> raised;
+  multi->OnEnter = [&](TObject* sender) { raised.push_back(sender == multi.get() ? "" : "enter"); };
+  multi->OnKeyPress = [&](TObject*, char32_t& character) { raised.push_back({char(character)}); };
   ShowMulti(*multi, 400, 150);
   red.Camera.PlayVideoStream();
   blue.Camera.PlayVideoStream();
@@ -189,6 +308,11 @@ TEST(MultiView, OpensACopyFullScreen) {
   EXPECT_EQ(copy->ViewerIndex(), 1);
   EXPECT_TRUE(multi->FullScreen());
   SaveScreenshot("multiview-fullscreen");
+  // The copy has the menu and raises the events.
+  EXPECT_EQ(copy->PopupMenu(), &menu);
+  SendInput("key a");
+  EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(raised, "a") == 1; }));
+  EXPECT_EQ(std::ranges::count(raised, "enter"), 1) << testing::PrintToString(raised);
   copy->SetViewerIndex(0);
   SendInput("key Escape");
   ASSERT_TRUE(PumpUntil([&] { return multi->FullScreenMultiView() == nullptr; }));
@@ -303,6 +427,27 @@ TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
   EXPECT_EQ(item.GetActualWidth(), 240);
   item.SetBounds(Bounds(0, 0, 300, 180));
   EXPECT_EQ(item.Width(), 200);
+}
+
+// On a screen of more pixels an inch the cells grow with the multiview, once, and cells made
+// later take its scale.
+TEST(MultiViewLayout, ScalesWithThePixelsAnInch) {
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 640, 480);
+  for (int n = 0; n < 4; ++n) AddCell(multi, Bounds(n % 2 * 320, n / 2 * 240, 320, 240), nullptr);
+  const int captionHeight = multi.CaptionFont().Height;
+  multi.ScaleForPPI(144);
+  EXPECT_EQ(multi.BoundsRect(), Bounds(0, 0, 960, 720));
+  EXPECT_EQ(multi.Viewers()[3].GetBounds(), Bounds(480, 360, 480, 360));
+  EXPECT_EQ(multi.Viewers()[3].Viewer()->BoundsRect(), Bounds(480, 360, 480, 360));
+  EXPECT_EQ(multi.Viewers()[3].Width(), 320) << "lengths stay at 96 pixels an inch";
+  EXPECT_EQ(multi.CaptionFont().Height, MulDiv(captionHeight, 144, 96));
+  TZVCamViewItem& later = multi.Viewers().Add();
+  EXPECT_EQ(later.GetActualWidth(), 240);
+  EXPECT_EQ(later.Viewer()->Width(), 240);
+  // Resized later, they still scale from where they were placed.
+  multi.SetBounds(0, 0, 480, 360);
+  EXPECT_EQ(multi.Viewers()[3].GetBounds(), Bounds(240, 180, 240, 180));
 }
 
 // What the window shows of the control: the window cuts it, and so do controls put in later.

@@ -257,8 +257,12 @@ TEST(ViewDecorations, ShowsTheSearchPanelAndDropsFramesMeanwhile) {
 
   int clicks = 0;
   view.OnButtonAbortClick = [&](TObject*) { ++clicks; };
+  // The release on the button is what counts, wherever the press was.
+  const QPoint from = view.Widget()->mapToGlobal(QPoint(10, view.Height() - 10));
   const QPoint at = view.Widget()->mapToGlobal(QPoint(abort.Left + 4, abort.Top + 4));
-  SendInput("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  SendInput("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y()) +
+            " mousedown 1 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+            " mouseup 1");
   EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
 
   view.SetIconStyle(zvisModern);

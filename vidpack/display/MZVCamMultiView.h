@@ -259,6 +259,7 @@ class TZVCamMultiView : public TControl {
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
+  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
 
   // --- Full screen
 
@@ -298,6 +299,7 @@ class TZVCamMultiView : public TControl {
  protected:
   void Paint() override;
   void Resize() override;
+  void ChangeScale(int multiplier, int divisor) override;
   void Notification(TComponent* component) override;
   void FocusChanged() override;
   void LooksChanged() override;
@@ -316,6 +318,7 @@ class TZVCamMultiView : public TControl {
   void HookChangeFocus(TZVCamViewItem& item);
   void HookBeginVideoStream(TZVCamViewItem& item);
   void ForEachCell(const std::function<void(TZVCamViewItem&)>& call);
+  void DoSetViewerRenderMode(TZVCamView& cell);
   TColor CellColor(const TZVCamViewItem& item) const;
   TColor CellCaptionColor(const TZVCamViewItem& item) const;
   void ClearLinksToCameraControl();

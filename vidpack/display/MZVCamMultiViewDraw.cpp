@@ -67,21 +67,29 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
   const TZVCamViewPainter* painter = GetCurrentPainter();
-  if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
+  const bool fullWindow = FullWindowPainter() && cell->PainterData();
+  if (canDrawPaint && fullWindow) {
     // The frame goes up to the card under the cell's own lock.
     const std::lock_guard lock(cell->LastFrameLock());
     painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
   } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
     const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
                          item.CaptionParts().Contains(zvccpTime);
-    TClipScope clip(canvas);
-    ClipToItem(clip, item, inFullPass);
-    if (!cell->HasImage()) {
-      cell->DrawBGToSoftware(canvas, video.Left, video.Top);
-    } else if (canDrawPaint && (cell->NewFrame() || cell->RememberLastFrame())) {
-      cell->DrawSoftwareClientArea(canvas, video.Left, video.Top, canDrawPaint);
+    {
+      TClipScope clip(canvas);
+      ClipToItem(clip, item, inFullPass);
+      if (!cell->HasImage()) {
+        cell->DrawBGToSoftware(canvas, video.Left, video.Top);
+      } else if (canDrawPaint && (cell->NewFrame() || cell->RememberLastFrame())) {
+        cell->DrawSoftwareClientArea(canvas, video.Left, video.Top, canDrawPaint);
+      }
+      cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
     }
-    cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
+    // A cell whose paint handler kept the frame back was drawn on the canvas, which the painter's
+    // surface covers: what it shows goes up as a picture.
+    if (fullWindow) {
+      painter->DrawImage(*cell->PainterData(), TZVMBitmap(canvas.CopyRect(video)), video);
+    }
   }
   cell->MarkFramePainted();
 }

@@ -15,6 +15,7 @@ namespace vidpack {
 
 class TControl;
 class TZVCamView;
+class TZVMBitmap;
 class TZVMicrophoneView;
 
 class TZVCamViewPainterData {
@@ -67,6 +68,10 @@ class TZVCamViewPainter {
   virtual void DrawFullScreenButton(TZVCamViewPainterData& /*data*/, const TRect& /*buttonRect*/,
                                     TColor /*color*/, int /*lineWidth*/, int /*space*/,
                                     bool /*fullScreen*/) const {}
+  // Puts up a picture of what was drawn on the canvas, over `rect` of a view or a cell, for a
+  // full-window painter whose surface lies above the canvas.
+  virtual void DrawImage(TZVCamViewPainterData& /*data*/, const TZVMBitmap& /*image*/,
+                         const TRect& /*rect*/) const {}
   // Draws the view's last frame into `frameRect` of its canvas; only for painters that are not
   // full-window painters.
   virtual void DrawVideoFrame(const TRect& /*frameRect*/, TZVCamView& /*viewer*/,

@@ -3,6 +3,7 @@
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
 #include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <map>
 #include <optional>
@@ -173,7 +174,13 @@ class TControl::TWidget : public QWidget {
       IsPainting = true;
       TClipScope clip(canvas);
       clip.Intersect(FromQRect(invalid.boundingRect()));
-      Call([this] { Control.Paint(); });
+      Call([this, &canvas] {
+        if (Control.ErasesBackground()) {
+          canvas.Brush = {Control.Color(), bsSolid};
+          canvas.FillRect(Control.ClientRect());
+        }
+        Control.Paint();
+      });
       IsPainting = false;
     }
     QPainter(this).drawImage(event->rect(), std::as_const(Control.FPicture).Image(), event->rect());
@@ -269,6 +276,7 @@ class TControl::TWidget : public QWidget {
   void ParentResized(const QResizeEvent& event) {
     if (Control.Align() != alNone) return AlignWithSiblings();
     if (isWindow() || parentWidget()->layout() || !event.oldSize().isValid()) return;
+    if (const TControl* parent = Control.Parent(); parent && parent->FScaling) return;
     const QSize growth = event.size() - event.oldSize();
     const TAnchors anchors = Control.Anchors();
     TRect bounds = Control.BoundsRect();
@@ -377,10 +385,15 @@ void TControl::SetAlign(TAlign value) {
   if (FWidget) FWidget->AlignWithSiblings();
 }
 
+// The children first: a parent that lays its children out when it is resized must find them at
+// the new scale already. They do not follow their anchors meanwhile, since they have been scaled.
 void TControl::ScaleForPPI(int pixelsPerInch) {
   if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch) return;
-  ChangeScale(pixelsPerInch, FPixelsPerInch.exchange(pixelsPerInch));
+  const int before = FPixelsPerInch.exchange(pixelsPerInch);
   for (TControl* child : TWidget::ControlsIn(FWidget)) child->ScaleForPPI(pixelsPerInch);
+  FScaling = true;
+  const TScopeExit scaled([this] { FScaling = false; });
+  ChangeScale(pixelsPerInch, before);
 }
 
 void TControl::ChangeScale(int multiplier, int divisor) {

@@ -152,6 +152,9 @@ class TControl : public TComponent {
   void AssignControl(const TControl& source);
 
   virtual void Paint() {}
+  // True for a control whose window is filled with its Color before each Paint; the library's
+  // own views paint every pixel themselves and leave it off.
+  virtual bool ErasesBackground() const { return false; }
   virtual void Resize() {}
   virtual void ChangeScale(int multiplier, int divisor);
   // The colour or the font, its own or its parent's, or Enabled has changed.
@@ -187,6 +190,7 @@ class TControl : public TComponent {
   bool FDoubleBuffered = false;
   bool FTabStop = false;
   int FTabOrder = -1;
+  bool FScaling = false;  // in ScaleForPPI
 };
 
 }  // namespace vidpack
