@@ -38,6 +38,12 @@ uint32_t Pixel(const TZVCamMultiView& multi, int x, int y) {
   return shot.pixel(0, 0) & 0xFFFFFF;
 }
 
+// What the screen shows of a colour, 0xRRGGBB.
+uint32_t Shown(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+}
+
 std::string At(const TZVCamMultiView& multi, int x, int y) {
   const QPoint at = multi.Widget()->mapToGlobal(QPoint(x, y));
   return std::to_string(at.x()) + " " + std::to_string(at.y());
@@ -257,13 +263,58 @@ TEST_P(MultiViewPainters, APaintHandlerDrawsInPlaceOfTheFrame) {
   };
   ShowMulti(multi, 320, 240);
   red.Camera.PlayVideoStream();
-  const uint32_t caption = ColorToRGB(multi.CaptionColor());
-  const uint32_t captionRgb = (caption & 0xFF) << 16 | (caption & 0xFF00) | caption >> 16;
   const bool drawn = PumpUntil(
-      [&] { return Pixel(multi, 160, 140) == kGreen && Pixel(multi, 310, 5) == captionRgb; }, 3000);
+      [&] {
+        return Pixel(multi, 160, 140) == kGreen &&
+               Pixel(multi, 310, 5) == Shown(multi.CaptionColor());
+      },
+      3000);
   SaveScreenshot(std::string("multiview-paint-handler-") +
                  (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
   EXPECT_TRUE(drawn) << std::hex << Pixel(multi, 160, 140) << " " << Pixel(multi, 310, 5);
+}
+
+// The bevel and the border lie inside the control, over the cells' edges.
+TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  multi.SetColor(clBlue);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  const auto shows = [&](const std::vector<std::pair<TPoint, uint32_t>>& pixels) {
+    return PumpUntil(
+        [&] {
+          return std::ranges::all_of(pixels, [&](const auto& p) {
+            return Pixel(multi, p.first.X, p.first.Y) == p.second;
+          });
+        },
+        3000);
+  };
+  // Soft, lowered outside and raised inside: a dark and a light line at the top and left.
+  EXPECT_TRUE(shows({{{0, 120}, Shown(cl3DDkShadow)},
+                     {{1, 120}, Shown(cl3DLight)},
+                     {{319, 120}, Shown(clBtnHighlight)},
+                     {{318, 120}, Shown(clBtnShadow)},
+                     {{2, 120}, kRed},
+                     {{160, 120}, kRed}}));
+  SaveScreenshot(std::string("multiview-bevel-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+  multi.SetBevelKind(bkFlat);
+  multi.SetBevelWidth(3);
+  multi.SetBorderWidth(2);
+  multi.SetBevelEdges({beLeft});
+  // Two lines, four pixels of room, then the border; on the left alone, but the border all round.
+  EXPECT_TRUE(shows({{{0, 120}, Shown(clBtnShadow)},
+                     {{1, 120}, Shown(clBtnFace)},
+                     {{5, 120}, kBlue},
+                     {{7, 120}, kBlue},
+                     {{8, 120}, kRed},
+                     {{160, 0}, kBlue},
+                     {{160, 2}, kRed},
+                     {{319, 120}, kBlue}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));

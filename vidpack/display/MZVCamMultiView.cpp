@@ -635,8 +635,14 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetIconStyle(source.IconStyle());
   SetWaitAnimationDelay(source.WaitAnimationDelay());
   FCaptionFont = source.FCaptionFont;
+  SetBevelWidth(source.BevelWidth());
+  SetBevelInner(source.BevelInner());
+  SetBevelOuter(source.BevelOuter());
+  SetBevelKind(source.BevelKind());
+  SetBevelEdges(source.BevelEdges());
   SetFont(source.Font());
   SetParentFont(source.ParentFont());
+  SetBorderWidth(0);  // the copy fills its window
   SetColor(source.Color());
   OnKeyPress = source.OnKeyPress;
   OnSelectViewer = source.OnSelectViewer;

@@ -22,6 +22,14 @@ class TFullScreenWindow;
 class TZVCamMultiView;
 class TZVCamControl;
 
+// The frame that a multiview draws inside its edges: an outer and an inner cut, each one pixel of
+// lines and BevelWidth of room, then BorderWidth of its colour.
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+// bkNone draws no bevel, bkTile plain lines, bkSoft softer ones and bkFlat flat ones.
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = TSet<TBevelEdge>;
+
 using TZVSelectCamViewEvent = TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex)>;
 using TZVCamViewerPaintEvent =
     TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex, TBitmap& videoFrame,
@@ -261,6 +269,28 @@ class TZVCamMultiView : public TControl {
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
   TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
 
+  // --- The frame, drawn over the cells' edges: the client area stays the whole control.
+
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind value) { SetFrameValue(FBevelKind, value); }
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut value) { SetFrameValue(FBevelInner, value); }
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut value) { SetFrameValue(FBevelOuter, value); }
+  TBevelEdges BevelEdges() const { return FBevelEdges; }
+  void SetBevelEdges(TBevelEdges value) { SetFrameValue(FBevelEdges, value); }
+  // At least 1.
+  int BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int value) { SetFrameValue(FBevelWidth, std::max(value, 1)); }
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int value) { SetFrameValue(FBorderWidth, std::max(value, 0)); }
+  // The rectangles of the frame and their colours, outside in.
+  struct TFramePart {
+    TRect Rect;
+    TColor Color;
+  };
+  std::vector<TFramePart> GetFrameParts() const;
+
   // --- Full screen
 
   bool FullScreen() const { return FFullScreen; }
@@ -331,6 +361,13 @@ class TZVCamMultiView : public TControl {
   void DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption);
   void DrawAudioViewer(TZVCamViewItem& item, bool inFullPass);
   void DrawButtons();
+  template <class T>
+  void SetFrameValue(T& field, T value) {
+    if (std::exchange(field, value) != value) RepaintControl();
+  }
+  void DrawFrame();
+  // What lies over the cells: the frame and the full-screen button.
+  void DrawOverCells();
   void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
   void UpdateRedrawingTimer();
   void TimerRedrawing();
@@ -383,6 +420,12 @@ class TZVCamMultiView : public TControl {
   TFont FCaptionFont;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
+  TBevelKind FBevelKind = bkSoft;
+  TBevelCut FBevelInner = bvRaised;
+  TBevelCut FBevelOuter = bvLowered;
+  TBevelEdges FBevelEdges = {beLeft, beTop, beRight, beBottom};
+  int FBevelWidth = 1;
+  int FBorderWidth = 0;
 };
 
 }  // namespace vidpack

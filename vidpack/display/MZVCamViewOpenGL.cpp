@@ -31,7 +31,7 @@ void Clear(TColor color) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void FillRect(const TRect& rect, TColor color) {
+void FillColor(const TRect& rect, TColor color) {
   glDisable(GL_TEXTURE_2D);
   SetColor(color);
   glRecti(rect.Left, rect.Top, rect.Right, rect.Bottom);
@@ -303,7 +303,7 @@ void TZVCamViewPainterOpenGL::DrawTo(int x, int y, const TRect& clipRect, TZVCam
 
 void TZVCamViewPainterOpenGL::DrawWithBG(int x, int y, const TRect& clipRect, TColor color,
                                          TZVCamView& viewer, TZVCamViewPainterData& data) const {
-  if (color != clNone) FillRect(viewer.GetClientArea().Moved(x, y), color);
+  if (color != clNone) FillColor(viewer.GetClientArea().Moved(x, y), color);
   UpdateBitmaps(viewer, static_cast<TZVCamViewPainterDataOpenGL&>(data));
   DrawTo(x, y, clipRect, viewer, data);
 }
@@ -316,6 +316,11 @@ void TZVCamViewPainterOpenGL::DrawAudioTo(int x, int y, const TRect&,
   audioViewer.DrawAudioViewerImg(image);
   gl.DrawTexturedRect(image, TZVCamViewPainterDataOpenGL::kAudioViewer,
                       Bounds(x, y, image.Width(), image.Height()));
+}
+
+void TZVCamViewPainterOpenGL::FillRect(TZVCamViewPainterData&, TColor color,
+                                       const TRect& rect) const {
+  FillColor(rect, color);
 }
 
 // It goes up as the "No Video" image does, which the next paint puts back.

@@ -108,6 +108,7 @@ class TZVCamViewPainterOpenGL : public TZVCamViewPainter {
                          TColor color) const override;
   void StartDrawingControl(TColor color, TZVCamViewPainterData& data) const override;
   void FinalizeDrawing(TZVCamViewPainterData& data) const override;
+  void FillRect(TZVCamViewPainterData& data, TColor color, const TRect& rect) const override;
   void DrawCircle(TZVCamViewPainterData& data, TColor color, const TRect& rect) const override;
   void DrawImage(TZVCamViewPainterData& data, const TZVMBitmap& image,
                  const TRect& rect) const override;

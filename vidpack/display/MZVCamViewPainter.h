@@ -62,6 +62,9 @@ class TZVCamViewPainter {
                                  TColor /*color*/) const {}
   virtual void StartDrawingControl(TColor /*color*/, TZVCamViewPainterData& /*data*/) const {}
   virtual void FinalizeDrawing(TZVCamViewPainterData& /*data*/) const {}
+  // A rectangle of one colour, over whatever was drawn there.
+  virtual void FillRect(TZVCamViewPainterData& /*data*/, TColor /*color*/,
+                        const TRect& /*rect*/) const {}
   // A filled circle inside `rect`.
   virtual void DrawCircle(TZVCamViewPainterData& /*data*/, TColor /*color*/,
                           const TRect& /*rect*/) const {}
