@@ -634,6 +634,8 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   FSearchPanelTextColor = source.FSearchPanelTextColor;
   SetIconStyle(source.IconStyle());
   SetWaitAnimationDelay(source.WaitAnimationDelay());
+  OnGesture = source.OnGesture;
+  Touch().Assign(source.Touch());
   FCaptionFont = source.FCaptionFont;
   SetBevelWidth(source.BevelWidth());
   SetBevelInner(source.BevelInner());

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGestureEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -90,6 +91,20 @@ const QCursor* OwnCursor(TCursor id) {
   return &*cursor.Made;
 }
 
+constexpr std::pair<Qt::GestureType, TGestureKind> kGestureKinds[] = {
+    {Qt::PanGesture, gkPan},
+    {Qt::PinchGesture, gkPinch},
+    {Qt::SwipeGesture, gkSwipe},
+    {Qt::TapGesture, gkTap},
+    {Qt::TapAndHoldGesture, gkTapAndHold}};
+
+std::optional<TGestureKind> GestureKind(Qt::GestureType type) {
+  for (const auto& [qtType, kind] : kGestureKinds) {
+    if (qtType == type) return kind;
+  }
+  return std::nullopt;
+}
+
 // Cuts the place of an aligned control off `rest`.
 TRect TakeSide(TRect& rest, TAlign align, TSize size) {
   TRect side = rest;
@@ -156,6 +171,10 @@ class TControl::TWidget : public QWidget {
 
  protected:
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::Gesture) {
+      Call([&] { Gestures(static_cast<QGestureEvent&>(*event)); });
+      return true;
+    }
     const bool known = QWidget::event(event);
     Call([&] { Dispatch(*event); });
     return known;
@@ -270,6 +289,33 @@ class TControl::TWidget : public QWidget {
         return Control.DoExit();
       default:
         return;
+    }
+  }
+
+  void Gestures(QGestureEvent& event) {
+    for (QGesture* gesture : event.gestures()) {
+      TGestureEventInfo info;
+      const std::optional<TGestureKind> kind = GestureKind(gesture->gestureType());
+      if (!kind) continue;
+      info.Kind = *kind;
+      info.State = gesture->state() == Qt::GestureStarted    ? gsBegin
+                   : gesture->state() == Qt::GestureUpdated  ? gsUpdate
+                   : gesture->state() == Qt::GestureFinished ? gsEnd
+                                                             : gsCancel;
+      QPointF onScreen = gesture->hasHotSpot() ? gesture->hotSpot() : QPointF();
+      if (const auto* pan = qobject_cast<QPanGesture*>(gesture)) {
+        info.Offset = {qRound(pan->offset().x()), qRound(pan->offset().y())};
+      } else if (const auto* pinch = qobject_cast<QPinchGesture*>(gesture)) {
+        onScreen = pinch->centerPoint();
+        info.ScaleFactor = pinch->totalScaleFactor();
+      } else if (const auto* swipe = qobject_cast<QSwipeGesture*>(gesture)) {
+        info.Angle = swipe->swipeAngle();
+      }
+      const QPoint at = mapFromGlobal(onScreen).toPoint();
+      info.Location = {at.x(), at.y()};
+      bool handled = false;
+      Control.OnGesture(&Control, info, handled);
+      event.setAccepted(gesture, handled);
     }
   }
 
@@ -515,6 +561,14 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   OnMouseUp(this, button, shift, x, y);
 }
 
+void TTouchManager::SetGestures(TGestureKinds value) {
+  FGestures = value;
+  QWidget* widget = FControl.Widget();
+  for (const auto& [type, kind] : kGestureKinds) {
+    value.Contains(kind) ? widget->grabGesture(type) : widget->ungrabGesture(type);
+  }
+}
+
 void TControl::AssignControl(const TControl& source) {
   SetAnchors(source.Anchors());
   SetAlign(source.Align());
@@ -526,13 +580,14 @@ void TControl::AssignControl(const TControl& source) {
   SetHint(source.Hint());
   SetPopupMenu(source.PopupMenu());
   SetShowHint(source.ShowHint());
+  FTouch.Assign(source.Touch());
 
   const auto copy = [&](auto... events) { ((this->*events = source.*events), ...); };
   copy(&TControl::OnClick, &TControl::OnDblClick, &TControl::OnContextPopup, &TControl::OnMouseDown,
        &TControl::OnMouseMove, &TControl::OnMouseUp, &TControl::OnMouseEnter,
        &TControl::OnMouseLeave, &TControl::OnMouseWheel, &TControl::OnMouseWheelDown,
        &TControl::OnMouseWheelUp, &TControl::OnKeyDown, &TControl::OnKeyPress, &TControl::OnKeyUp,
-       &TControl::OnEnter, &TControl::OnExit);
+       &TControl::OnEnter, &TControl::OnExit, &TControl::OnGesture);
 }
 
 }  // namespace vidpack
