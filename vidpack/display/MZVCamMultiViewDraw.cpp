@@ -213,8 +213,9 @@ void TZVCamMultiView::DrawFrame() {
   const std::vector<TFramePart> parts = GetFrameParts();
   if (parts.empty()) return;
   if (FullWindowPainter()) {
-    for (const TFramePart& part : parts)
+    for (const TFramePart& part : parts) {
       GetCurrentPainter()->FillRect(*FPainterData, part.Color, part.Rect);
+    }
     return;
   }
   TCanvas& canvas = Canvas();
