@@ -143,6 +143,7 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   EXPECT_GT(blueSeen, 0);
   EXPECT_EQ(Pixel(multi, 200, 150), kBlue) << "the red cell's redraws stay under the blue one";
   EXPECT_EQ(Pixel(multi, 100, 50), kRed);
+  EXPECT_EQ(Pixel(multi, 520, 300), Shown(multi.Color())) << "the background between the cells";
   SaveScreenshot("multiview-overlap");
 
   blue.reset();

@@ -369,6 +369,7 @@ class TZVCamMultiView : public TControl {
   // What lies over the cells: the frame and the full-screen button.
   void DrawOverCells();
   void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
+  bool CoversItsPlace(TZVCamViewItem& item) const;
   void UpdateRedrawingTimer();
   void TimerRedrawing();
   void TimerFullScreenIcon();

@@ -35,8 +35,19 @@ void TZVCamMultiView::Draw() {
     painter->InitializeDrawing(*FPainterData, Width(), Height(), Color());
     painter->StartDrawingControl(Color(), *FPainterData);
   } else {
-    canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
-    canvas.FillRect(ClientArea());
+    // The background goes only where no cell draws over all of its place: 8 MB less to fill
+    // for a wall of 1080p.
+    TClipScope clip(canvas);
+    for (const auto& item : FViewers) {
+      if (!CoversItsPlace(*item)) continue;
+      TRect video, audio;
+      item->GetViewerRects(video, audio);
+      clip.Exclude(video);
+    }
+    if (!canvas.ClipRect().IsEmpty()) {
+      canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
+      canvas.FillRect(ClientArea());
+    }
   }
   for (const auto& item : FViewers) {
     DrawVideoViewer(*item, true, true);
@@ -44,6 +55,18 @@ void TZVCamMultiView::Draw() {
   }
   DrawOverCells();
   if (fullWindow) painter->FinalizeDrawing(*FPainterData);
+}
+
+// In a full paint: no paint handler may hold the frame back, and the cell shows "No Video" or a
+// frame that it has, either of which fills its client area, with its caption above.
+bool TZVCamMultiView::CoversItsPlace(TZVCamViewItem& item) const {
+  TZVCamView* cell = item.Viewer();
+  if (!cell || OnViewerPaint || cell->OnPaint) return false;
+  if (!cell->HasImage()) return true;
+  if (!cell->NewFrame() && !cell->RememberLastFrame()) return false;
+  // Only the main thread takes a picture away, so a frame seen here is still there to draw.
+  const std::lock_guard lock(cell->LastFrameLock());
+  return !cell->GetLastFrame().IsEmpty();
 }
 
 void TZVCamMultiView::ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass) {
