@@ -494,6 +494,15 @@ TEST(MultiViewLayout, ScalesWithThePixelsAnInch) {
   EXPECT_EQ(multi.Viewers()[3].Viewer()->BoundsRect(), Bounds(480, 360, 480, 360));
   EXPECT_EQ(multi.Viewers()[3].Width(), 320) << "lengths stay at 96 pixels an inch";
   EXPECT_EQ(multi.CaptionFont().Height, MulDiv(captionHeight, 144, 96));
+  // On the screen: each cell shows its colour, "No Video" in its middle.
+  const TColor colors[] = {clRed, clLime, clBlue, clYellow};
+  for (int n = 0; n < 4; ++n) multi.Viewers()[n].SetColor(colors[n]);
+  ShowMulti(multi, 960, 720);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Pixel(multi, 470, 350) == kRed && Pixel(multi, 500, 20) == kGreen &&
+           Pixel(multi, 470, 380) == kBlue && Pixel(multi, 500, 380) == Shown(clYellow);
+  }));
+  SaveScreenshot("multiview-144-ppi");
   TZVCamViewItem& later = multi.Viewers().Add();
   EXPECT_EQ(later.GetActualWidth(), 240);
   EXPECT_EQ(later.Viewer()->Width(), 240);
