@@ -302,7 +302,8 @@ class TControl::TWidget : public QWidget {
                    : gesture->state() == Qt::GestureUpdated  ? gsUpdate
                    : gesture->state() == Qt::GestureFinished ? gsEnd
                                                              : gsCancel;
-      QPointF onScreen = gesture->hasHotSpot() ? gesture->hotSpot() : QPointF();
+      std::optional<QPointF> onScreen;
+      if (gesture->hasHotSpot()) onScreen = gesture->hotSpot();
       if (const auto* pan = qobject_cast<QPanGesture*>(gesture)) {
         info.Offset = {qRound(pan->offset().x()), qRound(pan->offset().y())};
       } else if (const auto* pinch = qobject_cast<QPinchGesture*>(gesture)) {
@@ -311,8 +312,10 @@ class TControl::TWidget : public QWidget {
       } else if (const auto* swipe = qobject_cast<QSwipeGesture*>(gesture)) {
         info.Angle = swipe->swipeAngle();
       }
-      const QPoint at = mapFromGlobal(onScreen).toPoint();
-      info.Location = {at.x(), at.y()};
+      if (onScreen) {
+        const QPoint at = mapFromGlobal(*onScreen).toPoint();
+        info.Location = {at.x(), at.y()};
+      }
       bool handled = false;
       Control.OnGesture(&Control, info, handled);
       event.setAccepted(gesture, handled);

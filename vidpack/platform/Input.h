@@ -65,7 +65,7 @@ enum TGestureState : uint8_t { gsBegin, gsUpdate, gsEnd, gsCancel };
 struct TGestureEventInfo {
   TGestureKind Kind = gkTap;
   TGestureState State = gsBegin;
-  // In client coordinates: where the fingers are, or a pinch's centre.
+  // In client coordinates: where the fingers are, or a pinch's centre; (0, 0) when unknown.
   TPoint Location;
   // A pan's movement since it began.
   TPoint Offset;
