@@ -6,6 +6,8 @@
 #include <vidpack/streaming/MZVReceiver.h>
 
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
 #include "tests/support/Display.h"
 #include "tests/support/Wait.h"
@@ -63,12 +65,16 @@ TEST(Meter, EachStyleDrawsItsBar) {
     EXPECT_EQ(meter.Canvas().GetPixel(row.Dark.X, row.Dark.Y), clBlack) << row.Style;
   }
 
+  // An owner-drawn meter draws on its colour.
   TZVMicrophoneView owned;
+  owned.SetColor(clBlack);
+  owned.SetStyle(zvmpsOwnerDraw);
   std::vector<int> painted;
   owned.OnPaint = [&](TObject*, int level) { painted.push_back(level); };
   ShowLevel(owned, 200);
   EXPECT_FALSE(painted.empty());
   EXPECT_EQ(painted.back(), 200);
+  EXPECT_EQ(owned.Canvas().GetPixel(5, 100), clBlack);
 
   TZVMicrophoneView silent;
   silent.SetColor(clBlack);
@@ -79,6 +85,24 @@ TEST(Meter, EachStyleDrawsItsBar) {
   silent.DrawAudioViewerImg(image);
   EXPECT_EQ(image.Width(), 10);
   EXPECT_EQ(image.Height(), 200);
+}
+
+// Producers ask on their own threads whether the meter is locked, while the main thread locks it.
+TEST(Meter, TakesLevelsWhileTheMainThreadLocksIt) {
+  TZVMicrophoneView meter;
+  meter.Widget()->show();
+  std::atomic<bool> done = false;
+  std::thread producer([&] {
+    for (int n = 0; n < 20000; ++n) meter.GetViewerAudio(nullptr, static_cast<uint16_t>(n % 256));
+    done = true;
+  });
+  for (int n = 0; !done; ++n) {
+    meter.LockUpdates();
+    meter.UnlockUpdates(n % 2 == 0);
+  }
+  producer.join();
+  PumpFor(100);
+  EXPECT_FALSE(meter.IsUpdateLocked());
 }
 
 TEST(Meter, AReceiversMeterFallsToNothingWhenSoundStops) {

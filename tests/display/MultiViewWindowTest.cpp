@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/MZVCamViewOpenGL.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -31,6 +36,12 @@ uint32_t Pixel(const TZVCamMultiView& multi, int x, int y) {
   const QImage shot =
       QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
   return shot.pixel(0, 0) & 0xFFFFFF;
+}
+
+// What the screen shows of a colour, 0xRRGGBB.
+uint32_t Shown(TColor color) {
+  const TColor rgb = ColorToRGB(color);
+  return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
 std::string At(const TZVCamMultiView& multi, int x, int y) {
@@ -132,6 +143,7 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   EXPECT_GT(blueSeen, 0);
   EXPECT_EQ(Pixel(multi, 200, 150), kBlue) << "the red cell's redraws stay under the blue one";
   EXPECT_EQ(Pixel(multi, 100, 50), kRed);
+  EXPECT_EQ(Pixel(multi, 520, 300), Shown(multi.Color())) << "the background between the cells";
   SaveScreenshot("multiview-overlap");
 
   blue.reset();
@@ -169,6 +181,160 @@ TEST(MultiView, DrawsItsCellsWithOpenGL) {
   EXPECT_EQ(grabbed.pixel(300, 75) & 0xFFFFFF, kBlue);
 }
 
+// Cells draw in their multiview's context, whichever context was current when they came, and
+// keep their frames at their own size where the card takes any size.
+TEST(MultiView, OpenGLCellsDrawInTheirMultiviewsContextAtFullSize) {
+  TPaintedCamera red, striped;
+  striped.Camera.SetVideoResolution(zv320_240);
+  striped.Camera.OnNewImage = [](TObject*, TZVMBitmap& frame) {
+    for (int x = 0; x < frame.Width(); ++x) {
+      frame.FillRect(Bounds(x, 0, 1, frame.Height()), x % 2 != 0 ? clWhite : clBlack);
+    }
+  };
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 640, 240);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  ShowMulti(multi, 640, 240);
+  red.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }));
+
+  // A view's own context is the current one when the next cell comes.
+  TZVCamView view;
+  view.SetRenderMode(zvmrmOpenGL);
+  view.SetVideoSource(&red.Camera);
+  ShowAt(view, Bounds(0, 300, 200, 150));
+  ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(view, 100, 90) == kRed; }));
+  TZVCamViewItem& second = AddCell(multi, Bounds(320, 0, 320, 240), &striped.Camera);
+  striped.Camera.PlayVideoStream();
+  // Frame column 160 is black and 161 white; a frame kept at 256 x 128 would blur them grey.
+  const bool sharp = PumpUntil(
+      [&] { return Pixel(multi, 480, 120) == 0 && Pixel(multi, 481, 120) == 0xFFFFFF; }, 3000);
+  SaveScreenshot("multiview-opengl-cells");
+  EXPECT_TRUE(sharp) << std::hex << Pixel(multi, 480, 120) << " " << Pixel(multi, 481, 120);
+  TZVCamView& cell = *second.Viewer();
+  const std::lock_guard lock(cell.LastFrameLock());
+  EXPECT_EQ(cell.GetLastFrame().Width(), 320);
+}
+
+// A cell that goes takes its textures out of its multiview's context.
+TEST(MultiView, OpenGLCellsThatGoLeaveNoTextures) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(zvmrmOpenGL);
+  ASSERT_EQ(multi.CurRenderMode(), zvmrmOpenGL);
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  std::vector<unsigned> gone;
+  std::vector<unsigned> kept;
+  for (int n = 0; n < 21; ++n) {
+    TZVCamView& cell = *AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera).Viewer();
+    ASSERT_TRUE(
+        PumpUntil([&] { return cell.NewFrame() && cell.GetLastImageInfo().IsViewerImage == 0; }));
+    const auto& data = static_cast<const TZVCamViewPainterDataOpenGL&>(*cell.PainterData());
+    for (const auto texture :
+         {TZVCamViewPainterDataOpenGL::kFrame, TZVCamViewPainterDataOpenGL::kCaption}) {
+      (n < 20 ? gone : kept).push_back(data.TextureName(texture));
+    }
+    if (n < 20) multi.Viewers().Delete(0);
+  }
+  ASSERT_TRUE(static_cast<TZVCustomCamViewPainterDataOpenGL*>(multi.PainterData())->SetContext());
+  QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+  EXPECT_EQ(std::ranges::count_if(gone, [&](unsigned name) { return gl->glIsTexture(name); }), 0);
+  EXPECT_EQ(std::ranges::count_if(kept, [&](unsigned name) { return gl->glIsTexture(name); }), 2)
+      << "the cell that stays has its textures";
+}
+
+// A paint handler that keeps the frame back draws in its place, in either painter; the caption
+// stays.
+class MultiViewPainters : public testing::TestWithParam<TZVMRenderMode> {};
+
+TEST_P(MultiViewPainters, APaintHandlerDrawsInPlaceOfTheFrame) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  ASSERT_EQ(multi.CurRenderMode(), GetParam());
+  TZVCamViewItem& item = AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  item.SetShowCaption(true);
+  multi.OnViewerPaint = [](TObject*, TZVCamView* cell, int, TBitmap&, TCanvas& canvas,
+                           bool& canDrawFrame) {
+    canDrawFrame = false;
+    canvas.Brush = {clLime, bsSolid};
+    canvas.FillRect(cell->GetFrameRect());
+  };
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  const bool drawn = PumpUntil(
+      [&] {
+        return Pixel(multi, 160, 140) == kGreen &&
+               Pixel(multi, 310, 5) == Shown(multi.CaptionColor());
+      },
+      3000);
+  SaveScreenshot(std::string("multiview-paint-handler-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+  EXPECT_TRUE(drawn) << std::hex << Pixel(multi, 160, 140) << " " << Pixel(multi, 310, 5);
+}
+
+// The bevel and the border lie inside the control, over the cells' edges.
+TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
+  TPaintedCamera red;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  multi.SetColor(clBlue);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  ShowMulti(multi, 320, 240);
+  red.Camera.PlayVideoStream();
+  const auto shows = [&](const std::vector<std::pair<TPoint, uint32_t>>& pixels) {
+    return PumpUntil(
+        [&] {
+          return std::ranges::all_of(pixels, [&](const auto& p) {
+            return Pixel(multi, p.first.X, p.first.Y) == p.second;
+          });
+        },
+        3000);
+  };
+  // Soft, lowered outside and raised inside: a dark and a light line at the top and left.
+  EXPECT_TRUE(shows({{{0, 120}, Shown(cl3DDkShadow)},
+                     {{1, 120}, Shown(cl3DLight)},
+                     {{319, 120}, Shown(clBtnHighlight)},
+                     {{318, 120}, Shown(clBtnShadow)},
+                     {{2, 120}, kRed},
+                     {{160, 120}, kRed}}));
+  SaveScreenshot(std::string("multiview-bevel-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+  multi.SetBevelKind(bkFlat);
+  multi.SetBevelWidth(3);
+  multi.SetBorderWidth(2);
+  multi.SetBevelEdges({beLeft});
+  // Two lines, four pixels of room, then the border; on the left alone, but the border all round.
+  EXPECT_TRUE(shows({{{0, 120}, Shown(clBtnShadow)},
+                     {{1, 120}, Shown(clBtnFace)},
+                     {{5, 120}, kBlue},
+                     {{7, 120}, kBlue},
+                     {{8, 120}, kRed},
+                     {{160, 0}, kBlue},
+                     {{160, 2}, kRed},
+                     {{319, 120}, kBlue}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
+
+TEST(MultiView, AnEmptyOneChoosesNothing) {
+  TZVCamMultiView multi;
+  multi.SetViewerIndex(0);
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+  ShowMulti(multi, 200, 100);
+  multi.SetFullScreen(true);
+  ASSERT_NE(multi.FullScreenMultiView(), nullptr);
+  multi.SetFullScreen(false);
+  ASSERT_TRUE(PumpUntil([&] { return multi.FullScreenMultiView() == nullptr; }));
+  EXPECT_EQ(multi.ViewerIndex(), -1);
+}
+
 // The copy in the full-screen window takes the frames and the selection, and gives them back.
 TEST(MultiView, OpensACopyFullScreen) {
   TPaintedCamera red, blue;
@@ -179,6 +345,11 @@ TEST(MultiView, OpensACopyFullScreen) {
   AddCell(*multi, Bounds(200, 0, 200, 150), &blue.Camera);
   std::vector<bool> shown;
   multi->OnFullScreen = [&](TObject*, bool show) { shown.push_back(show); };
+  QMenu menu;
+  multi->SetPopupMenu(&menu);
+  std::vector<std::string> raised;
+  multi->OnEnter = [&](TObject* sender) { raised.push_back(sender == multi.get() ? "" : "enter"); };
+  multi->OnKeyPress = [&](TObject*, char32_t& character) { raised.push_back({char(character)}); };
   ShowMulti(*multi, 400, 150);
   red.Camera.PlayVideoStream();
   blue.Camera.PlayVideoStream();
@@ -192,6 +363,11 @@ TEST(MultiView, OpensACopyFullScreen) {
   EXPECT_EQ(copy->ViewerIndex(), 1);
   EXPECT_TRUE(multi->FullScreen());
   SaveScreenshot("multiview-fullscreen");
+  // The copy has the menu and raises the events.
+  EXPECT_EQ(copy->PopupMenu(), &menu);
+  SendInput("key a");
+  EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(raised, "a") == 1; }));
+  EXPECT_EQ(std::ranges::count(raised, "enter"), 1) << testing::PrintToString(raised);
   copy->SetViewerIndex(0);
   SendInput("key Escape");
   ASSERT_TRUE(PumpUntil([&] { return multi->FullScreenMultiView() == nullptr; }));
@@ -306,6 +482,36 @@ TEST(MultiViewLayout, KeepsLengthsAt96PixelsAnInch) {
   EXPECT_EQ(item.GetActualWidth(), 240);
   item.SetBounds(Bounds(0, 0, 300, 180));
   EXPECT_EQ(item.Width(), 200);
+}
+
+// On a screen of more pixels an inch the cells grow with the multiview, once, and cells made
+// later take its scale.
+TEST(MultiViewLayout, ScalesWithThePixelsAnInch) {
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 640, 480);
+  for (int n = 0; n < 4; ++n) AddCell(multi, Bounds(n % 2 * 320, n / 2 * 240, 320, 240), nullptr);
+  const int captionHeight = multi.CaptionFont().Height;
+  multi.ScaleForPPI(144);
+  EXPECT_EQ(multi.BoundsRect(), Bounds(0, 0, 960, 720));
+  EXPECT_EQ(multi.Viewers()[3].GetBounds(), Bounds(480, 360, 480, 360));
+  EXPECT_EQ(multi.Viewers()[3].Viewer()->BoundsRect(), Bounds(480, 360, 480, 360));
+  EXPECT_EQ(multi.Viewers()[3].Width(), 320) << "lengths stay at 96 pixels an inch";
+  EXPECT_EQ(multi.CaptionFont().Height, MulDiv(captionHeight, 144, 96));
+  // On the screen: each cell shows its colour, "No Video" in its middle.
+  const TColor colors[] = {clRed, clLime, clBlue, clYellow};
+  for (int n = 0; n < 4; ++n) multi.Viewers()[n].SetColor(colors[n]);
+  ShowMulti(multi, 960, 720);
+  EXPECT_TRUE(PumpUntil([&] {
+    return Pixel(multi, 470, 350) == kRed && Pixel(multi, 500, 20) == kGreen &&
+           Pixel(multi, 470, 380) == kBlue && Pixel(multi, 500, 380) == Shown(clYellow);
+  }));
+  SaveScreenshot("multiview-144-ppi");
+  TZVCamViewItem& later = multi.Viewers().Add();
+  EXPECT_EQ(later.GetActualWidth(), 240);
+  EXPECT_EQ(later.Viewer()->Width(), 240);
+  // Resized later, they still scale from where they were placed.
+  multi.SetBounds(0, 0, 480, 360);
+  EXPECT_EQ(multi.Viewers()[3].GetBounds(), Bounds(240, 180, 240, 180));
 }
 
 // What the window shows of the control: the window cuts it, and so do controls put in later.

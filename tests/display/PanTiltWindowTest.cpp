@@ -3,6 +3,7 @@
 #include <vidpack/display/MZVCamMultiView.h>
 
 #include <QWidget>
+#include <algorithm>
 
 #include "tests/camera/FakeCamera.h"
 #include "tests/display/ViewFixture.h"
@@ -48,9 +49,25 @@ struct TPlayingCamera {
   TZVCamera Camera;
 };
 
+// Whether the first `move` after `from` comes straight after `stop`.
+bool StoppedBefore(const std::vector<std::string>& codes, size_t from, const std::string& stop,
+                   const std::string& move) {
+  const auto found = std::find(codes.begin() + std::min(from, codes.size()), codes.end(), move);
+  return found != codes.end() && found - codes.begin() > std::ptrdiff_t(from) &&
+         *(found - 1) == stop;
+}
+
 std::string Global(const TControl& control, int x, int y) {
   const QPoint at = control.Widget()->mapToGlobal(QPoint(x, y));
   return std::to_string(at.x()) + " " + std::to_string(at.y());
+}
+
+// A 400 x 300 view without a caption that moves towards the cursor.
+void ShowSteering(TZVCamView& view, TZVCamera& camera) {
+  view.SetShowCaption(false);
+  view.SetCamMoveMode(vcmmToCursor);
+  view.SetVideoSource(&camera);
+  ShowAt(view, Bounds(0, 0, 400, 300));
 }
 
 class ViewPanTilt : public testing::TestWithParam<TZVSendMode> {};
@@ -60,10 +77,7 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
   TPlayingCamera playing(GetParam());
   ASSERT_NO_FATAL_FAILURE(playing.Play());
   TZVCamView view;
-  view.SetShowCaption(false);
-  view.SetCamMoveMode(vcmmToCursor);
-  view.SetVideoSource(&playing.Camera);
-  ShowAt(view, Bounds(0, 0, 400, 300));
+  ShowSteering(view, playing.Camera);
   int begun = 0;
   view.OnBeginMove = [&](TObject* sender) { begun += sender == &playing.Camera; };
 
@@ -83,18 +97,36 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
   }
   EXPECT_GE(begun, 2);
 
-  // Home has no stop: it goes again while it is held, and not after.
+  // Home has no stop, and goes once however long it is held: a camera that is home already
+  // answers at once.
   SendInput("mousemove " + Global(view, 210, 150) + " mousedown 1");
   ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > 5; }));
   EXPECT_EQ(view.Cursor(), TZVCamView::crZVCenter);
   SaveScreenshot("view-pan-tilt");
+  PumpFor(300);
   SendInput("mouseup 1");
   PumpFor(300);
-  const std::vector<std::string> released = playing.Codes();
-  PumpFor(300);
-  EXPECT_EQ(playing.Codes(), released);
+  EXPECT_EQ(playing.Codes(), (std::vector<std::string>{"4", "5", "90", "5", "1", "25"}));
   EXPECT_EQ(view.Cursor(), crDefault);
-  for (size_t n = 5; n < released.size(); ++n) EXPECT_EQ(released[n], "25");
+}
+
+// A press that holds another direction stops the one that a key held.
+TEST_P(ViewPanTilt, APressStopsWhatAKeyHeld) {
+  TPlayingCamera playing(GetParam());
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamView view;
+  ShowSteering(view, playing.Camera);
+  TKey left = VK_LEFT;  // down, and not let go until the end
+  view.KeyDown(left, {});
+  ASSERT_TRUE(PumpUntil([&] { return !playing.Codes().empty(); }));
+  SendInput("mousemove " + Global(view, 390, 150) + " mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return StoppedBefore(playing.Codes(), 0, "5", "6"); }))
+      << testing::PrintToString(playing.Codes());
+  SendInput("mouseup 1");
+  EXPECT_TRUE(PumpUntil([&] { return playing.Codes().back() == "7"; }));
+  view.KeyUp(left, {});
+  PumpFor(300);
+  EXPECT_EQ(playing.Codes().back(), "7") << "left was stopped already";
 }
 
 // A held key moves until it is let go; another key stops what it replaces.
@@ -184,12 +216,51 @@ TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
   ASSERT_TRUE(PumpUntil([&] { return first.Codes().back() == "1"; }));
   SendInput("keyup Down");
   ASSERT_TRUE(PumpUntil([&] { return first.Codes().back() == "2"; }));
+  // A tap of space sends the cameras home once, however long it stays latched.
   SendInput("key space");
   PumpFor(300);
+  EXPECT_EQ(std::ranges::count(first.Codes(), "25"), 1);
 
   second.Camera.SetCameraControl(nullptr);
   EXPECT_EQ(joystick.Cameras().size(), 1u);
   EXPECT_THROW(joystick.UnRegisterCamera(second.Camera), EAssertionFailed);
+}
+
+// A press stops what it does not keep: a direction that a key latched, or that the other button
+// holds.
+TEST(Joystick, APressStopsWhatItReplaces) {
+  TPlayingCamera playing;
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamControl joystick;
+  playing.Camera.SetCameraControl(&joystick);
+  joystick.SetBounds(0, 0, 100, 100);
+  joystick.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
+  PumpFor(100);
+  const auto codes = [&] { return playing.Codes(); };
+
+  TKey up = VK_UP;
+  joystick.KeyUp(up, {});  // Up is latched
+  ASSERT_TRUE(PumpUntil([&] { return !codes().empty(); }));
+  SendInput("mousemove " + Global(joystick, 84, 50) + " mousedown 1");
+  EXPECT_TRUE(PumpUntil([&] { return StoppedBefore(codes(), 0, "1", "6"); }))
+      << testing::PrintToString(codes());
+  SendInput("mouseup 1");
+  ASSERT_TRUE(PumpUntil([&] { return codes().back() == "7"; }));
+
+  const size_t before = codes().size();
+  SendInput("mousemove " + Global(joystick, 16, 50) + " mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return codes().size() > before; }));
+  EXPECT_EQ(codes()[before], "4");
+  SendInput("mousemove " + Global(joystick, 84, 50) + " mousedown 3");
+  EXPECT_TRUE(PumpUntil([&] { return StoppedBefore(codes(), before, "5", "6"); }))
+      << testing::PrintToString(codes());
+  SendInput("mouseup 3");
+  ASSERT_TRUE(PumpUntil([&] { return codes().back() == "7"; }));
+  SendInput("mouseup 1");
+  PumpFor(300);
+  EXPECT_EQ(codes().back(), "7");
+  SaveScreenshot("joystick-replaced");
 }
 
 TEST(Joystick, DrawsItsDiskAtAnySize) {

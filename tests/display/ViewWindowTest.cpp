@@ -263,8 +263,12 @@ TEST(ViewDecorations, ShowsTheSearchPanelAndDropsFramesMeanwhile) {
 
   int clicks = 0;
   view.OnButtonAbortClick = [&](TObject*) { ++clicks; };
+  // The release on the button is what counts, wherever the press was.
+  const QPoint from = view.Widget()->mapToGlobal(QPoint(10, view.Height() - 10));
   const QPoint at = view.Widget()->mapToGlobal(QPoint(abort.Left + 4, abort.Top + 4));
-  SendInput("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click 1");
+  SendInput("mousemove " + std::to_string(from.x()) + " " + std::to_string(from.y()) +
+            " mousedown 1 mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+            " mouseup 1");
   EXPECT_TRUE(PumpUntil([&] { return clicks == 1; }));
 
   view.SetIconStyle(zvisModern);
@@ -389,6 +393,31 @@ TEST_P(ViewPainters, OpensFullScreenWithTheButtonAndClosesWithEscape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
+
+// A press held still is a tap and hold, which the view raises once its Touch asks for it.
+TEST(ViewInput, RaisesTheGesturesThatItsTouchAsksFor) {
+  TZVCamView view;
+  ShowAt(view, Bounds(0, 0, 320, 240));
+  std::vector<TGestureEventInfo> gestures;
+  view.OnGesture = [&](TObject* sender, const TGestureEventInfo& info, bool& handled) {
+    if (sender == &view) gestures.push_back(info);
+    handled = true;
+  };
+  const QPoint at = view.Widget()->mapToGlobal(QPoint(100, 80));
+  SendInput("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " mousedown 1");
+  PumpFor(1500);
+  SendInput("mouseup 1");
+  PumpFor(100);
+  EXPECT_TRUE(gestures.empty()) << "none was asked for";
+
+  view.Touch().SetGestures({gkTapAndHold});
+  SendInput("mousedown 1");
+  ASSERT_TRUE(PumpUntil([&] { return !gestures.empty(); }, 5000));
+  SendInput("mouseup 1");
+  EXPECT_EQ(gestures.front().Kind, gkTapAndHold);
+  EXPECT_NEAR(gestures.front().Location.X, 100, 1);
+  EXPECT_NEAR(gestures.front().Location.Y, 80, 1);
+}
 
 TEST(ViewAnimations, CountAsTheirFramesRun) {
   const TZVCameraSearchAnimation& search = ZVCameraSearchAnimation();

@@ -60,6 +60,8 @@ class TZVAudioViewer : public TControl, public IAudioViewer {
 
  protected:
   void Paint() override;
+  // An owner-drawn meter draws on its Color.
+  bool ErasesBackground() const override { return !IsMultiView; }
   void Notification(TComponent* component) override;
   // Draws instead of the style; true when it did.
   virtual bool CustomDraw(TCanvas& /*canvas*/) { return false; }
@@ -76,7 +78,7 @@ class TZVAudioViewer : public TControl, public IAudioViewer {
   std::atomic<int> FIndexFrom = 0;
   TZVMicrophoneOrientation FOrientation = zvmpoVertical;
   std::unique_ptr<TTimer> FTimer;
-  int FLockCounter = 0;
+  std::atomic<int> FLockCounter = 0;  // producers read it through IsUpdateLocked
   std::atomic<bool> FFullScreen = false;
 };
 

@@ -84,10 +84,6 @@ TZVCamControl::TZVCamControl(TComponent* owner) : TControl(owner) {
   SetBounds(Left(), Top(), 50, 50);
   SetDoubleBuffered(true);
   SetTabStop(true);
-  FTimerHomeAgain.OnTimer = [this](TObject*) {
-    FTimerHomeAgain.SetEnabled(false);
-    if (FHeld.Center) MoveStateDownButton();
-  };
 }
 
 TZVCamControl::~TZVCamControl() {
@@ -156,10 +152,7 @@ void TZVCamControl::StopDirections(const TZVMoveZones& dropped) {
   }
 }
 
-void TZVCamControl::ResetStateDownButton() {
-  FTimerHomeAgain.SetEnabled(false);
-  StopDirections(std::exchange(FHeld, {}));
-}
+void TZVCamControl::ResetStateDownButton() { StopDirections(std::exchange(FHeld, {})); }
 
 void TZVCamControl::ResetButtonState() {
   ResetStateDownButton();
@@ -169,10 +162,8 @@ void TZVCamControl::ResetButtonState() {
 
 void TZVCamControl::HookDoneControl(TObject* camera, int status) {
   OnEndMove(camera, status);
-  if (FHeld.Center) {
-    FTimerHomeAgain.SetEnabled(true);
-    return;
-  }
+  // Home goes once a press; a held direction goes again.
+  if (FHeld.Center) return;
   MoveStateDownButton();
 }
 
@@ -180,7 +171,10 @@ void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int
   // The focus comes later than the press; it must not let go of what the press holds.
   FPressed = true;
   if (CanFocus() && !Focused()) SetFocus();
-  FHeld = HitTest(x, y, true);
+  // What a key latched or another button holds, and this press does not keep, stops.
+  const TZVMoveZones wanted = HitTest(x, y, true);
+  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
+  FHeld = wanted;
   TControl::MouseDown(button, shift, x, y);
   MoveStateDownButton();
   RepaintControl();

@@ -12,7 +12,6 @@
 #include <vidpack/foundation/MZVConsumers.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Control.h>
-#include <vidpack/platform/Timer.h>
 
 #include <vector>
 
@@ -114,8 +113,6 @@ class TZVCamControl : public TControl, public ICameraControl {
   TColor FArrowColorHot = 0xDDA67D;
   TColor FDiskColor = 0x7F7F7F;
   int FDiskBrightness = 100;
-  // Home is sent again from the loop, never from inside the done notice that ends it.
-  TTimer FTimerHomeAgain{1};
 
   // The shaded ring and centre button, drawn again only when their looks change.
   struct TDiskKey {

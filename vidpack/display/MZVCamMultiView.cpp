@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
+#include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
 
@@ -257,6 +258,7 @@ void TZVCamViewItem::InitAudioViewer() {
     FAViewer.reset();
   } else if (!FAViewer) {
     FAViewer = std::make_unique<TZVMicrophoneView>();
+    FAViewer->ScaleForPPI(FMultiView.CurrentPPI());
     FAViewer->SetParentColor(false);
     FAViewer->SetColor(clWindow);
     FAViewer->IsMultiView = true;
@@ -409,6 +411,7 @@ bool TZVCamMultiView::IsSourceUsed(const TZVVideoSource* source,
 
 void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   auto cell = std::make_unique<TZVCamView>();
+  cell->ScaleForPPI(CurrentPPI());  // a cell's lengths are converted with its own
   cell->IsMultiView = true;
   cell->SetParent(this);
   cell->SetVisible(false);
@@ -416,7 +419,7 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->SetVideoSource(item.VideoSource());
   cell->SetBoundsRect(item.GetBounds());
   cell->SetLanguage(FLanguage);
-  cell->SetRenderMode(FCurRenderMode);
+  DoSetViewerRenderMode(*cell);
   cell->SetTitle(item.Title());
   cell->SetCaptionParts(item.CaptionParts());
   cell->SetShowCaption(item.ShowCaption());
@@ -585,18 +588,34 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
   const bool inForce = value == zvmrmAuto ? attempt(zvmrmOpenGL) || attempt(zvmrmSkia)
                                           : value != zvmrmSoftware && attempt(value);
   if (!inForce) SetDoubleBuffered(true);
-  ForEachCell([this](TZVCamViewItem& item) {
-    item.Viewer()->SetRenderMode(FCurRenderMode);
-    if (FPainterData && item.Viewer()->PainterData()) {
-      item.Viewer()->PainterData()->UpdateWithMultiViewData(*FPainterData);
-    }
-  });
+  ForEachCell([this](TZVCamViewItem& item) { DoSetViewerRenderMode(*item.Viewer()); });
   Invalidate();
+}
+
+// The cells have been scaled already; what they were placed from is scaled with them, so that
+// the layout that the new size brings puts them where they were.
+void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
+  const auto scaled = [&](int value) { return MulDiv(value, multiplier, divisor); };
+  for (const auto& item : FViewers) {
+    const TRect r = item->FOriginalBounds;
+    item->FOriginalBounds = {scaled(r.Left), scaled(r.Top), scaled(r.Right), scaled(r.Bottom)};
+    item->FOriginalParentSize = {scaled(item->FOriginalParentSize.X),
+                                 scaled(item->FOriginalParentSize.Y)};
+  }
+  TControl::ChangeScale(multiplier, divisor);
+  FCaptionFont.Height = MulDiv(FCaptionFont.Height, multiplier, divisor);
+}
+
+// The cells draw through the multiview's context.
+void TZVCamMultiView::DoSetViewerRenderMode(TZVCamView& cell) {
+  cell.SetRenderMode(FCurRenderMode);
+  if (FPainterData) cell.UpdateWithMultiViewData(*FPainterData);
 }
 
 void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetCursor(source.Cursor());
   SetHint(source.Hint());
+  SetPopupMenu(source.PopupMenu());
   SetShowHint(source.ShowHint());
   SetAudioSource(source.AudioSource());
   SetAudioViewerStyle(source.AudioViewerStyle());
@@ -615,13 +634,26 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   FSearchPanelTextColor = source.FSearchPanelTextColor;
   SetIconStyle(source.IconStyle());
   SetWaitAnimationDelay(source.WaitAnimationDelay());
+  OnGesture = source.OnGesture;
+  Touch().Assign(source.Touch());
   FCaptionFont = source.FCaptionFont;
+  SetBevelWidth(source.BevelWidth());
+  SetBevelInner(source.BevelInner());
+  SetBevelOuter(source.BevelOuter());
+  SetBevelKind(source.BevelKind());
+  SetBevelEdges(source.BevelEdges());
   SetFont(source.Font());
+  SetParentFont(source.ParentFont());
+  SetBorderWidth(0);  // the copy fills its window
   SetColor(source.Color());
+  OnKeyPress = source.OnKeyPress;
   OnSelectViewer = source.OnSelectViewer;
   OnViewerPaint = source.OnViewerPaint;
   OnClick = source.OnClick;
   OnDblClick = source.OnDblClick;
+  OnContextPopup = source.OnContextPopup;
+  OnEnter = source.OnEnter;
+  OnExit = source.OnExit;
   OnKeyDown = source.OnKeyDown;
   OnKeyUp = source.OnKeyUp;
   OnMouseDown = source.OnMouseDown;

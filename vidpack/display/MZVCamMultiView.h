@@ -22,6 +22,14 @@ class TFullScreenWindow;
 class TZVCamMultiView;
 class TZVCamControl;
 
+// The frame that a multiview draws inside its edges: an outer and an inner cut, each one pixel of
+// lines and BevelWidth of room, then BorderWidth of its colour.
+enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+// bkNone draws no bevel, bkTile plain lines, bkSoft softer ones and bkFlat flat ones.
+enum TBevelKind : uint8_t { bkNone, bkTile, bkSoft, bkFlat };
+enum TBevelEdge : uint8_t { beLeft, beTop, beRight, beBottom };
+using TBevelEdges = TSet<TBevelEdge>;
+
 using TZVSelectCamViewEvent = TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex)>;
 using TZVCamViewerPaintEvent =
     TEvent<void(TObject* sender, TZVCamView* viewer, int viewerIndex, TBitmap& videoFrame,
@@ -259,6 +267,29 @@ class TZVCamMultiView : public TControl {
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
+  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+
+  // --- The frame, drawn over the cells' edges: the client area stays the whole control.
+
+  TBevelKind BevelKind() const { return FBevelKind; }
+  void SetBevelKind(TBevelKind value) { SetFrameValue(FBevelKind, value); }
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut value) { SetFrameValue(FBevelInner, value); }
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut value) { SetFrameValue(FBevelOuter, value); }
+  TBevelEdges BevelEdges() const { return FBevelEdges; }
+  void SetBevelEdges(TBevelEdges value) { SetFrameValue(FBevelEdges, value); }
+  // At least 1.
+  int BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int value) { SetFrameValue(FBevelWidth, std::max(value, 1)); }
+  int BorderWidth() const { return FBorderWidth; }
+  void SetBorderWidth(int value) { SetFrameValue(FBorderWidth, std::max(value, 0)); }
+  // The rectangles of the frame and their colours, outside in.
+  struct TFramePart {
+    TRect Rect;
+    TColor Color;
+  };
+  std::vector<TFramePart> GetFrameParts() const;
 
   // --- Full screen
 
@@ -298,6 +329,7 @@ class TZVCamMultiView : public TControl {
  protected:
   void Paint() override;
   void Resize() override;
+  void ChangeScale(int multiplier, int divisor) override;
   void Notification(TComponent* component) override;
   void FocusChanged() override;
   void LooksChanged() override;
@@ -316,6 +348,7 @@ class TZVCamMultiView : public TControl {
   void HookChangeFocus(TZVCamViewItem& item);
   void HookBeginVideoStream(TZVCamViewItem& item);
   void ForEachCell(const std::function<void(TZVCamViewItem&)>& call);
+  void DoSetViewerRenderMode(TZVCamView& cell);
   TColor CellColor(const TZVCamViewItem& item) const;
   TColor CellCaptionColor(const TZVCamViewItem& item) const;
   void ClearLinksToCameraControl();
@@ -328,7 +361,15 @@ class TZVCamMultiView : public TControl {
   void DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption);
   void DrawAudioViewer(TZVCamViewItem& item, bool inFullPass);
   void DrawButtons();
+  template <class T>
+  void SetFrameValue(T& field, T value) {
+    if (std::exchange(field, value) != value) RepaintControl();
+  }
+  void DrawFrame();
+  // What lies over the cells: the frame and the full-screen button.
+  void DrawOverCells();
   void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
+  bool CoversItsPlace(TZVCamViewItem& item) const;
   void UpdateRedrawingTimer();
   void TimerRedrawing();
   void TimerFullScreenIcon();
@@ -380,6 +421,12 @@ class TZVCamMultiView : public TControl {
   TFont FCaptionFont;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
+  TBevelKind FBevelKind = bkSoft;
+  TBevelCut FBevelInner = bvRaised;
+  TBevelCut FBevelOuter = bvLowered;
+  TBevelEdges FBevelEdges = {beLeft, beTop, beRight, beBottom};
+  int FBevelWidth = 1;
+  int FBorderWidth = 0;
 };
 
 }  // namespace vidpack

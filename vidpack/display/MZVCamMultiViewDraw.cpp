@@ -35,15 +35,38 @@ void TZVCamMultiView::Draw() {
     painter->InitializeDrawing(*FPainterData, Width(), Height(), Color());
     painter->StartDrawingControl(Color(), *FPainterData);
   } else {
-    canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
-    canvas.FillRect(ClientArea());
+    // The background goes only where no cell draws over all of its place: 8 MB less to fill
+    // for a wall of 1080p.
+    TClipScope clip(canvas);
+    for (const auto& item : FViewers) {
+      if (!CoversItsPlace(*item)) continue;
+      TRect video, audio;
+      item->GetViewerRects(video, audio);
+      clip.Exclude(video);
+    }
+    if (!canvas.ClipRect().IsEmpty()) {
+      canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
+      canvas.FillRect(ClientArea());
+    }
   }
   for (const auto& item : FViewers) {
     DrawVideoViewer(*item, true, true);
     DrawAudioViewer(*item, true);
   }
-  DrawButtons();
+  DrawOverCells();
   if (fullWindow) painter->FinalizeDrawing(*FPainterData);
+}
+
+// In a full paint: no paint handler may hold the frame back, and the cell shows "No Video" or a
+// frame that it has, either of which fills its client area, with its caption above.
+bool TZVCamMultiView::CoversItsPlace(TZVCamViewItem& item) const {
+  TZVCamView* cell = item.Viewer();
+  if (!cell || OnViewerPaint || cell->OnPaint) return false;
+  if (!cell->HasImage()) return true;
+  if (!cell->NewFrame() && !cell->RememberLastFrame()) return false;
+  // Only the main thread takes a picture away, so a frame seen here is still there to draw.
+  const std::lock_guard lock(cell->LastFrameLock());
+  return !cell->GetLastFrame().IsEmpty();
 }
 
 void TZVCamMultiView::ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass) {
@@ -67,21 +90,29 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
   const TZVCamViewPainter* painter = GetCurrentPainter();
-  if (canDrawPaint && FullWindowPainter() && cell->PainterData()) {
+  const bool fullWindow = FullWindowPainter() && cell->PainterData();
+  if (canDrawPaint && fullWindow) {
     // The frame goes up to the card under the cell's own lock.
     const std::lock_guard lock(cell->LastFrameLock());
     painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
   } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
     const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
                          item.CaptionParts().Contains(zvccpTime);
-    TClipScope clip(canvas);
-    ClipToItem(clip, item, inFullPass);
-    if (!cell->HasImage()) {
-      cell->DrawBGToSoftware(canvas, video.Left, video.Top);
-    } else if (canDrawPaint && (cell->NewFrame() || cell->RememberLastFrame())) {
-      cell->DrawSoftwareClientArea(canvas, video.Left, video.Top, canDrawPaint);
+    {
+      TClipScope clip(canvas);
+      ClipToItem(clip, item, inFullPass);
+      if (!cell->HasImage()) {
+        cell->DrawBGToSoftware(canvas, video.Left, video.Top);
+      } else if (canDrawPaint && (cell->NewFrame() || cell->RememberLastFrame())) {
+        cell->DrawSoftwareClientArea(canvas, video.Left, video.Top, canDrawPaint);
+      }
+      cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
     }
-    cell->DrawSoftwareOtherParts(canvas, video.Left, video.Top, caption);
+    // A cell whose paint handler kept the frame back was drawn on the canvas, which the painter's
+    // surface covers: what it shows goes up as a picture.
+    if (fullWindow) {
+      painter->DrawImage(*cell->PainterData(), TZVMBitmap(canvas.CopyRect(video)), video);
+    }
   }
   cell->MarkFramePainted();
 }
@@ -131,6 +162,95 @@ void TZVCamMultiView::DrawButtons() {
     DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
                          IsFullScreenViewer());
   }
+}
+
+// --- The frame
+
+// Each cut that is raised or lowered is a line of one pixel, the outer one outside, light at the
+// top and left and dark at the bottom and right when raised, the other way round when lowered.
+// Each cut but bvNone takes BevelWidth on the chosen edges, and what the lines leave of that is
+// the control's colour; BorderWidth of that colour follows on every side.
+std::vector<TZVCamMultiView::TFramePart> TZVCamMultiView::GetFrameParts() const {
+  struct TLine {
+    TColor TopLeft, BottomRight;
+  };
+  const bool soft = FBevelKind == bkSoft;
+  const auto outer = [&](TBevelCut cut) -> TLine {
+    if (FBevelKind == bkFlat) return {clBtnShadow, clBtnShadow};
+    if (cut == bvRaised) return {soft ? clBtnHighlight : cl3DLight, cl3DDkShadow};
+    return {soft ? cl3DDkShadow : clBtnShadow, clBtnHighlight};
+  };
+  const auto inner = [&](TBevelCut cut) -> TLine {
+    if (FBevelKind == bkFlat) return {clBtnFace, clBtnFace};
+    if (cut == bvRaised) return {soft ? cl3DLight : clBtnHighlight, clBtnShadow};
+    return {soft ? clBtnShadow : cl3DDkShadow, cl3DLight};
+  };
+  std::vector<TFramePart> parts;
+  TRect rest = ClientArea();
+  const TBevelEdges all = {beLeft, beTop, beRight, beBottom};
+  const auto shrink = [&](int width, TBevelEdges edges) {
+    const TRect was = rest;
+    if (edges.Contains(beLeft)) rest.Left += width;
+    if (edges.Contains(beTop)) rest.Top += width;
+    if (edges.Contains(beRight)) rest.Right -= width;
+    if (edges.Contains(beBottom)) rest.Bottom -= width;
+    return was;
+  };
+  const auto line = [&](const TLine& colors) {
+    const TRect r = shrink(1, FBevelEdges);
+    const auto add = [&](TBevelEdge edge, const TRect& strip, TColor color) {
+      if (FBevelEdges.Contains(edge)) parts.push_back({strip, color});
+    };
+    add(beTop, {r.Left, r.Top, r.Right - 1, r.Top + 1}, colors.TopLeft);
+    add(beLeft, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, colors.TopLeft);
+    add(beBottom, {r.Left, r.Bottom - 1, r.Right, r.Bottom}, colors.BottomRight);
+    add(beRight, {r.Right - 1, r.Top, r.Right, r.Bottom}, colors.BottomRight);
+  };
+  const auto room = [&](int width, TBevelEdges edges) {
+    if (width <= 0) return;
+    const TRect was = shrink(width, edges);
+    const TColor color = Color();
+    parts.push_back({{was.Left, was.Top, was.Right, rest.Top}, color});
+    parts.push_back({{was.Left, rest.Bottom, was.Right, was.Bottom}, color});
+    parts.push_back({{was.Left, rest.Top, rest.Left, rest.Bottom}, color});
+    parts.push_back({{rest.Right, rest.Top, was.Right, rest.Bottom}, color});
+  };
+  if (FBevelKind != bkNone) {
+    int width = 0;
+    for (const auto& [cut, colors] :
+         {std::pair{FBevelOuter, outer(FBevelOuter)}, std::pair{FBevelInner, inner(FBevelInner)}}) {
+      if (cut == bvNone) continue;
+      width += FBevelWidth;
+      if (cut == bvSpace) continue;
+      line(colors);
+      --width;
+    }
+    room(width, FBevelEdges);
+  }
+  room(FBorderWidth, all);
+  std::erase_if(parts, [](const TFramePart& part) { return part.Rect.IsEmpty(); });
+  return parts;
+}
+
+void TZVCamMultiView::DrawFrame() {
+  const std::vector<TFramePart> parts = GetFrameParts();
+  if (parts.empty()) return;
+  if (FullWindowPainter()) {
+    for (const TFramePart& part : parts) {
+      GetCurrentPainter()->FillRect(*FPainterData, part.Color, part.Rect);
+    }
+    return;
+  }
+  TCanvas& canvas = Canvas();
+  for (const TFramePart& part : parts) {
+    canvas.Brush = {MZVGetSysColor(part.Color), bsSolid};
+    canvas.FillRect(part.Rect);
+  }
+}
+
+void TZVCamMultiView::DrawOverCells() {
+  DrawFrame();
+  DrawButtons();
 }
 
 TRect TZVCamMultiView::GetFullScreenButtonRect() const {
@@ -183,7 +303,7 @@ void TZVCamMultiView::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw)
   if (FullWindowPainter()) return Invalidate();
   DrawVideoViewer(item, false, fullRedraw);
   DrawAudioViewer(item, false);
-  DrawButtons();
+  DrawOverCells();
 }
 
 void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
@@ -196,14 +316,14 @@ void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
   TClipScope clip(Canvas());
   ClipToItem(clip, item, false);
   cell->DrawCameraSearch(Canvas(), video.Left, video.Top);
-  DrawButtons();
+  DrawOverCells();
 }
 
 void TZVCamMultiView::HookAudioRepainting(TZVCamViewItem& item) {
   if (FCloneShown) return;
   if (FullWindowPainter()) return Invalidate();
   DrawAudioViewer(item, false);
-  DrawButtons();
+  DrawOverCells();
 }
 
 void TZVCamMultiView::SetRefreshRate(int value) {
@@ -241,7 +361,7 @@ void TZVCamMultiView::TimerRedrawing() {
     return Invalidate();
   }
   for (TZVCamViewItem* item : items) DrawVideoViewer(*item, false, false);
-  DrawButtons();
+  DrawOverCells();
 }
 
 void TZVCamMultiView::Resize() {

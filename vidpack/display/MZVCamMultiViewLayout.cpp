@@ -171,7 +171,8 @@ void TZVCamMultiView::ClearLinksToCameraControl() {
 }
 
 void TZVCamMultiView::SetViewerIndex(int index) {
-  index = std::clamp(index, 0, FViewers.Count() - 1);
+  // -1 only when there is nothing to choose.
+  index = FViewers.Count() == 0 ? -1 : std::clamp(index, 0, FViewers.Count() - 1);
   if (index >= 0 && FViewers.Items(index).MainViewer()) return;
   ClearLinksToCameraControl();
   if (index != FViewerIndex) {

@@ -38,10 +38,6 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   };
   FTimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
   FTimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
-  FTimerHomeAgain.OnTimer = [this](TObject*) {
-    FTimerHomeAgain.SetEnabled(false);
-    if (FHeld.Center) MoveStateDownButton();
-  };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
   ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
@@ -270,6 +266,13 @@ bool TZVCamView::InitPainter(TZVMRenderMode mode) {
   return true;
 }
 
+void TZVCamView::UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) {
+  const std::lock_guard lock(FLastFrameSection);
+  if (!FPainterData) return;
+  FPainterData->UpdateWithMultiViewData(multiView);
+  FPainterAnySize = FPainterData->SupportsAnyBitmapSize();
+}
+
 void TZVCamView::ShowPainterSurface(bool value) {
   if (FPainterData) FPainterData->ShowSurface(value);
 }
@@ -483,12 +486,9 @@ void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {
 
 void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
   OnEndMove(sender, status);
-  // A held direction goes again; home only from the loop, since in the waiting command mode this
-  // notice comes from inside the call that sent it.
-  if (FHeld.Center) {
-    FTimerHomeAgain.SetEnabled(true);
-    return;
-  }
+  // A held direction goes again. Home goes once a press: sent again, a camera that is already
+  // home answers at once, and would be sent it without end.
+  if (FHeld.Center) return;
   MoveStateDownButton();
 }
 

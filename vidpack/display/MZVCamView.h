@@ -214,6 +214,9 @@ class TZVCamView : public TControl, public IVideoViewer {
   void UnlockFocus() { FIsCanFocus = true; }
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
   TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+  // For a cell: its painter data takes what it needs of its multiview's, such as the context it
+  // draws in and whether frames of any size can go there.
+  void UpdateWithMultiViewData(const TZVCamViewPainterData& multiView);
 
   // The parts, drawn on any canvas with the client coordinates moved by (offX, offY).
   void DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPaint);
@@ -428,8 +431,6 @@ class TZVCamView : public TControl, public IVideoViewer {
   TZVMoveZones FHover;
   TZVMoveZones FHeld;
   TPoint FMouseDownPos{-1, -1};
-  // Home is sent again from the loop, never from inside the done notice that ends it.
-  TTimer FTimerHomeAgain{1};
 
   TZVFPS FFPS;
 };

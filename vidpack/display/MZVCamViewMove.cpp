@@ -1,6 +1,7 @@
 // Pan and tilt by hand in a camera view: the mouse by zones or by dragging, and the arrow keys.
 // While a direction is held, every completed move of the camera is followed by the same move;
-// letting go stops each direction that was held.
+// home goes once a press. Letting go stops each direction that was held, and so does a press that
+// holds another.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -80,11 +81,7 @@ void TZVCamView::StopDirections(const TZVMoveZones& dropped) {
   if (stopped) OnBeginMove(camera);
 }
 
-void TZVCamView::ResetStateDownButton() {
-  const TZVMoveZones held = std::exchange(FHeld, {});
-  FTimerHomeAgain.SetEnabled(false);
-  StopDirections(held);
-}
+void TZVCamView::ResetStateDownButton() { StopDirections(std::exchange(FHeld, {})); }
 
 void TZVCamView::ResetStateButton() {
   ResetStateDownButton();
@@ -136,8 +133,11 @@ void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
       FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
   FBtnAbortClick = onAbort;
   const TPoint center = {GetClientAreaWidth() / 2, GetClientAreaHeight() / 2};
-  FHeld = {};  // none on the abort button, and a drag starts without a direction
-  if (!onAbort && FCamMoveMode == vcmmToCursor) FHeld = ZonesAt(center, x, y, true);
+  TZVMoveZones wanted;  // none on the abort button, and a drag starts without a direction
+  if (!onAbort && FCamMoveMode == vcmmToCursor) wanted = ZonesAt(center, x, y, true);
+  // What a key or another button held, and this press does not keep, stops.
+  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
+  FHeld = wanted;
   TControl::MouseDown(button, shift, x, y);
   SetMoveCursor(FHeld);
   MoveStateDownButton();
@@ -182,8 +182,8 @@ void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   ResetStateDownButton();
   TControl::MouseUp(button, shift, x, y);
   TZVVideoSource* source = FVideoSource;
-  const bool clicked = std::exchange(FBtnAbortClick, false);
-  if (clicked && source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
+  FBtnAbortClick = false;
+  if (source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
     source->Abort();
     OnButtonAbortClick(this);
   }
@@ -216,9 +216,11 @@ void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
     return;
   }
   const TZVMoveZones wanted = ZVMoveZonesOfKey(key);
-  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
+  const TZVMoveZones held = std::exchange(FHeld, {});
+  StopDirections(ZVDroppedZones(held, wanted));
   FHeld = wanted;
-  MoveStateDownButton();
+  // A held arrow's repeats move again; home goes once a press.
+  if (!(wanted.Center && held.Center)) MoveStateDownButton();
   TControl::KeyDown(key, shift);
 }
 

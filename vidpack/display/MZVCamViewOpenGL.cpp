@@ -31,7 +31,7 @@ void Clear(TColor color) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void FillRect(const TRect& rect, TColor color) {
+void FillColor(const TRect& rect, TColor color) {
   glDisable(GL_TEXTURE_2D);
   SetColor(color);
   glRecti(rect.Left, rect.Top, rect.Right, rect.Bottom);
@@ -51,7 +51,7 @@ bool TZVCustomCamViewPainterDataOpenGL::Init(TControl& viewer, TZVMFrameScaleQua
 
 bool TZVCustomCamViewPainterDataOpenGL::DoInit(TControl& viewer) {
   FInitialized = false;
-  auto surface = std::make_unique<TGLSurface>(viewer);
+  auto surface = std::make_shared<TGLSurface>(viewer);
   if (!surface->Create() || !surface->MakeCurrent()) return false;
   surface->OnExpose = [&viewer] { viewer.Invalidate(); };
   const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -105,23 +105,43 @@ TZVCamViewPainterDataOpenGL::TZVCamViewPainterDataOpenGL(bool isInMultiView)
   if (isInMultiView) FNames[kAudioViewer] = gNextTextureName++;
 }
 
+// A cell's textures live in its multiview's context, and go from there with the cell; once that
+// context is gone they have gone with it.
 TZVCamViewPainterDataOpenGL::~TZVCamViewPainterDataOpenGL() {
   if (SetContext()) ReleaseTextures();
 }
 
 bool TZVCamViewPainterDataOpenGL::Init(TControl& viewer, TZVMFrameScaleQuality quality) {
-  if (!FIsInMultiView && !DoInit(viewer)) return false;
-  InitTextures(quality);
+  FQuality = quality;
+  if (!FIsInMultiView) {
+    if (!DoInit(viewer)) return false;
+    InitTextures(quality);
+  }
+  // A cell's textures wait for its multiview's context: whatever is current now may be another
+  // control's, or none.
   FInitialized = true;
   return true;
 }
 
 void TZVCamViewPainterDataOpenGL::UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) {
   FIsAnySize = multiView.SupportsAnyBitmapSize();
+  if (!FIsInMultiView) return;
+  const auto* gl = dynamic_cast<const TZVCustomCamViewPainterDataOpenGL*>(&multiView);
+  if (gl && gl->Surface() == FMultiViewSurface.lock()) return;
+  FMultiViewSurface = gl ? gl->Surface() : nullptr;
+  FUploaded = {};
+  if (SetContext()) InitTextures(FQuality);
+}
+
+bool TZVCamViewPainterDataOpenGL::SetContext() {
+  if (!FIsInMultiView) return TZVCustomCamViewPainterDataOpenGL::SetContext();
+  const std::shared_ptr<TGLSurface> surface = FMultiViewSurface.lock();
+  return surface && surface->MakeCurrent();
 }
 
 void TZVCamViewPainterDataOpenGL::ChangeQuality(TZVMFrameScaleQuality quality) {
-  if (FIsInMultiView || SetContext()) InitTextures(quality);
+  FQuality = quality;
+  if (SetContext()) InitTextures(quality);
 }
 
 void TZVCamViewPainterDataOpenGL::InitTextures(TZVMFrameScaleQuality quality) {
@@ -283,7 +303,7 @@ void TZVCamViewPainterOpenGL::DrawTo(int x, int y, const TRect& clipRect, TZVCam
 
 void TZVCamViewPainterOpenGL::DrawWithBG(int x, int y, const TRect& clipRect, TColor color,
                                          TZVCamView& viewer, TZVCamViewPainterData& data) const {
-  if (color != clNone) FillRect(viewer.GetClientArea().Moved(x, y), color);
+  if (color != clNone) FillColor(viewer.GetClientArea().Moved(x, y), color);
   UpdateBitmaps(viewer, static_cast<TZVCamViewPainterDataOpenGL&>(data));
   DrawTo(x, y, clipRect, viewer, data);
 }
@@ -296,6 +316,18 @@ void TZVCamViewPainterOpenGL::DrawAudioTo(int x, int y, const TRect&,
   audioViewer.DrawAudioViewerImg(image);
   gl.DrawTexturedRect(image, TZVCamViewPainterDataOpenGL::kAudioViewer,
                       Bounds(x, y, image.Width(), image.Height()));
+}
+
+void TZVCamViewPainterOpenGL::FillRect(TZVCamViewPainterData&, TColor color,
+                                       const TRect& rect) const {
+  FillColor(rect, color);
+}
+
+// It goes up as the "No Video" image does, which the next paint puts back.
+void TZVCamViewPainterOpenGL::DrawImage(TZVCamViewPainterData& data, const TZVMBitmap& image,
+                                        const TRect& rect) const {
+  static_cast<TZVCamViewPainterDataOpenGL&>(data).DrawTexturedRect(
+      image, TZVCamViewPainterDataOpenGL::kText, rect);
 }
 
 void TZVCamViewPainterOpenGL::DrawCircle(TZVCamViewPainterData&, TColor color,

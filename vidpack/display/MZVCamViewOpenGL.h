@@ -27,10 +27,14 @@ class TZVCustomCamViewPainterDataOpenGL : public TZVCamViewPainterData {
 
   bool Initialized() const { return FInitialized; }
   // Makes the context current; false when there is none.
-  bool SetContext();
+  virtual bool SetContext();
   void SwapBuffers();
   bool IsNonFirstDrawing() const { return FIsNonFirstDrawing; }
   TSize ViewportSize() const { return FViewport; }
+
+  // Shared, so that a cell reaches its multiview's context for as long as it lives and not
+  // after: the context's textures go with it.
+  const std::shared_ptr<TGLSurface>& Surface() const { return FSurface; }
 
  protected:
   bool DoInit(TControl& viewer);
@@ -41,7 +45,7 @@ class TZVCustomCamViewPainterDataOpenGL : public TZVCamViewPainterData {
   bool FInitialized = false;
 
  private:
-  std::unique_ptr<TGLSurface> FSurface;
+  std::shared_ptr<TGLSurface> FSurface;
   TSize FViewport;
 };
 
@@ -51,8 +55,11 @@ class TZVCamViewPainterDataOpenGL : public TZVCustomCamViewPainterDataOpenGL {
   ~TZVCamViewPainterDataOpenGL() override;
 
   bool Init(TControl& viewer, TZVMFrameScaleQuality quality) override;
+  // A cell takes its multiview's context, and sets up its textures there.
   void UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) override;
   void ChangeQuality(TZVMFrameScaleQuality quality) override;
+  // A cell's is its multiview's.
+  bool SetContext() override;
 
   // Texture names: the frame, "No Video", the caption, the search panel, and in a cell the audio
   // meter (0 elsewhere).
@@ -77,6 +84,8 @@ class TZVCamViewPainterDataOpenGL : public TZVCustomCamViewPainterDataOpenGL {
   void ReleaseTextures();
 
   bool FIsInMultiView;
+  std::weak_ptr<TGLSurface> FMultiViewSurface;
+  TZVMFrameScaleQuality FQuality = zvmfscNormal;
   std::array<unsigned, 5> FNames{};
   std::array<TSize, 5> FUploaded{};
   int FFilter = 0;
@@ -99,7 +108,10 @@ class TZVCamViewPainterOpenGL : public TZVCamViewPainter {
                          TColor color) const override;
   void StartDrawingControl(TColor color, TZVCamViewPainterData& data) const override;
   void FinalizeDrawing(TZVCamViewPainterData& data) const override;
+  void FillRect(TZVCamViewPainterData& data, TColor color, const TRect& rect) const override;
   void DrawCircle(TZVCamViewPainterData& data, TColor color, const TRect& rect) const override;
+  void DrawImage(TZVCamViewPainterData& data, const TZVMBitmap& image,
+                 const TRect& rect) const override;
   void DrawFullScreenButton(TZVCamViewPainterData& data, const TRect& buttonRect, TColor color,
                             int lineWidth, int space, bool fullScreen) const override;
 

@@ -15,6 +15,7 @@ namespace vidpack {
 
 class TControl;
 class TZVCamView;
+class TZVMBitmap;
 class TZVMicrophoneView;
 
 class TZVCamViewPainterData {
@@ -61,12 +62,19 @@ class TZVCamViewPainter {
                                  TColor /*color*/) const {}
   virtual void StartDrawingControl(TColor /*color*/, TZVCamViewPainterData& /*data*/) const {}
   virtual void FinalizeDrawing(TZVCamViewPainterData& /*data*/) const {}
+  // A rectangle of one colour, over whatever was drawn there.
+  virtual void FillRect(TZVCamViewPainterData& /*data*/, TColor /*color*/,
+                        const TRect& /*rect*/) const {}
   // A filled circle inside `rect`.
   virtual void DrawCircle(TZVCamViewPainterData& /*data*/, TColor /*color*/,
                           const TRect& /*rect*/) const {}
   virtual void DrawFullScreenButton(TZVCamViewPainterData& /*data*/, const TRect& /*buttonRect*/,
                                     TColor /*color*/, int /*lineWidth*/, int /*space*/,
                                     bool /*fullScreen*/) const {}
+  // Puts up a picture of what was drawn on the canvas, over `rect` of a view or a cell, for a
+  // full-window painter whose surface lies above the canvas.
+  virtual void DrawImage(TZVCamViewPainterData& /*data*/, const TZVMBitmap& /*image*/,
+                         const TRect& /*rect*/) const {}
   // Draws the view's last frame into `frameRect` of its canvas; only for painters that are not
   // full-window painters.
   virtual void DrawVideoFrame(const TRect& /*frameRect*/, TZVCamView& /*viewer*/,

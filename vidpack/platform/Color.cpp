@@ -23,6 +23,8 @@ constexpr TSystemColor kSystemColors[] = {
     {clGrayText, QPalette::Dark, clGray},
     {clBtnText, QPalette::ButtonText, clBlack},
     {clBtnHighlight, QPalette::Light, clWhite},
+    {cl3DDkShadow, QPalette::Shadow, RGB(105, 105, 105)},
+    {cl3DLight, QPalette::Midlight, RGB(227, 227, 227)},
     {clInfoText, QPalette::ToolTipText, clBlack},
     {clInfoBk, QPalette::ToolTipBase, RGB(255, 255, 225)},
 };

@@ -35,6 +35,8 @@ inline constexpr TColor clBtnShadow = 0xFF000010;
 inline constexpr TColor clGrayText = 0xFF000011;
 inline constexpr TColor clBtnText = 0xFF000012;
 inline constexpr TColor clBtnHighlight = 0xFF000014;
+inline constexpr TColor cl3DDkShadow = 0xFF000015;
+inline constexpr TColor cl3DLight = 0xFF000016;
 inline constexpr TColor clInfoText = 0xFF000017;
 inline constexpr TColor clInfoBk = 0xFF000018;
 

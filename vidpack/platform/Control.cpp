@@ -4,6 +4,7 @@
 #include <vidpack/platform/Form.h>
 #include <vidpack/platform/internal/GLCapture.h>
 #include <vidpack/platform/internal/Math.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QCursor>
+#include <QGestureEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -91,6 +93,20 @@ const QCursor* OwnCursor(TCursor id) {
   return &*cursor.Made;
 }
 
+constexpr std::pair<Qt::GestureType, TGestureKind> kGestureKinds[] = {
+    {Qt::PanGesture, gkPan},
+    {Qt::PinchGesture, gkPinch},
+    {Qt::SwipeGesture, gkSwipe},
+    {Qt::TapGesture, gkTap},
+    {Qt::TapAndHoldGesture, gkTapAndHold}};
+
+std::optional<TGestureKind> GestureKind(Qt::GestureType type) {
+  for (const auto& [qtType, kind] : kGestureKinds) {
+    if (qtType == type) return kind;
+  }
+  return std::nullopt;
+}
+
 // Cuts the place of an aligned control off `rest`.
 TRect TakeSide(TRect& rest, TAlign align, TSize size) {
   TRect side = rest;
@@ -157,6 +173,10 @@ class TControl::TWidget : public QWidget {
 
  protected:
   bool event(QEvent* event) override {
+    if (event->type() == QEvent::Gesture) {
+      Call([&] { Gestures(static_cast<QGestureEvent&>(*event)); });
+      return true;
+    }
     const bool known = QWidget::event(event);
     Call([&] { Dispatch(*event); });
     return known;
@@ -187,7 +207,13 @@ class TControl::TWidget : public QWidget {
       IsPainting = true;
       TClipScope clip(canvas);
       clip.Intersect(FromQRect(invalid.boundingRect()));
-      Call([this] { Control.Paint(); });
+      Call([this, &canvas] {
+        if (Control.ErasesBackground()) {
+          canvas.Brush = {Control.Color(), bsSolid};
+          canvas.FillRect(Control.ClientRect());
+        }
+        Control.Paint();
+      });
       IsPainting = false;
     }
   }
@@ -285,9 +311,40 @@ class TControl::TWidget : public QWidget {
     }
   }
 
+  void Gestures(QGestureEvent& event) {
+    for (QGesture* gesture : event.gestures()) {
+      TGestureEventInfo info;
+      const std::optional<TGestureKind> kind = GestureKind(gesture->gestureType());
+      if (!kind) continue;
+      info.Kind = *kind;
+      info.State = gesture->state() == Qt::GestureStarted    ? gsBegin
+                   : gesture->state() == Qt::GestureUpdated  ? gsUpdate
+                   : gesture->state() == Qt::GestureFinished ? gsEnd
+                                                             : gsCancel;
+      std::optional<QPointF> onScreen;
+      if (gesture->hasHotSpot()) onScreen = gesture->hotSpot();
+      if (const auto* pan = qobject_cast<QPanGesture*>(gesture)) {
+        info.Offset = {qRound(pan->offset().x()), qRound(pan->offset().y())};
+      } else if (const auto* pinch = qobject_cast<QPinchGesture*>(gesture)) {
+        onScreen = pinch->centerPoint();
+        info.ScaleFactor = pinch->totalScaleFactor();
+      } else if (const auto* swipe = qobject_cast<QSwipeGesture*>(gesture)) {
+        info.Angle = swipe->swipeAngle();
+      }
+      if (onScreen) {
+        const QPoint at = mapFromGlobal(*onScreen).toPoint();
+        info.Location = {at.x(), at.y()};
+      }
+      bool handled = false;
+      Control.OnGesture(&Control, info, handled);
+      event.setAccepted(gesture, handled);
+    }
+  }
+
   void ParentResized(const QResizeEvent& event) {
     if (Control.Align() != alNone) return AlignWithSiblings();
     if (isWindow() || parentWidget()->layout() || !event.oldSize().isValid()) return;
+    if (const TControl* parent = Control.Parent(); parent && parent->FScaling) return;
     const QSize growth = event.size() - event.oldSize();
     const TAnchors anchors = Control.Anchors();
     TRect bounds = Control.BoundsRect();
@@ -396,10 +453,15 @@ void TControl::SetAlign(TAlign value) {
   if (FWidget) FWidget->AlignWithSiblings();
 }
 
+// The children first: a parent that lays its children out when it is resized must find them at
+// the new scale already. They do not follow their anchors meanwhile, since they have been scaled.
 void TControl::ScaleForPPI(int pixelsPerInch) {
   if (pixelsPerInch <= 0 || pixelsPerInch == FPixelsPerInch) return;
-  ChangeScale(pixelsPerInch, FPixelsPerInch.exchange(pixelsPerInch));
+  const int before = FPixelsPerInch.exchange(pixelsPerInch);
   for (TControl* child : TWidget::ControlsIn(FWidget)) child->ScaleForPPI(pixelsPerInch);
+  FScaling = true;
+  const TScopeExit scaled([this] { FScaling = false; });
+  ChangeScale(pixelsPerInch, before);
 }
 
 void TControl::ChangeScale(int multiplier, int divisor) {
@@ -521,6 +583,14 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   OnMouseUp(this, button, shift, x, y);
 }
 
+void TTouchManager::SetGestures(TGestureKinds value) {
+  FGestures = value;
+  QWidget* widget = FControl.Widget();
+  for (const auto& [type, kind] : kGestureKinds) {
+    value.Contains(kind) ? widget->grabGesture(type) : widget->ungrabGesture(type);
+  }
+}
+
 void TControl::AssignControl(const TControl& source) {
   SetAnchors(source.Anchors());
   SetAlign(source.Align());
@@ -532,13 +602,14 @@ void TControl::AssignControl(const TControl& source) {
   SetHint(source.Hint());
   SetPopupMenu(source.PopupMenu());
   SetShowHint(source.ShowHint());
+  FTouch.Assign(source.Touch());
 
   const auto copy = [&](auto... events) { ((this->*events = source.*events), ...); };
   copy(&TControl::OnClick, &TControl::OnDblClick, &TControl::OnContextPopup, &TControl::OnMouseDown,
        &TControl::OnMouseMove, &TControl::OnMouseUp, &TControl::OnMouseEnter,
        &TControl::OnMouseLeave, &TControl::OnMouseWheel, &TControl::OnMouseWheelDown,
        &TControl::OnMouseWheelUp, &TControl::OnKeyDown, &TControl::OnKeyPress, &TControl::OnKeyUp,
-       &TControl::OnEnter, &TControl::OnExit);
+       &TControl::OnEnter, &TControl::OnExit, &TControl::OnGesture);
 }
 
 }  // namespace vidpack

@@ -15,6 +15,24 @@ class QWidget;
 
 namespace vidpack {
 
+class TControl;
+
+// Which gestures a control asks for; none at first. A touch screen's taps and drags reach every
+// control as the mouse's presses and moves whatever this holds.
+class TTouchManager {
+ public:
+  TGestureKinds Gestures() const { return FGestures; }
+  void SetGestures(TGestureKinds value);
+  void Assign(const TTouchManager& source) { SetGestures(source.Gestures()); }
+
+ private:
+  friend class TControl;
+  explicit TTouchManager(TControl& control) : FControl(control) {}
+
+  TControl& FControl;
+  TGestureKinds FGestures;
+};
+
 // These two place a control in a parent that has no Qt layout.
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
@@ -99,6 +117,13 @@ class TControl : public TComponent {
   bool DoubleBuffered() const { return FDoubleBuffered; }
   void SetDoubleBuffered(bool value) { FDoubleBuffered = value; }
 
+  // --- Touch
+
+  TTouchManager& Touch() { return FTouch; }
+  const TTouchManager& Touch() const { return FTouch; }
+  // Main thread, for the gestures that Touch asks for.
+  TGestureEvent OnGesture;
+
   // --- The keyboard focus
 
   bool TabStop() const { return FTabStop; }
@@ -148,10 +173,13 @@ class TControl : public TComponent {
   TNotifyEvent OnExit;
 
  protected:
-  // Takes the looks, Align, Anchors and the events of another control.
+  // Takes the looks, Align, Anchors, Touch and the events of another control.
   void AssignControl(const TControl& source);
 
   virtual void Paint() {}
+  // True for a control whose window is filled with its Color before each Paint; the library's
+  // own views paint every pixel themselves and leave it off.
+  virtual bool ErasesBackground() const { return false; }
   virtual void Resize() {}
   virtual void ChangeScale(int multiplier, int divisor);
   // The colour or the font, its own or its parent's, or Enabled has changed.
@@ -187,6 +215,8 @@ class TControl : public TComponent {
   bool FDoubleBuffered = false;
   bool FTabStop = false;
   int FTabOrder = -1;
+  bool FScaling = false;  // in ScaleForPPI
+  TTouchManager FTouch{*this};
 };
 
 }  // namespace vidpack

@@ -95,6 +95,8 @@ class TCanvas : public TObject {
 
   // clNone outside the bitmap.
   TColor GetPixel(int x, int y) const;
+  // A copy of what lies in `rect`; white where it reaches past the bitmap.
+  TBitmap CopyRect(const TRect& rect) const;
   void SetPixel(int x, int y, TColor color);
 
   // One line; a solid brush fills its background.

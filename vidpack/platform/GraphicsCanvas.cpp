@@ -112,6 +112,14 @@ TColor TCanvas::GetPixel(int x, int y) const {
   return FImage.valid(x, y) ? PixelToColor(FImage.pixel(x, y)) : clNone;
 }
 
+TBitmap TCanvas::CopyRect(const TRect& rect) const {
+  if (rect.IsEmpty()) return {};
+  QImage part(rect.Width(), rect.Height(), QImage::Format_RGB32);
+  part.fill(Qt::white);
+  QPainter(&part).drawImage(QPoint(0, 0), FImage, ToQRect(rect));
+  return TBitmap(part);
+}
+
 void TCanvas::SetPixel(int x, int y, TColor color) {
   if (!FImage.valid(x, y) || IsClippedAway(x, y)) return;
   if (OnChange) OnChange(Bounds(x, y, 1, 1));

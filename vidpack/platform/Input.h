@@ -1,4 +1,4 @@
-// The mouse and the keyboard, as a control's events tell of them.
+// The mouse, the keyboard and touch gestures, as a control's events tell of them.
 #pragma once
 
 #include <vidpack/platform/Event.h>
@@ -55,5 +55,26 @@ using TMouseWheelUpDownEvent =
 using TContextPopupEvent = TEvent<void(TObject* sender, TPoint mousePos, bool& handled)>;
 using TKeyEvent = TEvent<void(TObject* sender, TKey& key, TShiftState shift)>;
 using TKeyPressEvent = TEvent<void(TObject* sender, char32_t& key)>;
+
+// The gestures that a touch screen makes and a control can ask for; a press held still for a
+// while is recognised from the mouse too.
+enum TGestureKind : uint8_t { gkPan, gkPinch, gkSwipe, gkTap, gkTapAndHold };
+using TGestureKinds = TSet<TGestureKind>;
+enum TGestureState : uint8_t { gsBegin, gsUpdate, gsEnd, gsCancel };
+
+struct TGestureEventInfo {
+  TGestureKind Kind = gkTap;
+  TGestureState State = gsBegin;
+  // In client coordinates: where the fingers are, or a pinch's centre; (0, 0) when unknown.
+  TPoint Location;
+  // A pan's movement since it began.
+  TPoint Offset;
+  // A pinch's scale since it began.
+  double ScaleFactor = 1;
+  // A swipe's direction in degrees, 0 to the right and counter-clockwise.
+  double Angle = 0;
+};
+// Setting `handled` tells the window that the gesture was taken.
+using TGestureEvent = TEvent<void(TObject* sender, const TGestureEventInfo& info, bool& handled)>;
 
 }  // namespace vidpack
