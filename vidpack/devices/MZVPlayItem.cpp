@@ -116,6 +116,7 @@ bool TZVPlayItem::CloseIfSilent() {
   const bool isSilent = FActive && FTracks.empty() && Pending() == 0 &&
                         FreeBuffer == kBufferCount && ZVMGetTickCount() - FFedTime >= kSilentMs;
   if (!isSilent) return false;
+  FLastPosition = FFirstPosition + FWaveOut.Position();
   FActive = false;
   FIsSilent = true;
   FWaveOut.Close();
@@ -156,7 +157,13 @@ void TZVPlayItem::ClearBuffer() {
 
 int64_t TZVPlayItem::GetPosition() const {
   const std::lock_guard lock(FMutex);  // the item may close its device
-  return FWaveOut.IsOpen() ? FWaveOut.Position() : -1;
+  if (FIsSilent) return FLastPosition;
+  return FWaveOut.IsOpen() ? FFirstPosition + FWaveOut.Position() : -1;
+}
+
+void TZVPlayItem::CountOnFrom(int64_t position) {
+  const std::lock_guard lock(FMutex);
+  FFirstPosition = position;
 }
 
 void TZVPlayItem::Stop() {

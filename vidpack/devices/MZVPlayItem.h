@@ -35,13 +35,18 @@ class TZVPlayItem {
                    bool allowUpdateTime);
   // Silences the device and forgets what is queued; later blocks are ignored.
   void Stop();
-  // Frames played since the device opened; -1 without a device.
+  // Frames played since the device opened; -1 without a device. An item that fell silent gives
+  // what it had played.
   int64_t GetPosition() const;
+  // For an item that takes the place of one that fell silent: its count goes on from there.
+  void CountOnFrom(int64_t position);
   // Drops the bytes that are due but not yet on the device.
   void ClearBuffer();
   bool Active() const { return FActive; }
   // It has closed its device, since its source fell silent.
   bool IsSilent() const { return FIsSilent; }
+  // When its last block came, on the local clock.
+  int64_t FedTime() const { return FFedTime; }
   void SetAudioLatency(int64_t value);
   // Bytes of each piece handed to the device.
   uint32_t BufSize() const { return FBufSize; }
@@ -88,6 +93,8 @@ class TZVPlayItem {
   std::atomic<bool> FActive = false;
   std::atomic<bool> FIsSilent = false;
   std::atomic<int64_t> FFedTime;  // the local clock
+  int64_t FFirstPosition = 0;     // under FMutex
+  int64_t FLastPosition = -1;     // under FMutex, once silent
   std::atomic<int> FreeBuffer = 0;
   TWaveOut FWaveOut;
 

@@ -1,6 +1,7 @@
 #include <vidpack/devices/MZVSound.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vidpack {
 
@@ -26,17 +27,25 @@ TZVPlayItem* TZVPlayList::PlayGUID(const TGUID& guid, uint16_t audioIndex,
                                    const TZVAudioInfo& format, bool allowUpdateTime,
                                    bool allowDrop) {
   TZVPlayItem* item = GetGUID(guid, audioIndex);
+  int64_t played = 0;
   if (item && item->IsSilent()) {
+    played = std::max<int64_t>(item->GetPosition(), 0);
     DeleteGUID(guid, audioIndex);
     item = nullptr;
   }
   if (!item) {
-    if (Count() >= kMostItems)
-      std::erase_if(FItems, [](const auto& old) { return old->IsSilent(); });
-    if (Count() >= kMostItems) return nullptr;
+    if (Count() >= kMostItems) {
+      // The one silent the longest makes room.
+      const auto oldest = std::ranges::min_element(FItems, {}, [](const auto& old) {
+        return old->IsSilent() ? old->FedTime() : std::numeric_limits<int64_t>::max();
+      });
+      if (!(*oldest)->IsSilent()) return nullptr;
+      FItems.erase(oldest);
+    }
     FItems.push_back(std::make_unique<TZVPlayItem>(guid, audioIndex, AudioDeviceId, bufferDuration,
                                                    format, allowDrop));
     item = FItems.back().get();
+    item->CountOnFrom(played);
     item->SetAudioLatency(FAudioLatency);
   }
   item->AddToBuffer(stream, dataSize, startTime, duration, allowUpdateTime);
