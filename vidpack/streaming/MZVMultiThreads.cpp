@@ -19,12 +19,6 @@ size_t HeldBytes(TZVDataList& streams) {
   return held;
 }
 
-bool IsSameStream(const TZVHeaderPack& pack, uint16_t key, const TZVInfo& info,
-                  const TZVHeaderPack& otherPack, uint16_t otherKey, const TZVInfo& otherInfo) {
-  return key == otherKey && pack.GUIDFrom == otherPack.GUIDFrom &&
-         info.MediaIndex == otherInfo.MediaIndex;
-}
-
 }  // namespace
 
 TZVBacklog::THold TZVBacklog::Hold(size_t size) {
@@ -41,12 +35,12 @@ void TZVStreamStage::CopyFrom(const TZVHeaderPack& pack, const TZVPacket& packet
   const TZVInfo& info = packet.Header.Info;
   {
     const std::lock_guard lock(FInputMutex);
-    const auto last = std::ranges::find_if(FInput.rbegin(), FInput.rend(), [&](const TArrival& a) {
-      return IsSameStream(pack, key, info, a.Pack, a.Key, a.Info);
-    });
-    if (last != FInput.rend() && CompareInfo(key, last->Info, info)) {
-      last->Bytes.insert(last->Bytes.end(), packet.Payload.begin(), packet.Payload.end());
+    const auto [last, isNew] = FLastArrivals.try_emplace({pack.GUIDFrom, key, info.MediaIndex});
+    if (!isNew && CompareInfo(key, FInput[last->second].Info, info)) {
+      TBytes& bytes = FInput[last->second].Bytes;
+      bytes.insert(bytes.end(), packet.Payload.begin(), packet.Payload.end());
     } else {
+      last->second = FInput.size();
       FInput.push_back({pack, key, info, TBytes(packet.Payload.begin(), packet.Payload.end())});
     }
     FHolds.push_back(std::move(hold));
@@ -63,6 +57,7 @@ void TZVStreamStage::ConsumeStreams() {
   std::unique_lock lock(FInputMutex);
   std::vector<TArrival> arrived = std::exchange(FInput, {});
   const auto holds = std::exchange(FHolds, {});
+  FLastArrivals.clear();
   lock.unlock();
   for (TArrival& arrival : arrived) {
     if (Terminated()) return;

@@ -11,6 +11,7 @@
 #include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include <map>
+#include <tuple>
 
 namespace vidpack {
 
@@ -73,7 +74,8 @@ class TZVStreamStage : public TZVBaseThread {
 
   const size_t FMostPartialBytes;
   std::mutex FInputMutex;
-  std::vector<TArrival> FInput;           // under FInputMutex
+  std::vector<TArrival> FInput;  // under FInputMutex, and so is the index of each stream's last
+  std::map<std::tuple<TGUID, uint16_t, uint16_t>, size_t> FLastArrivals;
   std::vector<TZVBacklog::THold> FHolds;  // under FInputMutex
   TZVDataList FStreams;                   // the least recently fed first
   bool FHoldsPartial = false;
