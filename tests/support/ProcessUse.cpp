@@ -3,6 +3,11 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VIDPACK_SANITIZED_HEAP
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,12 +26,16 @@ int64_t StatusField(const std::string& name) {
 }  // namespace
 
 int64_t ResidentBytes() {
+#ifdef VIDPACK_SANITIZED_HEAP
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
   malloc_trim(0);
   std::ifstream statm("/proc/self/statm");
   int64_t size = 0;
   int64_t resident = 0;
   statm >> size >> resident;
   return resident * sysconf(_SC_PAGESIZE);
+#endif
 }
 
 int64_t PeakResidentBytes() { return StatusField("VmHWM") * 1024; }
