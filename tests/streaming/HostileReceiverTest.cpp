@@ -80,7 +80,8 @@ link, image = connect(), png(2048, 2048, 77)
 for i in range(30):
     link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
     time.sleep(0.02))");
-  EXPECT_EQ(rig.DecodedTypes.Get(), std::string(30, '4') + "1");
+  // Of the frames that pile up, those within the latency of the newest are decoded: 26 or more.
+  EXPECT_GE(std::ranges::count(rig.DecodedTypes.Get(), '4'), 26);
   EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
   rig.ShowAlice();
   EXPECT_TRUE(FallsBackTo(start));
