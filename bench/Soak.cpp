@@ -3,8 +3,9 @@
 //   Soak [seconds = 600] [seconds between reports = 60]
 // Sixteen cameras (half MJPEG over HTTP from scripted servers, half RTSP from GStreamer's server)
 // are shown in views; four are recorded, one is sent through the media server to two receivers.
-// Meanwhile the peers are killed, restarted, stalled and made to send noise, and cameras, views,
-// recorders, receivers and the sender are destroyed and made anew.
+// Meanwhile the peers are killed, restarted, stalled and made to send noise, hostile senders try to
+// make a receiver hold memory, and cameras, views, recorders, receivers and the sender are
+// destroyed and made anew.
 // Each report gives the resident memory, the heap in use (what the allocator has handed out and
 // not got back, which tells a leak from memory the allocator keeps for later), the threads and the
 // descriptors of this process. At the end the run fails when a figure after the first report
@@ -248,6 +249,44 @@ struct TShownCamera {
   TZVCamView View;  // goes first
 };
 
+// What hostile senders play against a receiver that listens for them, with the Python peer of the
+// streaming tests: frames stamped ever further back, unfinished frames from many senders, changes
+// of encoding, files without a plain name, and sound from many sources.
+const char* const kHostileScripts[] = {
+    R"(link, image = connect(), png(1024, 1024, 77)
+for i in range(20):
+    link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
+    time.sleep(0.02))",
+    R"(link, part = connect(), b'JGB' + struct.pack('<I', 9000000) + bytes(100000)
+for i in range(80):
+    link.send(packet(VIDEO, part, b'\0', sender=uuid.uuid4().bytes_le)))",
+    R"(link = connect()
+for i in range(20):
+    link.send(packet(VIDEO, full_frame(png(64, 64, i), 40 * i, 40, b'PN'), b'\6') if i % 2 else
+              packet(VIDEO, full_frame(jpeg(64, 64, i), 40 * i, 40, b'JG'), b'\0')))",
+    R"(connect().send(packet(FILE, b'up', file_info('..', 2)) + packet(FILE, b'nul', file_info('a\0b', 3))))",
+    R"(link = connect()
+for i in range(300):
+    link.send(packet(AUDIO, audio_block(bytes(800), 0, 50), audio_info(8000, 1), sender=uuid.uuid4().bytes_le)))"};
+
+struct THostileTarget {
+  THostileTarget() {
+    Receiver.SetProtocol(zvpTCP);
+    Receiver.SetPort(Port);
+    Receiver.OnGetImage = [this](auto&&...) { ++Frames; };
+    Receiver.SetActive(true);
+  }
+  std::unique_ptr<TProcess> Attack(const char* script) const {
+    return std::make_unique<TProcess>(std::vector<std::string>{
+        kPython, "-B", "-c",
+        std::string("import sys; sys.path.insert(0, sys.argv[2]); from peer import *\n") + script,
+        std::to_string(Port), SourceFile("tests/streaming")});
+  }
+  const uint16_t Port = static_cast<uint16_t>(FreePort());
+  std::atomic<long> Frames = 0;
+  TZVCamReceiver Receiver;
+};
+
 struct TReceiverSlot {
   explicit TReceiverSlot(int index, uint16_t serverPort) {
     Receiver.SetGUIDMy(kReceiverGUIDs[index]);
@@ -322,6 +361,8 @@ class TSoak {
   std::vector<int> FRecorded;  // the camera of each recorder
   std::unique_ptr<TZVCamSender> FSender;
   std::vector<std::unique_ptr<TReceiverSlot>> FReceivers;
+  std::unique_ptr<THostileTarget> FTarget;
+  std::vector<std::unique_ptr<TProcess>> FHostile;
   long FDeadFrames = 0, FDeadReceived = 0;  // of the components that went
 };
 
@@ -379,6 +420,7 @@ void TSoak::Setup() {
   for (int i = 0; i < kReceivers; ++i) {
     FReceivers.push_back(std::make_unique<TReceiverSlot>(i, FServerPort));
   }
+  FTarget = std::make_unique<THostileTarget>();
   MakeSender();
 }
 
@@ -412,7 +454,7 @@ void TSoak::Chaos() {
     peer.Kill();
     later(2 + FRandom() % 8, [&peer] { peer.Start(); });
   };
-  switch (FRandom() % 6) {
+  switch (FRandom() % 7) {
     case 0:
       powerCut(*FMjpeg[FRandom() % kMjpegPeers]);
       break;
@@ -455,6 +497,14 @@ void TSoak::Chaos() {
       later(1 + FRandom() % 5, [this] {
         FServer->SetHTTPActive(true);
         AddReceivers();
+      });
+      break;
+    }
+    case 6: {  // a hostile sender; it ends by itself
+      FHostile.push_back(FTarget->Attack(kHostileScripts[FRandom() % std::size(kHostileScripts)]));
+      TProcess* attack = FHostile.back().get();
+      later(15, [this, attack] {
+        std::erase_if(FHostile, [&](const auto& process) { return process.get() == attack; });
       });
       break;
     }
@@ -564,6 +614,8 @@ void TSoak::Teardown() {
   FRecorders.clear();
   FSender.reset();
   FReceivers.clear();
+  FHostile.clear();
+  FTarget.reset();
   FCameras.clear();
   FServer.reset();
   FNoiseServer.reset();

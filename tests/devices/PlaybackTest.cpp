@@ -25,11 +25,11 @@ size_t CountOf(const std::vector<int>& heard, int value, int tolerance = 0) {
 }
 
 struct TPlayback : testing::Test {
-  void Play(const TGUID& guid, const TMemoryStream& block, int64_t start, bool allowDrop = true,
+  bool Play(const TGUID& guid, const TMemoryStream& block, int64_t start, bool allowDrop = true,
             int rate = kRate) {
     const auto duration = static_cast<uint32_t>(block.Size() * 1000 / 2 / rate);
-    Sound.PlayAudio(guid, 0, block, static_cast<int>(block.Size()), start, duration, rate, zvbps16,
-                    1, false, allowDrop);
+    return Sound.PlayAudio(guid, 0, block, static_cast<int>(block.Size()), start, duration, rate,
+                           zvbps16, 1, false, allowDrop);
   }
   bool WaitToHear(int value, size_t count = 1) {
     return PumpUntil([&] { return CountOf(Values16(Listener.Heard()), value) >= count; }, 10000);
@@ -92,6 +92,31 @@ TEST_F(TPlayback, AfterAnUnderrunAShortBlockIsHeardWholeAndSourcesMix) {
   Play(first, Constant(7000, 16000), 5000 + ZVMGetTickCount() - anchored, true, 2 * kRate);
   EXPECT_TRUE(PumpUntil([&] { return CountOf(Values16(Listener.Heard()), 7000, 2) >= 2000; }));
   EXPECT_EQ(Sound.ItemCount(), 3);
+}
+
+TEST_F(TPlayback, SourcesBeyondTheCeilingWaitForOneToFallSilentWhichCountsOnWhenItComesBack) {
+  const auto streams = [&] {
+    return std::ranges::count(Server.Pactl({"list", "short", "sink-inputs"}), '\n');
+  };
+  const TGUID first = CreateGUID();
+  const int64_t anchored = ZVMGetTickCount();
+  EXPECT_TRUE(Play(first, Constant(1000, kBlockFrames), 0));
+  ASSERT_TRUE(WaitToHear(1000, kBlockFrames));
+  for (int source = 1; source < TZVPlayList::kMostItems; ++source) {
+    EXPECT_TRUE(Play(CreateGUID(), Constant(0, 80), 0));
+  }
+  EXPECT_FALSE(Play(CreateGUID(), Constant(0, 80), 0));
+  EXPECT_EQ(streams(), TZVPlayList::kMostItems);
+
+  const int64_t played = Sound.GetPosition(first, 0);
+  EXPECT_TRUE(PumpUntil([&] { return streams() == 0; }));
+  const int64_t silent = Sound.GetPosition(first, 0);
+  EXPECT_GE(silent, played);
+  EXPECT_TRUE(Play(first, Constant(2000, kBlockFrames), ZVMGetTickCount() - anchored));
+  ASSERT_TRUE(WaitToHear(2000, kBlockFrames));
+  EXPECT_GE(Sound.GetPosition(first, 0), silent + kBlockFrames / 2);
+  EXPECT_TRUE(Play(CreateGUID(), Constant(0, 80), 0));
+  EXPECT_EQ(Sound.ItemCount(), TZVPlayList::kMostItems);
 }
 
 TEST_F(TPlayback, ALateBlockIsDroppedOnlyWhenDroppingIsAllowed) {

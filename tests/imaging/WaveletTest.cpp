@@ -6,6 +6,7 @@
 
 #include "tests/imaging/Pictures.h"
 #include "tests/support/Files.h"
+#include "tests/support/ProcessUse.h"
 
 namespace vidpack::test {
 namespace {
@@ -211,6 +212,40 @@ TEST(WaveletCodec, RefusesForgedHeadersAndSurvivesAnyBody) {
     decoded += codec.Decode(bytes, frame);
   }
   EXPECT_GT(decoded, 500);
+}
+
+TEST(WaveletCodec, RefusesCodesThatCannotFillThePictureBeforeMakingIt) {
+  // 3000 x 3000 in colour at depth 0, with its factors and no code at all: 87 bytes.
+  HWL_Header claim = {.width = 3000,
+                      .height = 3000,
+                      .bpp = kHWLColor,
+                      .quantbitsy = 8,
+                      .quantbitsu = 8,
+                      .quantbitsv = 8};
+  TBytes forged;
+  TByteWriter writer(forged);
+  for (const char16_t letter : claim.ID) writer.Write<char16_t>(letter);
+  writer.Write<uint16_t>(claim.width).Write<uint16_t>(claim.height).Write<uint8_t>(claim.bpp);
+  writer.Write<uint8_t>(0).WriteZeros(24).Write<uint8_t>(8).Write<uint8_t>(8).Write<uint8_t>(8);
+  writer.WriteZeros(3 * 2 * sizeof(double));
+  ASSERT_EQ(forged.size(), 87u);
+
+  const int64_t peak = PeakResidentBytes();
+  TWavelet codec;
+  TZVMBitmap frame;
+  EXPECT_FALSE(codec.Decode(forged, frame));
+  TMemoryStream stream(forged);
+  EXPECT_FALSE(codec.ReadHWLFromStream(stream));
+  EXPECT_LT(PeakResidentBytes() - peak, 32 << 20);
+
+  // A flat picture is mostly runs, and its few codes do fill it.
+  TZVMBitmap flat(1000, 1000);
+  flat.FillRect(flat.ClientRect(), clBlack);
+  TMemoryStream coded;
+  ASSERT_TRUE(codec.Encode(coded, flat, 60));
+  EXPECT_LT(coded.Size(), 50000);
+  ASSERT_TRUE(codec.Decode(coded.Memory(), frame));
+  EXPECT_EQ(frame.ClientRect(), flat.ClientRect());
 }
 
 TEST(WaveletCodec, FilesKeepGreyPicturesInOneChannel) {

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vidpack/netclient/internal/InetInternal.h>
 #include <vidpack/platform/Application.h>
 
 #include "tests/netclient/Peer.h"
@@ -118,6 +119,33 @@ TEST(InetHTTP, FollowsFourRedirectsButNotFive) {
   EXPECT_EQ(origin.Requests().size(), 1u);
   EXPECT_EQ(Get(ConnectTo(origin.Port()), "/5"), (TOutcome{false, 301}));
   EXPECT_EQ(other.Requests().size(), 7u);
+}
+
+// The nth of 1728 ways to write 127.0.0.1.
+std::string Loopback(int n) {
+  static const char* const kFirst[] = {"127",  "0177",  "00177", "0x7f",
+                                       "0x7F", "0x07f", "0X7f",  "000177"};
+  static const char* const kZero[] = {"0", "00", "000", "0000", "0x0", "0x00"};
+  static const char* const kOne[] = {"1", "01", "001", "0001", "0x1", "0x01"};
+  return std::string(kFirst[n % 8]) + "." + kZero[n / 8 % 6] + "." + kZero[n / 48 % 6] + "." +
+         kOne[n / 288 % 6];
+}
+
+TEST(InetHTTP, ANewNameInEveryRedirectKeepsNoMoreThanItsShareOfNames) {
+  const TFrozenClock clock;
+  std::atomic<int> count = 0;
+  const TPeer peer([&](const std::string& head) {
+    if (PathOf(head) == "/end") return Reply(200, "Connection: close\r\n", "end");
+    return Reply(302, "Connection: close\r\nLocation: http://" + Loopback(count++) + ":" +
+                          std::to_string(peer.Port()) + "/end\r\n");
+  });
+  for (int request = 0; request < 600; ++request) {
+    ASSERT_EQ(Get(ConnectTo(peer.Port()), "/"), (TOutcome{true, 200, "end"})) << request;
+  }
+  EXPECT_LE(inet::CachedNameCount(), 256u);
+  AdvanceClock(600'000);
+  EXPECT_EQ(Get(ConnectTo(peer.Port()), "/"), (TOutcome{true, 200, "end"}));
+  EXPECT_LE(inet::CachedNameCount(), 2u);
 }
 
 TEST(InetHTTP, RepeatsTheRequestWhenItsSocketWasClosedUnderIt) {

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <vidpack/devices/MZVAudioPlayer.h>
 #include <vidpack/devices/MZVMicrophone.h>
+#include <vidpack/devices/MZVSound.h>
 #include <vidpack/foundation/MZVUtils.h>
 
 #include "tests/devices/Pcm.h"
 #include "tests/streaming/Rig.h"
+#include "tests/support/ProcessUse.h"
 #include "tests/support/PulseServer.h"
 
 namespace vidpack::test {
@@ -96,6 +98,37 @@ TEST(ReceiverSound, PlaysEachSendersSoundAtItsTime) {
   EXPECT_TRUE(
       PumpUntil([&] { return std::ranges::count(Values16(speakers.Heard()), 2500) == 4000; }));
   EXPECT_GE(ZVMGetTickCount() - start, 300);
+}
+
+// Each source that the engine plays costs two threads and a stream on the sound server.
+TEST(ReceiverSound, AFloodOfSourcesIsBoundedGoesWhenSilentAndTheToneGoesOn) {
+  const TPulseServer server;
+  TPulseListener speakers(server, 8000, 16, 1);
+  TSoundRig rig(server);
+  EXPECT_TRUE(PumpUntil([&] { return HearsTone(speakers); }));
+  const int threads = ThreadCount();
+  const auto streams = [&] {
+    const std::string list = server.Pactl({"list", "short", "sink-inputs"});
+    return std::ranges::count(list, '\n');
+  };
+  const auto played = streams();
+
+  ASSERT_EQ(TPeer(rig.Logged.Port, R"(
+link = connect()
+for i in range(300):
+    link.send(packet(AUDIO, audio_block(bytes(800), 0, 50), audio_info(8000, 1), sender=uuid.uuid4().bytes_le)))")
+                .Wait(),
+            0);
+  const int most = TZVPlayList::kMostItems;
+  EXPECT_TRUE(PumpUntil([&] { return streams() >= most; }));
+  EXPECT_LE(ThreadCount(), threads + 2 * most);
+  EXPECT_LE(streams(), most);
+  const size_t heard = speakers.Heard().size();
+  EXPECT_TRUE(
+      PumpUntil([&] { return speakers.Heard().size() > heard + 8000 && HearsTone(speakers); }));
+
+  EXPECT_TRUE(PumpUntil([&] { return streams() == played && ThreadCount() <= threads; }));
+  EXPECT_TRUE(HearsTone(speakers));
 }
 
 TEST(ReceiverSound, ATonePlaysOnTheDefaultSpeakerAtItsVolumeUnlessMuted) {

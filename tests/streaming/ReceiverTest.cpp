@@ -72,6 +72,17 @@ connect().send(b''.join(each + packet(USER, b'.', packing=PARTS) for each in bad
   EXPECT_EQ(Grey(log.Frames()[0].Image, 0, 0), 99);
 }
 
+TEST(Receiver, RefusesAFileWithoutAPlainNameAndSaysSo) {
+  TLoggedReceiver log;
+  Feed(log, R"(
+connect().send(packet(FILE, b'up', file_info('..', 2)) + packet(FILE, b'nul', file_info('a\0b', 3)) +
+               packet(FILE, b'plain', file_info('dir/fine', 5))))");
+  ASSERT_TRUE(log.WaitFor("fine ends"));
+  EXPECT_EQ(log.Lines("file"), "file  begins; file  begins; file fine begins; file fine ends");
+  EXPECT_EQ(log.File(""), "");
+  EXPECT_EQ(log.File("fine"), "plain");
+}
+
 TEST(Receiver, JoinsDatagramsAndReportsOnlyWholeFiles) {
   TLoggedReceiver log(zvpUDP);
   Feed(log, R"(

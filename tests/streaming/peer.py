@@ -99,6 +99,14 @@ def jpeg(width, height, grey):
     return run(["cjpeg"], b"P6 %d %d 255\n" % (width, height) + bytes([grey]) * 3 * width * height)
 
 
+def png(width, height, grey):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = (b"\0" + bytes([grey]) * 3 * width) * height
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def command(name, **params):
     record = bytes([1, len(name)]) + name.encode() + bytes([len(params)])
     for key, value in params.items():

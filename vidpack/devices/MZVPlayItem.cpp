@@ -36,7 +36,11 @@ uint32_t BufferBytes(const TZVAudioInfo& format, uint16_t bufferDuration) {
 
 TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,
                          uint16_t bufferDuration, const TZVAudioInfo& format, bool allowDrop)
-    : GUIDMy(guid), AudioIndex(audioIndex), Format(format), AllowDrop(allowDrop) {
+    : GUIDMy(guid),
+      AudioIndex(audioIndex),
+      Format(format),
+      AllowDrop(allowDrop),
+      FFedTime(ZVMGetTickCount()) {
   FBufSize = BufferBytes(format, bufferDuration);
   // The engine's id 0 is the first device in the list, which is the default one.
   const std::string device = audioDeviceId == 0 || audioDeviceId == 0xFFFF
@@ -75,7 +79,15 @@ void TZVPlayItem::Work() {
     const int64_t deadline = FDeadline;
     const auto stirred = [&] { return FStopping || FWoken || FDeadline != deadline; };
     if (deadline < 0) {
-      FWake.wait(wake, stirred);
+      const int64_t silentAt = FFedTime + kSilentMs;
+      const auto delay =
+          std::chrono::milliseconds(std::max<int64_t>(silentAt - ZVMGetTickCount(), 0));
+      if (!FWake.wait_for(wake, delay, stirred)) {
+        wake.unlock();
+        if (CloseIfSilent()) return;
+        wake.lock();
+        continue;
+      }
     } else {
       const auto delay =
           std::chrono::milliseconds(std::max<int64_t>(deadline - ZVMGetTickCount(), 0));
@@ -97,6 +109,21 @@ void TZVPlayItem::Work() {
     }
     wake.lock();
   }
+}
+
+bool TZVPlayItem::CloseIfSilent() {
+  const std::lock_guard lock(FMutex);
+  const bool isSilent = FActive && FTracks.empty() && Pending() == 0 &&
+                        FreeBuffer == kBufferCount && ZVMGetTickCount() - FFedTime >= kSilentMs;
+  if (!isSilent) return false;
+  FLastPosition = FFirstPosition + FWaveOut.Position();
+  FActive = false;
+  FIsSilent = true;
+  FWaveOut.Close();
+  FBuffer = {};
+  FRead = 0;
+  FSpare.clear();
+  return true;
 }
 
 void TZVPlayItem::WakeAt(int64_t tick) {
@@ -128,14 +155,23 @@ void TZVPlayItem::ClearBuffer() {
   FRead = 0;
 }
 
-int64_t TZVPlayItem::GetPosition() const { return FWaveOut.IsOpen() ? FWaveOut.Position() : -1; }
+int64_t TZVPlayItem::GetPosition() const {
+  const std::lock_guard lock(FMutex);  // the item may close its device
+  if (FIsSilent) return FLastPosition;
+  return FWaveOut.IsOpen() ? FFirstPosition + FWaveOut.Position() : -1;
+}
+
+void TZVPlayItem::CountOnFrom(int64_t position) {
+  const std::lock_guard lock(FMutex);
+  FFirstPosition = position;
+}
 
 void TZVPlayItem::Stop() {
   FActive = false;
   WakeAt(-1);
-  FWaveOut.Pause();
   ClearGuidInfo(GUIDMy);
   const std::lock_guard lock(FMutex);
+  FWaveOut.Pause();
   while (!FTracks.empty()) RemovePlayedTrack();
 }
 
@@ -147,6 +183,7 @@ void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t
   size -= size % frame;
   const std::lock_guard lock(FMutex);
   if (!FActive) return;
+  FFedTime = ZVMGetTickCount();
   if (FBufferSize >= kMostQueuedBytes) {
     RemoveForData(std::max<int64_t>(FBufferSize - static_cast<int64_t>(size), 0));
   }

@@ -1,6 +1,7 @@
 // Plays the blocks of one source and audio index on one output device, each at the moment its
 // time stamp comes due on the local clock. A thread of its own wakes it when the first waiting
-// block falls due and when the device has taken a buffer.
+// block falls due and when the device has taken a buffer. An item whose source falls silent
+// closes its device and ends its thread, so that sources that come and go cost nothing lasting.
 #pragma once
 
 #include <vidpack/foundation/MZVTrack.h>
@@ -34,11 +35,18 @@ class TZVPlayItem {
                    bool allowUpdateTime);
   // Silences the device and forgets what is queued; later blocks are ignored.
   void Stop();
-  // Frames played since the device opened; -1 without a device.
+  // Frames played since the device opened; -1 without a device. An item that fell silent gives
+  // what it had played.
   int64_t GetPosition() const;
+  // For an item that takes the place of one that fell silent: its count goes on from there.
+  void CountOnFrom(int64_t position);
   // Drops the bytes that are due but not yet on the device.
   void ClearBuffer();
   bool Active() const { return FActive; }
+  // It has closed its device, since its source fell silent.
+  bool IsSilent() const { return FIsSilent; }
+  // When its last block came, on the local clock.
+  int64_t FedTime() const { return FFedTime; }
   void SetAudioLatency(int64_t value);
   // Bytes of each piece handed to the device.
   uint32_t BufSize() const { return FBufSize; }
@@ -51,9 +59,13 @@ class TZVPlayItem {
   // A due block may start this much early, and one that follows the last without a gap this much
   // apart.
   static constexpr int64_t kSlackMs = 100;
+  // How long an item waits for its source's next block once all it had went to the server.
+  static constexpr int64_t kSilentMs = 5000;
 
  private:
   void Work();
+  // True when the item closed.
+  bool CloseIfSilent();
   void WakeAt(int64_t tick);
   void PlayTracks();
   bool CanStartTrack(const TZVGUIDInfoItem& info) const;
@@ -79,6 +91,10 @@ class TZVPlayItem {
   uint32_t FBufSize = 0;
 
   std::atomic<bool> FActive = false;
+  std::atomic<bool> FIsSilent = false;
+  std::atomic<int64_t> FFedTime;  // the local clock
+  int64_t FFirstPosition = 0;     // under FMutex
+  int64_t FLastPosition = -1;     // under FMutex, once silent
   std::atomic<int> FreeBuffer = 0;
   TWaveOut FWaveOut;
 

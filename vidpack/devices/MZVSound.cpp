@@ -1,6 +1,7 @@
 #include <vidpack/devices/MZVSound.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace vidpack {
 
@@ -26,10 +27,25 @@ TZVPlayItem* TZVPlayList::PlayGUID(const TGUID& guid, uint16_t audioIndex,
                                    const TZVAudioInfo& format, bool allowUpdateTime,
                                    bool allowDrop) {
   TZVPlayItem* item = GetGUID(guid, audioIndex);
+  int64_t played = 0;
+  if (item && item->IsSilent()) {
+    played = std::max<int64_t>(item->GetPosition(), 0);
+    DeleteGUID(guid, audioIndex);
+    item = nullptr;
+  }
   if (!item) {
+    if (Count() >= kMostItems) {
+      // The one silent the longest makes room.
+      const auto oldest = std::ranges::min_element(FItems, {}, [](const auto& old) {
+        return old->IsSilent() ? old->FedTime() : std::numeric_limits<int64_t>::max();
+      });
+      if (!(*oldest)->IsSilent()) return nullptr;
+      FItems.erase(oldest);
+    }
     FItems.push_back(std::make_unique<TZVPlayItem>(guid, audioIndex, AudioDeviceId, bufferDuration,
                                                    format, allowDrop));
     item = FItems.back().get();
+    item->CountOnFrom(played);
     item->SetAudioLatency(FAudioLatency);
   }
   item->AddToBuffer(stream, dataSize, startTime, duration, allowUpdateTime);
@@ -83,20 +99,20 @@ void TZVPlaySound::SetAudioDeviceId(uint16_t value) {
   FItems.AudioDeviceId = value;
 }
 
-void TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
+bool TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
                              int dataSize, int64_t startTime, uint32_t duration, int samplesPerSec,
                              TZVBitsPerSample bitsPerSample, int channels, bool allowUpdateTime,
                              bool allowDrop) {
   // A peer's format that no device could play makes no item.
-  if (FMute || samplesPerSec < 1 || channels < 1) return;
+  if (FMute || samplesPerSec < 1 || channels < 1) return false;
   const TZVAudioInfo format{samplesPerSec, bitsPerSample, channels};
   const std::lock_guard lock(FMutex);
   if (const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
       item && !(item->Format == format)) {
     FItems.DeleteGUID(guid, audioIndex);
   }
-  FItems.PlayGUID(guid, audioIndex, stream, dataSize, FBufferDuration, startTime, duration, format,
-                  allowUpdateTime, allowDrop);
+  return FItems.PlayGUID(guid, audioIndex, stream, dataSize, FBufferDuration, startTime, duration,
+                         format, allowUpdateTime, allowDrop) != nullptr;
 }
 
 int64_t TZVPlaySound::GetPosition(const TGUID& guid, uint16_t audioIndex) const {

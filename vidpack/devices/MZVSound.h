@@ -14,7 +14,12 @@ namespace vidpack {
 // The play items, one for each source GUID and audio index. It has no lock: its owner holds one.
 class TZVPlayList {
  public:
+  // Each has a thread and a stream on the sound server. At the ceiling, items whose source fell
+  // silent make room; without one, a new source is refused.
+  static constexpr int kMostItems = 32;
+
   TZVPlayItem* GetGUID(const TGUID& guid, uint16_t audioIndex) const;
+  // Null for a source that was refused.
   TZVPlayItem* PlayGUID(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
                         int dataSize, uint16_t bufferDuration, int64_t startTime, uint32_t duration,
                         const TZVAudioInfo& format, bool allowUpdateTime, bool allowDrop);
@@ -48,7 +53,9 @@ class TZVPlaySound {
   void SetAudioDeviceId(uint16_t value);
 
   // A block of another format than its source's item had replaces that item, and what it held.
-  void PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream, int dataSize,
+  // False when the block was ignored: muted, a format no device plays, or a source beyond the
+  // ceiling of items.
+  bool PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream, int dataSize,
                  int64_t startTime, uint32_t duration, int samplesPerSec,
                  TZVBitsPerSample bitsPerSample, int channels, bool allowUpdateTime,
                  bool allowDrop);

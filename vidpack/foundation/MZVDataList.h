@@ -20,6 +20,7 @@ class TZVBaseDataItem : public TObject {
   TZVDataItem& Owner;
   const int MediaIndex;
   TMemoryStream Data;
+  int64_t FedTime = 0;  // the local clock, for the reader's own use
 
   virtual void Clear() { Data.Clear(); }
   bool IsEqual(int mediaIndex) const { return MediaIndex == mediaIndex; }

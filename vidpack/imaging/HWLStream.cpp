@@ -90,6 +90,34 @@ std::optional<size_t> BodySize(const HWL_Header& header, int64_t maxPixels) {
   return size;
 }
 
+uint8_t PackedCode(TByteView packed, size_t index) {
+  return packed[index / 4] >> (index % 4 * kCodeBits) & 3;
+}
+
+// Whether each channel's codes can stand for all of its coefficients, at the most a run can stand
+// for: so a forged header that claims a large picture costs no memory. `body` follows the header.
+bool CodesFillPicture(const HWL_Header& header, TByteView body) {
+  THWLImage shape;
+  TakeSettings(header, shape);
+  const size_t pixels = shape.PixelCount();
+  TByteReader reader(body);
+  reader.ReadBytes(shape.ChannelCount() * (shape.Depth + 2) * sizeof(double));
+  for (const auto& fields : std::span(kFields).first(shape.ChannelCount())) {
+    const size_t count = header.*fields.Codes;
+    const int bits = header.*fields.Bits;
+    const TByteView codes = reader.ReadBytes(PackedSize(count, kCodeBits));
+    reader.ReadBytes(PackedSize(header.*fields.Values, bits));
+    if (!reader.Ok()) return false;
+    size_t covered = 0;
+    for (size_t c = 0; c < count && covered < pixels; ++c) {
+      const bool isRun = PackedCode(codes, c) == cRun && c + 1 < count;
+      covered += isRun ? (size_t{PackedCode(codes, ++c)} << bits) + (size_t{1} << bits) : 1;
+    }
+    if (covered < pixels) return false;
+  }
+  return true;
+}
+
 // --- Bit packing, lowest bit first. Eight items fill exactly `bits` bytes.
 
 void AppendPacked(TBytes& items, size_t count, int bits, TBytes& target) {
@@ -241,7 +269,11 @@ bool ReadHWLFromMemory(TByteView bytes, THWLImage& image, int64_t maxPixels) {
   TByteReader reader(bytes);
   const HWL_Header header = ReadHeader(reader);
   const auto size = BodySize(header, maxPixels);
-  if (!reader.Ok() || !size || *size > reader.Remaining()) return false;
+  if (!reader.Ok() || !size || *size > reader.Remaining() ||
+      !CodesFillPicture(header, reader.ReadBytes(*size))) {
+    return false;
+  }
+  reader = TByteReader(bytes.subspan(kHWLHeaderSize));
   ReadBody(header, reader, image);
   return true;
 }
@@ -254,6 +286,7 @@ bool ReadHWLFromStream(TStream& stream, THWLImage& image, int64_t maxPixels) {
   TBytes& body = Workspace(0).Image;
   body.resize(*size);
   stream.ReadBuffer(body);
+  if (!CodesFillPicture(header, body)) return false;
   TByteReader reader(body);
   ReadBody(header, reader, image);
   return true;

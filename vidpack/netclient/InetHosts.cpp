@@ -30,9 +30,18 @@ struct THostInfo {
 
 constexpr int64_t kShortestConnectMs = 1000;
 constexpr int64_t kShortestWaitMs = 300;
+// A peer names the hosts, in redirects. Far more than a program talks to, and a name is asked
+// again after this long, so that a host that moved is found.
+constexpr size_t kMostNames = 256;
+constexpr int64_t kNameLifeMs = 600'000;
+
+struct TKnownName {
+  uint32_t Address = 0;
+  int64_t Time = 0;  // when it was resolved
+};
 
 TGuarded<std::map<TEndpoint, THostInfo>> gHosts;
-TGuarded<std::map<std::string, uint32_t>> gNames;
+TGuarded<std::map<std::string, TKnownName>> gNames;
 // The origins whose lock is held, each with the flag that its holder sets when it lets go.
 TGuarded<std::map<TEndpoint, std::shared_ptr<TInterrupt>>> gHostLocks;
 
@@ -61,13 +70,21 @@ void CopyHostState(const TFrom& from, TTo& to) {
 }
 
 uint32_t LookUpCached(const std::string& host, const TInterrupt* abort, const TInterrupt* other) {
+  const auto isOld = [](const TKnownName& name) { return TickCount() - name.Time >= kNameLifeMs; };
   const uint32_t known = gNames.With([&](auto& names) {
     const auto found = names.find(host);
-    return found != names.end() ? found->second : 0;
+    return found != names.end() && !isOld(found->second) ? found->second.Address : 0;
   });
   if (known != 0) return known;
   const uint32_t address = LookupName(host, abort, other);
-  if (address != 0) gNames.With([&](auto& names) { names[host] = address; });
+  if (address == 0) return 0;
+  gNames.With([&](auto& names) {
+    std::erase_if(names, [&](const auto& entry) { return isOld(entry.second); });
+    if (names.size() >= kMostNames && !names.contains(host)) {
+      names.erase(std::ranges::min_element(names, {}, [](const auto& e) { return e.second.Time; }));
+    }
+    names[host] = {address, TickCount()};
+  });
   return address;
 }
 
@@ -125,6 +142,10 @@ uint32_t ZVLookupName(const std::string& host) { return LookUpCached(host, nullp
 
 uint32_t inet::LookUp(const TInet& inet, const std::string& host) {
   return LookUpCached(host, &inet.Abort, inet.Interrupt);
+}
+
+size_t inet::CachedNameCount() {
+  return gNames.With([](const auto& names) { return names.size(); });
 }
 
 void inet::ClearHosts() {

@@ -18,6 +18,9 @@ bool IsFullImage(const TZVChangeFrame& frame, const TZVFrameBlock& block) {
 
 }  // namespace
 
+TZVMultiDecode::TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint)
+    : TZVStreamStage(kMostPartialVideoBytes), FOwner(owner), FKey(key), FPaint(paint) {}
+
 void TZVMultiDecode::Queue(const TZVHeaderPack& pack, const TZVPacket& packet,
                            TZVBacklog::THold hold) {
   TQueued item = {packet.Header.DataType,        pack,          packet.Header.Info,
@@ -27,7 +30,7 @@ void TZVMultiDecode::Queue(const TZVHeaderPack& pack, const TZVPacket& packet,
 }
 
 void TZVMultiDecode::Execute() {
-  while (Event.WaitFor() && !Terminated()) {
+  while (AwaitBytes()) {
     ConsumeStreams();
     for (TQueued& queued : FQueue.Exchange({})) {
       if (Terminated()) return;
@@ -55,6 +58,9 @@ void TZVMultiDecode::DecodeFile(TQueued& item) {
   const TZVHeaderPack& pack = item.Pack;
   const int64_t size = item.Data.Size();
   if (FFiles.Begin(pack.GUIDFrom, file)) PostFileNotice(FOwner.OnReceivingFile, item);
+  // A name that was no plain file name arrives empty: the file is refused, and its begin notice
+  // with the empty name is all that the host hears of it.
+  if (file.FileName.empty()) return;
   FOwner.OnReceiveFileData(&FOwner, FKey, file.FileName, file.FileOffs, file.TotalFileSize,
                            item.Data, 0, pack.GUIDFrom, pack.GUIDTo, pack.GUIDGroup,
                            item.Info.MediaIndex);

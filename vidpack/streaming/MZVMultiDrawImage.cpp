@@ -6,8 +6,13 @@ namespace vidpack {
 namespace {
 
 constexpr int kMostFramesOfStream = 50;
+// For the waiting frames of one stream: a second of 4K at 30 frames a second fits.
+constexpr int64_t kMostWaitingBytesOfStream = int64_t{1} << 30;
 // For the waiting frames of all streams together: a second of sixteen 1080p streams fits.
 constexpr int64_t kMostWaitingBytes = int64_t{4} << 30;
+// A frame due later than the latency and this from now was scheduled before its sender's clock
+// went back, and would only wait for nothing.
+constexpr int64_t kLatestDueMs = 1000;
 // A sender's timing may be set anew at any time, which changes when its frames are due.
 constexpr int64_t kLongestWaitMs = 1000;
 // Smoothing starts anew after a far shorter pause, so nothing is lost.
@@ -26,11 +31,28 @@ void TZVMultiDrawImage::Draw(const TZVHeaderPack& pack, const TZVMBitmap& image,
   const std::lock_guard lock(FImages);
   FImages.AddImageGUID(pack, videoIndex, image, 0, times.StartTime, times.DiffTime,
                        FOwner.VideoLatency() == 0 ? 1 : kMostFramesOfStream, true);
+  auto& frames = FImages.List();
+  const auto isOfStream = [&](const auto& frame) {
+    return frame->HeaderPack.GUIDFrom == pack.GUIDFrom && frame->VideoIndex == videoIndex;
+  };
   int64_t waiting = 0;
-  for (const auto& frame : FImages.List()) waiting += frame->Image.GetSize();
-  while (waiting > kMostWaitingBytes) {
-    waiting -= FImages.List().front()->Image.GetSize();
-    FImages.DeleteIndex(0);
+  int64_t ofStream = 0;
+  for (const auto& frame : frames) {
+    waiting += frame->Image.GetSize();
+    if (isOfStream(frame)) ofStream += frame->Image.GetSize();
+  }
+  // The oldest go first; the frame just added stays.
+  for (auto frame = frames.begin(); std::next(frame) < frames.end();) {
+    const bool isOver = waiting > kMostWaitingBytes;
+    if (!isOver && ofStream <= kMostWaitingBytesOfStream) break;
+    if (!isOver && !isOfStream(*frame)) {
+      ++frame;
+      continue;
+    }
+    const int64_t size = (*frame)->Image.GetSize();
+    waiting -= size;
+    if (isOfStream(*frame)) ofStream -= size;
+    frame = frames.erase(frame);
   }
   Event.SetEvent();
 }
@@ -54,7 +76,9 @@ std::vector<TZVImageItem> TZVMultiDrawImage::TakeDueFrames(int64_t& waitMs) {
   std::map<TStream, size_t> places;
   const std::lock_guard lock(FImages);
   std::erase_if(FImages.List(), [&](const std::unique_ptr<TZVImageItem>& frame) {
-    if (const int64_t left = TimeUntilDue(*frame, latency, now); left > 0) {
+    const int64_t left = TimeUntilDue(*frame, latency, now);
+    if (left > latency + kLatestDueMs) return true;
+    if (left > 0) {
       waitMs = std::min(waitMs == kInfinite ? kLongestWaitMs : waitMs, left);
       return false;
     }

@@ -30,33 +30,78 @@ TZVBacklog::THold TZVBacklog::Hold(size_t size) {
 
 void TZVStreamStage::CopyFrom(const TZVHeaderPack& pack, const TZVPacket& packet,
                               TZVBacklog::THold hold) {
-  const std::lock_guard lock(FInput);
-  FInput.AddBufGUID(pack, packet.Payload, packet.Header.DataType, packet.Header.Info);
-  FHolds.push_back(std::move(hold));
+  if (packet.Payload.empty()) return;
+  const uint16_t key = packet.Header.DataType;
+  const TZVInfo& info = packet.Header.Info;
+  {
+    const std::lock_guard lock(FInputMutex);
+    const auto [last, isNew] = FLastArrivals.try_emplace({pack.GUIDFrom, key, info.MediaIndex});
+    if (!isNew && CompareInfo(key, FInput[last->second].Info, info)) {
+      TBytes& bytes = FInput[last->second].Bytes;
+      bytes.insert(bytes.end(), packet.Payload.begin(), packet.Payload.end());
+    } else {
+      last->second = FInput.size();
+      FInput.push_back({pack, key, info, TBytes(packet.Payload.begin(), packet.Payload.end())});
+    }
+    FHolds.push_back(std::move(hold));
+  }
   Event.SetEvent();
 }
 
-void TZVStreamStage::ConsumeStreams() {
-  std::unique_lock lock(FInput);
-  const TZVDataList::TItems arrived = std::exchange(FInput.List(), {});
-  const auto holds = std::exchange(FHolds, {});
-  lock.unlock();
-  for (const auto& sender : arrived) {
-    for (const auto& stream : sender->List) {
-      if (Terminated()) return;
-      CallAndReport([&] { ConsumeStream(*sender, *stream); });
-      while (HeldBytes(FStreams) > kMostStreamBytes) DropOldestSender();
-    }
-  }
+bool TZVStreamStage::AwaitBytes() {
+  Event.WaitFor(FHoldsPartial ? kPartialLifeMs : kInfinite);
+  return !Terminated();
 }
 
-void TZVStreamStage::ConsumeStream(const TZVDataItem& sender, TZVBaseDataItem& arrived) {
-  TZVBaseDataItem* stream = FStreams.AddDataGUIDByItem(sender.HeaderPack, sender.Key, arrived);
+void TZVStreamStage::ConsumeStreams() {
+  std::unique_lock lock(FInputMutex);
+  std::vector<TArrival> arrived = std::exchange(FInput, {});
+  const auto holds = std::exchange(FHolds, {});
+  FLastArrivals.clear();
+  lock.unlock();
+  for (TArrival& arrival : arrived) {
+    if (Terminated()) return;
+    CallAndReport([&] { ConsumeArrival(arrival); });
+    while (HeldBytes(FStreams) > kMostStreamBytes) DropOldestSender();
+  }
+  DropPartialBytes();
+}
+
+void TZVStreamStage::ConsumeArrival(TArrival& arrival) {
+  // A change of format leaves behind only bytes that can never become whole.
+  TZVBaseDataItem* stream =
+      FStreams.AddBufGUID(arrival.Pack, arrival.Bytes, arrival.Key, arrival.Info);
   if (!stream) return;
+  auto& senders = FStreams.List();
+  const auto sender =
+      std::ranges::find(senders, &stream->Owner, &std::unique_ptr<TZVDataItem>::get);
+  if (sender != senders.end()) std::rotate(sender, sender + 1, senders.end());
   TBytes held = std::exchange(stream->Data.Memory(), {});  // bytes that throw are gone
   TByteView rest = held;
-  Consume(sender.HeaderPack, *stream, rest, held.size() - arrived.Data.Size());
+  const size_t seen = held.size() - std::min(held.size(), arrival.Bytes.size());
+  Consume(arrival.Pack, *stream, rest, seen);
   stream->Data = rest.size() == held.size() ? TMemoryStream(std::move(held)) : TMemoryStream(rest);
+  stream->FedTime = TickCount();
+}
+
+// The oldest go first: bytes that a peer leaves unfinished cost the others nothing.
+void TZVStreamStage::DropPartialBytes() {
+  const int64_t staleBefore = TickCount() - kPartialLifeMs;
+  size_t partial = 0;
+  for (const auto& sender : FStreams.List()) {
+    for (const auto& stream : sender->List) partial += stream->Data.Size();
+  }
+  for (const auto& sender : FStreams.List()) {
+    for (const auto& stream : sender->List) {
+      if (stream->Data.Size() == 0 ||
+          (partial <= FMostPartialBytes && stream->FedTime >= staleBefore)) {
+        continue;
+      }
+      partial -= stream->Data.Size();
+      stream->Data = {};
+    }
+  }
+  FHoldsPartial = partial > 0;
 }
 
 void TZVStreamStage::DropOldestSender() {
@@ -68,8 +113,11 @@ void TZVStreamStage::DropAllStreams() {
   while (!FStreams.List().empty()) DropOldestSender();
 }
 
+TZVMultiGetData::TZVMultiGetData(TCustomZVReceiver& owner)
+    : TZVStreamStage(kMostPartialSoundBytes), FOwner(owner) {}
+
 void TZVMultiGetData::Execute() {
-  while (Event.WaitFor() && !Terminated()) ConsumeStreams();
+  while (AwaitBytes()) ConsumeStreams();
   DropAllStreams();
 }
 

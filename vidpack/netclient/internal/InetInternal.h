@@ -89,6 +89,7 @@ class THostLock {
 
 uint32_t LookUp(const TInet& inet, const std::string& host);
 void ClearHosts();
+size_t CachedNameCount();
 
 // ---- InetTransport.cpp
 

@@ -11,6 +11,7 @@
 #include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include <map>
+#include <tuple>
 
 namespace vidpack {
 
@@ -29,13 +30,25 @@ class TZVBacklog {
   const std::shared_ptr<std::atomic<size_t>> FSize = std::make_shared<std::atomic<size_t>>(0);
 };
 
-// Gathers the bytes of each stream until they make whole frames or blocks.
+// Gathers the bytes of each stream until they make whole frames or blocks. What the streams hold of
+// frames and blocks not yet whole is bounded in total; the least recently fed go first, and all go
+// once nothing has been added to them for a while.
 class TZVStreamStage : public TZVBaseThread {
  public:
+  explicit TZVStreamStage(size_t mostPartialBytes) : FMostPartialBytes(mostPartialBytes) {}
+
   // Any thread.
   void CopyFrom(const TZVHeaderPack& pack, const TZVPacket& packet, TZVBacklog::THold hold);
 
+  // The longest that unfinished bytes wait for the rest.
+  static constexpr int64_t kPartialLifeMs = 5000;
+  // Four of the largest frames, and four of the largest sound packets.
+  static constexpr size_t kMostPartialVideoBytes = size_t{40} << 20;
+  static constexpr size_t kMostPartialSoundBytes = size_t{4} << 20;
+
  protected:
+  // Until new bytes come, or unfinished ones are due to go. False when the thread is to end.
+  bool AwaitBytes();
   // Calls Consume for every stream that has new bytes.
   void ConsumeStreams();
   // Leaves in `bytes` what it cannot use yet; `seen` is how much it left the last time.
@@ -46,17 +59,31 @@ class TZVStreamStage : public TZVBaseThread {
   void DropAllStreams();
 
  private:
-  void ConsumeStream(const TZVDataItem& sender, TZVBaseDataItem& arrived);
+  // Packets of one stream in one format that came one after another, joined. A change of format
+  // starts another, so that the bytes before it are read in their own.
+  struct TArrival {
+    TZVHeaderPack Pack;
+    uint16_t Key;
+    TZVInfo Info;
+    TBytes Bytes;
+  };
+
+  void ConsumeArrival(TArrival& arrival);
+  void DropPartialBytes();
   void DropOldestSender();
 
-  TZVDataList FInput;
-  std::vector<TZVBacklog::THold> FHolds;  // under the lock of FInput
-  TZVDataList FStreams;
+  const size_t FMostPartialBytes;
+  std::mutex FInputMutex;
+  std::vector<TArrival> FInput;  // under FInputMutex, and so is the index of each stream's last
+  std::map<std::tuple<TGUID, uint16_t, uint16_t>, size_t> FLastArrivals;
+  std::vector<TZVBacklog::THold> FHolds;  // under FInputMutex
+  TZVDataList FStreams;                   // the least recently fed first
+  bool FHoldsPartial = false;
 };
 
 class TZVMultiGetData final : public TZVStreamStage {
  public:
-  explicit TZVMultiGetData(TCustomZVReceiver& owner) : FOwner(owner) {}
+  explicit TZVMultiGetData(TCustomZVReceiver& owner);
   ~TZVMultiGetData() override { StopAndWait(); }
 
  private:
@@ -93,8 +120,7 @@ class TZVMultiDrawImage final : public TZVBaseThread {
 
 class TZVMultiDecode final : public TZVStreamStage {
  public:
-  TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint)
-      : FOwner(owner), FKey(key), FPaint(paint) {}
+  TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint);
   ~TZVMultiDecode() override { StopAndWait(); }
 
   // Any thread: user data, or a portion of a file.

@@ -1,0 +1,115 @@
+// A receiver under peers that try to make it hold memory: what they cost stays bounded, goes once
+// they are gone, and a well-behaved sender beside them is still shown.
+#include <vidpack/foundation/MZVPixelBuffer.h>
+
+#include "tests/streaming/Rig.h"
+#include "tests/support/ProcessUse.h"
+
+namespace vidpack::test {
+namespace {
+
+constexpr int64_t kMegabyte = 1 << 20;
+
+// What the receiver holds: the pool of pixel buffers keeps up to 128 MiB for reuse by anyone.
+int64_t HeldBytes() {
+  ReleasePixelPool();
+  return ResidentBytes();
+}
+
+// Counts what it shows, and keeps no frame.
+struct THostileRig {
+  THostileRig() {
+    Receiver.SetProtocol(zvpTCP);
+    Receiver.SetPort(Port);
+    Receiver.OnGetImage = [this](TObject*, TZVMBitmap&, int, const TGUID& from, auto&&...) {
+      ++(from == StringToGUIDA(kAlice)   ? FromAlice
+         : from == StringToGUIDA(kCarol) ? FromCarol
+                                         : FromOthers);
+    };
+    Receiver.OnDecodeVideo = [this](TObject*, TMemoryStream&, uint8_t& type) {
+      DecodedTypes.With([&](std::string& types) { types += std::to_string(type); });
+    };
+    Receiver.SetActive(true);
+  }
+
+  // Runs the peer to its end, and waits until the receiver has shown a last frame that it sends
+  // on `link`: all that came before has been dealt with.
+  void Play(const std::string& script) {
+    const int before = FromCarol;
+    ASSERT_EQ(TPeer(Port, script + R"(
+link.send(packet(VIDEO, full_frame(jpeg(8, 8, 9), 0, 0, b'JG'), b'\0', sender=CAROL)))")
+                  .Wait(),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return FromCarol > before; }));
+  }
+
+  // A well-behaved sender's frames, stamped on.
+  void ShowAlice() {
+    const int shown = FromAlice;
+    ASSERT_EQ(TPeer(Port, R"(
+link = connect()
+for at in range(5):
+    link.send(packet(VIDEO, full_frame(jpeg(16, 16, 128), 1000 * at, 40, b'JG'), b'\0', sender=ALICE))
+    time.sleep(0.05))")
+                  .Wait(),
+              0);
+    EXPECT_TRUE(PumpUntil([&] { return FromAlice > shown; }));
+  }
+
+  const int Port = FreePort();
+  std::atomic<int> FromAlice = 0;
+  std::atomic<int> FromCarol = 0;
+  std::atomic<int> FromOthers = 0;
+  TGuarded<std::string> DecodedTypes;
+  TZVCamReceiver Receiver;
+};
+
+bool FallsBackTo(int64_t start) {
+  if (PumpUntil([&] { return HeldBytes() < start + 16 * kMegabyte; })) return true;
+  ADD_FAILURE() << "Still " << (HeldBytes() - start) / kMegabyte << " MiB more";
+  return false;
+}
+
+TEST(HostileReceiver, FramesStampedFurtherAndFurtherBackAreNotKeptForTheFuture) {
+  THostileRig rig;
+  const int64_t start = HeldBytes();
+  // Each frame is 16 MiB decoded, and each sets its sender's clock back by 1000 s, so that every
+  // frame before it would be due in the far future.
+  rig.Play(R"(
+link, image = connect(), png(2048, 2048, 77)
+for i in range(30):
+    link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
+    time.sleep(0.02))");
+  // Of the frames that pile up, those within the latency of the newest are decoded: 26 or more.
+  EXPECT_GE(std::ranges::count(rig.DecodedTypes.Get(), '4'), 26);
+  EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
+  rig.ShowAlice();
+  EXPECT_TRUE(FallsBackTo(start));
+}
+
+TEST(HostileReceiver, UnfinishedFramesOfManySendersAreBoundedInTotalAndGoInTime) {
+  THostileRig rig;
+  const int64_t start = HeldBytes();
+  // Each sender announces a frame of 9 MB and sends 1 MB of it.
+  rig.Play(R"(
+link, part = connect(), b'JGB' + struct.pack('<I', 9000000) + bytes(1000000)
+for i in range(300):
+    link.send(packet(VIDEO, part, b'\0', sender=uuid.uuid4().bytes_le)))");
+  EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
+  rig.ShowAlice();
+  EXPECT_TRUE(FallsBackTo(start));
+}
+
+TEST(HostileReceiver, AChangeOfEncodingKeepsTheFramesThatCameBeforeIt) {
+  THostileRig rig;
+  rig.Receiver.SetVideoLatency(0);
+  rig.Play(R"(
+frames = [packet(VIDEO, full_frame(png(8, 8, i), 40 * i, 40, b'PN'), b'\6') if i % 2 else
+          packet(VIDEO, full_frame(jpeg(8, 8, i), 40 * i, 40, b'JG'), b'\0') for i in range(6)]
+link = connect()
+link.send(b''.join(frames)))");
+  EXPECT_EQ(rig.DecodedTypes.Get(), "1414141");
+}
+
+}  // namespace
+}  // namespace vidpack::test
