@@ -125,9 +125,7 @@ void TZVMediaServer::FinishClients() {
     }
     for (auto& relay : FRegistry->Retired) relays.push_back(std::move(relay));
     FRegistry->Retired.clear();
-    FRegistry->ListAllowedSenders.Clear();
-    FRegistry->ListReceivers.Clear();
-    FRegistry->ListGroups.Clear();
+    FRegistry->Clear();
   }
   for (const auto& relay : relays) relay->Abort();
   for (const auto& relay : relays) relay->WaitFinish();
@@ -153,6 +151,7 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
     auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
     if (slot && slot->get() == &relay) {
       FRegistry->Retired.push_back(std::exchange(*slot, nullptr));
+      --FRegistry->RelayCount;
       const bool isIdle =
           std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
       if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
@@ -174,6 +173,18 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
       });
     }
   });
+}
+
+void TZVMediaServer::ForgetConnection(uint64_t id) {
+  std::vector<std::shared_ptr<TZVClientRedirect>> relays;
+  {
+    const std::lock_guard lock(FMutex);
+    for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
+      std::ranges::copy_if(client.Relays, std::back_inserter(relays),
+                           [](const auto& relay) { return relay != nullptr; });
+    }
+  }
+  for (const auto& relay : relays) relay->ForgetSource(id);
 }
 
 void TZVMediaServer::SetHTTPPort(uint16_t value) {
@@ -254,7 +265,7 @@ void TZVMediaServer::SetMaxGroupCount(uint32_t value) {
   FMaxGroupCount = value;
   {
     const std::lock_guard lock(FMutex);
-    FRegistry->ListGroups.MaxGUIDs = value;
+    FRegistry->ListGroups.MaxGUIDs = value == 0 ? kMostGroups : value;
   }
   Restart();
 }

@@ -173,6 +173,7 @@ class TZVMediaServer final : public TComponent {
   void DisconnectGUIDRecv(const TGUID& guid);
   void DisconnectGUIDSender(const TGUID& guid);
   void RelayEnded(TZVClientRedirect& relay, bool isStop);
+  void ForgetConnection(uint64_t id);
   void Deliver(const TSends& sends);
   TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                         const TGUID& guidGroup) const;
