@@ -41,6 +41,18 @@ double Distance(const TZVMBitmap& a, const TZVMBitmap& b);
 std::string TrickyBytes(size_t size);
 TMemoryStream StreamOf(std::string_view bytes);
 
+// What this process holds, from /proc.
+struct TUsage {
+  int Threads = 0;
+  int64_t Resident = 0;  // bytes
+  int Descriptors = 0;
+};
+TUsage Usage();
+
+// The peer's next line, read while the main thread serves the threads that wait for it, and calls
+// `meanwhile` between looks; empty when none comes in time.
+std::string PumpForLine(TProcess& peer, int limitMs, const std::function<void()>& meanwhile = {});
+
 // An inactive receiver that writes down what it gets.
 class TLoggedReceiver {
  public:
