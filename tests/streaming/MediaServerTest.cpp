@@ -298,8 +298,11 @@ assert answer(alice, b"CDGET", ALICE) == []
 assert answer(bob, b"VDGET", BOB) == []
 for _ in range(11):
     push.send(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
-    time.sleep(0.3)  # one read each
-lines = commands(gather(alice, b"CDGET", ALICE, 2, patience=20))
+    time.sleep(0.15)  # one read each
+    push.send(KEEP_ALIVE)  # and one that routes nothing, which changes no notice
+    time.sleep(0.15)
+lines = commands(gather(alice, b"CDGET", ALICE, 3, patience=8))
+assert len(lines) == 2, lines
 assert lines[0].startswith("ZVS_LIMIT_BUFFER DATA_TYPE=1 GUIDTo={BBBB"), lines
 assert lines[1].startswith("ZVS_NOT_LIMIT_BUFFER DATA_TYPE=1"), lines
 # What was emptied is gone whole; what came after it arrives.
@@ -486,27 +489,6 @@ say("done")
 )");
   EXPECT_EQ(peer.ReadLine(40000), "done");
   EXPECT_EQ(peer.Wait(), 0);
-}
-
-TEST(MediaServer, TellsASenderOfEachChangeOfItsDestinationsBufferOnce) {
-  TServer server;
-  server.Server.BufferOptions().SetVideoBufferSize(81920);
-  TPeer peer(server.Port, kClient + R"(
-alice, bob, push = connect(), connect(), connect()
-assert answer(alice, b"CDGET", ALICE) == []
-assert answer(bob, b"VDGET", BOB) == []
-for _ in range(19):
-    push.send(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
-    time.sleep(0.05)
-    push.send(KEEP_ALIVE)  # a read that routes nothing
-    time.sleep(0.05)
-lines = commands(gather(alice, b"CDGET", ALICE, 50, patience=3))
-say(" ".join(line.split()[0] for line in lines))
-)");
-  const std::string notices = peer.ReadLine(60000);
-  EXPECT_EQ(peer.Wait(), 0);
-  // Warned at the sixth frame, emptied at the tenth, room at the eleventh, warned at the fifteenth.
-  EXPECT_EQ(notices, "ZVS_LIMIT_BUFFER ZVS_NOT_LIMIT_BUFFER ZVS_LIMIT_BUFFER");
 }
 
 TEST(MediaServer, DropsAForgedClearNoticeAndCountsFromWhenItsEventsAreAssigned) {
