@@ -400,11 +400,7 @@ say("served")
 
 TEST(MediaServer, HoldsAFloodOfNewGUIDsToItsBoundsAndForgetsItWhenThePeerGoes) {
   // Each join costs the sanitizers many times what it costs a plain build.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-  constexpr int kJoins = 40;
-#else
-  constexpr int kJoins = 200;
-#endif
+  constexpr int kJoins = kSanitized ? 40 : 200;
   TServer server;
   server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers, zvcpCmdAllGroups});
   const TUsage before = Usage();
@@ -463,7 +459,9 @@ say("done")
   EXPECT_EQ(peer.ReadLine(60000), "flooded");
   EXPECT_LE(Usage().Threads, before.Threads + 2 * 1024 + 8);
   EXPECT_EQ(peer.ReadLine(120000), "joined");
-  EXPECT_LT(Usage().Resident - before.Resident, 64 << 20);
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, 64 << 20);
+  }
   EXPECT_EQ(peer.ReadLine(90000), "done");
   EXPECT_EQ(peer.Wait(), 0);
   EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 4; }))

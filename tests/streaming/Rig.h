@@ -41,6 +41,13 @@ double Distance(const TZVMBitmap& a, const TZVMBitmap& b);
 std::string TrickyBytes(size_t size);
 TMemoryStream StreamOf(std::string_view bytes);
 
+// The sanitizers keep freed memory for a while, so resident memory says little under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // What this process holds, from /proc.
 struct TUsage {
   int Threads = 0;

@@ -232,10 +232,12 @@ signal.sigwait([signal.SIGUSR1]))");
   EXPECT_EQ(FPeer->ReadLine(), "accepted");
   int accepted = 1;
   for (int i = 0; i < 2000; ++i) accepted += FSender.SendUserData(data);
-  // Sixteen packets' worth waits; the rest is refused, and the call says so.
-  EXPECT_LE(accepted, 40);
+  // Sixteen packets' worth waits, for each connection; the rest is refused, and the call says so.
+  EXPECT_LE(accepted, 100);
   EXPECT_GE(accepted, 16);
-  EXPECT_LT(Usage().Resident - before.Resident, 100 << 20);
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, 100 << 20);
+  }
   EXPECT_TRUE(PumpUntil([&] { return errors > 0; })) << "no connection error";
   FPeer->Signal(SIGUSR1);
 }
