@@ -24,7 +24,11 @@ def behave():
         got.append(answer[2].payload)
 behave()
 good.send(packet(USER, b"before", sender=ALICE)) if pushes else None
-flood = [socket.create_connection(("127.0.0.1", port())) for _ in range(1100)]
+flood = []
+for count in range(1100):
+    flood.append(socket.create_connection(("127.0.0.1", port())))
+    if count % 50 == 0:
+        behave()  # a slow build may take longer than a time-out over the flood
 say("open")
 open_ = {link.fileno(): link for link in flood}
 poller = select.poll()

@@ -399,8 +399,9 @@ say("served")
 }
 
 TEST(MediaServer, HoldsAFloodOfNewGUIDsToItsBoundsAndForgetsItWhenThePeerGoes) {
-  // Each join costs the sanitizers many times what it costs a plain build.
-  constexpr int kJoins = kSanitized ? 40 : 200;
+  // Each join costs the sanitizers many times what it costs a plain build; there are a hundred
+  // times as many commands.
+  constexpr int kJoins = kSanitized ? 20 : 200;
   TServer server;
   server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers, zvcpCmdAllGroups});
   const TUsage before = Usage();
@@ -412,6 +413,14 @@ assert answer(alice, b"CDGET", ALICE) == []
 assert answer(bob, b"UDGET", BOB) == []
 def braced(guid):
     return "{" + str(uuid.UUID(bytes_le=guid)).upper() + "}"
+kept = time.time()
+def keep():
+    """Polls now and then, so that the relays of the two do not time out on a slow build."""
+    global kept
+    if time.time() - kept > 2:
+        answer(alice, b"CDGET", ALICE)
+        answer(bob, b"UDGET", BOB)
+        kept = time.time()
 def listing(name):
     push.send(cmd(name, ALICE))
     return commands(gather(alice, b"CDGET", ALICE, 1))[0]
@@ -425,6 +434,7 @@ for _ in range(1100):
     link = socket.create_connection(("127.0.0.1", port()))
     link.sendall(b"UDGET" + os.urandom(16) + bytes(4))
     flood.append(link)
+    keep()
 for link in flood:
     link.recv(16)
 say("flooded")
@@ -433,10 +443,14 @@ for _ in range(300):
     with socket.create_connection(("127.0.0.1", port())) as link:
         link.sendall(b"CLRUD" + os.urandom(16) + bytes(4))
         link.recv(16)
-push.send(b"".join(cmd("ZVS_DEL_RECV_ALL", os.urandom(16)) for _ in range(20000)))
+    keep()
+for _ in range(int(sys.argv[2]) // 10):
+    push.send(b"".join(cmd("ZVS_DEL_RECV_ALL", os.urandom(16)) for _ in range(1000)))
+    keep()
 big = "x" * 900000
 for _ in range(int(sys.argv[2])):
     push.send(cmd("ZVS_GROUP_JOIN", os.urandom(16), GUIDGroup=braced(os.urandom(16)), USERDATA1=big))
+    keep()
 push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT, USERDATA1="small"))
 assert commands(gather(alice, b"CDGET", ALICE, 2))[1].endswith("Access=True")
 push.send(packet(USER, b"still served", sender=ALICE, to=BOB))

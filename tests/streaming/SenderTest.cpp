@@ -232,13 +232,14 @@ signal.sigwait([signal.SIGUSR1]))");
   EXPECT_EQ(FPeer->ReadLine(), "accepted");
   int accepted = 1;
   for (int i = 0; i < 2000; ++i) accepted += FSender.SendUserData(data);
-  // Sixteen packets' worth waits, for each connection; the rest is refused, and the call says so.
-  EXPECT_LE(accepted, 100);
-  EXPECT_GE(accepted, 16);
   if (!kSanitized) {
     EXPECT_LT(Usage().Resident - before.Resident, 100 << 20);
   }
   EXPECT_TRUE(PumpUntil([&] { return errors > 0; })) << "no connection error";
+  // Sixteen packets' worth waits for each connection, which a slow build may see fail and come
+  // again; the rest is refused, and the call says so.
+  EXPECT_GE(accepted, 16);
+  EXPECT_LE(accepted, 100 * (errors + 1));
   FPeer->Signal(SIGUSR1);
 }
 

@@ -175,18 +175,6 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
   });
 }
 
-void TZVMediaServer::ForgetConnection(uint64_t id) {
-  std::vector<std::shared_ptr<TZVClientRedirect>> relays;
-  {
-    const std::lock_guard lock(FMutex);
-    for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
-      std::ranges::copy_if(client.Relays, std::back_inserter(relays),
-                           [](const auto& relay) { return relay != nullptr; });
-    }
-  }
-  for (const auto& relay : relays) relay->ForgetSource(id);
-}
-
 void TZVMediaServer::SetHTTPPort(uint16_t value) {
   if (value == FHTTPPort) return;
   FHTTPPort = value;

@@ -122,7 +122,9 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
 
 void TZVMediaServerThread::DeleteSocket(TZVConnection& connection) {
   FSocketList.Delete(connection.Socket.Get());
-  FServer.ForgetConnection(connection.Id);
+  for (const auto& open : connection.OpenRelays) {
+    if (const auto relay = open.lock()) relay->ForgetSource(connection.Id);
+  }
 }
 
 void TZVMediaServerThread::Route(TZVConnection& connection, const TZVPacket& packet) {
@@ -301,9 +303,21 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
     send.Piece.Bytes = bytes;
     send.Piece.Pack.LenPack = std::ssize(*bytes);
     error |= send.Relay->AddData(send.Piece);
+    if (!packet.IsLast) RememberOpen(connection, send.Relay);
   }
   if (!sends.empty()) error &= ~2;
   connection.ClientError = error;
+}
+
+// So that the relay forgets the packet when the connection ends unfinished.
+void TZVMediaServer::RememberOpen(TZVConnection& connection,
+                                  const std::shared_ptr<TZVClientRedirect>& relay) {
+  auto& open = connection.OpenRelays;
+  std::erase_if(open, [](const auto& weak) { return weak.expired(); });
+  const bool isKnown = std::ranges::any_of(open, [&](const auto& weak) {
+    return !weak.owner_before(relay) && !relay.owner_before(weak);
+  });
+  if (!isKnown) open.push_back(relay);
 }
 
 void TZVMediaServer::Deliver(const TSends& sends) {

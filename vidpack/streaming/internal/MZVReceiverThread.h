@@ -42,6 +42,8 @@ struct TZVConnection {
   int ClientError = 0;    // from the last packet routed; a read that routes none keeps it
   bool IsBetweenPackets = true;
   TGUID Polled;  // the client whose relay a polling connection serves
+  // The relays that hold a packet of which it has sent only some pieces.
+  std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;
 };
 
 // Accepts connections until it is stopped, and ends only after the threads that serve them.
