@@ -489,6 +489,7 @@ void TSoak::Chaos() {
     }
     case 6: {  // a hostile client of the media server, whose cost has gone by the next report
       if (FNextReport - now < 45s) break;
+      std::printf("a hostile client of the media server\n");
       auto peer = std::make_shared<TProcess>(
           std::vector<std::string>{kPython, "-c", kHostileClient, std::to_string(FServerPort)});
       later(3 + FRandom() % 5, [peer]() mutable { peer.reset(); });
