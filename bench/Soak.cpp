@@ -51,6 +51,43 @@ constexpr int kReceivers = 2;
 constexpr auto kStallLimit = 60s;  // of the main thread, before the watchdog aborts
 
 const std::string kSenderGUID = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
+
+// A client of the media server that names new GUIDs: by polls on one connection, by clearing polls,
+// by commands and by joins of new groups with too much user data; and connections that stay
+// silent. It goes on until it is killed.
+const std::string kHostileClient = R"(
+import os, socket, struct, sys, time
+port = int(sys.argv[1])
+def link():
+    return socket.create_connection(("127.0.0.1", port), timeout=5)
+def command(name, sender, **params):
+    record = bytes([1, len(name)]) + name.encode() + bytes([len(params)])
+    for key, value in params.items():
+        record += bytes([len(key)]) + key.encode() + struct.pack("<BI", 1, len(value)) + value.encode()
+    return b"mdBD" + struct.pack("<H", 8 | 0x100) + sender + struct.pack("<HHq", 0, 0, len(record)) + record
+def braced(guid):
+    return "{%s}" % "-".join((guid.hex()[:8], guid.hex()[8:12], guid.hex()[12:16], guid.hex()[16:20], guid.hex()[20:])).upper()
+silent = []
+while True:
+    try:
+        with link() as one:
+            one.sendall(b"".join(b"VDGET" + os.urandom(16) + bytes(4) for _ in range(2000)))
+            while one.recv(65536):
+                pass
+        for _ in range(50):
+            with link() as clearing:
+                clearing.sendall(b"CLRUD" + os.urandom(16) + bytes(4))
+                clearing.recv(16)
+        with link() as push:
+            push.sendall(b"".join(command("ZVS_DEL_RECV_ALL", os.urandom(16)) for _ in range(2000)))
+            for _ in range(5):
+                push.sendall(command("ZVS_GROUP_JOIN", os.urandom(16), GUIDGroup=braced(os.urandom(16)),
+                                     USERDATA1="x" * 900000))
+        silent = silent[-40:] + [link() for _ in range(10)]
+    except OSError:
+        pass
+    time.sleep(0.2)
+)";
 const std::string kReceiverGUIDs[kReceivers] = {"{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}",
                                                 "{CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC}"};
 
@@ -490,6 +527,14 @@ void TSoak::Chaos() {
         camera.SetURL(PeerUrl(index));
         camera.PlayVideoStream();
       });
+      break;
+    }
+    case 6: {  // a hostile client of the media server, whose cost has gone by the next report
+      if (FNextReport - now < 45s) break;
+      std::printf("a hostile client of the media server\n");
+      auto peer = std::make_shared<TProcess>(
+          std::vector<std::string>{kPython, "-c", kHostileClient, std::to_string(FServerPort)});
+      later(3 + FRandom() % 5, [peer]() mutable { peer.reset(); });
       break;
     }
     case 5: {  // the media server goes and comes back

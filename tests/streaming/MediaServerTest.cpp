@@ -298,8 +298,11 @@ assert answer(alice, b"CDGET", ALICE) == []
 assert answer(bob, b"VDGET", BOB) == []
 for _ in range(11):
     push.send(packet(VIDEO, b"JGB" + noise(10000), info=b"\0", sender=ALICE, to=BOB))
-    time.sleep(0.3)  # one read each
-lines = commands(gather(alice, b"CDGET", ALICE, 2, patience=20))
+    time.sleep(0.15)  # one read each
+    push.send(KEEP_ALIVE)  # and one that routes nothing, which changes no notice
+    time.sleep(0.15)
+lines = commands(gather(alice, b"CDGET", ALICE, 3, patience=8))
+assert len(lines) == 2, lines
 assert lines[0].startswith("ZVS_LIMIT_BUFFER DATA_TYPE=1 GUIDTo={BBBB"), lines
 assert lines[1].startswith("ZVS_NOT_LIMIT_BUFFER DATA_TYPE=1"), lines
 # What was emptied is gone whole; what came after it arrives.
@@ -393,6 +396,132 @@ say("served")
     server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
     EXPECT_TRUE(isNew);
   }
+}
+
+TEST(MediaServer, HoldsAFloodOfNewGUIDsToItsBoundsAndForgetsItWhenThePeerGoes) {
+  // Each join costs the sanitizers many times what it costs a plain build; there are a hundred
+  // times as many commands.
+  constexpr int kJoins = kSanitized ? 20 : 200;
+  TServer server;
+  server.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllUsers, zvcpCmdAllGroups});
+  const TUsage before = Usage();
+  TPeer peer(server.Port, kClient + R"(
+import os, resource
+resource.setrlimit(resource.RLIMIT_NOFILE, (resource.getrlimit(resource.RLIMIT_NOFILE)[1],) * 2)
+alice, bob, push = connect(), connect(), connect()
+assert answer(alice, b"CDGET", ALICE) == []
+assert answer(bob, b"UDGET", BOB) == []
+def braced(guid):
+    return "{" + str(uuid.UUID(bytes_le=guid)).upper() + "}"
+kept = time.time()
+def keep():
+    """Polls now and then, so that the relays of the two do not time out on a slow build."""
+    global kept
+    if time.time() - kept > 2:
+        answer(alice, b"CDGET", ALICE)
+        answer(bob, b"UDGET", BOB)
+        kept = time.time()
+def listing(name):
+    push.send(cmd(name, ALICE))
+    return commands(gather(alice, b"CDGET", ALICE, 1))[0]
+# One connection serves one relay: naming a second GUID on it ends it.
+one = connect()
+one.send(b"".join(b"UDGET" + os.urandom(16) + bytes(4) for _ in range(8500)))
+assert len(one.read(1 << 20)) <= 16
+# A connection for each new GUID: beyond the relays' bound, the answer is "no data".
+flood = []
+for _ in range(1100):
+    link = socket.create_connection(("127.0.0.1", port()))
+    link.sendall(b"UDGET" + os.urandom(16) + bytes(4))
+    flood.append(link)
+    keep()
+for link in flood:
+    link.recv(16)
+say("flooded")
+# Clearing polls and commands that name GUIDs leave nothing behind.
+for _ in range(300):
+    with socket.create_connection(("127.0.0.1", port())) as link:
+        link.sendall(b"CLRUD" + os.urandom(16) + bytes(4))
+        link.recv(16)
+    keep()
+for _ in range(int(sys.argv[2]) // 10):
+    push.send(b"".join(cmd("ZVS_DEL_RECV_ALL", os.urandom(16)) for _ in range(1000)))
+    keep()
+big = "x" * 900000
+for _ in range(int(sys.argv[2])):
+    push.send(cmd("ZVS_GROUP_JOIN", os.urandom(16), GUIDGroup=braced(os.urandom(16)), USERDATA1=big))
+    keep()
+push.send(cmd("ZVS_GROUP_JOIN", ALICE, GUIDGroup=GROUP_TEXT, USERDATA1="small"))
+assert commands(gather(alice, b"CDGET", ALICE, 2))[1].endswith("Access=True")
+push.send(packet(USER, b"still served", sender=ALICE, to=BOB))
+assert gather(bob, b"UDGET", BOB, 1)[0][4].endswith(b"still served")
+say("joined")
+for link in flood:
+    link.close()
+# What the flood made goes once its relays have timed out and its records are old.
+deadline, users = time.time() + 60, ""
+while time.time() < deadline and not users.endswith("GUIDCount=2"):
+    answer(bob, b"UDGET", BOB)
+    users = listing("ZVS_GET_ALL_USERS")
+    time.sleep(0.5)
+assert users.endswith("GUIDCount=2"), users
+assert listing("ZVS_GET_ALL_GROUPS") == "ZVS_RESULT_GET_ALL_GROUPS GUIDGroup1=" + GROUP_TEXT + " GUIDCount=1"
+say("done")
+)",
+             std::to_string(kJoins));
+  // A relay is a thread, and so is each connection that the listener serves.
+  EXPECT_EQ(peer.ReadLine(60000), "flooded");
+  EXPECT_LE(Usage().Threads, before.Threads + 2 * 1024 + 8);
+  EXPECT_EQ(peer.ReadLine(120000), "joined");
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, 64 << 20);
+  }
+  EXPECT_EQ(peer.ReadLine(90000), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+  EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 4; }))
+      << Usage().Threads << " threads, " << before.Threads << " before";
+}
+
+TEST(MediaServer, LetsASendersNextPacketPassWhenItsConnectionDiedInsideOne) {
+  TServer server;
+  TPeer peer(server.Port, kClient + R"(
+bob, cut = connect(), connect()
+assert answer(bob, b"FDGET", BOB) == []
+whole = packet(FILE, noise(50000), file_info("a", 50000), sender=ALICE, to=BOB)
+cut.send(whole[:20000])
+assert gather(bob, b"FDGET", BOB, 1)
+again = connect()
+cut.socket.close()
+deadline, got = time.time() + 20, b""
+while whole not in got and time.time() < deadline:
+    again.send(whole)
+    got += b"".join(record[4] for record in gather(bob, b"FDGET", BOB, 1, patience=0.5))
+assert whole in got, len(got)
+say("done")
+)");
+  EXPECT_EQ(peer.ReadLine(40000), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, DropsAForgedClearNoticeAndCountsFromWhenItsEventsAreAssigned) {
+  TServer server;
+  std::atomic<int> connections = 0;  // the most at once
+  std::atomic<int> processing = 0;
+  server.Server.OnConnectionCountChanged = [&](TZVMediaServer*, int count) {
+    connections = std::max(connections.load(), count);
+  };
+  server.Server.OnPacketProcessing = [&](TZVMediaServer*, int) { ++processing; };
+  TPeer peer(server.Port, kClient + R"(
+bob, push = connect(), connect()
+assert answer(bob, b"CDGET", BOB) == []
+push.send(cmd("ZVS_CLEAR_BUFFER", ALICE, to=BOB, DATA_TYPE=1, GUIDTo="x") + cmd("App", ALICE, to=BOB))
+lines = commands(gather(bob, b"CDGET", BOB, 1))
+assert lines == ["App"], lines
+say("done")
+)");
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_TRUE(PumpUntil([&] { return connections == 2 && processing > 0; }))
+      << connections << " connections, " << processing << " counts";
 }
 
 TEST(MediaServer, ShowsCommandsAsFilteredAndAnswersListingsOnlyWhenAllowed) {

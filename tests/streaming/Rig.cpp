@@ -1,5 +1,8 @@
 #include "tests/streaming/Rig.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace vidpack::test {
 namespace {
 
@@ -12,6 +15,34 @@ TPeer::TPeer(int port, const std::string& script, const std::string& argument)
     : TProcess({kPython, "-B", "-c",
                 "import sys; sys.path.insert(0, sys.argv[3]); from peer import *\n" + script,
                 std::to_string(port), argument, SourceFile("tests/streaming")}) {}
+
+TUsage Usage() {
+  TUsage usage;
+  std::ifstream status("/proc/self/status");
+  for (std::string word; status >> word;) {
+    if (word == "Threads:") status >> usage.Threads;
+    if (word == "VmRSS:" && status >> usage.Resident) usage.Resident *= 1024;
+  }
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++usage.Descriptors;
+  }
+  return usage;
+}
+
+std::string PumpForLine(TProcess& peer, int limitMs, const std::function<void()>& meanwhile) {
+  std::string line;
+  (void)PumpUntil(
+      [&] {
+        if (meanwhile) meanwhile();
+        try {
+          line = peer.ReadLine(10);
+        } catch (const std::exception&) {
+        }
+        return !line.empty();
+      },
+      limitMs);
+  return line;
+}
 
 void TTestSource::Deliver(TZVMBitmap frame) {
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderGetImage(this, frame, {}, 0); });

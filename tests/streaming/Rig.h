@@ -41,6 +41,25 @@ double Distance(const TZVMBitmap& a, const TZVMBitmap& b);
 std::string TrickyBytes(size_t size);
 TMemoryStream StreamOf(std::string_view bytes);
 
+// The sanitizers keep freed memory for a while, so resident memory says little under them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// What this process holds, from /proc.
+struct TUsage {
+  int Threads = 0;
+  int64_t Resident = 0;  // bytes
+  int Descriptors = 0;
+};
+TUsage Usage();
+
+// The peer's next line, read while the main thread serves the threads that wait for it, and calls
+// `meanwhile` between looks; empty when none comes in time.
+std::string PumpForLine(TProcess& peer, int limitMs, const std::function<void()>& meanwhile = {});
+
 // An inactive receiver that writes down what it gets.
 class TLoggedReceiver {
  public:

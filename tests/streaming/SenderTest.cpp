@@ -232,6 +232,38 @@ TEST_F(Sender, TriesAnAbsentReceiverAboutOnceASecond) {
   EXPECT_GE(errors, attempts - 1) << "each attempt ends in an error";
 }
 
+TEST_F(Sender, GivesUpOnAReceiverThatNeverReadsAndRefusesWhatWouldQueueBeyondIt) {
+  Judge(R"(
+import signal
+signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+server.bind(("127.0.0.1", port()))
+server.listen()
+say('ready')
+link, _ = server.accept()
+say('accepted')
+signal.sigwait([signal.SIGUSR1]))");
+  int errors = 0;
+  FSender.OnConnectError = [&](auto&&...) { ++errors; };
+  FSender.ConnectionProperties().SetDataTimeout(2000);
+  const TUsage before = Usage();
+  const TMemoryStream data(TBytes(500000, 'u'));
+  ASSERT_TRUE(FSender.SendUserData(data));
+  EXPECT_EQ(FPeer->ReadLine(), "accepted");
+  int accepted = 1;
+  for (int i = 0; i < 2000; ++i) accepted += FSender.SendUserData(data);
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, 100 << 20);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return errors > 0; })) << "no connection error";
+  // Sixteen packets' worth waits for each connection, which a slow build may see fail and come
+  // again; the rest is refused, and the call says so.
+  EXPECT_GE(accepted, 16);
+  EXPECT_LE(accepted, 100 * (errors + 1));
+  FPeer->Signal(SIGUSR1);
+}
+
 TEST_F(Sender, KeepsOnlyTheNewestFrameWhileItsReceiverStalls) {
   Judge(R"(
 import signal

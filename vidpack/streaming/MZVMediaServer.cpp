@@ -125,9 +125,7 @@ void TZVMediaServer::FinishClients() {
     }
     for (auto& relay : FRegistry->Retired) relays.push_back(std::move(relay));
     FRegistry->Retired.clear();
-    FRegistry->ListAllowedSenders.Clear();
-    FRegistry->ListReceivers.Clear();
-    FRegistry->ListGroups.Clear();
+    FRegistry->Clear();
   }
   for (const auto& relay : relays) relay->Abort();
   for (const auto& relay : relays) relay->WaitFinish();
@@ -153,6 +151,7 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
     auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
     if (slot && slot->get() == &relay) {
       FRegistry->Retired.push_back(std::exchange(*slot, nullptr));
+      --FRegistry->RelayCount;
       const bool isIdle =
           std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
       if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
@@ -254,7 +253,7 @@ void TZVMediaServer::SetMaxGroupCount(uint32_t value) {
   FMaxGroupCount = value;
   {
     const std::lock_guard lock(FMutex);
-    FRegistry->ListGroups.MaxGUIDs = value;
+    FRegistry->ListGroups.MaxGUIDs = value == 0 ? kMostGroups : value;
   }
   Restart();
 }

@@ -173,6 +173,8 @@ class TZVMediaServer final : public TComponent {
   void DisconnectGUIDRecv(const TGUID& guid);
   void DisconnectGUIDSender(const TGUID& guid);
   void RelayEnded(TZVClientRedirect& relay, bool isStop);
+  static void RememberOpen(TZVConnection& connection,
+                           const std::shared_ptr<TZVClientRedirect>& relay);
   void Deliver(const TSends& sends);
   TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                         const TGUID& guidGroup) const;

@@ -18,7 +18,7 @@ constexpr size_t kMostListedMembers = 253;
 bool IsServerOnlyName(std::string_view name) {
   return name.starts_with("ZVS_RESULT_") || name == "ZVS_DISCONNECT" ||
          name == "ZVS_LIMIT_BUFFER" || name == "ZVS_NOT_LIMIT_BUFFER" ||
-         name == "ZVS_GROUP_USER_OFFLINE";
+         name == "ZVS_CLEAR_BUFFER" || name == "ZVS_GROUP_USER_OFFLINE";
 }
 
 // Nothing for a missing, empty or malformed one.
@@ -165,6 +165,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
   bool isPasswordWrong = false;
   std::unique_lock lock(FMutex);
   TRegistry& registry = *FRegistry;
+  registry.SweepCommandRecords();
 
   if (name == "ZVS_LIST_USER_GROUP" || name == "ZVS_LIST_USER_GROUP_ONLINE") {
     const bool onlineOnly = name.ends_with("_ONLINE");
@@ -197,7 +198,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
     }
   } else if (name == "ZVS_ADD_RECV_USER" || name == "ZVS_DEL_RECV_USER") {
     const std::optional<TGUID> user = GUIDParam(cmd, "GUIDUser");
-    TZVClientRecord* client = user ? registry.ListAllowedSenders.Create(guidFrom) : nullptr;
+    TZVClientRecord* client = user ? registry.CommandRecord(guidFrom) : nullptr;
     if (client && name == "ZVS_ADD_RECV_USER") {
       client->Mask = kMaskAnySender;
       client->Receivers.Add(*user);
@@ -214,12 +215,12 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
       user ? users.push_back(*user) : void(isMalformed = true);
     }
     if (!isMalformed && !users.empty()) {
-      TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
+      TZVClientRecord* client = registry.CommandRecord(guidFrom);
       client->Mask = kMaskAnySender;
       for (const TGUID& user : users) client->Receivers.Add(user);
     }
   } else if (name == "ZVS_DEL_RECV_ALL") {
-    TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
+    TZVClientRecord* client = registry.CommandRecord(guidFrom);
     client->Mask = cmd.GetAsIntegerSafe("AllowAll", 0) != 0 ? kMaskAnySender : kMaskNothing;
     client->Receivers.Clear();
   } else if (name == "ZVS_ADD_SENDER_USER" || name == "ZVS_DEL_SENDER_USER") {
@@ -229,7 +230,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
                                     : void(sender->GUIDs.Remove(*user));
     }
   } else if (name == "ZVS_RECV_CONNECT" || name == "ZVS_RECV_DISCONNECT") {
-    TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
+    TZVClientRecord* client = registry.CommandRecord(guidFrom);
     const std::vector<TGUID> senders = client->Receivers.Items();
     for (const TGUID& sender : senders) queue(cmd, guidFrom, sender, guidGroup);
     const bool isConnect = name == "ZVS_RECV_CONNECT";
@@ -250,7 +251,7 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
     if (group && !IsNull(guidFrom)) {
       const bool onlyExisting = cmd.GetAsBooleanSafe("OnlyExistingGroup", false);
       const std::string password = cmd.GetAsStringSafe("Password");
-      TZVClientRecord* client = registry.ListAllowedSenders.Create(guidFrom);
+      TZVClientRecord* client = registry.CommandRecord(guidFrom);
       bool isNew = false;
       TZVMediaServerGroupItem* item = onlyExisting ? registry.ListGroups.Find(*group)
                                                    : registry.ListGroups.GetGUID(*group, isNew);
@@ -259,12 +260,22 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
         error = 1;
         isConsumed = false;
       } else if (isNew) {
-        item->Owner = guidFrom;
-        if (!password.empty()) item->Password = TZVPasswordHash::Make(password);
+        std::vector<std::string> values;
+        size_t size = 0;
         for (int i = 1; i <= kMaxGroupValues; ++i) {
-          const std::string value = cmd.GetAsStringSafe("USERDATA" + std::to_string(i));
+          std::string value = cmd.GetAsStringSafe("USERDATA" + std::to_string(i));
           if (value.empty()) break;
-          item->Values.push_back(value);
+          size += value.size();
+          values.push_back(std::move(value));
+        }
+        // A group that would keep more user data than that is not made.
+        if (size > kMostGroupValueBytes) {
+          registry.ListGroups.FreeGUID(*group);
+          error = 1;
+        } else {
+          item->Owner = guidFrom;
+          if (!password.empty()) item->Password = TZVPasswordHash::Make(password);
+          item->Values = std::move(values);
         }
       } else if (item->Password && !item->Password->Matches(password)) {
         error = 2;

@@ -63,6 +63,11 @@ void TZVClientRedirect::StopFor(const TZVConnection& asker) {
   Abort();
 }
 
+void TZVClientRedirect::ForgetSource(uint64_t source) {
+  const std::lock_guard lock(FBufferMutex);
+  FOpen.erase(source);
+}
+
 bool TZVClientRedirect::Bind(const std::shared_ptr<TZVConnection>& connection) {
   const std::lock_guard lock(FConnectionMutex);
   const std::shared_ptr<TZVConnection> bound = FConnection.lock();

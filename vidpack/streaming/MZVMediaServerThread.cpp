@@ -30,12 +30,6 @@ TZVMediaServerThread::~TZVMediaServerThread() { FListener.reset(); }
 bool TZVMediaServerThread::Open(uint16_t port) {
   TOwnedSocket socket = OpenListeningSocket(FProtocol, port);
   if (!socket) return false;
-  IsPacketProcessing = FProtocol != zvpUDP && static_cast<bool>(FServer.OnPacketProcessing);
-  if (FProtocol != zvpUDP && FServer.OnConnectionCountChanged) {
-    ConnectionCountChange = [this](int count) {
-      FServer.OnConnectionCountChanged(&FServer, count);
-    };
-  }
   FListener = std::make_unique<TZVListenerThread>(
       std::move(socket), FProtocol,
       TZVListenerThread::TSettings{*this, FServer.FSenderConnectionProperties,
@@ -47,6 +41,19 @@ void TZVMediaServerThread::Start() { StartThread(*FListener); }
 
 void TZVMediaServerThread::DoPacketProcessing(int packetCount) {
   if (FServer.OnPacketProcessing) FServer.OnPacketProcessing(&FServer, packetCount);
+}
+
+// Both events count only on the TCP service, from the moment they are assigned.
+bool TZVMediaServerThread::IsPacketProcessing() const {
+  return FProtocol != zvpUDP && static_cast<bool>(FServer.OnPacketProcessing);
+}
+
+void TZVMediaServerThread::DoConnectionCountChange(int count) {
+  if (FServer.OnConnectionCountChanged) FServer.OnConnectionCountChanged(&FServer, count);
+}
+
+bool TZVMediaServerThread::IsCountingConnections() const {
+  return FProtocol != zvpUDP && static_cast<bool>(FServer.OnConnectionCountChanged);
 }
 
 TGUID TZVMediaServerThread::GetGUIDMy() const {
@@ -65,7 +72,6 @@ void TZVMediaServerThread::DoRead(const std::shared_ptr<TZVConnection>& connecti
     FServer.FDump->Append(AsBytes(kDumpSeparator));
     FServer.FDump->Append(bytes);
   }
-  connection->ClientError = 0;
   if (connection->Protocol == zvpUDP) {
     // A datagram has no connection on which a relay could answer a poll.
     TBytes payload;
@@ -116,6 +122,9 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
 
 void TZVMediaServerThread::DeleteSocket(TZVConnection& connection) {
   FSocketList.Delete(connection.Socket.Get());
+  for (const auto& open : connection.OpenRelays) {
+    if (const auto relay = open.lock()) relay->ForgetSource(connection.Id);
+  }
 }
 
 void TZVMediaServerThread::Route(TZVConnection& connection, const TZVPacket& packet) {
@@ -129,7 +138,15 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
                                 bool isClear, const TGUID& guid) {
   const TZVSocket socket = connection->Socket.Get();
   if (IsNull(guid)) return ZVMShutdownSocket(socket);
+  // A connection serves one client's relay of one type, as every receiver polls; answers for two
+  // would mix on it.
+  const bool hasPolled = connection->DataType & kPollingConnection;
+  if (hasPolled &&
+      ((connection->DataType & kDataTypeMask) != dataType || connection->Polled != guid)) {
+    return ZVMShutdownSocket(socket);
+  }
   connection->DataType = kPollingConnection | dataType;
+  connection->Polled = guid;
   const size_t slot = std::countr_zero(dataType);
   const TInterrupt never;
   const auto answerNoData = [&] {
@@ -140,9 +157,11 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
   };
 
   if (isClear) {
+    // Names a client; makes no record of it.
     std::unique_lock lock(FMutex);
-    TZVClientRecord* client = FRegistry->ListAllowedSenders.Create(guid);
-    if (const std::shared_ptr<TZVClientRedirect> relay = client->Relays[slot]) {
+    FRegistry->SweepCommandRecords();
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
+    if (const std::shared_ptr<TZVClientRedirect> relay = client ? client->Relays[slot] : nullptr) {
       relay->StopFor(*connection);
       // The relay clears its slot as it ends; its sends give up after their own time-out.
       FRelayEnded.wait_for(lock, std::chrono::seconds(20), [&] {
@@ -158,9 +177,13 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
   bool isNew = false;
   {
     const std::lock_guard lock(FMutex);
-    TZVClientRecord* client = FRegistry->ListAllowedSenders.Create(guid);
-    relay = client->Relays[slot];
-    if (!relay && FHTTPActive && service.FProtocol != zvpUDP) {
+    FRegistry->SweepCommandRecords();
+    bool isNewRecord = false;
+    TZVClientRecord* client = FRegistry->ListAllowedSenders.GetGUID(guid, isNewRecord);
+    relay = client ? client->Relays[slot] : nullptr;
+    // Beyond kMostRelays a new client is answered as if the service were off, until one ends.
+    if (client && !relay && FHTTPActive && service.FProtocol != zvpUDP &&
+        FRegistry->RelayCount < kMostRelays) {
       std::string fileName;
       if (FBufferOptions.GetStreamType(dataType) == zvstFile) {
         const std::string folder = TempFolder();
@@ -172,11 +195,17 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
         relay = std::make_shared<TZVClientRedirect>(*this, guid, dataType, service.ServerSessionKey,
                                                     fileName);
       });
-      client->Relays[slot] = relay;
-      isNew = relay != nullptr;
-      // Started under the lock, so that every stop finds it running.
-      if (relay) StartThread(*relay);
+      // Started under the lock, so that every stop finds it running. One that cannot start is
+      // not kept, so that the next poll tries again.
+      if (relay && !CallAndReport([&] { StartThread(*relay); })) relay = nullptr;
+      if (relay) {
+        client->Relays[slot] = relay;
+        client->WasOnline = true;
+        ++FRegistry->RelayCount;
+        isNew = true;
+      }
     }
+    if (!relay && isNewRecord) FRegistry->ListAllowedSenders.FreeGUID(guid);
   }
   if (!relay) return answerNoData();
   if (!relay->Bind(connection)) {
@@ -211,12 +240,12 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
                .GUIDFrom = header.GUIDFrom,
                .GUIDGroup = header.GUIDGroup},
       .Bytes = bytes,
-      .Source = reinterpret_cast<uintptr_t>(&connection),
+      .Source = connection.Id,
       .IsFirst = packet.IsFirst,
       .IsLast = packet.IsLast};
   {
     // Counts the packets of one connection; only its own thread reads it.
-    static thread_local std::pair<uintptr_t, uint64_t> counter;
+    static thread_local std::pair<uint64_t, uint64_t> counter;
     if (counter.first != piece.Source) counter = {piece.Source, 0};
     if (packet.IsFirst) ++counter.second;
     piece.Packet = counter.second;
@@ -274,9 +303,21 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
     send.Piece.Bytes = bytes;
     send.Piece.Pack.LenPack = std::ssize(*bytes);
     error |= send.Relay->AddData(send.Piece);
+    if (!packet.IsLast) RememberOpen(connection, send.Relay);
   }
   if (!sends.empty()) error &= ~2;
   connection.ClientError = error;
+}
+
+// So that the relay forgets the packet when the connection ends unfinished.
+void TZVMediaServer::RememberOpen(TZVConnection& connection,
+                                  const std::shared_ptr<TZVClientRedirect>& relay) {
+  auto& open = connection.OpenRelays;
+  std::erase_if(open, [](const auto& weak) { return weak.expired(); });
+  const bool isKnown = std::ranges::any_of(open, [&](const auto& weak) {
+    return !weak.owner_before(relay) && !relay.owner_before(weak);
+  });
+  if (!isKnown) open.push_back(relay);
 }
 
 void TZVMediaServer::Deliver(const TSends& sends) {

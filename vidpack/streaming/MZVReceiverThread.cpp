@@ -2,6 +2,8 @@
 #include <vidpack/platform/Application.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 
+#include <algorithm>
+
 namespace vidpack {
 namespace {
 
@@ -16,7 +18,12 @@ TByteView WithoutKeepAlives(TByteView bytes) {
   return bytes;
 }
 
+std::atomic<uint64_t> LastConnectionId = 0;
+
 }  // namespace
+
+TZVConnection::TZVConnection(TOwnedSocket socket, TZVProtocol protocol)
+    : Socket(std::move(socket)), Protocol(protocol), Id(++LastConnectionId) {}
 
 void TZVAcceptThread::AcceptClients(TZVSocket listener) {
   while (!Terminated() && !Application().Terminated()) {
@@ -36,6 +43,13 @@ void TZVAcceptThread::AcceptClients(TZVSocket listener) {
 void TZVAcceptThread::Accept(TZVSocket listener) {
   TOwnedSocket socket(ZVMAccept(listener));
   if (!socket && ZVMSocketError() == kSocketWouldBlock) return;
+  // At the limit a newcomer is closed at once; those that are served go on.
+  const bool isFull = FClients.With([](const TClients& clients) {
+    const auto live =
+        std::ranges::count_if(clients, [](const auto& client) { return !client->IsFinished(); });
+    return std::cmp_greater_equal(live, kMostConnections);
+  });
+  if (socket && isFull) return;
   const bool served =
       socket && CallAndReport([&] {
         ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
@@ -81,21 +95,26 @@ class TZVListenerThread::TCPClientThread final : public TZVBaseThread {
     return result;
   }
 
+  // A read blocks only between packets of a type that says so. Before its first packet or poll,
+  // and inside a packet, a silent connection is closed after the type's time-out.
   int64_t ReadLimit() const {
     const TSettings& settings = FListener.FSettings;
     const uint16_t type = FConnection->DataType;
-    return GetReadLimit(type & kPollingConnection ? settings.ReceiverConnectionProperties
-                                                  : settings.SenderConnectionProperties,
-                        type & kDataTypeMask);
+    const TZVConnectionProperties& properties = type & kPollingConnection
+                                                    ? settings.ReceiverConnectionProperties
+                                                    : settings.SenderConnectionProperties;
+    const int64_t limit = GetReadLimit(properties, type & kDataTypeMask);
+    if (limit != kInfinite || (type != 0 && FConnection->IsBetweenPackets)) return limit;
+    const int timeout = GetTimeOut(properties, type & kDataTypeMask);
+    return timeout > 0 ? timeout : kInfinite;
   }
 
   bool IsSlowed() const { return FConnection->ClientError & kDestinationFull; }
 
   void TCPRead(TByteView bytes) {
-    const bool isCounted = FReader.IsPacketProcessing;
+    const bool isCounted = FReader.IsPacketProcessing();
     if (isCounted) CountPackets(+1);
     const bool wasSlowed = IsSlowed();
-    FConnection->ClientError = 0;
     if (FConnection->IsBetweenPackets) bytes = WithoutKeepAlives(bytes);
     if (!bytes.empty() && !CallAndReport([&] { FReader.DoRead(FConnection, bytes); })) Terminate();
     if (IsSlowed() != wasSlowed) {
@@ -142,7 +161,7 @@ void TZVListenerThread::ReadDatagrams() {
   while (!Terminated() && !Application().Terminated()) {
     const int size = ZVMRecvNonBlock(FListening->Socket.Get(), buffer, kInfinite, Termination());
     if (size < 0) Pause(kFailurePauseMs);
-    const int counted = FSettings.Reader.IsPacketProcessing;
+    const int counted = FSettings.Reader.IsPacketProcessing();
     if (size <= 0 || (counted && FPacketCount > kMaxPacketsInProcess)) continue;
     FListening->HeaderPack = {.MARKER = HEADER_MARKER_UDP};
     FListening->DataType = 0;
@@ -160,9 +179,9 @@ std::unique_ptr<TZVBaseThread> TZVListenerThread::MakeClient(TOwnedSocket socket
 
 void TZVListenerThread::CountConnections(int change) {
   FConnectedCount += change;
-  if (!FSettings.Reader.ConnectionCountChange || Terminated() || Application().Terminated()) return;
-  CallAndReport(
-      [&] { Synchronize([&] { FSettings.Reader.ConnectionCountChange(FConnectedCount); }); });
+  TZVStreamReader& reader = FSettings.Reader;
+  if (!reader.IsCountingConnections() || Terminated() || Application().Terminated()) return;
+  CallAndReport([&] { Synchronize([&] { reader.DoConnectionCountChange(FConnectedCount); }); });
 }
 
 void TZVListenerThread::Post(int message) const {

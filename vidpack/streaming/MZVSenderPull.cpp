@@ -60,7 +60,12 @@ class TZVCamSenderServer final : public TZVBaseThread {
     }
   }
 
-  int64_t ReadLimit() const { return GetReadLimit(FSender.ConnectionProperties(), FPoll.DataType); }
+  // Until its first poll a client has the time-out of an unknown type, even though reads block.
+  int64_t ReadLimit() const {
+    const TZVConnectionProperties& properties = FSender.ConnectionProperties();
+    if (FPoll.DataType == 0) return std::max(GetTimeOut(properties, 0), 1);
+    return GetReadLimit(properties, FPoll.DataType);
+  }
 
   // Gives the poll before.
   TZVPoll Remember(const TZVPoll& poll) {
@@ -78,7 +83,10 @@ class TZVCamSenderServer final : public TZVBaseThread {
     return item;
   }
 
-  bool Send(TByteView bytes) { return FCore.SendRaw({*this, FSocket.Get()}, bytes); }
+  TZVSendTarget Target() {
+    return {.Thread = *this, .Socket = FSocket.Get(), .DataType = FPoll.DataType};
+  }
+  bool Send(TByteView bytes) { return FCore.SendRaw(Target(), bytes); }
 
   bool SendNoData() { return Send(MakeSessionPack(MARKER_SESSION_NODATA, FSessionKey, 0)); }
 
@@ -110,7 +118,7 @@ class TZVCamSenderServer final : public TZVBaseThread {
     WriteHeaderPack(writer,
                     {HEADER_MARKER_TCP, lenPack, item.GUIDTo, item.GUIDFrom, item.GUIDGroup});
     uint16_t indexPart = 0;
-    return Send(opening) && FCore.ZVSendStream({*this, FSocket.Get()}, item, payload, indexPart) &&
+    return Send(opening) && FCore.ZVSendStream(Target(), item, payload, indexPart) &&
            Send(MakeSessionPack(MARKER_SESSION_END, FSessionKey, dataLen));
   }
 

@@ -12,6 +12,10 @@ constexpr int kKeepAliveMs = 1000;
 constexpr int kRetryPauseMs = 1000;
 // Sound keeps coming while a receiver stalls; beyond this many packets the oldest goes.
 constexpr size_t kMostPendingSound = 8;
+// What else may wait for a stalled receiver, for each data type: an item that would pass either
+// is refused.
+constexpr int64_t kMostPendingPackets = 16;
+constexpr size_t kMostPendingItems = 9999;
 
 // Connects when an item comes, and stays connected until something fails. The next item then
 // connects again; after a failure, a second later.
@@ -26,7 +30,8 @@ class TZVSendStreamThread final : public TZVBaseThread {
 
   TZVHandOver CopyStream(TZVSendItem item) {
     const std::lock_guard lock(FMutex);
-    if (Terminated() || (FIsBusy && IsOneShot()) || (DataType == kDataFile && HasWork())) {
+    if (Terminated() || (FIsBusy && IsOneShot()) || (DataType == kDataFile && HasWork()) ||
+        !HasRoomFor(item)) {
       return zvhoRefused;
     }
     bool isLoss = std::exchange(FHasFailed, false);
@@ -61,6 +66,15 @@ class TZVSendStreamThread final : public TZVBaseThread {
   }
 
   bool HasWork() const { return FIsWriting || !FPending.empty(); }
+
+  // Video keeps only its newest frame and sound its newest packets; they are never refused.
+  bool HasRoomFor(const TZVSendItem& item) const {
+    if (DataType == kDataVideo || DataType == kDataAudio) return true;
+    int64_t size = std::ssize(item.Payload);
+    for (const TZVSendItem& pending : FPending) size += std::ssize(pending.Payload);
+    return FPending.size() < kMostPendingItems &&
+           size <= kMostPendingPackets * GetBufferSize(DataType);
+  }
 
   void Enqueue(TZVSendItem item) {
     if (FPending.empty() || !CanMerge(FPending.back(), item)) {
@@ -113,7 +127,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
     Post(WM_ZV_CONNECTING);
     const TZVRoute route = {FSender.ReceiverHost(), FSender.ReceiverPort(),
                             FSender.ProxyProperty().Settings()};
-    TZVSendTarget target = {.Thread = *this, .Protocol = FSender.Protocol()};
+    TZVSendTarget target = {.Thread = *this, .Protocol = FSender.Protocol(), .DataType = DataType};
     const TOwnedSocket socket = Open(route, target);
     if (!socket) {
       if (!Terminated()) Post(WM_ZV_CONNECT_ERROR);

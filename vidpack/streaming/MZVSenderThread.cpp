@@ -169,8 +169,14 @@ bool TZVSenderCore::Write(const TZVSendTarget& target, TByteView bytes) {
   return true;
 }
 
+// A receiver that takes nothing for its type's time-out fails the send, also one that accepted
+// the connection and never reads.
 bool TZVSenderCore::SendRaw(const TZVSendTarget& target, TByteView bytes) {
-  if (!ZVMSendAll(target.Socket, bytes, target.Thread.Termination())) return false;
+  const int timeout = GetTimeOut(Sender.ConnectionProperties(), target.DataType);
+  if (!ZVMSendAll(target.Socket, bytes, target.Thread.Termination(),
+                  timeout > 0 ? timeout : kInfinite)) {
+    return false;
+  }
   Dump.Append(bytes);
   return true;
 }

@@ -2,6 +2,7 @@
 // type, and the service that reads one port.
 #pragma once
 
+#include <vidpack/platform/Clock.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSocketList.h>
@@ -59,15 +60,59 @@ class TZVListGUID {
   std::map<TGUID, TItem> FItems;
 };
 
+// What peers can make the server hold. A relay is a thread and a buffer.
+inline constexpr size_t kMostRelays = 1024;
+// Groups, when MaxGroupCount sets no lower limit.
+inline constexpr uint32_t kMostGroups = 9999;
+// The user data that one group keeps, in bytes.
+inline constexpr size_t kMostGroupValueBytes = 8192;
+// A client record that a command made is dropped this long after, unless a relay serves it or it
+// is in a group, and sooner when more than kMostCommandRecords wait.
+inline constexpr int64_t kCommandRecordMs = 15000;
+inline constexpr size_t kMostCommandRecords = 9999;
+
 // A client's record with the relays that serve it, by the bit of the type.
 struct TZVClientRecord : TZVMediaServerSenderItem {
   std::array<std::shared_ptr<TZVClientRedirect>, 5> Relays;
+  bool WasOnline = false;  // a relay has served it
 };
 
 struct TZVMediaServer::TRegistry {
+  TRegistry() { ListGroups.MaxGUIDs = kMostGroups; }
+
+  // The record of a client named by a command. A new one waits in CommandRecords.
+  TZVClientRecord* CommandRecord(const TGUID& guid) {
+    bool isNew = false;
+    TZVClientRecord* client = ListAllowedSenders.GetGUID(guid, isNew);
+    if (isNew) CommandRecords.emplace_back(guid, TickCount());
+    return client;
+  }
+  // Drops the command records that nothing has come to need.
+  void SweepCommandRecords() {
+    const int64_t now = TickCount();
+    while (!CommandRecords.empty()) {
+      const auto& [guid, made] = CommandRecords.front();
+      if (CommandRecords.size() <= kMostCommandRecords && now - made < kCommandRecordMs) break;
+      const TZVClientRecord* client = ListAllowedSenders.Find(guid);
+      if (client && !client->WasOnline && client->Groups.Count() == 0) {
+        ListAllowedSenders.FreeGUID(guid);
+      }
+      CommandRecords.pop_front();
+    }
+  }
+  void Clear() {
+    ListReceivers.Clear();
+    ListAllowedSenders.Clear();
+    ListGroups.Clear();
+    CommandRecords.clear();
+    RelayCount = 0;
+  }
+
   TZVListGUID<TZVMediaServerGUIDItem> ListReceivers;
   TZVListGUID<TZVClientRecord> ListAllowedSenders;
   TZVListGUID<TZVMediaServerGroupItem> ListGroups;
+  std::deque<std::pair<TGUID, int64_t>> CommandRecords;  // by age
+  size_t RelayCount = 0;                                 // in the slots of the records
   // Relays that have ended or were stopped, not yet joined.
   std::vector<std::shared_ptr<TZVClientRedirect>> Retired;
 };
@@ -76,8 +121,8 @@ struct TZVMediaServer::TRegistry {
 struct TZVRelayPiece {
   TZVHeaderPack Pack;  // GUIDTo is the relay's client
   TSharedBytes Bytes;
-  uintptr_t Source = 0;  // the connection it came on
-  uint64_t Packet = 0;   // counts the packets of that connection
+  uint64_t Source = 0;  // the Id of the connection it came on
+  uint64_t Packet = 0;  // counts the packets of that connection
   bool IsFirst = true;
   bool IsLast = true;
 };
@@ -102,6 +147,8 @@ class TZVClientRedirect final : public TZVBaseThread {
   // Reading threads. Gives the client-error word: kDestinationFull while the buffer is in its
   // warning state.
   int AddData(const TZVRelayPiece& piece);
+  // The connection has ended: a packet that it left unfinished no longer holds the sender's turn.
+  void ForgetSource(uint64_t source);
   // False when another live connection is bound to it.
   bool Bind(const std::shared_ptr<TZVConnection>& connection);
   // The connection is polling.
@@ -134,7 +181,7 @@ class TZVClientRedirect final : public TZVBaseThread {
     uint64_t Packet = 0;
     TGUID GUIDFrom;
   };
-  std::map<uintptr_t, TOpenPacket> FOpen;  // by source: packets of which only some pieces are in
+  std::map<uint64_t, TOpenPacket> FOpen;  // by source: packets of which only some pieces are in
   int FClientError = 0;
 
   mutable std::mutex FConnectionMutex;
@@ -160,6 +207,9 @@ class TZVMediaServerThread final : private TZVStreamReader {
   void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) override;
   void DeleteSocket(TZVConnection& connection) override;
   void DoPacketProcessing(int packetCount) override;
+  bool IsPacketProcessing() const override;
+  void DoConnectionCountChange(int count) override;
+  bool IsCountingConnections() const override;
   TGUID GetGUIDMy() const override;
   bool SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                          const TGUID& guidGroup) override;

@@ -23,21 +23,27 @@ inline constexpr int WM_ZV_CLOSE_CHANNEL_CONNECTION = 1030;
 inline constexpr uint16_t kPollingConnection = 0x8000;
 // Set in TZVConnection::ClientError while the destination of its packets is over its limit.
 inline constexpr int kDestinationFull = 1;
+// The most TCP connections that one listener serves at once; a further one is closed at once.
+inline constexpr size_t kMostConnections = 1024;
 
 // A TCP connection, or the socket on which datagrams come. The socket closes with the last holder,
 // so its number is never another's while somebody can still use it.
 struct TZVConnection {
-  TZVConnection(TOwnedSocket socket, TZVProtocol protocol)
-      : Socket(std::move(socket)), Protocol(protocol) {}
+  TZVConnection(TOwnedSocket socket, TZVProtocol protocol);
 
   const TOwnedSocket Socket;
   const TZVProtocol Protocol;  // zvpTCP or zvpUDP
+  // Never another connection's, unlike the socket number or the address of this object.
+  const uint64_t Id;
 
   // What DoRead has found, for the reading thread only.
   TZVHeaderPack HeaderPack;
   uint16_t DataType = 0;  // chooses the time-out of the next read
-  int ClientError = 0;    // cleared before every DoRead
+  int ClientError = 0;    // from the last packet routed; a read that routes none keeps it
   bool IsBetweenPackets = true;
+  TGUID Polled;  // the client whose relay a polling connection serves
+  // The relays that hold a packet of which it has sent only some pieces.
+  std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;
 };
 
 // Accepts connections until it is stopped, and ends only after the threads that serve them.
@@ -70,18 +76,19 @@ class TZVStreamReader {
   virtual void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) = 0;
   // A TCP connection has ended.
   virtual void DeleteSocket(TZVConnection& /*connection*/) {}
-  // Main thread: the number of blocks in DoRead has changed. Only with IsPacketProcessing.
+  // Main thread: the number of blocks in DoRead has changed. Only while IsPacketProcessing.
   virtual void DoPacketProcessing(int /*packetCount*/) {}
+  // Any thread; asked before each block, so that the owner may switch it at any time.
+  virtual bool IsPacketProcessing() const { return false; }
+  // Main thread, with the number of TCP connections; only while IsCountingConnections.
+  virtual void DoConnectionCountChange(int /*count*/) {}
+  virtual bool IsCountingConnections() const { return false; }
   // These two tell a sender that its destination is full, or has room again.
   virtual TGUID GetGUIDMy() const { return {}; }
   virtual bool SendCommandToGUID(const TZVCmd& /*cmd*/, const TGUID& /*guidFrom*/,
                                  const TGUID& /*guidTo*/, const TGUID& /*guidGroup*/) {
     return false;
   }
-
-  std::atomic<bool> IsPacketProcessing = false;
-  // Main thread, with the number of TCP connections.
-  TZVCountConnectedChange ConnectionCountChange;
 
  protected:
   ~TZVStreamReader() = default;

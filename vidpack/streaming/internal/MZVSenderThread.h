@@ -54,6 +54,7 @@ struct TZVSendTarget {
   TZVSocket Socket = kNoSocket;
   TZVProtocol Protocol = zvpTCP;
   TSocketAddress Address;  // for UDP
+  uint16_t DataType = 0;   // whose time-out a stalled send waits
 };
 
 // The commands that were queued and not yet taken, in the order of their numbers.
