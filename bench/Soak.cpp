@@ -491,7 +491,7 @@ void TSoak::Chaos() {
     peer.Kill();
     later(2 + FRandom() % 8, [&peer] { peer.Start(); });
   };
-  switch (FRandom() % 7) {
+  switch (FRandom() % 8) {
     case 0:
       powerCut(*FMjpeg[FRandom() % kMjpegPeers]);
       break;
@@ -545,7 +545,7 @@ void TSoak::Chaos() {
       });
       break;
     }
-    case 6: {  // a hostile sender; it ends by itself
+    case 7: {  // a hostile sender; it ends by itself
       FHostile.push_back(FTarget->Attack(kHostileScripts[FRandom() % std::size(kHostileScripts)]));
       TProcess* attack = FHostile.back().get();
       later(15, [this, attack] {
