@@ -3,11 +3,10 @@
 #include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/platform/Application.h>
 
-#include <fstream>
-
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Clips.h"
 #include "tests/support/Consumers.h"
+#include "tests/support/HostileCamera.h"
 #include "tests/support/WebServer.h"
 
 namespace vidpack::test {
@@ -170,15 +169,6 @@ TEST(Mjpeg, AnEndlessPictureIsGivenUp) {
   TBytes rest = TMemoryStream(AsBytes("\xFF\xD9" + NumberedJpeg(7))).Memory();
   scanner.Append(rest);
   EXPECT_EQ(AsText(scanner.Next().value()), NumberedJpeg(7));
-}
-
-// The most memory that the process has held.
-int64_t PeakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stoll(line.substr(6)) * 1024;
-  }
-  return 0;
 }
 
 TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
