@@ -2,6 +2,7 @@
 // Each costs a bounded amount of memory and time, and hides none of the good pictures around it.
 #include <gtest/gtest.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
+#include <vidpack/engines/Mzvgstreamer.h>
 
 #include <random>
 
@@ -254,6 +255,69 @@ TEST(HostileCamera, FFmpegSetsUpOnlyAFewOfTwentyThousandStreams) {
   EXPECT_LE(server.CountRequests("SETUP"), 16);
   EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
   ExpectQuickEnd(watched);
+}
+
+// The camera through GStreamer, with FFmpeg off.
+std::unique_ptr<TWatchedCamera> GStreamerCamera(const std::string& url) {
+  auto watched = std::make_unique<TWatchedCamera>(url);
+  watched->Camera.SetVideoFormat(zvvfMJPEG);
+  watched->Camera.SetDeviceType(zvdtHTTP);
+  return watched;
+}
+
+TEST(HostileCamera, GStreamerGivesAnEndlessPictureUpAndAsksAgain) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera server("endless");
+  const int64_t before = PeakResidentBytes();
+  auto watched = GStreamerCamera(server.URL("/video.mjpg"));
+  watched->Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= 3; }));
+  ::testing::Test::RecordProperty("PeakGrowthMB",
+                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+  EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 300 * kMegabyte);
+  ExpectQuickEnd(watched);
+}
+
+TEST(HostileCamera, GStreamerSkipsDamagedPicturesAndReconnects) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings parts;
+  for (int number = 1; number <= 20; ++number) {
+    parts.push_back(NumberedJpeg(number));
+    if (number == 5) parts.push_back(NumberedJpeg(0).substr(0, 300) + "\xFF\xD9");
+    if (number == 10) parts.push_back("\xFF\xD8 noise \xFF\xD9");
+  }
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("broken", folder.Path());  // hangs up after the last
+  auto watched = GStreamerCamera(server.URL("/video.mjpg"));
+  watched->Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(watched->Numbers.Get(), 20) >= 2; }));
+  const std::vector<int> shown = watched->Numbers.Get();
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  EXPECT_GE(std::ranges::count_if(shown, [](int number) { return number > 10; }), 10);
+  EXPECT_EQ(watched->Status, -1);
+  ExpectQuickEnd(watched);
+}
+
+TEST(HostileCamera, GStreamerPaysLittleForAHostileSessionDescription) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  for (const char* mode : {"many-streams", "huge-describe"}) {
+    SCOPED_TRACE(mode);
+    const THostileCamera server(mode);
+    const int64_t before = PeakResidentBytes();
+    auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
+    watched->Camera.SetVideoFormat(zvvfH264);
+    watched->Camera.SetDeviceType(zvdtRTSP);
+    watched->Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
+    PumpFor(3000);
+    ::testing::Test::RecordProperty(std::string(mode) + "Setups", server.CountRequests("SETUP"));
+    ::testing::Test::RecordProperty(std::string(mode) + "PeakGrowthMB",
+                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+    EXPECT_LE(server.CountRequests("SETUP"), 16);
+    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
+    ExpectQuickEnd(watched);
+  }
 }
 
 }  // namespace
