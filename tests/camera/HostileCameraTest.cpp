@@ -49,11 +49,13 @@ void WriteParts(const TTempDir& folder, const TStrings& parts) {
 }
 
 // What a camera shows of the parts that hostile_camera.py streams, until it shows `last`.
-std::vector<int> ShownOfStream(const TStrings& parts, int last, TZVMBitmap* lastFrame = nullptr) {
+std::vector<int> ShownOfStream(const TStrings& parts, int last, TZVMBitmap* lastFrame = nullptr,
+                               bool ffmpeg = false) {
   const TTempDir folder;
   WriteParts(folder, parts);
   const THostileCamera server("parts", folder.Path());
   TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
   watched.Camera.SetFramePerSec(100);
   watched.Camera.PlayVideoStream();
   EXPECT_TRUE(watched.WaitForNumber(last));
@@ -98,14 +100,17 @@ TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
   EXPECT_EQ(watched.LastFrame.Get().Width(), 640);
 
   parts.resize(parts.size() - 5);
-  TZVMBitmap lastFrame;
-  const std::vector<int> shown = ShownOfStream(parts, 60, &lastFrame);
-  ::testing::Test::RecordProperty("PeakGrowthMB",
-                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-  EXPECT_GE(shown.size(), 30u);  // of 60; a reader drops what comes faster than it reads
-  EXPECT_TRUE(std::ranges::all_of(shown, [](int number) { return number >= 1; }));
-  EXPECT_EQ(lastFrame.Width(), 64);
-  EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 100 * kMegabyte);
+  for (const bool ffmpeg : {false, true}) {
+    TZVMBitmap lastFrame;
+    const std::vector<int> shown = ShownOfStream(parts, 60, &lastFrame, ffmpeg);
+    ::testing::Test::RecordProperty(ffmpeg ? "PeakGrowthMBFFmpeg" : "PeakGrowthMB",
+                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+    EXPECT_GE(shown.size(), 30u)
+        << ffmpeg;  // of 60; a reader drops what comes faster than it reads
+    EXPECT_TRUE(std::ranges::all_of(shown, [](int number) { return number >= 1; })) << ffmpeg;
+    EXPECT_EQ(lastFrame.Width(), 64) << ffmpeg;
+    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 100 * kMegabyte) << ffmpeg;
+  }
 }
 
 TEST(HostileCamera, AnExifLengthThatTheBytesContradictHidesNoPicture) {
