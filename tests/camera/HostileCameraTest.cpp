@@ -247,19 +247,24 @@ TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
   ExpectQuickEnd(watched);
 }
 
-TEST(HostileCamera, FFmpegSetsUpOnlyAFewOfTwentyThousandStreams) {
-  const THostileCamera server("many-streams");
-  const int64_t before = PeakResidentBytes();
-  auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
-  watched->Camera.FFMpegProperty().SetUseFFMpeg(true);
-  watched->Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("PLAY") > 0 || watched->Status >= 0; }));
-  ::testing::Test::RecordProperty("Setups", server.CountRequests("SETUP"));
-  ::testing::Test::RecordProperty("PeakGrowthMB",
-                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-  EXPECT_LE(server.CountRequests("SETUP"), 16);
-  EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
-  ExpectQuickEnd(watched);
+TEST(HostileCamera, FFmpegPaysLittleForAHostileSessionDescription) {
+  for (const char* mode : {"many-streams", "huge-describe"}) {
+    SCOPED_TRACE(mode);
+    const THostileCamera server(mode);
+    const int64_t before = PeakResidentBytes();
+    auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
+    watched->Camera.FFMpegProperty().SetUseFFMpeg(true);
+    watched->Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return server.CountRequests("PLAY") > 0 || watched->Status >= 0; }));
+    ::testing::Test::RecordProperty(std::string(mode) + "Setups", server.CountRequests("SETUP"));
+    ::testing::Test::RecordProperty(std::string(mode) + "PeakGrowthMB",
+                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+    EXPECT_LE(server.CountRequests("SETUP"), 16);
+    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
+    ExpectQuickEnd(watched);
+  }
 }
 
 // The camera through GStreamer, with FFmpeg off.
