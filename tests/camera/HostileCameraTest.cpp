@@ -247,26 +247,6 @@ TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
   ExpectQuickEnd(watched);
 }
 
-TEST(HostileCamera, FFmpegPaysLittleForAHostileSessionDescription) {
-  for (const char* mode : {"many-streams", "huge-describe"}) {
-    SCOPED_TRACE(mode);
-    const THostileCamera server(mode);
-    const int64_t before = PeakResidentBytes();
-    auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
-    watched->Camera.FFMpegProperty().SetUseFFMpeg(true);
-    watched->Camera.PlayVideoStream();
-    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
-    ASSERT_TRUE(
-        PumpUntil([&] { return server.CountRequests("PLAY") > 0 || watched->Status >= 0; }));
-    ::testing::Test::RecordProperty(std::string(mode) + "Setups", server.CountRequests("SETUP"));
-    ::testing::Test::RecordProperty(std::string(mode) + "PeakGrowthMB",
-                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-    EXPECT_LE(server.CountRequests("SETUP"), 16);
-    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
-    ExpectQuickEnd(watched);
-  }
-}
-
 // The camera through GStreamer, with FFmpeg off.
 std::unique_ptr<TWatchedCamera> GStreamerCamera(const std::string& url) {
   auto watched = std::make_unique<TWatchedCamera>(url);
@@ -309,24 +289,29 @@ TEST(HostileCamera, GStreamerSkipsDamagedPicturesAndReconnects) {
   ExpectQuickEnd(watched);
 }
 
-TEST(HostileCamera, GStreamerPaysLittleForAHostileSessionDescription) {
+TEST(HostileCamera, AHostileSessionDescriptionCostsLittleOnEitherRoad) {
   ASSERT_TRUE(IsSupportedGStreamer());
-  for (const char* mode : {"many-streams", "huge-describe"}) {
-    SCOPED_TRACE(mode);
-    const THostileCamera server(mode);
-    const int64_t before = PeakResidentBytes();
-    auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
-    watched->Camera.SetVideoFormat(zvvfH264);
-    watched->Camera.SetDeviceType(zvdtRTSP);
-    watched->Camera.PlayVideoStream();
-    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
-    PumpFor(3000);
-    ::testing::Test::RecordProperty(std::string(mode) + "Setups", server.CountRequests("SETUP"));
-    ::testing::Test::RecordProperty(std::string(mode) + "PeakGrowthMB",
-                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-    EXPECT_LE(server.CountRequests("SETUP"), 16);
-    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
-    ExpectQuickEnd(watched);
+  for (const bool ffmpeg : {true, false}) {
+    for (const char* mode : {"many-streams", "huge-describe"}) {
+      SCOPED_TRACE(std::string(mode) + (ffmpeg ? " through FFmpeg" : " through GStreamer"));
+      const THostileCamera server(mode);
+      const int64_t before = PeakResidentBytes();
+      auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
+      watched->Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+      watched->Camera.SetVideoFormat(zvvfH264);
+      watched->Camera.SetDeviceType(zvdtRTSP);
+      watched->Camera.PlayVideoStream();
+      ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
+      ASSERT_TRUE(
+          PumpUntil([&] { return server.CountRequests("PLAY") > 0 || watched->Status >= 0; }));
+      const std::string name = std::string(ffmpeg ? "FFmpeg " : "GStreamer ") + mode;
+      ::testing::Test::RecordProperty(name + " setups", server.CountRequests("SETUP"));
+      ::testing::Test::RecordProperty(name + " peak growth MB",
+                                      static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+      EXPECT_LE(server.CountRequests("SETUP"), 16);
+      EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
+      ExpectQuickEnd(watched);
+    }
   }
 }
 
