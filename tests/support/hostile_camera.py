@@ -80,9 +80,8 @@ def serve_rtsp(connection, head, buffered):
     while head is not None:
         verb, address = head.split(" ")[:2]
         if verb == "DESCRIBE" and mode == "many-streams":
-            sdp = b"v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
-            for index in range(20000):
-                sdp += (b"m=video 0 RTP/AVP 26\r\na=control:track%d\r\n" % index)
+            sdp = b"v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n" + b"".join(
+                b"m=video 0 RTP/AVP 26\r\na=control:track%d\r\n" % index for index in range(20000))
             rtsp_reply(connection, head, b"Content-Type: application/sdp\r\nContent-Base: "
                        + address.encode() + b"/\r\nContent-Length: %d\r\n" % len(sdp), sdp)
         elif verb == "DESCRIBE" and mode == "huge-describe":
