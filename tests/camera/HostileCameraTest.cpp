@@ -109,7 +109,7 @@ TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
         << ffmpeg;  // of 60; a reader drops what comes faster than it reads
     EXPECT_TRUE(std::ranges::all_of(shown, [](int number) { return number >= 1; })) << ffmpeg;
     EXPECT_EQ(lastFrame.Width(), 64) << ffmpeg;
-    EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 100 * kMegabyte) << ffmpeg;
+    EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 100 * kMegabyte) << ffmpeg;
   }
 }
 
@@ -223,7 +223,8 @@ TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
 
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched) {
-  constexpr int64_t kLongestMs = 3000;  // both take a few milliseconds; this is for a slow machine
+  // Both take a few milliseconds; this is for a loaded machine.
+  constexpr int64_t kLongestMs = kSanitizerRoom * 3000;
   const int64_t abort = MillisecondsOf([&] { watched->Camera.Abort(); });
   const int64_t destroy = MillisecondsOf([&] { watched.reset(); });
   ::testing::Test::RecordProperty("AbortMs", static_cast<int>(abort));
@@ -243,7 +244,7 @@ TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
   PumpFor(1000);
   ::testing::Test::RecordProperty("PeakGrowthMB",
                                   static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-  EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 250 * kMegabyte);
+  EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 250 * kMegabyte);
   ExpectQuickEnd(watched);
 }
 
@@ -271,7 +272,7 @@ TEST(HostileCamera, GStreamerGivesAnEndlessPictureUpAndAsksAgain) {
 #endif
   ::testing::Test::RecordProperty("PeakGrowthMB",
                                   static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
-  EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 300 * kMegabyte);
+  EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 300 * kMegabyte);
   ExpectQuickEnd(watched);
 }
 
@@ -316,7 +317,7 @@ TEST(HostileCamera, AHostileSessionDescriptionCostsLittleOnEitherRoad) {
       ::testing::Test::RecordProperty(name + " peak growth MB",
                                       static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
       EXPECT_LE(server.CountRequests("SETUP"), 16);
-      EXPECT_LT(PeakResidentBytes() - before, kMemoryRoom * 150 * kMegabyte);
+      EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 150 * kMegabyte);
       ExpectQuickEnd(watched);
     }
   }

@@ -33,12 +33,12 @@ class THostileCamera {
 // The most memory that this process has held, from /proc.
 int64_t PeakResidentBytes();
 
-// The sanitizers keep freed blocks for a while and shadow each one, so a bound on memory is
-// measured with this much more room under them.
+// The sanitizers keep freed blocks for a while and shadow each one, and slow every thread down, so
+// a bound on memory or on time is measured with this much more room under them.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr int64_t kMemoryRoom = 3;
+inline constexpr int64_t kSanitizerRoom = 3;
 #else
-inline constexpr int64_t kMemoryRoom = 1;
+inline constexpr int64_t kSanitizerRoom = 1;
 #endif
 
 // How long a call took, in milliseconds.
