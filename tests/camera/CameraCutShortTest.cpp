@@ -11,7 +11,7 @@
 
 #include "tests/camera/FakeCamera.h"
 #include "tests/support/Files.h"
-#include "tests/support/Memory.h"
+#include "tests/support/ProcessUse.h"
 #include "tests/support/Wait.h"
 #include "tests/support/WebServer.h"
 

@@ -175,7 +175,8 @@ TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
     EXPECT_LT(blue(frame.ScanLine(10)[300]), 60) << throughBuffer;
     EXPECT_GT(blue(frame.ScanLine(230)[300]), 200) << throughBuffer;
     EXPECT_LT(red(frame.ScanLine(230)[300]), 60) << throughBuffer;
-    EXPECT_EQ(watched.WaitForEnd(), 0) << throughBuffer;
+    // A camera that hangs up is asked again.
+    EXPECT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= 2; })) << throughBuffer;
   }
 }
 

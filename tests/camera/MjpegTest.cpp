@@ -6,7 +6,8 @@
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Clips.h"
 #include "tests/support/Consumers.h"
-#include "tests/support/Memory.h"
+#include "tests/support/HostileCamera.h"
+#include "tests/support/ProcessUse.h"
 #include "tests/support/WebServer.h"
 
 namespace vidpack::test {

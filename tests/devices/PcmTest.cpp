@@ -145,6 +145,15 @@ TEST(WavFile, WritesTheHeaderThatSoxReads) {
   EXPECT_THROW(CreateWaveHeader(-1, 8000, 8, 1, header, data), EZVMediaError);
 }
 
+TBytes EmptyChunks(int count) {
+  TBytes chunks;
+  for (int i = 0; i < count; ++i) {
+    const TBytes chunk = Chunk("junk", 0);
+    chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+  }
+  return chunks;
+}
+
 TEST(WavFile, ReadsOddChunksAndRefusesBadHeaders) {
   const struct {
     const char* Case;
@@ -164,6 +173,12 @@ TEST(WavFile, ReadsOddChunksAndRefusesBadHeaders) {
       {"frames too large to count", WavBytes({.Channels = 0xFFFF, .Bits = 0xFFFF}),
        "Unknown WAV format"},
       {"rate 0", WavBytes({.Rate = 0}), "Unknown WAV format"},
+      {"a rate that no sound device has", WavBytes({.Rate = 384001}), "Unknown WAV format"},
+      {"a rate that turns a second into the whole file", WavBytes({.Rate = 0x7FFFFFFF}),
+       "Unknown WAV format"},
+      {"a thousand chunks before the data", WavBytes({.Before = EmptyChunks(1000)}), nullptr, 10},
+      {"a flood of empty chunks before the data", WavBytes({.Before = EmptyChunks(1025)}),
+       "Wrong idData"},
       {"a short format", WavBytes({.InfoLen = 8}), "Unknown WAV format"},
       {"no data", WavBytes({.NoData = true}), "Wrong idData"},
       {"a chunk longer than the file",

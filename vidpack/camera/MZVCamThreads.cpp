@@ -48,6 +48,10 @@ void TZVCamThreadWithFFMPEG::Execute() {
   if (FFFmpeg) RunFFmpeg();
   const bool fallsBack = !FFFmpeg || (FFFmpeg->Err != 0 && FCamera.VideoFormat() == zvvfMJPEG);
   if (fallsBack && !Terminated()) Run();
+  // The own reading may ask for the login again and report its own refusal: one refusal, one
+  // event.
+  if (FFFmpegLoginFailed && !FIsLoginSettled && !Terminated())
+    FCamera.OnLoginFailed(FFFmpegLoginFailed->first, FFFmpegLoginFailed->second);
 }
 
 void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
@@ -80,7 +84,7 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
     };
   }
   engine.OnLoginFailed = [this](TObject* sender, const std::string& url) {
-    if (!Terminated()) FCamera.OnLoginFailed(sender, url);
+    FFFmpegLoginFailed.emplace(sender, url);
   };
   engine.OnGetVideoStreamIndex = FCamera.OnGetVideoStreamIndex;
   if (TZVCamSound* sound = FCamera.CamSound(); sound && FCamera.FFMpegProperty().Audio()) {

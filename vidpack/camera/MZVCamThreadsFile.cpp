@@ -22,37 +22,31 @@ void TZVMJPEGMedia::Execute() {
   }
 }
 
-// The file goes in pieces as large as its first picture, a little faster than the frame rate, so
-// that the pipeline's own pacing never runs dry.
+// The pictures go one at a time, a little faster than the frame rate, so that the pipeline's own
+// pacing never runs dry. What lies between them is read as fast as the disk gives it.
 void TZVMJPEGMedia::PlayFile(TStream& file) {
   constexpr double kFeedMsPerSecond = 800;
+  constexpr int64_t kBlockSize = 65536;
   if (FCamera.OnStartVideoFile) RaiseOnMainThread([this] { FCamera.OnStartVideoFile(&FCamera); });
-  TBytes piece(GetFirstJpegSize(file));
-  if (piece.empty()) return;
 
   FPipeline.Decode.FileMode = true;
   const TScopeExit leaveFileMode([this] { FPipeline.Decode.FileMode = false; });
   const auto isStopped = [this] { return Terminated() || Application().Terminated(); };
-  file.SetPosition(0);
-  while (const size_t count = isStopped() ? 0 : file.Read(piece)) {
-    FPipeline.CopyFromBuffer({piece.data(), count});
-    Pause(RoundHalfEven(kFeedMsPerSecond / FCamera.FramePerSec()));
-    WaitUntil([&] { return isStopped() || !FPipeline.IsBacklogged(); });
-  }
-  WaitUntil([&] { return isStopped() || FPipeline.IsIdle(); });
-  FHasSucceeded = file.Remaining() == 0;
-}
-
-// 0 when the file holds no whole picture.
-size_t TZVMJPEGMedia::GetFirstJpegSize(TStream& file) const {
-  constexpr int64_t kBlockSize = 65536;
   TJpegScanner scanner;
-  while (file.Remaining() > 0 && !Terminated()) {
+  const int64_t decodedBefore = FPipeline.Decode.DecodedCount;
+  while (file.Remaining() > 0 && !isStopped()) {
     TBytes block = file.ReadBytes(std::min(file.Remaining(), kBlockSize));
     scanner.Append(block);
-    if (const auto picture = scanner.Next()) return picture->size();
+    if (file.Remaining() == 0) scanner.Finish();
+    for (auto picture = scanner.Next(); picture && !isStopped(); picture = scanner.Next()) {
+      FPipeline.CopyFromBuffer(*picture);
+      Pause(RoundHalfEven(kFeedMsPerSecond / FCamera.FramePerSec()));
+      WaitUntil([&] { return isStopped() || !FPipeline.IsBacklogged(); });
+    }
   }
-  return 0;
+  WaitUntil([&] { return isStopped() || FPipeline.IsIdle(); });
+  // A file that showed nothing has failed, whatever it held.
+  FHasSucceeded = file.Remaining() == 0 && FPipeline.Decode.DecodedCount > decodedBefore;
 }
 
 }  // namespace vidpack

@@ -62,10 +62,13 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
 
   if (std::ranges::count(kRefusals, status) > 0) return Finish;
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
-  if (!answered && !wantsLogin) return ++FFailures < kMostFailures ? NextRequest : Finish;
+  // A redirect back to where the request began would be asked again for ever.
+  const bool failed = (!answered && !wantsLogin) || inet->IsRedirectLoop;
+  if (failed) return ++FFailures < kMostFailures ? NextRequest : Finish;
   FFailures = 0;
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  FIsLoginSettled = true;
   return ReadReply(inet);
 }
 
@@ -84,6 +87,7 @@ bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
   }
   if (!proceed) {
     if (!Terminated()) FCamera.OnLoginFailed(&FCamera, FURL);
+    FIsLoginSettled = true;
     return false;
   }
   login.TryCount = 0;

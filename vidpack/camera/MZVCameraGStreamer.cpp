@@ -32,6 +32,7 @@ void TZVCamera::SetGStreamer(bool start) {
   const bool isRTSP = DeviceType() == zvdtRTSP;
   player->SetSourceDevice(isRTSP ? zvgdsRTSP : VideoFormat() == zvvfMJPEG ? zvgdsMJPEG : zvgdsHTTP);
   player->SynchronizeNewImage = false;
+  player->Reconnects = true;
   player->UserName = UserName();
   player->UserPassword = UserPassword();
   player->SetSourceName(URL());

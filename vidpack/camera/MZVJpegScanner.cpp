@@ -7,10 +7,16 @@ namespace vidpack {
 namespace {
 
 constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kStuffing = 0x00;
 constexpr uint8_t kStartOfImage = 0xD8;
 constexpr uint8_t kEndOfImage = 0xD9;
 constexpr uint8_t kApplication1 = 0xE1;
 constexpr std::string_view kExifName("Exif\0\0", 6);
+constexpr size_t kExifHead = 2 + 2 + kExifName.size();  // marker, length, name
+
+void MoveBack(size_t& position, size_t count) {
+  if (position != kNotFound) position -= count;
+}
 
 }  // namespace
 
@@ -19,7 +25,7 @@ void TJpegScanner::Append(TBytes& bytes) {
   const size_t done = std::min({FStart, FScanned, FBytes.size()});
   FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<ptrdiff_t>(done));
   FScanned -= done;
-  if (FStart != kNotFound) FStart -= done;
+  for (size_t* position : {&FStart, &FExifBody, &FExifEnd}) MoveBack(*position, done);
 
   if (FBytes.empty()) {
     FBytes.swap(bytes);
@@ -32,14 +38,19 @@ void TJpegScanner::Append(TBytes& bytes) {
 std::optional<TByteView> TJpegScanner::Next() {
   while (FScanned < FBytes.size()) {
     const size_t at = FindBytes(FBytes, {&kMarker, 1}, FScanned);
-    FScanned = std::min(at, FBytes.size());
-    const std::optional<size_t> length = at == kNotFound ? std::nullopt : MarkerLength(at);
-    if (!length) break;
-    FScanned += *length;
-
-    const uint8_t code = FBytes[at + 1];
-    if (code == kStartOfImage) FStart = at;  // a picture that never ended is given up
-    if (code == kEndOfImage && FStart != kNotFound) {
+    if (at == kNotFound) {
+      // The bytes where the Exif segment says it ends are no marker, or there are none.
+      if (FExifEnd < FBytes.size() || (FIsFinished && FExifEnd != kNotFound)) {
+        DistrustExif();
+        continue;
+      }
+      FScanned = FBytes.size();
+      break;
+    }
+    FScanned = at;
+    const TStep step = Look(at);
+    if (step == Wait) break;
+    if (step == Found) {
       const size_t start = std::exchange(FStart, kNotFound);
       return TByteView(FBytes).subspan(start, at + 2 - start);
     }
@@ -47,19 +58,69 @@ std::optional<TByteView> TJpegScanner::Next() {
   return std::nullopt;
 }
 
+void TJpegScanner::Finish() { FIsFinished = true; }
+
 void TJpegScanner::Clear() { *this = {}; }
 
-// How far to go on from the FF at `at`; nothing while too few bytes have come to tell. An Exif
-// segment is passed over whole, because its thumbnail has markers of its own.
-std::optional<size_t> TJpegScanner::MarkerLength(size_t at) const {
-  TByteReader reader(TByteView(FBytes).subspan(at + 1));
-  const auto code = reader.Read<uint8_t>();
-  if (!reader.Ok()) return std::nullopt;
-  if (code != kApplication1 || FStart == kNotFound) return 1;
-  const size_t segmentLength = __builtin_bswap16(reader.Read<uint16_t>());
-  const std::string_view name = AsText(reader.ReadBytes(kExifName.size()));
-  if (!reader.Ok()) return std::nullopt;
-  return name == kExifName ? 2 + segmentLength : 1;
+// At the FF at `at`; moves FScanned on.
+TJpegScanner::TStep TJpegScanner::Look(size_t at) {
+  if (at + 1 >= FBytes.size()) return Wait;
+  if (FExifEnd != kNotFound) return LookInsideExif(at);
+
+  const uint8_t code = FBytes[at + 1];
+  FScanned = at + 1;
+  if (code == kStartOfImage) FStart = at;  // a picture that never ended is given up
+  if (code == kEndOfImage && FStart != kNotFound) return Found;
+  if (code != kApplication1 || FStart == kNotFound) return Go;
+
+  if (at + kExifHead > FBytes.size()) {
+    FScanned = at;
+    return Wait;
+  }
+  TByteReader reader(TByteView(FBytes).subspan(at + 2, kExifHead - 2));
+  const size_t length = __builtin_bswap16(reader.Read<uint16_t>());
+  if (AsText(reader.ReadBytes(kExifName.size())) != kExifName || length < kExifHead - 2) return Go;
+  FExifBody = at + 2;
+  FExifEnd = at + 2 + length;
+  FScanned = at + kExifHead;
+  return Go;
+}
+
+// A thumbnail is one whole picture inside the segment, and a marker follows right where the
+// segment ends. Anything else means that the length is false, as in a damaged or cut picture.
+TJpegScanner::TStep TJpegScanner::LookInsideExif(size_t at) {
+  const uint8_t code = FBytes[at + 1];
+  FScanned = at + 1;
+  if (at > FExifEnd || (at == FExifEnd && code == kStuffing)) {
+    DistrustExif();
+    return Go;
+  }
+  if (at == FExifEnd) {
+    FExifBody = FExifEnd = kNotFound;
+    FInThumbnail = FHadThumbnail = false;
+    FScanned = at;
+    return Go;
+  }
+  if (code == kStartOfImage) {
+    if (FInThumbnail || FHadThumbnail) {
+      DistrustExif();
+      return Go;
+    }
+    FInThumbnail = true;
+  }
+  if (code == kEndOfImage && FInThumbnail) {
+    FInThumbnail = false;
+    FHadThumbnail = true;
+  }
+  return Go;
+}
+
+// The picture that holds the segment is damaged: it is dropped, and what the segment seemed to
+// hold is looked at again as pictures of their own.
+void TJpegScanner::DistrustExif() {
+  FScanned = FExifBody;
+  FStart = FExifBody = FExifEnd = kNotFound;
+  FInThumbnail = FHadThumbnail = false;
 }
 
 }  // namespace vidpack

@@ -28,7 +28,10 @@ void TZVDecodeImage::Execute() {
   TStageData data;
   while (Event.WaitFor() && !Terminated()) {
     if (Input.Take(data)) {
-      if (std::exchange(FScannedEpoch, data.Epoch) != data.Epoch) FScanner.Clear();
+      if (std::exchange(FScannedEpoch, data.Epoch) != data.Epoch) {
+        FScanner.Clear();
+        FLargestShown = FRefusedInARow = 0;
+      }
       CallAndReport([&] { data.Raw ? DecodeBitmap(data) : DecodeStream(data); });
     }
     Input.Done();
@@ -68,9 +71,35 @@ void TZVDecodeImage::LoadJPEGStream(TByteView jpeg) {
       if (!IsCancelled() && !IsStartVideo.exchange(true)) FCamera.DoOnStartVideoStream();
     });
   }
-  if (IsCancelled() || !FCamera.HasFrameConsumers()) return;
-  if (FCoder.LoadFromMemory(jpeg)) QueueFrame();
-  if (std::exchange(FCoder.IsImgError, false)) IsImgError = true;
+  if (IsCancelled()) return;
+  if (!FCamera.HasFrameConsumers()) {
+    ++DecodedCount;
+    return;
+  }
+  LimitPictureSize();
+  if (FCoder.LoadFromMemory(jpeg)) {
+    ++DecodedCount;
+    const TZVMBitmap& frame = FCoder.GetBitmap();
+    FLargestShown = std::max(FLargestShown, int64_t{frame.Width()} * frame.Height());
+    FRefusedInARow = 0;
+    QueueFrame();
+  } else {
+    ++FRefusedInARow;
+  }
+  // A whole picture that only claims too much is refused, but says nothing of the stream.
+  if (std::exchange(FCoder.IsImgError, false) && !FCoder.IsTooLarge) IsImgError = true;
+}
+
+// A few forged header bytes can claim a picture of gigabytes. What comes from a network or a file
+// is held to the network limit and, once the stream has shown pictures, to some times their size,
+// checked before anything is allocated. A stream that really grew shows its new size after a few
+// refusals in a row.
+void TZVDecodeImage::LimitPictureSize() {
+  constexpr int64_t kMostGrowth = 16;
+  constexpr int kRefusalsBeforeGrowth = 3;
+  FCoder.MaxPixels = kMaxUntrustedPixels;
+  if (FLargestShown > 0 && FRefusedInARow < kRefusalsBeforeGrowth)
+    FCoder.MaxPixels = std::min(FCoder.MaxPixels, kMostGrowth * FLargestShown);
 }
 
 void TZVDecodeImage::DecodeBitmap(const TStageData& data) {

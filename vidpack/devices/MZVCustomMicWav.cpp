@@ -70,8 +70,10 @@ void TCustomZVMicrophone::ReadWavFile() {
                                            CurSample);
   OnReadWavFile(this, CurSample, count);
   if (WavAccessSampleCount < count) ReadWavSamples(count - WavAccessSampleCount);
-  // A file that was cut short while playing has fewer frames than it said.
+  // A file that was cut short while playing has fewer frames than it said; it ends there, and
+  // only what was handed out counts as played.
   const int frames = std::min(count, WavAccessSampleCount);
+  const bool isCutShort = frames < count;
 
   const bool isMono = FWavUseMonoChanneles;
   const bool is8Bit = WavBitsPerSample == 8;
@@ -112,7 +114,7 @@ void TCustomZVMicrophone::ReadWavFile() {
     if (isMono)
       put(static_cast<int>(RoundHalfEven<int64_t>(double(sum) * gain) / WavChanneles) + silence);
   }
-  CurSample += count;
+  CurSample += frames;
   WavAccessSampleCount -= frames;
   WavReadSample += frames;
   SetLevel(peak + kSilenceLevel);
@@ -128,7 +130,7 @@ void TCustomZVMicrophone::ReadWavFile() {
     GetAudio(block, TGUID(), outChannels, bits, WavSamplesPerSec);
   }
 
-  if (CurSample >= WavSampleCount) {
+  if (CurSample >= WavSampleCount || isCutShort) {
     if (!FWavRepeat) {
       CloseWavFile();
       return;

@@ -104,16 +104,19 @@ void ReadWaveHeader(TStream& stream, int& sampleCount, int& samplesPerSec, int16
   // Both are handed on as 16-bit signed numbers.
   const int64_t frameBytes = int64_t{ch} * bits / 8;
   if (!reader.Ok() || (waveType != 1 && waveType > 0) || infoLen < 16 || freq < 1 ||
-      freq > INT32_MAX || frameBytes < 1 || ch > INT16_MAX || bits > INT16_MAX) {
+      freq > kHighestWaveRate || frameBytes < 1 || ch > INT16_MAX || bits > INT16_MAX) {
     Fail(mzvmsgErrorUnknownWAVFormat);
   }
   channels = static_cast<int16_t>(ch);
   samplesPerSec = static_cast<int>(freq);
   bitsPerSample = static_cast<int16_t>(bits);
 
+  // Real files have a few chunks before their samples; millions of empty ones would hold the
+  // caller, which is the main thread, for as long as it takes to read them.
+  constexpr int kMostChunks = 1024;
   int64_t position = stream.Position() + (int64_t{infoLen} - 16) + (infoLen & 1);
-  for (;;) {
-    if (position + 8 > stream.Size()) Fail(mzvmsgErrorWrongIdData);
+  for (int chunks = 0;; ++chunks) {
+    if (position + 8 > stream.Size() || chunks == kMostChunks) Fail(mzvmsgErrorWrongIdData);
     stream.SetPosition(position);
     std::array<uint8_t, 8> chunk{};
     stream.ReadBuffer(chunk);

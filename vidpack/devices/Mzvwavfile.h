@@ -46,8 +46,12 @@ using TZVWaveSampleCallback =
 void SaveSound(TStream& stream, int sampleCount, int samplesPerSec, int16_t bitsPerSample,
                int16_t channels, const TZVWaveSampleCallback& callback);
 
+// No sound device plays faster; a file that claims more is refused.
+inline constexpr int kHighestWaveRate = 384000;
+
 // Leaves the stream at the first sample. A fault throws EZVMediaError: "Wrong idRIFF",
-// "Wrong idWAVE", "Wrong idFmt", "Unknown WAV format" or "Wrong idData". The count is of the
+// "Wrong idWAVE", "Wrong idFmt", "Unknown WAV format" (also for a rate above kHighestWaveRate) or
+// "Wrong idData" (also when more than 1024 chunks come before the samples). The count is of the
 // frames that the file really holds.
 void ReadWaveHeader(TStream& stream, int& sampleCount, int& samplesPerSec, int16_t& bitsPerSample,
                     int16_t& channels);

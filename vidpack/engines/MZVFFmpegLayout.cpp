@@ -50,6 +50,7 @@ constexpr TFFmpegLayout kLayout = {
                FIELD(AVFormatContext, nb_streams), FIELD(AVFormatContext, streams),
                .interrupt_callback = PLACE(AVFormatContext, interrupt_callback.callback),
                .interrupt_opaque = PLACE(AVFormatContext, interrupt_callback.opaque)},
+    .IO = {FIELD(AVIOContext, bytes_read)},
     .OutputFormat = {FIELD(AVOutputFormat, flags), FIELD(AVOutputFormat, video_codec),
                      FIELD(AVOutputFormat, audio_codec)},
     .Stream = {FIELD(AVStream, index), FIELD(AVStream, id), FIELD(AVStream, time_base),

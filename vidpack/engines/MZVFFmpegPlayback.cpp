@@ -13,23 +13,17 @@ namespace {
 
 constexpr int64_t kSilenceLimitMs = 20000;
 constexpr int64_t kFullQueueStepMs = 10;
-
-// FFmpeg polls this inside every blocking call.
-int FormatContextInterruptCallback(void* owner) {
-  const auto& media = *static_cast<TZVMFFMPEG*>(owner);
-  return media.Terminated() || TickCount() - media.DecCurTime > kSilenceLimitMs;
-}
-
-AVFormatContext* MakeFormatContext(TZVMFFMPEG& owner) {
-  AVFormatContext* context = av::avformat_alloc_context();
-  if (!context) return nullptr;
-  VIDPACK_AV(context, interrupt_callback) = FormatContextInterruptCallback;
-  VIDPACK_AV(context, interrupt_opaque) = &owner;
-  return context;
-}
+// FFmpeg keeps what it reads of a picture until the picture ends, and more than once: a camera
+// that sends one that never ends would cost gigabytes. No real picture comes near this.
+constexpr int64_t kMostBytesForAPacket = 32 << 20;
+constexpr int64_t kDefaultProbeSize = 5'000'000;
 
 AVDictionary* MakeOptions(const TZVMFFMPEG& media) {
+  // A camera has a picture, its sound and perhaps a few more. Each stream that a session
+  // description announces costs memory and, over RTSP, a SETUP.
+  constexpr int kMostStreams = 16;
   AVDictionary* dict = nullptr;
+  SetDictProperty(dict, "max_streams", std::to_string(kMostStreams));
   if (!media.UseFFMpegProperty) return dict;
   if (media.ProxyMode != zvmNoProxy) SetDictHTTPProxy(dict, media.ProxyHost, media.ProxyPort);
   SetDictRTSPTransport(dict, media.RTSPTransport);
@@ -75,7 +69,15 @@ class TFFmpegPlayback {
 
   void Run(const std::string& fileName);
 
+  // FFmpeg polls this inside every blocking call, on the playing thread.
+  static int Interrupt(void* playback) {
+    return static_cast<const TFFmpegPlayback*>(playback)->IsInterrupted();
+  }
+
  private:
+  AVFormatContext* MakeFormatContext();
+  bool IsInterrupted() const;
+  int64_t BytesRead() const;
   bool OpenWithLogin(std::string& url);
   int OpenInput(const std::string& url);
   void OpenDecoders(const std::string& url);
@@ -98,11 +100,32 @@ class TFFmpegPlayback {
   TAVOwner<AVFrame> FFrame = AllocFrame();
   TScaler FScaler;
   TZVMBitmap FImage;
+  bool FHasReadBudget = false;  // for a network address
+  int64_t FReadBudget = 0;      // what may come until the next packet
+  int64_t FBytesAtPacket = 0;
   double FVideoClock = 0;  // the time of a frame that brings none
   bool FHasPacket = false;
   bool FHasPicture = false;
   bool FEnded = false;
 };
+
+AVFormatContext* TFFmpegPlayback::MakeFormatContext() {
+  AVFormatContext* context = av::avformat_alloc_context();
+  if (!context) return nullptr;
+  VIDPACK_AV(context, interrupt_callback) = Interrupt;
+  VIDPACK_AV(context, interrupt_opaque) = this;
+  return context;
+}
+
+bool TFFmpegPlayback::IsInterrupted() const {
+  if (FMedia.Terminated() || TickCount() - FMedia.DecCurTime > kSilenceLimitMs) return true;
+  return FHasReadBudget && BytesRead() - FBytesAtPacket > FReadBudget;
+}
+
+int64_t TFFmpegPlayback::BytesRead() const {
+  const AVIOContext* io = FInput ? VIDPACK_AV(FInput, pb) : nullptr;
+  return io ? VIDPACK_AV(io, bytes_read) : 0;
+}
 
 TFFmpegPlayback::~TFFmpegPlayback() {
   FQueue.reset();
@@ -149,8 +172,12 @@ bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
 
 int TFFmpegPlayback::OpenInput(const std::string& url) {
   if (FMedia.Terminated()) return kAVErrorExit;
-  FInput = MakeFormatContext(FMedia);
+  FInput = MakeFormatContext();
   if (!FInput) return kAVErrorInvalid;
+  // The opening also reads the pictures that tell the streams apart.
+  FHasReadBudget = url.find("://") != url.npos && !url.starts_with("file:");
+  FReadBudget = kMostBytesForAPacket + std::max(FMedia.ProbeSize, kDefaultProbeSize);
+  FBytesAtPacket = 0;
   AVDictionary* options = MakeOptions(FMedia);
   FMedia.DecCurTime = TickCount();
   const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
@@ -193,6 +220,8 @@ void TFFmpegPlayback::ReadPacket() {
   AVPacket* packet = FPacket.get();
   UnrefPacket(packet);
   FMedia.DecCurTime = TickCount();
+  FBytesAtPacket = BytesRead();
+  FReadBudget = kMostBytesForAPacket;
   if (const int result = av::av_read_frame(FInput, packet); result < 0) {
     FMedia.Err = result;
     if (result != kAVErrorExit) {  // the decoders still hold the last frames

@@ -1,6 +1,8 @@
 // The player's thread, its requests and settings, and the launch text of a stream.
 #include <vidpack/engines/MZVGSTObject.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
@@ -21,6 +23,14 @@ namespace {
 constexpr int kDefaultUDPBufferSize = 524288;
 constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
+constexpr const char* kPartsName = "vidpack-parts";
+// The multipart demuxer keeps a part until its boundary comes, however long that takes: a camera
+// that never ends one would take all memory. No real picture comes near this.
+constexpr int64_t kLargestPart = 64 << 20;
+constexpr int kMostFailedConnections = 5;
+// What a session description may hold, as the camera's own RTSP session reads it.
+constexpr int64_t kLongestDescription = 64 << 10;
+constexpr int kMostStreams = 16;
 
 const char* const kFormatNames[] = {
     "",      "I420",      "YV12",      "YUY2",      "UYVY",      "AYUV",  "RGBx",   "BGRx",
@@ -67,6 +77,17 @@ std::string StructureText(const GstStructure* structure) {
   return text;
 }
 
+// A damaged picture would stop the decoder, and with it the stream.
+bool IsWholePicture(GstBuffer* buffer) {
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  int64_t start = 0;
+  int64_t size = 0;
+  const bool whole = CheckJpegIntegrity({map.data, map.size}, start, size, zvjiFull);
+  gst_buffer_unmap(buffer, &map);
+  return whole;
+}
+
 int IntField(const GstStructure* structure, const char* name) {
   int value = 0;
   return gst_structure_get_int(structure, name, &value) ? value : 0;
@@ -92,6 +113,7 @@ void TZVMGstreamer::PlayVideoStream() {
 bool TZVMGstreamer::StopAndWaitFor(bool isWaiting) {
   const bool wasPlaying = IsPlaying();
   FRequest = StopRequest;
+  FStopping.Set();
   Event.SetEvent();
   WakeBus();
   if (isWaiting && !IsCaller()) WaitUntil([this] { return !IsPlaying() || IsFinished(); });
@@ -100,6 +122,7 @@ bool TZVMGstreamer::StopAndWaitFor(bool isWaiting) {
 
 void TZVMGstreamer::Abort() {
   TZVDeviceThread::Abort();
+  FStopping.Set();
   WakeBus();
 }
 
@@ -113,9 +136,10 @@ void TZVMGstreamer::Execute() {
   while (Event.WaitFor() && !Terminated()) {
     do {
       const TRequest request = FRequest.exchange(None);
-      if (FReAuthentication || request == PlayRequest) Play();
+      const bool reconnects = FReconnect.exchange(false) && request != StopRequest;
+      if (FReAuthentication || reconnects || request == PlayRequest) Play(reconnects);
       StopPipeline();
-    } while (FReAuthentication && !Terminated());
+    } while ((FReAuthentication || FReconnect) && !Terminated());
   }
   StopPipeline();
 }
@@ -127,9 +151,15 @@ void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
 
 // --- Playing, on the player's thread
 
-bool TZVMGstreamer::Play() {
+bool TZVMGstreamer::Play(bool reconnects) {
   State = 1;
-  FState = zvgsStart;
+  if (!reconnects) {
+    FState = zvgsStart;  // a reconnection is the same stream, which has started
+    FFailedConnections = 0;
+  }
+  FHasShownPicture = false;
+  FPartBytes = 0;
+  FIsPartTooLarge = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
     ShowError(this, 4101);
@@ -142,6 +172,13 @@ bool TZVMGstreamer::Play() {
     FAuthMaxCount = std::max(1, glLoginAttemptCount);
   }
   lastpts = lastduration = 0;
+  FStopping.Reset();
+  if (FRequest == StopRequest || Terminated()) return false;
+  if (FSourceDevice == zvgdsRTSP && LaunchString.Get().empty() && !IsDescriptionBounded()) {
+    Log("Error: the session description is too large or holds too many streams");
+    ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+    return false;
+  }
   IsPlay = true;
   if (!(UsesElementGraph() ? BuildElementGraph() : BuildFromLaunchText())) return false;
 
@@ -201,8 +238,78 @@ bool TZVMGstreamer::BuildFromLaunchText() {
   if (!cur_pipeline) return false;
   sink = gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), "mysink");
   if (!IsAppSink(sink)) return false;
+  if (GstElement* parts =
+          gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kPartsName)) {
+    BoundParts(parts);
+    gst_object_unref(parts);
+  }
   ConnectAppSink(sink);
   g_object_set(sink, "drop", FALSE, nullptr);
+  return true;
+}
+
+// What enters the demuxer is counted, and what leaves it clears the count. Beyond the bound the
+// bytes are dropped, and the player's thread gives the connection up. A part that leaves it is
+// passed on only when it is a whole picture.
+void TZVMGstreamer::BoundParts(_GstElement* demuxer) {
+  constexpr auto kBuffers = GST_PAD_PROBE_TYPE_BUFFER;
+  GstPad* input = gst_element_get_static_pad(demuxer, "sink");
+  if (!input) return;
+  gst_pad_add_probe(
+      input, kBuffers,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto& player = *static_cast<TZVMGstreamer*>(data);
+        const auto size =
+            static_cast<int64_t>(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
+        if ((player.FPartBytes += size) <= kLargestPart) return GST_PAD_PROBE_OK;
+        if (!player.FIsPartTooLarge.exchange(true)) player.WakeBus();
+        return GST_PAD_PROBE_DROP;
+      },
+      this, nullptr);
+  gst_object_unref(input);
+  const auto padAdded = [](GstElement*, GstPad* pad, gpointer data) {
+    gst_pad_add_probe(
+        pad, kBuffers,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+          static_cast<TZVMGstreamer*>(data)->FPartBytes = 0;
+          return IsWholePicture(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
+                                                                 : GST_PAD_PROBE_DROP;
+        },
+        data, nullptr);
+  };
+  g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(+padAdded), this, nullptr,
+                        GConnectFlags(0));
+}
+
+// rtspsrc reads a session description of any length and sets up every stream in it, so a camera
+// could make it hold gigabytes, or thousands of streams that take seconds to tear down. The
+// library's own client, which reads at most 64 kB, asks first. A camera that it cannot reach is
+// left to rtspsrc, which reports that as it does.
+bool TZVMGstreamer::IsDescriptionBounded() {
+  std::string scheme, host, path, user = UserName.Get(), password = UserPassword.Get(), port;
+  if (FSourcePort != 0) port = std::to_string(FSourcePort);
+  ParseURL(SourceName(), scheme, host, path, user, password, port);
+  const TInetHandle inet(InternetOpen("", "", &FStopping));
+  SetInetTimeOut(inet, zvtMedium);
+  const uint16_t portNumber = static_cast<uint16_t>(ParseInt64(port).value_or(kDefaultRTSPPort));
+  if (!RtspInternetConnect(inet, host, portNumber, path, PercentDecode(user),
+                           PercentDecode(password)) ||
+      !SendRTSPCmd(inet, "OPTIONS") || !SendRTSPCmd(inet, "DESCRIBE")) {
+    return true;
+  }
+  const int64_t announced = ParseInt64(GetHeaderValue(inet->Header, "Content-Length")).value_or(0);
+  return announced <= kLongestDescription && inet->ChannelCount() <= kMostStreams;
+}
+
+// After an error or the end of a network stream, on the player's thread.
+bool TZVMGstreamer::ReconnectsAfter(const char* what) {
+  const bool isNetwork =
+      FSourceDevice == zvgdsHTTP || FSourceDevice == zvgdsMJPEG || FSourceDevice == zvgdsRTSP;
+  if (!Reconnects || !isNetwork || Terminated() || FRequest == StopRequest) return false;
+  FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
+  if (FFailedConnections >= kMostFailedConnections) return false;
+  Log(std::string("Reconnecting after ") + what);
+  FReconnect = true;
   return true;
 }
 
@@ -224,7 +331,12 @@ void TZVMGstreamer::PollBus() {
   constexpr GstClockTime kLongestWait = GST_SECOND;
   while (!Terminated() && State != 1) {
     TRequest request = FRequest;
-    if (request == StopRequest) return;
+    if (request == StopRequest || FReconnect) return;
+    if (FIsPartTooLarge && !ReconnectsAfter("a part beyond the bound")) {
+      ChangeState(zvgsError, GST_STREAM_ERROR_DEMUX);
+      return;
+    }
+    if (FReconnect) return;
     if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
     GstMessage* message = gst_bus_timed_pop(FBus, kLongestWait);
     if (!message) continue;
@@ -238,6 +350,7 @@ void TZVMGstreamer::BusCall(void* data) {
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
       Log("loop quit");
+      if (ReconnectsAfter("the end of the stream")) return;
       ChangeState(zvgsStopping);
       StopAndWaitFor(false);
       return;
@@ -251,6 +364,11 @@ void TZVMGstreamer::BusCall(void* data) {
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         Log(text);
+        if (!FReAuthentication && ReconnectsAfter(error->message)) {
+          g_error_free(error);
+          g_free(debug);
+          return;
+        }
         OnError(this, code, text);
         g_error_free(error);
         ChangeState(zvgsError, code);
@@ -378,6 +496,7 @@ void TZVMGstreamer::NewPreroll(_GstAppSink* appSink) {
 void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
+  FHasShownPicture = true;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
   const int threshold = DropFrameDelayThreshold;
@@ -493,7 +612,8 @@ std::string TZVMGstreamer::BuildDecoderElements() const {
   const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
   switch (SourceVideoFormat.Get().VideoType) {
     case zvgfJPEG:
-      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec" : "multipartdemux ! jpegparse ! jpegdec";
+      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec"
+                   : std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
     case zvgfH264:
       return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
     case zvgfAVI_H264:

@@ -161,7 +161,8 @@ class TZVMGstreamer : public TZVDeviceThread {
 
   // --- These run on the player's thread.
 
-  bool Play();
+  // A reconnection keeps the stream's state, so that it does not start again for the host.
+  bool Play(bool reconnects = false);
   bool StopPipeline();
   bool Pause();
 
@@ -229,6 +230,9 @@ class TZVMGstreamer : public TZVDeviceThread {
   std::atomic<bool> SynchronizeNewImage = false;
   // The sender of the stream and login events.
   TObject* ZVCameraEventSender = nullptr;
+  // A network stream that fails or ends is opened again at once, and ends only after five tries in
+  // a row that show no picture, as a camera left unattended needs.
+  std::atomic<bool> Reconnects = false;
 
   // Stored only.
   bool SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) override;
@@ -319,6 +323,9 @@ class TZVMGstreamer : public TZVDeviceThread {
   bool SetProperty(_GstElement* element, const char* name, const std::string& value, int errorCode);
   bool Link(_GstElement* from, _GstElement* to, int errorCode, void* caps = nullptr);
   bool BuildFromLaunchText();
+  void BoundParts(_GstElement* demuxer);
+  bool IsDescriptionBounded();
+  bool ReconnectsAfter(const char* what);
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
@@ -351,6 +358,13 @@ class TZVMGstreamer : public TZVDeviceThread {
   TZVMBitmap acapture;
   TGuarded<std::string> FLastLaunchText;
   bool FIsMissingElement = false;
+  // What has entered the multipart demuxer since a part last left it; streaming threads'.
+  std::atomic<int64_t> FPartBytes = 0;
+  std::atomic<bool> FIsPartTooLarge = false;
+  std::atomic<bool> FHasShownPicture = false;  // since the last connection
+  std::atomic<bool> FReconnect = false;
+  int FFailedConnections = 0;
+  TInterrupt FStopping;  // set by a stop request, for the player's own network waits
 };
 
 bool IsAppSink(_GstElement* element);

@@ -67,9 +67,11 @@ void TZVImageWrapper::SetCoderType(TZVCoderType value) {
 template <class TSource>
 bool TZVImageWrapper::LoadWithLibJpeg(TSource& source, TZVMBitmap& frame) {
   const bool hadError = std::exchange(IsImgError, true);  // stays set when this throws
+  IsTooLarge = false;
   const TJpegReadResult result = ReadJpegFrame(source, frame, MaxPixels);
+  IsTooLarge = result == jrTooLarge;
   IsImgError = hadError || result != jrDone;
-  return result != jrRefused;
+  return result >= jrDamaged;
 }
 
 bool TZVImageWrapper::LoadFromMemory(TByteView jpeg, TZVMBitmap* bitmap) {
@@ -105,7 +107,7 @@ bool TZVImageWrapper::LoadFromFile(const std::string& srcFile, TZVMBitmap* bitma
   TZVMBitmap& frame = Target(bitmap);
   if (FCoder == zvctLibJpeg) {
     TFileStream file(srcFile, fmOpenRead);
-    return ReadJpegFrame(file, frame, MaxPixels) != jrRefused;
+    return ReadJpegFrame(file, frame, MaxPixels) >= jrDamaged;
   }
   if (FCoder == zvctIntelJpeg) {
     return LoadThroughBitmap(frame, [&](TBitmap& decoded) {

@@ -19,6 +19,8 @@ class TZVImageWrapper : public TObject {
   bool IsImgError = false;
   // Larger pictures are refused by their header.
   int64_t MaxPixels = kMaxDecodedPixels;
+  // The last picture that libjpeg read was refused for its size; it need not be damaged.
+  bool IsTooLarge = false;
 
   TZVMBitmap& GetBitmap() { return FBitmap; }
   const TZVMBitmap& GetBitmap() const { return FBitmap; }

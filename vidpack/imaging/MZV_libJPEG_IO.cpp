@@ -2,6 +2,7 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/imaging/internal/MZV_libJPEG.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csetjmp>
 
@@ -12,8 +13,11 @@ constexpr const char* kLibraryName = "libjpeg.so.62";
 constexpr size_t kBlockSize = 4096;
 constexpr int kRowsPerCall = 16;
 // Each scan costs a pass over the whole picture and needs only a dozen bytes, so a forged file
-// could hold a thread for hours. Real ones have about ten.
+// could hold a thread for hours. Real ones have about ten. A large picture gets fewer, so that
+// scans x pixels stay bounded.
 constexpr int kMaxScans = 256;
+constexpr int kMinScans = 16;
+constexpr int64_t kMostScannedPixels = int64_t{1} << 30;
 
 std::atomic<bool> gInitDone = false;
 TGuarded<std::string> gLastError;
@@ -127,7 +131,8 @@ class TReader : public TSession {
   // makeRows(size) gives the place for the picture.
   TJpegReadResult Read(J_COLOR_SPACE layout, bool accurateDCT, int64_t maxPixels, auto makeRows) {
     if (!Try([&] { ReadHeader(); })) Rethrow();
-    if (!FitsPixelLimit(FJpeg.image_width, FJpeg.image_height, maxPixels)) return jrRefused;
+    if (FJpeg.image_width == 0 || FJpeg.image_height == 0) return jrRefused;
+    if (!FitsPixelLimit(FJpeg.image_width, FJpeg.image_height, maxPixels)) return jrTooLarge;
     FJpeg.out_color_space = layout;
     FJpeg.do_fancy_upsampling = FALSE;
     FJpeg.do_block_smoothing = FALSE;
@@ -176,7 +181,9 @@ class TReader : public TSession {
   }
 
   void LimitScans() {
-    if (FJpeg.input_scan_number <= kMaxScans) return;
+    const int64_t pixels = std::max<int64_t>(int64_t{FJpeg.image_width} * FJpeg.image_height, 1);
+    const int64_t scans = std::clamp<int64_t>(kMostScannedPixels / pixels, kMinScans, kMaxScans);
+    if (FJpeg.input_scan_number <= scans) return;
     NoteError("ERROR [0] Too many scans");
     Leave();
   }
@@ -292,8 +299,8 @@ bool ReadJpegStream(TStream& stream, TBitmap& bitmap, bool accurateDCT) {
     return RowsOf(bitmap.ScanLine(0).data(), bitmap);
   };
   return BeginCall() &&
-         TReader({}, &stream).Read(JCS_EXT_BGR, accurateDCT, kMaxDecodedPixels, makeRows) !=
-             jrRefused;
+         TReader({}, &stream).Read(JCS_EXT_BGR, accurateDCT, kMaxDecodedPixels, makeRows) >=
+             jrDamaged;
 }
 
 bool ReadJpeg(const std::string& fileName, TBitmap& bitmap, bool accurateDCT) {

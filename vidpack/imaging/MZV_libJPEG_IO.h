@@ -21,8 +21,9 @@ std::string LastError();
 // leaves the picture as it was. Bytes that end early are only a warning: libjpeg makes up the rest.
 
 enum TJpegReadResult : uint8_t {
-  jrRefused,  // no library, or too many pixels
-  jrDamaged,  // an error among the rows; those after it are black
+  jrRefused,   // no library, or no size
+  jrTooLarge,  // more pixels than the limit
+  jrDamaged,   // an error among the rows; those after it are black
   jrDone
 };
 

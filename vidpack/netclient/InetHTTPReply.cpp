@@ -81,8 +81,10 @@ std::optional<TTarget> ResolveLocation(const TInet& inet, std::string_view locat
 
 void ReadLocation(TInet& inet) {
   const auto target = ResolveLocation(inet, GetHeaderValue(inet.Header, "Location"));
-  inet.IsLocation = target && !target->Is(inet.ReceiverHost, inet.ReceiverPort, inet.FileName) &&
-                    !target->Is(inet.OriginHost, inet.OriginPort, inet.OriginFileName);
+  inet.IsRedirectLoop =
+      target && (target->Is(inet.ReceiverHost, inet.ReceiverPort, inet.FileName) ||
+                 target->Is(inet.OriginHost, inet.OriginPort, inet.OriginFileName));
+  inet.IsLocation = target && !inet.IsRedirectLoop;
   if (!inet.IsLocation) return;
   inet.ReceiverHost = target->Host;
   inet.ReceiverPort = target->Port;

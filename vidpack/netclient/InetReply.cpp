@@ -82,7 +82,7 @@ void inet::UpdateReusable(TInet& inet) {
 
 bool QueryInfo(PInet inet, int& status) {
   inet->StepConnect = stageReply;
-  inet->IsRedirect = inet->IsLocation = false;
+  inet->IsRedirect = inet->IsLocation = inet->IsRedirectLoop = false;
   if (inet->Socket == kNoSocket) return false;
   inet->Header.clear();
   inet->Buffer.clear();

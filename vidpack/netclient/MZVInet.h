@@ -75,7 +75,8 @@ bool HttpSendRequest(PInet inet);
 
 // Reads the reply's header, follows up to four redirects and answers a challenge once. Look at
 // `status` first, since the result is false for 401 and 407 (login refused), 503, 504 (no reply in
-// time) and a fifth redirect. An unusual status reads as 0.
+// time) and a fifth redirect. A redirect that leads back is answered as it came: see
+// TInet::IsRedirectLoop. An unusual status reads as 0.
 bool HttpQueryInfo(PInet inet, int& status);
 
 // Waits for body bytes. True with `count` 0 at the end of the stream or after the last chunk; false

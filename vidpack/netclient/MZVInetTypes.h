@@ -98,6 +98,7 @@ struct TInet {
   std::string Buffer;  // body bytes received but not handed out
   bool IsLocation = false;
   bool IsRedirect = false;
+  bool IsRedirectLoop = false;  // the redirect leads back to where the request began or now is
   int RedirectCount = 0;
   bool IsServiceUnavailable = false;
 

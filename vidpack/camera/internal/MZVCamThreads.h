@@ -54,6 +54,8 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   const std::string FURL;  // without a login
   std::string FUserName;
   std::string FPassword;
+  // The own reading has got in, or has reported the refusal.
+  bool FIsLoginSettled = false;
 
  private:
   void Execute() final;
@@ -63,6 +65,7 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
   std::string FExpandedURL;
+  std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
 
 // Its own reading takes an MJPEG stream, or still pictures in turn.
@@ -135,7 +138,6 @@ class TZVMJPEGMedia : public TZVCamReader {
  private:
   void Execute() override;
   void PlayFile(TStream& file);
-  size_t GetFirstJpegSize(TStream& file) const;
 
   const std::string FFileName;
 };

@@ -8,7 +8,7 @@
 
 namespace vidpack {
 
-// Looks at each byte once, and keeps only the picture that is not complete yet.
+// Looks at each byte about once, and keeps only the picture that is not complete yet.
 class TJpegScanner {
  public:
   // A picture that grows beyond this is dropped.
@@ -18,14 +18,27 @@ class TJpegScanner {
   void Append(TBytes& bytes);
   // The next whole picture, with both markers. It is good until the next Append.
   std::optional<TByteView> Next();
+  // No more bytes will come, so an Exif segment that is still open when they end was false.
+  void Finish();
   void Clear();
 
  private:
-  std::optional<size_t> MarkerLength(size_t at) const;
+  enum TStep { Wait, Go, Found };
+
+  TStep Look(size_t at);
+  TStep LookInsideExif(size_t at);
+  void DistrustExif();
 
   TBytes FBytes;
-  size_t FScanned = 0;  // may lie past the end, inside a segment that is passed over
+  size_t FScanned = 0;
   size_t FStart = kNotFound;
+  // The Exif segment of the picture at FStart. Its thumbnail has markers of its own, so they are
+  // told apart from the picture's; but its length is believed only while the bytes agree with it.
+  size_t FExifBody = kNotFound;
+  size_t FExifEnd = kNotFound;
+  bool FInThumbnail = false;
+  bool FHadThumbnail = false;
+  bool FIsFinished = false;
 };
 
 }  // namespace vidpack

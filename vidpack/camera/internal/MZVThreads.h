@@ -97,12 +97,15 @@ class TZVDecodeImage : public TZVBaseThread {
   std::atomic<bool> IsStartVideo = false;
   // A damaged picture has come; whoever counts those clears it.
   std::atomic<bool> IsImgError = false;
+  // The whole pictures that were decoded, or would have been had anyone been watching.
+  std::atomic<int64_t> DecodedCount = 0;
 
  private:
   void Execute() override;
   void DecodeStream(TStageData& data);
   void DecodeBitmap(const TStageData& data);
   void LoadJPEGStream(TByteView jpeg);
+  void LimitPictureSize();
   void Pace();
   void QueueFrame();
   bool IsCancelled() const { return Terminated() || FScannedEpoch != FEpoch; }
@@ -116,6 +119,8 @@ class TZVDecodeImage : public TZVBaseThread {
   TJpegScanner FScanner;
   TZVImageWrapper FCoder;
   int64_t FLastPacing = 0;
+  int64_t FLargestShown = 0;  // pixels, in this epoch
+  int FRefusedInARow = 0;
 };
 
 // The pipeline as a whole. Producers may be on any thread; Run and Clear are the main thread's.

@@ -52,6 +52,9 @@ struct TFFmpegLayout {
     TField<AVFormatContext, void*> interrupt_opaque;
   } Format;
   struct {
+    TField<AVIOContext, int64_t> bytes_read;
+  } IO;
+  struct {
     TField<AVOutputFormat, int> flags, video_codec, audio_codec;
   } OutputFormat;
   struct {

@@ -27,6 +27,7 @@ int GetFFmpegAudioCodecID(TZVAudioCodec codec, TZVSampleFormat format = zvsf8);
 // --- Fields, to read and to write: Fields(frame).pts(frame), or shorter VIDPACK_AV(frame, pts)
 
 inline const auto& Fields(const AVFormatContext*) { return FFmpegLayout().Format; }
+inline const auto& Fields(const AVIOContext*) { return FFmpegLayout().IO; }
 inline const auto& Fields(const AVOutputFormat*) { return FFmpegLayout().OutputFormat; }
 inline const auto& Fields(const AVStream*) { return FFmpegLayout().Stream; }
 inline const auto& Fields(const AVCodecParameters*) { return FFmpegLayout().Parameters; }

@@ -1,0 +1,327 @@
+// Cameras and files that lie: forged sizes and lengths, pictures that never end, loops, floods.
+// Each costs a bounded amount of memory and time, and hides none of the good pictures around it.
+#include <gtest/gtest.h>
+#include <vidpack/camera/internal/MZVJpegScanner.h>
+#include <vidpack/engines/Mzvgstreamer.h>
+
+#include <random>
+
+#include "tests/camera/WatchedCamera.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileCamera.h"
+
+namespace vidpack::test {
+namespace {
+
+constexpr int64_t kMegabyte = 1 << 20;
+
+// The same picture, whose frame header claims another size.
+std::string WithClaimedSize(std::string jpeg, int width, int height) {
+  const size_t frame = jpeg.find("\xFF\xC0");
+  jpeg[frame + 5] = static_cast<char>(height >> 8);
+  jpeg[frame + 6] = static_cast<char>(height);
+  jpeg[frame + 7] = static_cast<char>(width >> 8);
+  jpeg[frame + 8] = static_cast<char>(width);
+  return jpeg;
+}
+
+std::string ExifSegment(size_t length, std::string_view content) {
+  return std::string{'\xFF', '\xE1', static_cast<char>(length >> 8), static_cast<char>(length)} +
+         std::string("Exif\0\0II*\0", 10) + std::string(content);
+}
+
+// A picture with an Exif thumbnail, as cameras send them.
+std::string WithThumbnail(const std::string& jpeg) {
+  const std::string thumbnail = NumberedJpeg(250, 16, 16);
+  return jpeg.substr(0, 2) + ExifSegment(2 + 10 + thumbnail.size(), thumbnail) + jpeg.substr(2);
+}
+
+// Thirty bytes that begin a picture and claim an Exif segment of 64 kB.
+const std::string kDamagedExif =
+    "\xFF\xD8" + ExifSegment(0xFFFF, std::string(30 - 2 - 4 - 10, '\x11'));
+
+// The parts for hostile_camera.py, one file each.
+void WriteParts(const TTempDir& folder, const TStrings& parts) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string number = std::to_string(i);
+    WriteFile(folder.File(std::string(5 - number.size(), '0') + number), parts[i]);
+  }
+}
+
+// What a camera shows of the parts that hostile_camera.py streams, until it shows `last`.
+std::vector<int> ShownOfStream(const TStrings& parts, int last, TZVMBitmap* lastFrame = nullptr,
+                               bool ffmpeg = false) {
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("parts", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+  watched.Camera.SetFramePerSec(100);
+  watched.Camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForNumber(last));
+  if (lastFrame) *lastFrame = watched.LastFrame.Get();
+  const std::vector<int> shown = watched.Numbers.Get();
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  return shown;
+}
+
+std::string Joined(const TStrings& parts) {
+  std::string joined;
+  for (const std::string& part : parts) joined += part;
+  return joined;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> numbers;
+  for (int number = first; number <= last; ++number) numbers.push_back(number);
+  return numbers;
+}
+
+TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
+  TStrings parts;
+  for (int number = 1; number <= 60; ++number) {
+    parts.push_back(NumberedJpeg(number));
+    if (number % 10 == 5) parts.push_back(WithClaimedSize(NumberedJpeg(0), 16384, 16384));
+    if (number % 10 == 8) parts.push_back(WithClaimedSize(NumberedJpeg(0), 1024, 768));
+  }
+  // A camera that really grows: refused at first, then shown.
+  for (int number = 200; number < 205; ++number) parts.push_back(NumberedJpeg(number, 640, 480));
+  const TTempDir folder;
+  WriteFile(folder.File("file"), Joined(parts));
+  const int64_t before = PeakResidentBytes();
+
+  TWatchedCamera watched;
+  watched.Camera.SetFramePerSec(500);
+  watched.Camera.PlayVideoFile(folder.File("file"));
+  EXPECT_EQ(watched.WaitForEnd(), 0);
+  std::vector<int> expected = Range(1, 60);
+  expected.insert(expected.end(), {203, 204});
+  EXPECT_EQ(watched.Numbers.Get(), expected);
+  EXPECT_EQ(watched.LastFrame.Get().Width(), 640);
+
+  parts.resize(parts.size() - 5);
+  for (const bool ffmpeg : {false, true}) {
+    TZVMBitmap lastFrame;
+    const std::vector<int> shown = ShownOfStream(parts, 60, &lastFrame, ffmpeg);
+    ::testing::Test::RecordProperty(ffmpeg ? "PeakGrowthMBFFmpeg" : "PeakGrowthMB",
+                                    static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+    EXPECT_GE(shown.size(), 30u)
+        << ffmpeg;  // of 60; a reader drops what comes faster than it reads
+    EXPECT_TRUE(std::ranges::all_of(shown, [](int number) { return number >= 1; })) << ffmpeg;
+    EXPECT_EQ(lastFrame.Width(), 64) << ffmpeg;
+    EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 100 * kMegabyte) << ffmpeg;
+  }
+}
+
+TEST(HostileCamera, AnExifLengthThatTheBytesContradictHidesNoPicture) {
+  const std::string cut = WithThumbnail(NumberedJpeg(9));
+  const struct {
+    const char* Case;
+    std::string Before;  // each good picture
+  } cases[] = {
+      {"a damaged picture that claims 64 kB of Exif", kDamagedExif},
+      {"a picture cut inside its thumbnail", cut.substr(0, 40)},
+      {"a picture cut after its thumbnail", cut.substr(0, cut.find("\xFF\xD9") + 2)},
+      {"pictures with thumbnails", WithThumbnail(NumberedJpeg(0))},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Case);
+    TStrings parts;
+    TStrings good;
+    for (int number = 1; number <= 20; ++number) {
+      parts.push_back(test.Before);
+      parts.push_back(good.emplace_back(WithThumbnail(NumberedJpeg(number))));
+    }
+    const std::string stream = Joined(parts);
+    for (const size_t step : {size_t{1}, size_t{1000}, stream.size()}) {
+      TJpegScanner scanner;
+      TStrings found;
+      for (size_t at = 0; at < stream.size(); at += step) {
+        TBytes piece = TMemoryStream(AsBytes(stream.substr(at, step))).Memory();
+        scanner.Append(piece);
+        if (at + step >= stream.size()) scanner.Finish();
+        while (const auto picture = scanner.Next()) found.emplace_back(AsText(*picture));
+      }
+      // A thumbnail that lost its picture may come besides, but no good picture may be lost.
+      std::erase_if(found, [&](const std::string& picture) {
+        return std::ranges::count(good, picture) == 0;
+      });
+      EXPECT_EQ(found.size(), good.size()) << step;
+      EXPECT_TRUE(found == good) << step;
+    }
+  }
+
+  const TTempDir folder;
+  TStrings parts;
+  for (int number = 1; number <= 100; ++number)
+    parts.insert(parts.end(), {kDamagedExif, NumberedJpeg(number)});
+  WriteFile(folder.File("file"), Joined(parts));
+  TWatchedCamera watched;
+  watched.Camera.SetFramePerSec(500);
+  watched.Camera.PlayVideoFile(folder.File("file"));
+  EXPECT_EQ(watched.WaitForEnd(), 0);
+  EXPECT_EQ(watched.Numbers.Get(), Range(1, 100));
+
+  parts.resize(121);  // the last good picture shows when the bytes after it prove the length false
+  EXPECT_GE(ShownOfStream(parts, 60).size(), 30u);
+}
+
+TEST(HostileCamera, AFileIsFedByPicturesAndFailsWhenItShowsNone) {
+  std::string random(kMegabyte, '\0');
+  std::mt19937 generator(19);
+  for (char& byte : random) byte = static_cast<char>(generator());
+  std::string pictures;
+  for (int number = 1; number <= 100; ++number) pictures += NumberedJpeg(number);
+  const struct {
+    const char* Case;
+    std::string File;
+    int Status;
+    std::vector<int> Shown;
+  } cases[] = {
+      {"a tiny picture first", "\xFF\xD8\xFF\xD9" + pictures, 0, Range(1, 100)},
+      {"20 MB of junk first", std::string(20 * kMegabyte, '\x55') + pictures, 0, Range(1, 100)},
+      {"random bytes", random, 1, {}},
+      {"only damaged pictures", kDamagedExif + kDamagedExif + "\xFF\xD8 noise \xFF\xD9", 1, {}},
+  };
+  const TTempDir folder;
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.Case);
+    WriteFile(folder.File("file"), test.File);
+    TWatchedCamera watched;
+    watched.Camera.SetFramePerSec(500);
+    watched.Camera.PlayVideoFile(folder.File("file"));
+    EXPECT_EQ(watched.WaitForEnd(), test.Status);
+    std::vector<int> shown = watched.Numbers.Get();
+    std::erase(shown, 0);  // what libjpeg makes of noise
+    EXPECT_EQ(shown, test.Shown);
+  }
+}
+
+TEST(HostileCamera, ARedirectLoopEndsTheStreamWithFailure) {
+  const THostileCamera server("redirect");
+  for (const char* path : {"/a", "/c"}) {
+    TWatchedCamera watched(server.URL(path));
+    watched.Camera.PlayVideoStream();
+    EXPECT_EQ(watched.WaitForEnd(), 1) << path;
+  }
+  ::testing::Test::RecordProperty("Requests", server.CountRequests("GET"));
+  EXPECT_LT(server.CountRequests("GET"), 60);
+}
+
+TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
+  const THostileCamera server("refuse");
+  for (const bool ffmpeg : {false, true}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+    watched.Camera.SetUserName("admin");
+    watched.Camera.SetUserPassword("wrong");
+    watched.Camera.PlayVideoStream();
+    EXPECT_EQ(watched.WaitForEnd(), 1) << ffmpeg;
+    EXPECT_EQ(watched.LoginFailures, 1) << ffmpeg;
+  }
+}
+
+// Abort and the destructor return at once, however the camera behaves.
+void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched) {
+  // Both take a few milliseconds; this is for a loaded machine.
+  constexpr int64_t kLongestMs = kSanitizerRoom * 3000;
+  const int64_t abort = MillisecondsOf([&] { watched->Camera.Abort(); });
+  const int64_t destroy = MillisecondsOf([&] { watched.reset(); });
+  ::testing::Test::RecordProperty("AbortMs", static_cast<int>(abort));
+  ::testing::Test::RecordProperty("DestructorMs", static_cast<int>(destroy));
+  EXPECT_LT(abort, kLongestMs);
+  EXPECT_LT(destroy, kLongestMs);
+}
+
+TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
+  const THostileCamera server("endless");
+  const int64_t before = PeakResidentBytes();
+  auto watched = std::make_unique<TWatchedCamera>(server.URL("/video.mjpg"));
+  watched->Camera.FFMpegProperty().SetUseFFMpeg(true);
+  watched->Camera.PlayVideoStream();
+  // The second comes from the camera's own reading, when FFmpeg has given up.
+  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= 2; }, 30000));
+  PumpFor(1000);
+  ::testing::Test::RecordProperty("PeakGrowthMB",
+                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+  EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 250 * kMegabyte);
+  ExpectQuickEnd(watched);
+}
+
+// The camera through GStreamer, with FFmpeg off.
+std::unique_ptr<TWatchedCamera> GStreamerCamera(const std::string& url) {
+  auto watched = std::make_unique<TWatchedCamera>(url);
+  watched->Camera.SetVideoFormat(zvvfMJPEG);
+  watched->Camera.SetDeviceType(zvdtHTTP);
+  return watched;
+}
+
+TEST(HostileCamera, GStreamerGivesAnEndlessPictureUpAndAsksAgain) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera server("endless");
+  const int64_t before = PeakResidentBytes();
+  auto watched = GStreamerCamera(server.URL("/video.mjpg"));
+  watched->Camera.PlayVideoStream();
+#if defined(__SANITIZE_THREAD__)
+  // GStreamer moves the bytes too slowly under this sanitizer to reach the bound in a test's
+  // time; the probes still run, so their threads are checked.
+  PumpFor(10000);
+#else
+  // The second comes when the first connection has been given up.
+  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= 2; }));
+#endif
+  ::testing::Test::RecordProperty("PeakGrowthMB",
+                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+  EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 300 * kMegabyte);
+  ExpectQuickEnd(watched);
+}
+
+TEST(HostileCamera, GStreamerSkipsDamagedPicturesAndReconnects) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings parts;
+  for (int number = 1; number <= 20; ++number) {
+    parts.push_back(NumberedJpeg(number));
+    if (number == 5) parts.push_back(NumberedJpeg(0).substr(0, 300) + "\xFF\xD9");
+    if (number == 10) parts.push_back("\xFF\xD8 noise \xFF\xD9");
+  }
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("broken", folder.Path());  // hangs up after the last
+  auto watched = GStreamerCamera(server.URL("/video.mjpg"));
+  watched->Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return std::ranges::count(watched->Numbers.Get(), 20) >= 2; }));
+  const std::vector<int> shown = watched->Numbers.Get();
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  EXPECT_GE(std::ranges::count_if(shown, [](int number) { return number > 10; }), 10);
+  EXPECT_EQ(watched->Status, -1);
+  ExpectQuickEnd(watched);
+}
+
+TEST(HostileCamera, AHostileSessionDescriptionCostsLittleOnEitherRoad) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  for (const bool ffmpeg : {true, false}) {
+    for (const char* mode : {"many-streams", "huge-describe"}) {
+      SCOPED_TRACE(std::string(mode) + (ffmpeg ? " through FFmpeg" : " through GStreamer"));
+      const THostileCamera server(mode);
+      const int64_t before = PeakResidentBytes();
+      auto watched = std::make_unique<TWatchedCamera>(server.RtspURL());
+      watched->Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+      watched->Camera.SetVideoFormat(zvvfH264);
+      watched->Camera.SetDeviceType(zvdtRTSP);
+      watched->Camera.PlayVideoStream();
+      ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("DESCRIBE") > 0; }));
+      ASSERT_TRUE(
+          PumpUntil([&] { return server.CountRequests("PLAY") > 0 || watched->Status >= 0; }));
+      const std::string name = std::string(ffmpeg ? "FFmpeg " : "GStreamer ") + mode;
+      ::testing::Test::RecordProperty(name + " setups", server.CountRequests("SETUP"));
+      ::testing::Test::RecordProperty(name + " peak growth MB",
+                                      static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+      EXPECT_LE(server.CountRequests("SETUP"), 16);
+      EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 150 * kMegabyte);
+      ExpectQuickEnd(watched);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vidpack::test

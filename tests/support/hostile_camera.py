@@ -1,0 +1,150 @@
+"""A camera that misbehaves on purpose, over HTTP and RTSP on one port.
+
+Arguments: PORT MODE [FOLDER]. It prints "ready", then one line for each request it reads
+("GET /a", "SETUP rtsp://..."), and serves until it is killed. Every connection has its thread.
+
+Modes:
+  parts       each GET gets a multipart reply of the files in FOLDER, in the order of their
+              names, one part each 40 ms, then holds the connection open
+  endless     each GET gets a multipart reply whose first part starts a JPEG and never ends
+  redirect    /a and /b send each other on, for ever
+  refuse      401 for ever, with a Basic challenge
+  broken      the first GET gets the parts of FOLDER as in "parts" and then a close; later ones
+              get them all again, so a client that reconnects sees every part
+  many-streams  an RTSP DESCRIBE is answered with 20,000 video streams
+  huge-describe an RTSP DESCRIBE announces 2 GB of description and sends lines of 64 kB
+"""
+import os
+import socket
+import sys
+import threading
+import time
+
+port, mode = int(sys.argv[1]), sys.argv[2]
+folder = sys.argv[3] if len(sys.argv) > 3 else ""
+output = threading.Lock()
+
+MULTIPART_HEAD = (b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace; boundary=frame\r\n"
+                  b"\r\n")
+
+
+def note(line):
+    with output:
+        print(line, flush=True)
+
+
+def read_head(connection, buffered):
+    while b"\r\n\r\n" not in buffered[0]:
+        data = connection.recv(65536)
+        if not data:
+            return None
+        buffered[0] += data
+    head, buffered[0] = buffered[0].split(b"\r\n\r\n", 1)
+    return head.decode("latin-1")
+
+
+def parts():
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as part:
+            yield part.read()
+
+
+def send_parts(connection):
+    connection.sendall(MULTIPART_HEAD)
+    for part in parts():
+        connection.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
+                           % len(part) + part + b"\r\n")
+        time.sleep(0.04)
+
+
+def hold(connection):
+    while connection.recv(65536):
+        pass
+
+
+def serve_endless(connection):
+    connection.sendall(MULTIPART_HEAD + b"--frame\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8")
+    filler = bytes(range(1, 255)) * 4096  # no FF D9, no boundary
+    while True:
+        connection.sendall(filler)
+
+
+def rtsp_reply(connection, head, extra=b"", body=b""):
+    cseq = next((line.split(":", 1)[1].strip() for line in head.split("\r\n")
+                 if line.lower().startswith("cseq:")), "0")
+    connection.sendall(b"RTSP/1.0 200 OK\r\nCSeq: " + cseq.encode() + b"\r\n" + extra + b"\r\n" +
+                       body)
+
+
+def serve_rtsp(connection, head, buffered):
+    while head is not None:
+        verb, address = head.split(" ")[:2]
+        if verb == "DESCRIBE" and mode == "many-streams":
+            sdp = b"v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n" + b"".join(
+                b"m=video 0 RTP/AVP 26\r\na=control:track%d\r\n" % index for index in range(20000))
+            rtsp_reply(connection, head, b"Content-Type: application/sdp\r\nContent-Base: "
+                       + address.encode() + b"/\r\nContent-Length: %d\r\n" % len(sdp), sdp)
+        elif verb == "DESCRIBE" and mode == "huge-describe":
+            rtsp_reply(connection, head,
+                       b"Content-Type: application/sdp\r\nContent-Length: 2147483647\r\n")
+            line = b"a=" + b"x" * 65533 + b"\r\n"
+            while True:
+                connection.sendall(line)
+        elif verb == "SETUP":
+            rtsp_reply(connection, head, b"Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n")
+        else:
+            rtsp_reply(connection, head, b"Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
+        head = read_head(connection, buffered)
+        if head is not None:
+            note(" ".join(head.split(" ")[:2]))
+
+
+served = [0]
+
+
+def serve(connection):
+    buffered = [b""]
+    head = read_head(connection, buffered)
+    if head is None:
+        return
+    note(" ".join(head.split(" ")[:2]))
+    verb, path = head.split(" ")[:2]
+    if verb != "GET":
+        return serve_rtsp(connection, head, buffered)
+    if mode == "parts":
+        send_parts(connection)
+        hold(connection)
+    elif mode == "broken":
+        send_parts(connection)
+    elif mode == "endless":
+        serve_endless(connection)
+    elif mode == "redirect":
+        target = "/b" if path == "/a" else "/a"
+        connection.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + target.encode() +
+                           b"\r\nContent-Length: 0\r\n\r\n")
+        hold(connection)
+    elif mode == "refuse":
+        while head is not None:
+            connection.sendall(b"HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"door\"\r\n"
+                               b"Content-Length: 0\r\n\r\n")
+            head = read_head(connection, buffered)
+            if head is not None:
+                note(" ".join(head.split(" ")[:2]))
+
+
+def run(connection):
+    try:
+        with connection:
+            serve(connection)
+    except OSError:
+        pass
+
+
+listener = socket.socket()
+listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+listener.bind(("127.0.0.1", port))
+listener.listen(64)
+note("ready")
+while True:
+    client, _ = listener.accept()
+    threading.Thread(target=run, args=(client,), daemon=True).start()
