@@ -176,7 +176,10 @@ class TZVMFFMPEG : public TObject {
   TZVOnLoginFailedEvent OnLoginFailed;
   TNotifyEvent OnAborted;
 
-  // The pacing, for the thread that delivers the frames. Times are seconds.
+  // The pacing, for the thread that delivers the frames. Times are seconds. A live source (RTSP,
+  // RTP, UDP, SRT) is shown as it arrives; a file, or a stream from HTTP, at the pace of its
+  // timestamps, which the sound's play position steers. Any thread.
+  bool PacedByArrival() const { return FPacedByArrival; }
   // How long until the frame is due; negative when it is late.
   double ComputeVideoFrameDelay(double pts);
   // A late frame that is shown all the same gets a small delay.
@@ -281,6 +284,7 @@ class TZVMFFMPEG : public TObject {
 
   std::atomic<TZVFFMState> FState = zvffmsNone;
   std::atomic<bool> FTerminated = false;
+  std::atomic<bool> FPacedByArrival = false;
   TWaitEvent FAborted{TWaitEvent::ManualReset};
   TWaitEvent FQueueChanged;
   TZVMVideoTimerInfo FVideoTimer;

@@ -8,6 +8,9 @@
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/internal/Math.h>
 
+#include <algorithm>
+#include <array>
+
 namespace vidpack {
 namespace {
 
@@ -49,6 +52,23 @@ AVDictionary* MakeOptions(const TZVMFFMPEG& media) {
   SetDictProbeSize(dict, media.ProbeSize);
   SetDictProperties(dict, media.CustomProperties);
   return dict;
+}
+
+constexpr int kAVDictDontOverwrite = 16;
+
+// A source that makes its pictures while they are watched. Its frames are shown as they arrive:
+// paced by their timestamps, the frames that the stream probe gathered would stay a backlog for
+// good, and every picture would be that much late.
+bool IsLiveURL(const std::string& url) {
+  constexpr std::array kLiveSchemes = {"rtsp://", "rtsps://", "rtp://", "udp://", "srt://"};
+  return std::ranges::any_of(kLiveSchemes,
+                             [&](const char* scheme) { return StartsText(url, scheme); });
+}
+
+// The probe of a live source ends once every stream has its parameters, rather than after it has
+// also timed a second of pictures. A host's own option wins.
+void SetLiveProbe(AVDictionary*& dict) {
+  av::av_dict_set(&dict, "fpsprobesize", "0", kAVDictDontOverwrite);
 }
 
 // Many cameras take their password in the query.
@@ -114,6 +134,7 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 
 void TFFmpegPlayback::Run(const std::string& fileName) {
   std::string url = FMedia.MakeURL(fileName);
+  FMedia.FPacedByArrival = IsLiveURL(url);
   if (!OpenWithLogin(url)) return;
   OpenDecoders(url);
   FMedia.SetState(zvffmsPlaying);
@@ -152,6 +173,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
   FInput = MakeFormatContext(FMedia);
   if (!FInput) return kAVErrorInvalid;
   AVDictionary* options = MakeOptions(FMedia);
+  if (FMedia.FPacedByArrival) SetLiveProbe(options);
   FMedia.DecCurTime = TickCount();
   const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
   av::av_dict_free(&options);
@@ -287,6 +309,7 @@ void TZVMFFMPEG::PlayVideo(const std::string& fileName) {
   Err = 0;
   FVideoTimer = {};
   FAudioCorrectionMs = 0;
+  FPacedByArrival = false;
   try {
     SetState(zvffmsStarting);
     Attempt([&] { TFFmpegPlayback(*this).Run(fileName); });
