@@ -24,6 +24,7 @@ constexpr double kMostDelayMs = 300;
 struct TLivePlayer : TZVMFFMPEG {
   explicit TLivePlayer(bool withSound) : TZVMFFMPEG(nullptr) {
     OnNewImage = [this](TObject*, TZVMBitmap& image) {
+      ++Frames;
       const std::optional<double> age = PictureAge(image, kFramesPerSec);
       const std::scoped_lock lock(Mutex);
       if (age) Ages.push_back(*age);
@@ -44,7 +45,7 @@ struct TLivePlayer : TZVMFFMPEG {
   void Play(const std::string& url) {
     Run = std::async(std::launch::async, [this, url] { PlayVideo(url); });
   }
-  size_t FrameCount() {
+  size_t StampedFrameCount() {
     const std::scoped_lock lock(Mutex);
     return Ages.size();
   }
@@ -58,6 +59,7 @@ struct TLivePlayer : TZVMFFMPEG {
     return late[late.size() / 2];
   }
 
+  std::atomic<int> Frames = 0;
   std::mutex Mutex;
   std::vector<double> Ages;
   std::atomic<double> SoundSeconds = 0;
@@ -72,7 +74,7 @@ TEST_P(FFmpegLive, ShowsACameraAsItArrivesWithOrWithoutSound) {
   for (const bool withSound : {false, true}) {
     TLivePlayer player(withSound);
     player.Play(server.URL());
-    ASSERT_TRUE(PumpUntil([&] { return player.FrameCount() >= 3 * kFramesPerSec; }));
+    ASSERT_TRUE(PumpUntil([&] { return player.StampedFrameCount() >= 3 * kFramesPerSec; }));
     EXPECT_LT(player.MedianDelay(), kMostDelayMs) << "with sound: " << withSound;
     EXPECT_EQ(player.State(), zvffmsPlaying);
   }
@@ -80,7 +82,7 @@ TEST_P(FFmpegLive, ShowsACameraAsItArrivesWithOrWithoutSound) {
 
 TEST_P(FFmpegLive, KeepsTheSoundOfACameraComingOverUdpAndOverTcp) {
   constexpr int kSeconds = 20;
-  const TRtspServer server({.FramesPerSec = kFramesPerSec, .Stamped = true, .Sound = true});
+  const TRtspServer server({.FramesPerSec = kFramesPerSec, .Sound = true});
   std::vector<std::unique_ptr<TLivePlayer>> players;
   for (const TZVProtocolEx transport : {zvpeUDP, zvpeTCP}) {
     auto& player = *players.emplace_back(std::make_unique<TLivePlayer>(true));
@@ -91,8 +93,8 @@ TEST_P(FFmpegLive, KeepsTheSoundOfACameraComingOverUdpAndOverTcp) {
   }
   for (const auto& player : players) {
     // The pictures count the stream's time; the sound must have kept up with them.
-    ASSERT_TRUE(PumpUntil([&] { return player->FrameCount() >= kSeconds * kFramesPerSec; },
-                          4 * kSeconds * 1000));
+    ASSERT_TRUE(
+        PumpUntil([&] { return player->Frames >= kSeconds * kFramesPerSec; }, 4 * kSeconds * 1000));
     EXPECT_GT(player->SoundSeconds, 0.8 * kSeconds) << (player == players.front() ? "UDP" : "TCP");
   }
 }

@@ -71,6 +71,28 @@ void SetLiveProbe(AVDictionary*& dict) {
   av::av_dict_set(&dict, "fpsprobesize", "0", kAVDictDontOverwrite);
 }
 
+bool HostSetsOption(const TZVMFFMPEG& media, std::string_view name) {
+  return media.UseFFMpegProperty &&
+         std::ranges::any_of(media.CustomProperties, [&](const std::string& line) {
+           return line.starts_with(name) && line.size() > name.size() && line[name.size()] == '=';
+         });
+}
+
+// When the header (an RTSP session's description) named the codec of every stream, the first
+// packets give the rest; FFmpeg would otherwise decode seven pictures of H.264 to guess its delay.
+// A source that announces its streams only in the data has none at this point, and keeps the
+// usual probe.
+void ShortenLiveProbe(AVFormatContext* input, const TZVMFFMPEG& media) {
+  constexpr int64_t kProbeMicroseconds = 1;
+  const int count = VIDPACK_AV(input, nb_streams);
+  if (count == 0 || HostSetsOption(media, "analyzeduration")) return;
+  for (int i = 0; i < count; ++i) {
+    const AVStream* stream = VIDPACK_AV(input, streams)[i];
+    if (VIDPACK_AV(VIDPACK_AV(stream, codecpar), codec_id) == kAVCodecNone) return;
+  }
+  av::av_opt_set_int(input, "analyzeduration", kProbeMicroseconds, 0);
+}
+
 // Many cameras take their password in the query.
 std::string URLForLog(const std::string& url) {
   const std::string shown = DeleteUserFromURL(url);
@@ -181,6 +203,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 }
 
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
+  if (FMedia.FPacedByArrival) ShortenLiveProbe(FInput, FMedia);
   FMedia.DecCurTime = TickCount();
   if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
