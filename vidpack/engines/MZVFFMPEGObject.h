@@ -39,6 +39,7 @@ enum TZVFFMError : int {
   zvffeOpenVideoEncoder = 18,
   zvffeAllocPicture = 19,
   zvffeOpenAudioEncoder = 20,
+  zvffeAllocAudioFrame = 21,
   zvffeAllocSamples = 22,
   zvffeNoEncoder = 23,
   zvffeNewStream = 24,
