@@ -81,6 +81,10 @@ TEST(GStreamerBinding, LoadsByNameOrFromARootAndReloads) {
   LoadGStreamerLibraries(root.Path());
   ASSERT_TRUE(IsGSTInit) << lib_dynamic_dll_error;
   EXPECT_EQ(LibPath, root.File("lib/"));
+  // The folder that holds them, as a distribution lays them out.
+  LoadGStreamerLibraries(SystemLibFolder());
+  ASSERT_TRUE(IsGSTInit) << lib_dynamic_dll_error;
+  EXPECT_EQ(LibPath, SystemLibFolder() + "/");
   LoadGStreamerLibraries("");
   ASSERT_TRUE(IsSupportedGStreamer());
   TStartedPlayer watched;
@@ -117,6 +121,8 @@ TEST(GStreamerBinding, FoldersAndFourCCs) {
   EXPECT_EQ(GStreamerLibFolder("/opt/gst"), "/opt/gst/lib/");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst/"), "/opt/gst/lib/");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst/LIB/"), "/opt/gst/LIB/");
+  const std::string multiarch = SystemLibFolder();  // such as /usr/lib/x86_64-linux-gnu
+  EXPECT_EQ(GStreamerLibFolder(multiarch), multiarch + "/");
   EXPECT_EQ(GStreamerLibraryFile("gstapp-", "1.0"), "libgstapp-1.0.so.0");
   EXPECT_EQ(GetErrorMessage(4103), "One element could not be created. Exiting.");
   EXPECT_EQ(GetErrorMessage(4145), "Error link rtpjitterbuffer to mux");
@@ -484,6 +490,13 @@ TEST(GStreamerGraph, MissingElementsAndPropertiesGiveTheirCodes) {
          p.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfH264; });
        },
        {4118}},
+      // RTP does not go into a demuxer of files: one code, that of the link that failed.
+      {[](TZVMGstreamer& p) {
+         p.SetSourceDevice(zvgdsFile);
+         p.SetSourceName("/nowhere/a.sdp");
+         p.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfNone; });
+       },
+       {4145}},
   };
   for (const TCase& c : cases) {
     TStartedPlayer watched;

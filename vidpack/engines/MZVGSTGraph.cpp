@@ -388,8 +388,9 @@ bool TZVMGstreamer::LinkSink(GstElement* last) {
   return Link(encode, encode2, 4098) && Link(encode2, sink, 4099);
 }
 
-bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder) {
-  if (!Link(source, demuxer, 4125)) return false;
+bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder,
+                                int errorCode) {
+  if (!Link(source, demuxer, errorCode)) return false;
   return Connect(demuxer, "pad-added", G_CALLBACK(OnDemuxerPadAdded), decoder);
 }
 
@@ -497,13 +498,13 @@ bool TZVMGstreamer::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!demuxer || !decoder || !convert) return missing();
       if (demux_sdp && jit_buf) {
-        if (!Link(videosrc, demux_sdp, 4125) ||
-            !Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf) ||
-            !LinkDemuxer(jit_buf, demuxer, decoder)) {
-          ShowError(this, 4145);
+        if (!Link(videosrc, demux_sdp, 4125)) return false;
+        if (!Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf)) {
+          ShowError(this, 4140);
           return false;
         }
-      } else if (!LinkDemuxer(videosrc, demuxer, decoder)) {
+        if (!LinkDemuxer(jit_buf, demuxer, decoder, 4145)) return false;
+      } else if (!LinkDemuxer(videosrc, demuxer, decoder, 4125)) {
         return false;
       }
       return Link(decoder, convert, 4124) && LinkSink(convert);

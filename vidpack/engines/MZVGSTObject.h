@@ -310,7 +310,7 @@ class TZVMGstreamer : public TZVDeviceThread {
   bool CreateSink();
   bool CreateEncode();
   bool LinkSink(_GstElement* last);
-  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder);
+  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder, int errorCode);
   void ConnectAppSink(_GstElement* appSink);
   void ConnectAppSrc();
   void FinishFile();
