@@ -88,6 +88,24 @@ bool Connect(GstElement* element, const char* signal, GCallback callback, gpoint
 
 }  // namespace
 
+void TZVMGstreamer::HandWindowToSink() {
+  if (!sink || !gst_video_overlay_get_type || !gst_video_overlay_set_window_handle) return;
+  const std::string_view type =
+      g_type_name(reinterpret_cast<GTypeInstance*>(sink)->g_class->g_type);
+  GstElement* overlay = nullptr;
+  if (type == "GstXImageSink") {
+    overlay = static_cast<GstElement*>(gst_object_ref(sink));
+  } else if (type == "GstAutoVideoSink" && gst_bin_get_by_interface) {
+    overlay =
+        gst_bin_get_by_interface(reinterpret_cast<GstBin*>(sink), gst_video_overlay_get_type());
+  }
+  if (!overlay) return;
+  const TWindowHandle window = FDestDevice == zvgddWindow ? FControlDest.load() : 0;
+  gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(overlay),
+                                      static_cast<guintptr>(window));
+  gst_object_unref(overlay);
+}
+
 bool IsAppSink(_GstElement* element) { return element && IsA(element, gst_app_sink_get_type()); }
 bool IsAppSrc(_GstElement* element) {
   // The app library has no type getter for the source bound; its name tells.

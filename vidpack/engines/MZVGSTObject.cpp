@@ -636,7 +636,14 @@ void TZVMGstreamer::SetUserAgent(const std::string& value) {
 
 // The window is the sink's from its start.
 void TZVMGstreamer::SetControlDest(TWindowHandle value) {
-  if (value != FControlDest) Restart([&] { FControlDest = value; });
+  if (value == FControlDest) return;
+  // A running pipeline keeps going: its window sink takes the new window between a pause and a
+  // play.
+  const bool wasPlaying = Pause();
+  FControlDest = value;
+  if (!wasPlaying || !cur_pipeline) return;
+  HandWindowToSink();
+  gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
 }
 
 void TZVMGstreamer::SetFramePerSec(double value) {

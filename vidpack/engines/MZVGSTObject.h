@@ -310,6 +310,8 @@ class TZVMGstreamer : public TZVDeviceThread {
   bool CreateSink();
   bool CreateEncode();
   bool LinkSink(_GstElement* last);
+  // The window of ControlDest, or none, to a running window sink.
+  void HandWindowToSink();
   bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder, int errorCode);
   void ConnectAppSink(_GstElement* appSink);
   void ConnectAppSrc();
