@@ -98,8 +98,8 @@ TEST_P(FFmpegEncoding, ReportsABadPathAndAFullDisk) {
             std::string("ffmpeg: Error while writing video frame: ") + std::strerror(ENOSPC));
 
   // Sound that is pulled beside the picture reports a failed write as code 10.
+  std::vector<int> codes;  // the file's end fails too, when `sound` goes
   TZVMFFMPEG sound(nullptr);
-  std::vector<int> codes;
   sound.OnError = [&](TObject*, int code, const std::string&) { codes.push_back(code); };
   sound.UseVideo = false;
   sound.InAudioSampleRate = kToneRate;
