@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/platform/MainThread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -100,7 +101,8 @@ TRun GStreamerRoad(const std::string& url) {
   const double before = CpuSeconds();
   ages.Start();
   player.PlayVideoStream();
-  static_cast<void>(PumpUntil([&] { return ages.Count() >= kFrames; }, 60000));
+  // Not PumpUntil: its timer would wake this thread every 2 ms and count against the player.
+  static_cast<void>(WaitUntil([&] { return ages.Count() >= kFrames; }, 60000));
   const double cpu = CpuSeconds() - before;
   player.StopAndWaitFor(true);
   return ages.Result(cpu);
