@@ -78,14 +78,16 @@ bool HostSetsOption(const TZVMFFMPEG& media, std::string_view name) {
          });
 }
 
-// When the header (an RTSP session's description) named the codec of every stream, the first
-// packets give the rest; FFmpeg would otherwise decode seven pictures of H.264 to guess its delay.
-// A source that announces its streams only in the data has none at this point, and keeps the
-// usual probe.
-void ShortenLiveProbe(AVFormatContext* input, const TZVMFFMPEG& media) {
+// When an RTSP session's description named the codec of every stream, it gave their parameters
+// too, and the first packets give the rest; FFmpeg would otherwise decode seven pictures of H.264
+// to guess its delay. A session that carries its streams inside a transport stream has none at
+// this point, and other live sources (MPEG-TS over UDP) learn their sound's format only from the
+// data: both keep the usual probe.
+void ShortenLiveProbe(AVFormatContext* input, const std::string& url, const TZVMFFMPEG& media) {
   constexpr int64_t kProbeMicroseconds = 1;
   const int count = VIDPACK_AV(input, nb_streams);
-  if (count == 0 || HostSetsOption(media, "analyzeduration")) return;
+  const bool isRTSP = StartsText(url, "rtsp://") || StartsText(url, "rtsps://");
+  if (!isRTSP || count == 0 || HostSetsOption(media, "analyzeduration")) return;
   for (int i = 0; i < count; ++i) {
     const AVStream* stream = VIDPACK_AV(input, streams)[i];
     if (VIDPACK_AV(VIDPACK_AV(stream, codecpar), codec_id) == kAVCodecNone) return;
@@ -203,7 +205,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 }
 
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
-  if (FMedia.FPacedByArrival) ShortenLiveProbe(FInput, FMedia);
+  if (FMedia.FPacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
   if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
