@@ -75,6 +75,7 @@ TEST(GStreamerWindow, DrawsTheTestPictureIntoTheHostsWindow) {
   player.SetControlDest(other.winId());
   EXPECT_TRUE(PumpUntil([&] { return isGrey(pixelAt(510, 60)); })) << std::hex << pixelAt(510, 60);
   EXPECT_EQ(states.Get(), (std::vector{zvgsPause, zvgsPlaying}));
+  SaveScreenshot("gstreamer-window-moved");
   EXPECT_EQ(error, 0);
   player.StopAndWaitFor(true);
 }
