@@ -502,9 +502,11 @@ TEST(GStreamerGraph, MissingElementsAndPropertiesGiveTheirCodes) {
     TStartedPlayer watched;
     c.Setup(watched.Player);
     watched.Player.PlayVideoStream();
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] {
+      return watched.Errors.Get().size() >= c.Codes.size() && !watched.Player.IsPlaying();
+    }));
+    PumpFor(100);  // room for a code that should not come
     EXPECT_EQ(watched.Errors.Get(), c.Codes);
-    EXPECT_FALSE(watched.Player.IsPlaying());
   }
 }
 
