@@ -96,6 +96,20 @@ TEST_P(FFmpegEncoding, ReportsABadPathAndAFullDisk) {
   EXPECT_FALSE(FMedia.EncodeVideo);
   EXPECT_EQ(FErrors.back(),
             std::string("ffmpeg: Error while writing video frame: ") + std::strerror(ENOSPC));
+
+  // Sound that is pulled beside the picture reports a failed write as code 10.
+  std::vector<int> codes;  // the file's end fails too, when `sound` goes
+  TZVMFFMPEG sound(nullptr);
+  sound.OnError = [&](TObject*, int code, const std::string&) { codes.push_back(code); };
+  sound.UseVideo = false;
+  sound.InAudioSampleRate = kToneRate;
+  sound.OnNextAudioFragment = [](uint8_t* buffer, int& count, bool) {
+    std::memset(buffer, 0, count * 2);
+  };
+  ASSERT_TRUE(sound.VideoEncodeFile(FDir.File("full.ts")));
+  for (int i = 0; i < 5000 && sound.EncodeAudio; ++i) sound.EncodeVideoFrameAndAudio();
+  EXPECT_FALSE(sound.EncodeAudio);
+  EXPECT_EQ(codes, std::vector{int{zvffeEncode}});
 }
 
 TEST_P(FFmpegEncoding, WritesSoundAloneWithoutLosingSamples) {

@@ -1,6 +1,7 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 
+#include <QLoggingCategory>
 #include <cstring>
 #include <future>
 
@@ -162,13 +163,26 @@ TEST_P(FFmpegPlayback, LogsInWithAnyPasswordAndShowsItNowhere) {
     EXPECT_EQ(userName + " " + userPassword, "guest w@rong");
     std::tie(userName, userPassword, proceed) = std::tuple("admin", password, true);
   };
+  // FFmpeg's stream summary goes to the debug text, which the host turns on.
+  QLoggingCategory::setFilterRules("vidpack.ffmpeg.debug=true");
   testing::internal::CaptureStderr();
   player.PlayVideo("rtsp://guest:w%40rong@127.0.0.1/stream");
   const std::string log = testing::internal::GetCapturedStderr();
+  QLoggingCategory::setFilterRules("");
 
   EXPECT_EQ(player.FrameCount, 3) << log;
   EXPECT_NE(log.find(server.URL()), log.npos);
   EXPECT_EQ(log.find("admin"), log.npos);
+
+  // Left off, FFmpeg says nothing on the terminal.
+  TPlayer quiet;
+  quiet.UseFFMpegProperty = true;
+  quiet.FrameLimit = 3;
+  testing::internal::CaptureStderr();
+  quiet.PlayVideo("rtsp://admin:" + PercentEncode(password) +
+                  "@127.0.0.1:" + std::to_string(server.Port()) + "/stream");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(quiet.FrameCount, 3);
 }
 
 TEST(FFmpegStream, PassesItsOptionsAndPlaysTheChosenStreamOverHTTP) {

@@ -81,6 +81,10 @@ TEST(GStreamerBinding, LoadsByNameOrFromARootAndReloads) {
   LoadGStreamerLibraries(root.Path());
   ASSERT_TRUE(IsGSTInit) << lib_dynamic_dll_error;
   EXPECT_EQ(LibPath, root.File("lib/"));
+  // The folder that holds them, as a distribution lays them out.
+  LoadGStreamerLibraries(SystemLibFolder());
+  ASSERT_TRUE(IsGSTInit) << lib_dynamic_dll_error;
+  EXPECT_EQ(LibPath, SystemLibFolder() + "/");
   LoadGStreamerLibraries("");
   ASSERT_TRUE(IsSupportedGStreamer());
   TStartedPlayer watched;
@@ -117,6 +121,8 @@ TEST(GStreamerBinding, FoldersAndFourCCs) {
   EXPECT_EQ(GStreamerLibFolder("/opt/gst"), "/opt/gst/lib/");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst/"), "/opt/gst/lib/");
   EXPECT_EQ(GStreamerLibFolder("/opt/gst/LIB/"), "/opt/gst/LIB/");
+  const std::string multiarch = SystemLibFolder();  // such as /usr/lib/x86_64-linux-gnu
+  EXPECT_EQ(GStreamerLibFolder(multiarch), multiarch + "/");
   EXPECT_EQ(GStreamerLibraryFile("gstapp-", "1.0"), "libgstapp-1.0.so.0");
   EXPECT_EQ(GetErrorMessage(4103), "One element could not be created. Exiting.");
   EXPECT_EQ(GetErrorMessage(4145), "Error link rtpjitterbuffer to mux");
@@ -140,8 +146,7 @@ TEST(GStreamerPlayer, BuildsTheLaunchText) {
   EXPECT_EQ(player.BuildLaunchString(),
             R"(rtspsrc location="rtsp://h:554/s" latency=100 user-id="u" user-pw="p" ! )"
             "rtph264depay ! h264parse ! avdec_h264 ! videoconvert ! videoscale  ! capsfilter "
-            "caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,green_mask=65280,"
-            "blue_mask=255 ! appsink name=mysink");
+            "caps=video/x-raw,format=BGRx ! appsink name=mysink");
   EXPECT_EQ(player.SourceDevice(), zvgdsRTSP);
 
   const TLaunchCase cases[] = {
@@ -206,8 +211,15 @@ TEST(GStreamerPlayer, BuildsTheLaunchText) {
        },
        nullptr,
        "videoscale add-borders=0 dither=1 sharpen=0.25 method=3 envelope=2.5 ! capsfilter "
-       "caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,green_mask=65280,"
-       "blue_mask=255,width=160,height=120 ! appsink name=mysink"},
+       "caps=video/x-raw,format=BGRx,width=160,height=120 ! appsink name=mysink"},
+      {"a middle that asks for 24 bits keeps them",
+       [](TZVMGstreamer& p) { p.LaunchStringMiddle.Set("! videoflip ! video/x-raw,format=BGR"); },
+       nullptr,
+       "videoscale  ! capsfilter caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,"
+       "green_mask=65280,blue_mask=255 ! appsink name=mysink"},
+      {"one that names another layout does not",
+       [](TZVMGstreamer& p) { p.LaunchStringMiddle.Set("! video/x-raw,format=BGRA"); }, nullptr,
+       "videoscale  ! capsfilter caps=video/x-raw,format=BGRx ! appsink name=mysink"},
       {"own text, middle and queue",
        [](TZVMGstreamer& p) {
          p.LaunchString.Set("videotestsrc");
@@ -232,7 +244,7 @@ TEST(GStreamerPlayer, BuildsTheLaunchText) {
 
 TEST(GStreamerPlayer, PlaysRTSPWithAnAwkwardPasswordAndOneStart) {
   const std::string password = R"(p/a@s#s"+%41)";
-  const TRtspServer server({.UserName = "u", .Password = password});
+  const TRtspServer server({.Pattern = "red", .UserName = "u", .Password = password});
   TStartedPlayer watched;
   watched.Player.SetSourceName(server.URL());
   watched.Player.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfH264; });
@@ -240,7 +252,12 @@ TEST(GStreamerPlayer, PlaysRTSPWithAnAwkwardPasswordAndOneStart) {
   watched.Player.UserPassword.Set(password);
   watched.Player.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForFrames(3)) << watched.Player.LastLaunchText();
-  EXPECT_EQ(watched.LastFrame.Get().ClientRect().Size(), (TSize{320, 240}));
+  const TZVMBitmap frame = watched.LastFrame.Get();
+  EXPECT_EQ(frame.ClientRect().Size(), (TSize{320, 240}));
+  const uint32_t pixel = frame.ScanLine(120)[160];
+  EXPECT_GT(pixel >> 16 & 0xFF, 200u) << std::hex << pixel;  // red, in the frame's own layout
+  EXPECT_LT(pixel >> 8 & 0xFF, 50u) << std::hex << pixel;
+  EXPECT_LT(pixel & 0xFF, 50u) << std::hex << pixel;
   EXPECT_EQ(watched.Starts, 1);
   EXPECT_TRUE(watched.Player.StopAndWaitFor(true));
   EXPECT_FALSE(watched.Player.IsPlaying());
@@ -390,41 +407,48 @@ TEST(GStreamerGraph, WritesATestPictureToAnAVIFileAndReadsItBack) {
   EXPECT_EQ(reader.LastFrame.Get().ClientRect().Size(), TSize(320, 240));
 }
 
-TEST(GStreamerGraph, AMemorySourceGivesBackItsPixels) {
+TEST(GStreamerGraph, AMemorySourceGivesBackItsPixelsInEveryLayoutOfAFrame) {
   ASSERT_TRUE(IsSupportedGStreamer());
-  TStartedPlayer watched;
-  TZVMGstreamer& player = watched.Player;
   constexpr int kWidth = 64, kHeight = 48;
-  player.SetSourceDevice(zvgdsMemory);
-  player.SourceVideoFormat.With([](TZVGVideoFormat& f) {
-    f.FrameWidth = kWidth;
-    f.FrameHeight = kHeight;
-    f.framerate = {25, 1};
-  });
-  std::atomic<int> pushed = 0;
-  // Blue, green and red rows of 24-bit BGR; the first call asks the size.
-  player.OnNeedData = [&](TObject*, std::span<uint8_t> buffer) -> uint32_t {
-    constexpr uint32_t kSize = kWidth * kHeight * 3;
-    if (buffer.empty()) return pushed < 10 ? kSize : 0;
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* pixel = &buffer[(y * kWidth + x) * 3];
-        pixel[0] = y < 16 ? 255 : 0, pixel[1] = y >= 16 && y < 32 ? 255 : 0;
-        pixel[2] = y >= 32 ? 255 : 0;
+  // zvgfnNone: the default, 24-bit BGR from the masks.
+  for (const TZVGFormatName layout : {zvgfnNone, zvgfnBGRx, zvgfnRGB, zvgfnRGBA}) {
+    TStartedPlayer watched;
+    TZVMGstreamer& player = watched.Player;
+    player.SetSourceDevice(zvgdsMemory);
+    player.SourceVideoFormat.With([](TZVGVideoFormat& f) {
+      f.FrameWidth = kWidth;
+      f.FrameHeight = kHeight;
+      f.framerate = {25, 1};
+    });
+    player.DestVideoFormat.With([&](TZVGVideoFormat& f) { f.FormatName = layout; });
+    std::atomic<int> pushed = 0;
+    std::atomic<int> data = 0;
+    player.OnNewData = [&](TObject*, TByteView, int, int) { ++data; };
+    // Blue, green and red rows of 24-bit BGR; the first call asks the size.
+    player.OnNeedData = [&](TObject*, std::span<uint8_t> buffer) -> uint32_t {
+      constexpr uint32_t kSize = kWidth * kHeight * 3;
+      if (buffer.empty()) return pushed < 10 ? kSize : 0;
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          uint8_t* pixel = &buffer[(y * kWidth + x) * 3];
+          pixel[0] = y < 16 ? 255 : 0, pixel[1] = y >= 16 && y < 32 ? 255 : 0;
+          pixel[2] = y >= 32 ? 255 : 0;
+        }
       }
-    }
-    ++pushed;
-    return kSize + 100;  // more than there was room for
-  };
-  player.PlayVideoStream();
-  ASSERT_TRUE(watched.WaitForFrames(3));
-  const TZVMBitmap frame = watched.LastFrame.Get();
-  ASSERT_EQ(frame.ClientRect().Size(), (TSize{kWidth, kHeight}));
-  EXPECT_EQ(frame.ScanLine(5)[7] & 0xFFFFFF, 0x0000FFu);   // blue
-  EXPECT_EQ(frame.ScanLine(20)[7] & 0xFFFFFF, 0x00FF00u);  // green
-  EXPECT_EQ(frame.ScanLine(40)[7] & 0xFFFFFF, 0xFF0000u);  // red
-  // Running out of data ends it.
-  EXPECT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
+      ++pushed;
+      return kSize + 100;  // more than there was room for
+    };
+    player.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(3)) << FormatNameText(layout);
+    const TZVMBitmap frame = watched.LastFrame.Get();
+    ASSERT_EQ(frame.ClientRect().Size(), (TSize{kWidth, kHeight}));
+    EXPECT_EQ(frame.ScanLine(5)[7] & 0xFFFFFF, 0x0000FFu) << FormatNameText(layout);   // blue
+    EXPECT_EQ(frame.ScanLine(20)[7] & 0xFFFFFF, 0x00FF00u);                            // green
+    EXPECT_EQ(frame.ScanLine(40)[7] & 0xFFFFFF, 0xFF0000u) << FormatNameText(layout);  // red
+    EXPECT_GE(data, 3);
+    // Running out of data ends it.
+    EXPECT_TRUE(PumpUntil([&] { return !player.IsPlaying(); }));
+  }
 }
 
 TEST(GStreamerGraph, SendsJPEGPicturesToAUDPPort) {
@@ -466,14 +490,23 @@ TEST(GStreamerGraph, MissingElementsAndPropertiesGiveTheirCodes) {
          p.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfH264; });
        },
        {4118}},
+      // RTP does not go into a demuxer of files: one code, that of the link that failed.
+      {[](TZVMGstreamer& p) {
+         p.SetSourceDevice(zvgdsFile);
+         p.SetSourceName("/nowhere/a.sdp");
+         p.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfNone; });
+       },
+       {4145}},
   };
   for (const TCase& c : cases) {
     TStartedPlayer watched;
     c.Setup(watched.Player);
     watched.Player.PlayVideoStream();
-    PumpFor(300);
+    EXPECT_TRUE(PumpUntil([&] {
+      return watched.Errors.Get().size() >= c.Codes.size() && !watched.Player.IsPlaying();
+    }));
+    PumpFor(100);  // room for a code that should not come
     EXPECT_EQ(watched.Errors.Get(), c.Codes);
-    EXPECT_FALSE(watched.Player.IsPlaying());
   }
 }
 

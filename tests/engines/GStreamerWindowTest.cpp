@@ -14,8 +14,8 @@ namespace {
 
 class TRedWindow : public QWidget {
  public:
-  TRedWindow() {
-    setGeometry(100, 50, 320, 240);
+  explicit TRedWindow(int left = 100) {
+    setGeometry(left, 50, 320, 240);
     show();
   }
 
@@ -44,6 +44,10 @@ TEST(GStreamerWindow, DrawsTheTestPictureIntoTheHostsWindow) {
   TZVMGstreamer player;
   std::atomic<int> error = 0;
   player.OnError = [&](TObject*, int code, const std::string&) { error = code; };
+  TGuarded<std::vector<TZVGState>> states;  // on the player's thread
+  player.OnChangeState = [&](TObject*, TZVGState state) {
+    states.With([&](auto& all) { all.push_back(state); });
+  };
   // The window's own layout, since this chain has no converter.
   player.SourceVideoFormat.With([](TZVGVideoFormat& f) {
     f.VideoType = zvgfRAW;
@@ -63,6 +67,15 @@ TEST(GStreamerWindow, DrawsTheTestPictureIntoTheHostsWindow) {
   };
   EXPECT_TRUE(PumpUntil([&] { return isGrey(pixelAt(110, 60)); })) << std::hex << pixelAt(110, 60);
   SaveScreenshot("gstreamer-window");
+
+  // Another window while it plays: the pipeline pauses, its sink moves over, and it plays on.
+  TRedWindow other(500);
+  ASSERT_TRUE(PumpUntil([&] { return pixelAt(510, 60) == 0xFF0000u; }));
+  states.Set({});
+  player.SetControlDest(other.winId());
+  EXPECT_TRUE(PumpUntil([&] { return isGrey(pixelAt(510, 60)); })) << std::hex << pixelAt(510, 60);
+  EXPECT_EQ(states.Get(), (std::vector{zvgsPause, zvgsPlaying}));
+  SaveScreenshot("gstreamer-window-moved");
   EXPECT_EQ(error, 0);
   player.StopAndWaitFor(true);
 }

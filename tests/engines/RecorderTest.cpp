@@ -3,6 +3,11 @@
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/System.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "tests/engines/FFmpegVersions.h"
@@ -44,6 +49,20 @@ char ColorAt(const std::string& pictures, TPoint size, TPoint place) {
   return "BGR"[std::max_element(pixel, pixel + 3) - pixel];
 }
 
+// The nice value of this process's thread of that name.
+std::optional<int> NiceOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (ReadFile(task.path() / "comm") != name + "\n") continue;
+    const std::string stat = ReadFile(task.path() / "stat");
+    // The fields after the name in brackets start with the third; the nice value is the 19th.
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 19; ++i) fields >> field;
+    return std::stoi(field);
+  }
+  return std::nullopt;
+}
+
 class Recorder : public TOnEachFFmpeg {
  protected:
   std::string Start(std::string_view fileName) {
@@ -79,6 +98,10 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   }
   const int64_t elapsed = TickCount() - start;
   ASSERT_TRUE(FRecorder.IsRecording());
+  // Encoding goes ahead of the threads that deliver, which can wait.
+  const std::optional<int> encoding = NiceOfThread("TZVFFMpegEncode");
+  ASSERT_TRUE(encoding.has_value());
+  EXPECT_LT(*encoding, getpriority(PRIO_PROCESS, gettid()));
   FRecorder.SetActive(false);
 
   EXPECT_EQ(firstFrames, 1);

@@ -1,7 +1,10 @@
 // An RTSP camera: GStreamer's RTSP server in a process of its own.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include <vidpack/foundation/MZVBitmap.h>
 
 #include "tests/support/Network.h"
 #include "tests/support/Process.h"
@@ -14,6 +17,7 @@ struct TRtspOptions {
   int FramesPerSec = 25;
   std::string Pattern = "smpte";  // of videotestsrc, such as "ball" or "red"
   std::string Clip;               // an MP4 file whose H.264 is served in place of the pattern
+  bool Stamped = false;           // live pictures that carry the time they were made: PictureAge
   bool Sound = false;             // a 440 Hz tone as 8 kHz mono G.711
   std::string UserName;           // asks for a Basic login unless empty
   std::string Password;
@@ -38,5 +42,8 @@ class TRtspServer {
   int FPort;
   TProcess FProcess;
 };
+
+// How many milliseconds ago a picture of a stamped camera was made; nothing for another picture.
+std::optional<double> PictureAge(const TZVMBitmap& picture, int framesPerSec);
 
 }  // namespace vidpack::test

@@ -39,6 +39,7 @@ enum TZVFFMError : int {
   zvffeOpenVideoEncoder = 18,
   zvffeAllocPicture = 19,
   zvffeOpenAudioEncoder = 20,
+  zvffeAllocAudioFrame = 21,
   zvffeAllocSamples = 22,
   zvffeNoEncoder = 23,
   zvffeNewStream = 24,
@@ -176,7 +177,10 @@ class TZVMFFMPEG : public TObject {
   TZVOnLoginFailedEvent OnLoginFailed;
   TNotifyEvent OnAborted;
 
-  // The pacing, for the thread that delivers the frames. Times are seconds.
+  // The pacing, for the thread that delivers the frames. Times are seconds. A live source (RTSP,
+  // RTP, UDP, SRT) is shown as it arrives; a file, or a stream from HTTP, at the pace of its
+  // timestamps, which the sound's play position steers. Any thread.
+  bool PacedByArrival() const { return FPacedByArrival; }
   // How long until the frame is due; negative when it is late.
   double ComputeVideoFrameDelay(double pts);
   // A late frame that is shown all the same gets a small delay.
@@ -281,6 +285,7 @@ class TZVMFFMPEG : public TObject {
 
   std::atomic<TZVFFMState> FState = zvffmsNone;
   std::atomic<bool> FTerminated = false;
+  std::atomic<bool> FPacedByArrival = false;
   TWaitEvent FAborted{TWaitEvent::ManualReset};
   TWaitEvent FQueueChanged;
   TZVMVideoTimerInfo FVideoTimer;

@@ -45,6 +45,7 @@ void TZVFFMpegEncode::StopMedia() {
 }
 
 void TZVFFMpegEncode::Execute() {
+  RaisePriority();  // a recording that falls behind loses pictures for good
   // A thread that is late does not pause, so the number of frames follows the time that passed.
   const int64_t start = TickCount();
   for (int64_t tick = 0; Pause(start + tick * 1000 / FFramePerSec - TickCount()); ++tick) {

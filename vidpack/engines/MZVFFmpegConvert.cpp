@@ -44,25 +44,29 @@ int TSoundFormat::BytesPerStep() const {
   return av::av_get_bytes_per_sample(SampleFormat) * (IsPlanar() ? 1 : Channels);
 }
 
-TAVOwner<AVFrame> AllocFrame(const TPictureFormat& format) {
-  TAVOwner<AVFrame> owner = AllocFrame();
-  AVFrame* frame = owner.get();
-  if (!frame) return nullptr;
+bool AllocBuffers(AVFrame* frame, const TPictureFormat& format) {
   VIDPACK_AV(frame, format) = format.PixelFormat;
   VIDPACK_AV(frame, width) = format.Width;
   VIDPACK_AV(frame, height) = format.Height;
-  return av::av_frame_get_buffer(frame, kRowAlignment) < 0 ? nullptr : std::move(owner);
+  return av::av_frame_get_buffer(frame, kRowAlignment) >= 0;
 }
 
-TAVOwner<AVFrame> AllocFrame(const TSoundFormat& format, int sampleCount) {
-  TAVOwner<AVFrame> owner = AllocFrame();
-  AVFrame* frame = owner.get();
-  if (!frame) return nullptr;
+bool AllocBuffers(AVFrame* frame, const TSoundFormat& format, int sampleCount) {
   VIDPACK_AV(frame, format) = format.SampleFormat;
   VIDPACK_AV(frame, sample_rate) = format.SampleRate;
   VIDPACK_AV(frame, channel_layout) = format.Layout;
   VIDPACK_AV(frame, nb_samples) = sampleCount;
-  return av::av_frame_get_buffer(frame, 0) < 0 ? nullptr : std::move(owner);
+  return av::av_frame_get_buffer(frame, 0) >= 0;
+}
+
+TAVOwner<AVFrame> AllocFrame(const TPictureFormat& format) {
+  TAVOwner<AVFrame> frame = AllocFrame();
+  return frame && AllocBuffers(frame.get(), format) ? std::move(frame) : nullptr;
+}
+
+TAVOwner<AVFrame> AllocFrame(const TSoundFormat& format, int sampleCount) {
+  TAVOwner<AVFrame> frame = AllocFrame();
+  return frame && AllocBuffers(frame.get(), format, sampleCount) ? std::move(frame) : nullptr;
 }
 
 bool TScaler::Prepare(const TPictureFormat& from, const TPictureFormat& to) {

@@ -134,8 +134,13 @@ void TFFmpegOutput::AddVideo(int codecId) {
   if (FMedia.MaxBFrameCount >= 0) VIDPACK_AV(context, max_b_frames) = FMedia.MaxBFrameCount;
   if (is(zvvcMPEG1)) VIDPACK_AV(context, mb_decision) = kRateDistortionDecision;
   Check(FVideo->OpenEncoder(), zvffeOpenVideoEncoder);
-  FVideoFrame = AllocFrame(format);
+  FVideoFrame = AllocFrame();
   if (!FVideoFrame) throw EFFmpegFailure{zvffeAllocPicture};
+  if (!AllocBuffers(FVideoFrame.get(), format)) {
+    FVideoFrame.reset();
+    FMedia.ShowErrorEx(zvffeAllocSamples);  // its buffers, and then the picture as a whole
+    throw EFFmpegFailure{zvffeAllocPicture};
+  }
 }
 
 void TFFmpegOutput::NegotiateSound(const AVCodec* codec) {
@@ -165,8 +170,12 @@ void TFFmpegOutput::AddSound(const std::string& codecName, int codecId) {
   const bool takesAnySize = VIDPACK_AV(codec, capabilities) & kAVCodecVariableFrameSize;
   FMedia.OutNbSamples = takesAnySize ? kVariableFrameSamples : VIDPACK_AV(context, frame_size);
   if (FSoundFormat.PlaneCount() > kAVMaxPlanes) throw EFFmpegFailure{zvffeAllocSamples};
-  FSoundFrame = AllocFrame(FSoundFormat, FMedia.OutNbSamples);
-  if (!FSoundFrame) throw EFFmpegFailure{zvffeAllocSamples};
+  FSoundFrame = AllocFrame();
+  if (!FSoundFrame) throw EFFmpegFailure{zvffeAllocAudioFrame};
+  if (!AllocBuffers(FSoundFrame.get(), FSoundFormat, FMedia.OutNbSamples)) {
+    FSoundFrame.reset();
+    throw EFFmpegFailure{zvffeAllocSamples};
+  }
   FMedia.OutAudioPlanarFormat = FSoundFormat.IsPlanar();
   FMedia.OutAudioBufferSize = FMedia.OutNbSamples * FSoundFormat.BytesPerStep();
   FMedia.OutAudioBufferSizeForWriting = FMedia.OutAudioBufferSize;
@@ -293,6 +302,14 @@ void TFFmpegOutput::FinishSound() {
 }
 
 void TFFmpegOutput::Encode(TStreamCodec& encoder, const AVFrame* frame) {
+  // Sound that is pulled beside a picture reports its codes the other way round; sound that the
+  // caller pushes reports both as a failed write.
+  struct TCodes {
+    TZVFFMError Write, OlderEncode;
+  };
+  const TCodes codes = &encoder == FVideo.get() ? TCodes{zvffeWrite, zvffeEncode}
+                       : FFragment.empty()      ? TCodes{zvffeWrite, zvffeWrite}
+                                                : TCodes{zvffeEncode, zvffeWrite};
   AVPacket* packet = FPacket.get();
   const int result = encoder.Encode(frame, packet, [&] {
     // Without a length, MP4 cuts the last picture off.
@@ -302,9 +319,9 @@ void TFFmpegOutput::Encode(TStreamCodec& encoder, const AVFrame* frame) {
     VIDPACK_AV(packet, stream_index) = VIDPACK_AV(encoder.Stream(), index);
     const int written = av::av_interleaved_write_frame(FFile, packet);
     UnrefPacket(packet);
-    Check(written, zvffeWrite);
+    Check(written, codes.Write);
   });
-  Check(result, TStreamCodec::UsesOlderCalls() ? zvffeEncode : zvffeSendFrame);
+  Check(result, TStreamCodec::UsesOlderCalls() ? codes.OlderEncode : zvffeSendFrame);
 }
 
 void TFFmpegOutput::CloseFile() {

@@ -8,6 +8,9 @@
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/internal/Math.h>
 
+#include <algorithm>
+#include <array>
+
 namespace vidpack {
 namespace {
 
@@ -43,6 +46,47 @@ AVDictionary* MakeOptions(const TZVMFFMPEG& media) {
   SetDictProbeSize(dict, media.ProbeSize);
   SetDictProperties(dict, media.CustomProperties);
   return dict;
+}
+
+constexpr int kAVDictDontOverwrite = 16;
+
+// A source that makes its pictures while they are watched. Its frames are shown as they arrive:
+// paced by their timestamps, the frames that the stream probe gathered would stay a backlog for
+// good, and every picture would be that much late.
+bool IsLiveURL(const std::string& url) {
+  constexpr std::array kLiveSchemes = {"rtsp://", "rtsps://", "rtp://", "udp://", "srt://"};
+  return std::ranges::any_of(kLiveSchemes,
+                             [&](const char* scheme) { return StartsText(url, scheme); });
+}
+
+// The probe of a live source ends once every stream has its parameters, rather than after it has
+// also timed a second of pictures. A host's own option wins.
+void SetLiveProbe(AVDictionary*& dict) {
+  av::av_dict_set(&dict, "fpsprobesize", "0", kAVDictDontOverwrite);
+}
+
+bool HostSetsOption(const TZVMFFMPEG& media, std::string_view name) {
+  return media.UseFFMpegProperty &&
+         std::ranges::any_of(media.CustomProperties, [&](const std::string& line) {
+           return line.starts_with(name) && line.size() > name.size() && line[name.size()] == '=';
+         });
+}
+
+// When an RTSP session's description named the codec of every stream, it gave their parameters
+// too, and the first packets give the rest; FFmpeg would otherwise decode seven pictures of H.264
+// to guess its delay. A session that carries its streams inside a transport stream has none at
+// this point, and other live sources (MPEG-TS over UDP) learn their sound's format only from the
+// data: both keep the usual probe.
+void ShortenLiveProbe(AVFormatContext* input, const std::string& url, const TZVMFFMPEG& media) {
+  constexpr int64_t kProbeMicroseconds = 1;
+  const int count = VIDPACK_AV(input, nb_streams);
+  const bool isRTSP = StartsText(url, "rtsp://") || StartsText(url, "rtsps://");
+  if (!isRTSP || count == 0 || HostSetsOption(media, "analyzeduration")) return;
+  for (int i = 0; i < count; ++i) {
+    const AVStream* stream = VIDPACK_AV(input, streams)[i];
+    if (VIDPACK_AV(VIDPACK_AV(stream, codecpar), codec_id) == kAVCodecNone) return;
+  }
+  av::av_opt_set_int(input, "analyzeduration", kProbeMicroseconds, 0);
 }
 
 // Many cameras take their password in the query.
@@ -137,6 +181,7 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 
 void TFFmpegPlayback::Run(const std::string& fileName) {
   std::string url = FMedia.MakeURL(fileName);
+  FMedia.FPacedByArrival = IsLiveURL(url);
   if (!OpenWithLogin(url)) return;
   OpenDecoders(url);
   FMedia.SetState(zvffmsPlaying);
@@ -179,6 +224,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
   FReadBudget = kMostBytesForAPacket + std::max(FMedia.ProbeSize, kDefaultProbeSize);
   FBytesAtPacket = 0;
   AVDictionary* options = MakeOptions(FMedia);
+  if (FMedia.FPacedByArrival) SetLiveProbe(options);
   FMedia.DecCurTime = TickCount();
   const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
   av::av_dict_free(&options);
@@ -186,6 +232,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 }
 
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
+  if (FMedia.FPacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
   if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
@@ -316,6 +363,7 @@ void TZVMFFMPEG::PlayVideo(const std::string& fileName) {
   Err = 0;
   FVideoTimer = {};
   FAudioCorrectionMs = 0;
+  FPacedByArrival = false;
   try {
     SetState(zvffmsStarting);
     Attempt([&] { TFFmpegPlayback(*this).Run(fileName); });

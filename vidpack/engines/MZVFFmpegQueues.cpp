@@ -9,6 +9,7 @@ constexpr size_t kCapacity = 10;
 }  // namespace
 
 std::optional<int> ScheduleFrame(TZVMFFMPEG& media, double pts, bool isFirstFrame) {
+  if (media.PacedByArrival()) return 0;  // a live frame is never early, and never late
   double delay = media.ComputeVideoFrameDelay(pts);
   if (media.DoOnDropFrame(media.ShouldDropFrame(delay, isFirstFrame))) return std::nullopt;
   const int milliseconds = RoundHalfEven(delay * 1000 + 0.5);

@@ -88,6 +88,24 @@ bool Connect(GstElement* element, const char* signal, GCallback callback, gpoint
 
 }  // namespace
 
+void TZVMGstreamer::HandWindowToSink() {
+  if (!sink || !gst_video_overlay_get_type || !gst_video_overlay_set_window_handle) return;
+  const std::string_view type =
+      g_type_name(reinterpret_cast<GTypeInstance*>(sink)->g_class->g_type);
+  GstElement* overlay = nullptr;
+  if (type == "GstXImageSink") {
+    overlay = static_cast<GstElement*>(gst_object_ref(sink));
+  } else if (type == "GstAutoVideoSink" && gst_bin_get_by_interface) {
+    overlay =
+        gst_bin_get_by_interface(reinterpret_cast<GstBin*>(sink), gst_video_overlay_get_type());
+  }
+  if (!overlay) return;
+  const TWindowHandle window = FDestDevice == zvgddWindow ? FControlDest.load() : 0;
+  gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(overlay),
+                                      static_cast<guintptr>(window));
+  gst_object_unref(overlay);
+}
+
 bool IsAppSink(_GstElement* element) { return element && IsA(element, gst_app_sink_get_type()); }
 bool IsAppSrc(_GstElement* element) {
   // The app library has no type getter for the source bound; its name tells.
@@ -388,8 +406,9 @@ bool TZVMGstreamer::LinkSink(GstElement* last) {
   return Link(encode, encode2, 4098) && Link(encode2, sink, 4099);
 }
 
-bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder) {
-  if (!Link(source, demuxer, 4125)) return false;
+bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder,
+                                int errorCode) {
+  if (!Link(source, demuxer, errorCode)) return false;
   return Connect(demuxer, "pad-added", G_CALLBACK(OnDemuxerPadAdded), decoder);
 }
 
@@ -497,13 +516,13 @@ bool TZVMGstreamer::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!demuxer || !decoder || !convert) return missing();
       if (demux_sdp && jit_buf) {
-        if (!Link(videosrc, demux_sdp, 4125) ||
-            !Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf) ||
-            !LinkDemuxer(jit_buf, demuxer, decoder)) {
-          ShowError(this, 4145);
+        if (!Link(videosrc, demux_sdp, 4125)) return false;
+        if (!Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf)) {
+          ShowError(this, 4140);
           return false;
         }
-      } else if (!LinkDemuxer(videosrc, demuxer, decoder)) {
+        if (!LinkDemuxer(jit_buf, demuxer, decoder, 4145)) return false;
+      } else if (!LinkDemuxer(videosrc, demuxer, decoder, 4125)) {
         return false;
       }
       return Link(decoder, convert, 4124) && LinkSink(convert);

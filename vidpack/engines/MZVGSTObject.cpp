@@ -11,6 +11,8 @@
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -86,6 +88,35 @@ bool IsWholePicture(GstBuffer* buffer) {
   const bool whole = CheckJpegIntegrity({map.data, map.size}, start, size, zvjiFull);
   gst_buffer_unmap(buffer, &map);
   return whole;
+}
+
+// The raw layouts that a frame can be taken in. Four bytes a pixel, blue first, is the frame's own:
+// each row is then one copy.
+struct TRawLayout {
+  std::string_view Name;
+  int BitsPerPixel;
+  bool IsRGB;  // red first
+};
+constexpr TRawLayout kRawLayouts[] = {
+    {"BGRx", 32, false}, {"BGRA", 32, false}, {"BGR", 24, false},
+    {"RGBx", 32, true},  {"RGBA", 32, true},  {"RGB", 24, true},
+};
+
+const TRawLayout* FindRawLayout(const char* format) {
+  if (!format) return nullptr;
+  const auto found = std::ranges::find(kRawLayouts, std::string_view(format), &TRawLayout::Name);
+  return found == std::end(kRawLayouts) ? nullptr : &*found;
+}
+
+// Whether a host's own launch text asks for 24-bit BGR frames.
+bool AsksForBGR(std::string_view text) {
+  for (const std::string_view key : {"format=BGR", "format=(string)BGR"}) {
+    for (size_t at = text.find(key); at != text.npos; at = text.find(key, at + 1)) {
+      const size_t end = at + key.size();
+      if (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]))) return true;
+    }
+  }
+  return false;
 }
 
 int IntField(const GstStructure* structure, const char* name) {
@@ -512,16 +543,19 @@ void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
     bool hasMasks =
         bpp == 8 || (IntField(caps, "red_mask") != 0 && IntField(caps, "green_mask") != 0 &&
                      IntField(caps, "blue_mask") != 0);
-    // Caps that an element graph negotiates name the layout only by its format.
-    const char* format = gst_structure_get_string(caps, "format");
-    if (bpp == 0 && format && std::string_view(format) == "BGR") {
-      bpp = depth = 24;
+    bool isRGB = false;
+    // Caps of 1.x name the layout only by its format.
+    if (const TRawLayout* layout = FindRawLayout(gst_structure_get_string(caps, "format"));
+        bpp == 0 && layout) {
+      bpp = layout->BitsPerPixel;
+      depth = 24;
       hasMasks = true;
+      isRGB = layout->IsRGB;
     }
     GstMapInfo map;
     if (width > 0 && height > 0 && bpp > 0 && depth > 0 && hasMasks &&
         gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      DeliverFrame({map.data, map.size}, bpp, width, height);
+      DeliverFrame({map.data, map.size}, bpp, width, height, isRGB);
       gst_buffer_unmap(buffer, &map);
     }
   }
@@ -530,7 +564,8 @@ void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
   Unref(sample);
 }
 
-void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, int height) {
+void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, int height,
+                                 bool isRGB) {
   OnNewData(this, data, width, height);
   if (FDestDevice == zvgddMemory) return;
   // GStreamer pads each row to four bytes.
@@ -540,7 +575,7 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
     OnNewImageData(this, data.first(stride * height), bitsPerPixel, width, height);
     return;
   }
-  if (!OnNewImage || !acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, false))
+  if (!OnNewImage || !acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, isRGB))
     return;
   if (SynchronizeNewImage) {
     RaiseOnMainThread([this] { OnNewImage(this, acapture); });
@@ -644,9 +679,13 @@ std::string TZVMGstreamer::BuildVideoScaleElement() const {
 }
 
 std::string TZVMGstreamer::BuildCapsFilter() const {
+  // Frames are taken as the frame bitmap holds them, which saves a pass over every pixel, unless
+  // the host's own part of the text asks for 24 bits.
+  const bool wantsBGR = AsksForBGR(LaunchString.Get()) || AsksForBGR(LaunchStringMiddle.Get());
   std::string text =
-      "capsfilter caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,green_mask=65280,"
-      "blue_mask=255";
+      wantsBGR ? "capsfilter caps=video/x-raw,format=BGR,depth=24,bpp=24,red_mask=16711680,"
+                 "green_mask=65280,blue_mask=255"
+               : "capsfilter caps=video/x-raw,format=BGRx";
   const TZVGVideoFormat format = SourceVideoFormat.Get();
   if (UseVideoScale && format.FrameWidth > 0 && format.FrameHeight > 0) {
     text += ",width=" + std::to_string(format.FrameWidth) +
@@ -717,7 +756,14 @@ void TZVMGstreamer::SetUserAgent(const std::string& value) {
 
 // The window is the sink's from its start.
 void TZVMGstreamer::SetControlDest(TWindowHandle value) {
-  if (value != FControlDest) Restart([&] { FControlDest = value; });
+  if (value == FControlDest) return;
+  // A running pipeline keeps going: its window sink takes the new window between a pause and a
+  // play.
+  const bool wasPlaying = Pause();
+  FControlDest = value;
+  if (!wasPlaying || !cur_pipeline) return;
+  HandWindowToSink();
+  gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
 }
 
 void TZVMGstreamer::SetFramePerSec(double value) {

@@ -1,5 +1,6 @@
 // The camera's second engine: a thread that runs a GStreamer pipeline for an RTSP, HTTP or UDP
-// stream and takes each decoded frame from its application sink as 24-bit BGR. A launch text
+// stream and takes each decoded frame from its application sink in the frame bitmap's own four
+// bytes a pixel (24-bit BGR when the host's launch text asks for it). A launch text
 // builds the stream pipelines; test, file, memory and web-camera sources, and file, network and
 // window sinks, are built element by element. See docs/gstreamer.md.
 //
@@ -289,7 +290,7 @@ class TZVMGstreamer : public TZVDeviceThread {
   void NewSample(_GstAppSink* appSink);
   void NewPreroll(_GstAppSink* appSink);
   void NeedData(_GstAppSrc* appSrc);
-  void DeliverFrame(TByteView data, int bitsPerPixel, int width, int height);
+  void DeliverFrame(TByteView data, int bitsPerPixel, int width, int height, bool isRGB);
 
   _GstElement* cur_pipeline = nullptr;
   _GstElement* videosrc = nullptr;
@@ -313,7 +314,9 @@ class TZVMGstreamer : public TZVDeviceThread {
   bool CreateSink();
   bool CreateEncode();
   bool LinkSink(_GstElement* last);
-  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder);
+  // The window of ControlDest, or none, to a running window sink.
+  void HandWindowToSink();
+  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder, int errorCode);
   void ConnectAppSink(_GstElement* appSink);
   void ConnectAppSrc();
   void FinishFile();

@@ -2,7 +2,13 @@
 #include <vidpack/engines/internal/MZVFFmpegLayout.h>
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/foundation/MZVCriticalSection.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/System.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 #include <utility>
 #include <vector>
@@ -108,6 +114,34 @@ void* LookUp(TLibraryIndex library, const char* name) {
   return address;
 }
 
+// FFmpeg's messages, such as its stream summaries and its encoders' reports, go to the debug text
+// rather than to the host's terminal, a line at a time; FFmpeg may give a line in pieces.
+void LogLine(void* context, int level, const char* format, va_list arguments) {
+  constexpr int kAVLogInfo = 32;  // the levels past it say much and cost their formatting
+  constexpr size_t kLongestLine = 4096;
+  if (level > kAVLogInfo || !IsDebugTextOn("ffmpeg")) return;
+  thread_local std::string pending;
+  if (pending.empty() && context) {
+    // Whatever FFmpeg logs for starts with its class, whose first field is its name.
+    const char* const* name = *static_cast<const char* const* const*>(context);
+    if (name && *name) pending = "[" + std::string(*name) + "] ";
+  }
+  char text[1024];
+  va_list copy;
+  va_copy(copy, arguments);
+  const int length = std::vsnprintf(text, sizeof text, format, copy);
+  va_end(copy);
+  if (length > 0) pending.append(text, std::min<size_t>(length, sizeof text - 1));
+  for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+    DebugText("ffmpeg", std::string_view(pending).substr(0, end));
+    pending.erase(0, end + 1);
+  }
+  if (pending.size() > kLongestLine) {
+    DebugText("ffmpeg", pending);
+    pending.clear();
+  }
+}
+
 bool ResolveEntries() {
   struct TRow {
     TLibraryIndex Library;
@@ -188,6 +222,7 @@ void libFFMPEG_dynamic_dll_init(const std::string& directory) {
       gLayout = layout;
       zvFFmpegLibAVFormatVersionMajor = major;
       init_ffmpeg = true;
+      av::av_log_set_callback(LogLine);
       return;
     }
     UnloadSet();

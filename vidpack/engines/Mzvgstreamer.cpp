@@ -2,6 +2,7 @@
 #include <vidpack/platform/Text.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -133,8 +134,13 @@ std::string GStreamerLibraryFile(const std::string& base, const std::string& ver
 std::string GStreamerLibFolder(const std::string& path) {
   if (path.empty()) return "";
   std::string folder = path.ends_with('/') ? path : path + "/";
-  if (folder.size() < 4 || !SameText(std::string_view(folder).substr(folder.size() - 4), "lib/"))
-    folder += "lib/";
+  const bool endsInLib =
+      folder.size() >= 4 && SameText(std::string_view(folder).substr(folder.size() - 4), "lib/");
+  // A folder that holds the library itself, such as Debian's /usr/lib/x86_64-linux-gnu/, is no
+  // root.
+  std::error_code ignored;
+  const bool holdsLibrary = std::filesystem::exists(folder + "libgstreamer-1.0.so.0", ignored);
+  if (!endsInLib && !holdsLibrary) folder += "lib/";
   return folder;
 }
 

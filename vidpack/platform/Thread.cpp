@@ -76,6 +76,11 @@ void TThread::LowerPriority() {
   setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) + 1);
 }
 
+void TThread::RaisePriority() {
+  constexpr int kSteps = 2;  // as far above normal as the lowered threads are below it, and more
+  setpriority(PRIO_PROCESS, gettid(), getpriority(PRIO_PROCESS, gettid()) - kSteps);
+}
+
 void TThread::Run() {
   FId = std::this_thread::get_id();
   BeforeExecute();

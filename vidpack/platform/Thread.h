@@ -65,6 +65,9 @@ class TThread : public TObject {
   void SetName();
   // On the thread itself: lets it yield to threads of normal priority.
   static void LowerPriority();
+  // On the thread itself: puts it ahead of threads of normal priority, where the process may
+  // (root, or a nice limit that allows it); elsewhere it stays as it is.
+  static void RaisePriority();
 
  private:
   struct TEnding;

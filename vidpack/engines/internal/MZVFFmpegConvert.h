@@ -36,6 +36,9 @@ struct TSoundFormat {
 // Frames with memory of their own; null when they cannot be had.
 TAVOwner<AVFrame> AllocFrame(const TPictureFormat& format);
 TAVOwner<AVFrame> AllocFrame(const TSoundFormat& format, int sampleCount);
+// The buffers of a frame record of one's own, for a caller that reports the two failures apart.
+bool AllocBuffers(AVFrame* frame, const TPictureFormat& format);
+bool AllocBuffers(AVFrame* frame, const TSoundFormat& format, int sampleCount);
 
 // Both conversions are false when FFmpeg cannot do them.
 class TScaler {

@@ -4,6 +4,7 @@
 
 #include <vidpack/engines/MZVFFMpegCommon.h>
 
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -107,7 +108,7 @@
   X(Format, Required, av_read_frame, int(AVFormatContext*, AVPacket*)) \
   X(Format, Required, av_seek_frame, int(AVFormatContext*, int, int64_t, int)) \
   X(Format, OrUtil, av_gettime, int64_t()) \
-  X(Util, Required, av_log_set_callback, TUntyped) \
+  X(Util, Required, av_log_set_callback, void(TAVLogCallback)) \
   X(Util, Required, av_strerror, int(int, char*, size_t)) \
   X(Util, Required, av_dict_set, int(AVDictionary**, const char*, const char*, int)) \
   X(Util, Required, av_opt_set, int(void*, const char*, const char*, int)) \
@@ -151,6 +152,7 @@
 namespace vidpack::av {
 
 using TUntyped = void();
+using TAVLogCallback = void (*)(void* context, int level, const char* format, va_list arguments);
 template <class TFunction>
 using TEntry = TFunction*;
 

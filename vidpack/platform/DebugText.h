@@ -1,0 +1,15 @@
+// Lines that only a developer wants to see, such as what a third-party library says about its
+// work. They go to Qt's logging in the category "vidpack.<area>" at debug level, which is off until
+// the host turns it on, for example with QT_LOGGING_RULES="vidpack.ffmpeg.debug=true". A host's
+// terminal shows only what the host prints.
+#pragma once
+
+#include <string_view>
+
+namespace vidpack {
+
+// Any thread.
+bool IsDebugTextOn(std::string_view area);
+void DebugText(std::string_view area, std::string_view line);
+
+}  // namespace vidpack
