@@ -93,8 +93,13 @@ void TZVCamera::CreatePlayer() {
   if (!engine && TZVFileGraph::IsSupported()) graph = std::make_unique<TZVFileGraph>();
   auto player =
       std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine), std::move(graph));
+  player->CreateVideoDevice();
   StartThread(*player);
   FDevice = std::move(player);
+}
+
+TZVPlayer* TZVCamera::Player() const {
+  return DeviceType() == zvdtFile ? DeviceAs<TZVPlayer>() : nullptr;
 }
 
 TZVCustomWebCam* TZVCamera::WebCamDevice() const {

@@ -174,6 +174,10 @@ void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
   GstElement* sink = gst_element_factory_make(FHasServer ? "pulsesink" : "fakesink", nullptr);
   // Without a server the sound is still paced, so that the file keeps its time.
   if (sink && !FHasServer) g_object_set(sink, "sync", gboolean(TRUE), nullptr);
+  // A silenced stream reaches its sink as gap buffers, and a clock of that sink's would run slow
+  // and hold the play and its end back while the others play on, or stop it after a seek: every
+  // sink follows the system's clock instead.
+  if (sink && FHasServer) g_object_set(sink, "provide-clock", gboolean(FALSE), nullptr);
   // The simple method only turns one side down, so that the centre keeps the full volume.
   constexpr gint kSimplePanorama = 1;
   if (panorama) {

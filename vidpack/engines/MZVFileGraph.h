@@ -2,8 +2,9 @@
 // video stream to an application sink as 24-bit BGR, and every sound stream to the sound server
 // with a volume and a balance of its own, so that the player can choose among them.
 //
-// One thread opens, runs, waits on and closes it (the player's); the settings and questions may
-// come from any thread meanwhile. Frames come on GStreamer's streaming thread.
+// One thread at a time opens, runs, waits on and closes it (the player's, or its owner's before
+// the player's thread plays); the settings and questions may come from any thread meanwhile.
+// Frames come on GStreamer's streaming thread.
 #pragma once
 
 #include <vidpack/foundation/MZVBitmap.h>
