@@ -72,7 +72,11 @@ int TFakeCamera::Open(const std::string& path) {
 }
 
 std::vector<uint8_t> TFakeCamera::Picture() {
-  if (PixelFormat == FourCC("MJPG")) return {Jpeg.begin(), Jpeg.end()};
+  if (PixelFormat == FourCC("MJPG")) {
+    std::vector<uint8_t> bytes(Jpeg.begin(), Jpeg.end());
+    bytes.resize(bytes.size() + Padding);
+    return bytes;
+  }
   std::vector<uint8_t> bytes(SizeImage(), 0xEE);  // padding shows up as grey if it is read
   const int stride = BytesPerLine();
   for (int y = 0; y < Height; ++y) {
@@ -211,6 +215,7 @@ int TFakeCamera::Ioctl(int, unsigned long request, void* argument) {
       Streaming = true;
       return 0;
     case VIDIOC_STREAMOFF:
+      if (StopFails) return Fail(EIO);
       Streaming = false;
       return 0;
     case VIDIOC_DQBUF: {

@@ -119,7 +119,7 @@ struct TLayout {
 TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   const TLayout layouts[] = {{FourCC("YUYV"), 0},  {FourCC("YUYV"), 8}, {FourCC("BGR3"), 0},
                              {FourCC("BGR3"), 4},  {FourCC("XR24"), 0}, {FourCC("YU12"), 0},
-                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}};
+                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}, {FourCC("MJPG"), 256}};
   for (const TLayout& layout : layouts) {
     SCOPED_TRACE(testing::Message()
                  << std::hex << layout.PixelFormat << " padding " << layout.Padding);
@@ -194,6 +194,20 @@ TEST_F(FakeWebCam, ABusyOrUnpluggedDeviceEndsTheStream) {
   ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
   EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+}
+
+TEST_F(FakeWebCam, AStopThatTheDeviceRefusesEndsWith1014) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(1));
+  {
+    const std::lock_guard lock(fake->Mutex);
+    fake->StopFails = true;
+  }
+  watched.Camera.Abort();
+  EXPECT_EQ(watched.Ends, std::vector<int>{kWebCamStopFailed});
+  EXPECT_EQ(dynamic_cast<TZVWebCam&>(*watched.Camera.WebCamDevice()).ErrCode(), kWebCamStopFailed);
 }
 
 TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {

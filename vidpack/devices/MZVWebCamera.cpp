@@ -1,12 +1,14 @@
 #include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
 #include <vidpack/foundation/Mzvstr.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
+#include <optional>
 
 namespace vidpack {
 namespace {
@@ -94,15 +96,14 @@ bool ConvertRGB(uint32_t code, TByteView src, std::span<uint32_t> dst) {
   return true;
 }
 
-// A cut-off sample would decode into a picture whose lower part is grey.
-bool IsWholeJpeg(TByteView bytes) {
-  constexpr size_t kMostTrailingBytes = 64;  // some cameras pad their samples
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
-  const size_t from = bytes.size() > kMostTrailingBytes ? bytes.size() - kMostTrailingBytes : 2;
-  for (size_t i = bytes.size() - 1; i > from; --i) {
-    if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9) return true;
-  }
-  return false;
+// The picture at the start of a sample, up to its end marker, found by walking its segments, so
+// that however much a camera pads its samples the padding is left out; nothing for a sample that
+// was cut off, which would decode into a picture whose lower part is grey.
+std::optional<TByteView> WholeJpeg(TByteView bytes) {
+  int64_t start = 0;
+  int64_t size = 0;
+  if (!CheckJpegIntegrity(bytes, start, size, zvjiFast) || start != 0) return std::nullopt;
+  return bytes.first(size_t(size));
 }
 
 }  // namespace
@@ -212,6 +213,8 @@ void TZVWebCam::SetVideoDevice(int index) {
 void TZVWebCam::DestroyVideoDevice() {
   const std::lock_guard lock(FLock);
   FAborting = true;
+  FErrCode = 0;
+  StopCapture();
   FDevice.Close();
   FPlaying = false;
   FVideoDeviceIndex = -1;
@@ -319,6 +322,7 @@ bool TZVWebCam::SetCamVideoMode(int index) {
     FAborting = true;
     const TScopeExit done([this] { FAborting = false; });
     const bool wasRunning = FDevice.IsRunning();
+    if (wasRunning) StopCapture();
     const bool ok = ApplyMode(mode);
     if (wasRunning) StartCapture();
     return ok;
@@ -345,6 +349,7 @@ bool TZVWebCam::SetVideoResolution(TZVVideoResolution value) {
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
+  if (wasRunning) StopCapture();
   const auto device = CurrentDevice();
   const int mode = device->FindMostAppropriateVideoMode(width, height);
   bool ok = ApplyMode(mode);
@@ -362,7 +367,7 @@ void TZVWebCam::SetFramePerSec(double value) {
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
-  if (wasRunning) FDevice.Stop();
+  if (wasRunning) StopCapture();
   FDevice.SetInterval(IntervalOf(value));
   if (wasRunning) StartCapture();
 }
@@ -382,6 +387,10 @@ void TZVWebCam::StartCapture() {
   if (error == 0) return;
   FErrCode = kWebCamStartFailed;
   if (FPlaying.exchange(false)) EndStream(kWebCamStartFailed);
+}
+
+void TZVWebCam::StopCapture() {
+  if (!FDevice.Stop()) FErrCode = kWebCamStopFailed;
 }
 
 void TZVWebCam::PlayVideoStream() {
@@ -409,7 +418,7 @@ void TZVWebCam::Stop() {
   {
     const std::lock_guard lock(FLock);
     FAborting = true;
-    FDevice.Stop();
+    StopCapture();
     FPlaying = false;
   }
   EndStream(FErrCode);
@@ -427,7 +436,8 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
   const uint32_t code = format.PixelFormat;
   if (code == FourCC("MJPG") || code == FourCC("JPEG")) {
     FJpeg.IsImgError = false;
-    converted = IsWholeJpeg(bytes) && FJpeg.LoadFromMemory(bytes, &FFrame) && !FJpeg.IsImgError;
+    const std::optional<TByteView> jpeg = WholeJpeg(bytes);
+    converted = jpeg && FJpeg.LoadFromMemory(*jpeg, &FFrame) && !FJpeg.IsImgError;
   } else if (const TSubtype* subtype = FindSubtype(code); subtype) {
     const std::span<uint32_t> pixels = FFrame.Overwrite(width, height);
     switch (code) {

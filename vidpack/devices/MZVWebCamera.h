@@ -51,7 +51,8 @@ class TZVWebCam : public TZVCustomWebCam {
   void PlayVideoStream() override;
   void Stop() override;
   bool IsVideoPlaying() const override { return FPlaying; }
-  // The last error code of the device, 0 after a good stop.
+  // The last error code of the device: 0 after a good stop, kWebCamStopFailed after a stop (or a
+  // change of mode or rate) that the device refused, kWebCamStartFailed after a failed start.
   int ErrCode() const { return FErrCode; }
 
   void SetFramePerSec(double value) override;
@@ -73,6 +74,8 @@ class TZVWebCam : public TZVCustomWebCam {
   bool ApplyMode(int index);
   void ChooseModeOnStart();
   void StartCapture();
+  // With the device lock held. A device that would not stop leaves kWebCamStopFailed.
+  void StopCapture();
   void EndStream(int status);
   void CheckProperty(TZVWebCamProperty property);
   void OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format);
