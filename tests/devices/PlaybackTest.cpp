@@ -107,6 +107,24 @@ TEST_F(TPlayback, ALateBlockIsDroppedOnlyWhenDroppingIsAllowed) {
   }
 }
 
+TEST_F(TPlayback, TheItemsStopOneSourceWhileTheOtherPlaysOn) {
+  const TGUID first = CreateGUID();
+  const TGUID second = CreateGUID();
+  Play(first, Constant(1000, 4 * kRate), 0);
+  Play(second, Constant(300, 4 * kRate), 0);
+  ASSERT_TRUE(WaitToHear(1300, kBlockFrames));
+  {
+    const TZVPlaySound::TItems items = Sound.Items();
+    ASSERT_NE(items->GetGUID(first, 0), nullptr);
+    EXPECT_EQ(items->GetGUID(first, 1), nullptr);
+    items->StopGUID(first, 0);
+  }
+  ASSERT_TRUE(WaitToHear(300, kBlockFrames));  // the second alone
+  const TZVPlaySound::TItems items = Sound.Items();
+  EXPECT_FALSE(items->GetGUID(first, 0)->Active());
+  EXPECT_TRUE(items->GetGUID(second, 0)->Active());
+}
+
 TEST_F(TPlayback, AFloodStaysBounded) {
   TZVPlayList list;
   list.SetAudioLatency(100);
