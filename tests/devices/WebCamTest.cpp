@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 
 #include "tests/devices/FakeCamera.h"
+#include "tests/support/Quitting.h"
 #include "tests/support/Wait.h"
 
 namespace vidpack::test {
@@ -208,6 +209,22 @@ TEST_F(FakeWebCam, AStopThatTheDeviceRefusesEndsWith1014) {
   watched.Camera.Abort();
   EXPECT_EQ(watched.Ends, std::vector<int>{kWebCamStopFailed});
   EXPECT_EQ(dynamic_cast<TZVWebCam&>(*watched.Camera.WebCamDevice()).ErrCode(), kWebCamStopFailed);
+}
+
+TEST_F(FakeWebCam, AQuittingProgramGetsNoMoreFrames) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(1));
+  {
+    const TQuitting quitting;
+    const int frames = watched.Frames;
+    const int sent = fake->SamplesSent;
+    ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= sent + 5; }));
+    EXPECT_LE(watched.Frames, frames + 1);  // one may have been on its way
+  }
+  EXPECT_TRUE(watched.WaitForFrames(2));
+  watched.Camera.Abort();
 }
 
 TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {

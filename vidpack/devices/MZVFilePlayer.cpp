@@ -1,5 +1,6 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVFFMpegCommon.h>
+#include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
@@ -45,7 +46,7 @@ TZVFileGraph* TZVPlayer::EnsureGraph() {
   const std::lock_guard lock(FOpenMutex);
   if (FGraph->IsOpen()) return FGraph.get();
   const bool opened = FGraph->Open(FFileName, [this](const TZVMBitmap& frame) {
-    if (!FAborting && !Terminated()) DeliverFrame(frame);
+    if (!FAborting && !Terminated() && !Application().Terminated()) DeliverFrame(frame);
   });
   if (!opened) return nullptr;
   FRewind = false;

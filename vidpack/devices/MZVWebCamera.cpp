@@ -3,6 +3,7 @@
 #include <vidpack/foundation/Mzvstr.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
+#include <vidpack/platform/Application.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
@@ -426,7 +427,7 @@ void TZVWebCam::Stop() {
 }
 
 void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format) {
-  if (FAborting) return;
+  if (FAborting || Application().Terminated()) return;
   const std::unique_lock lock(FLock, std::try_to_lock);
   if (!lock.owns_lock() || FAborting) return;
   const int width = format.Width;
