@@ -21,6 +21,7 @@ int BytesPerPixel(uint32_t format) {
       return 3;
     case FourCC("XR24"):
     case FourCC("BGR4"):
+    case FourCC("VUYA"):
       return 4;
     case FourCC("YU12"):
     case FourCC("NV12"):
@@ -103,6 +104,16 @@ std::vector<uint8_t> TFakeCamera::Picture() {
           break;
         case FourCC("YU12"):
           row[x] = yuv[0];
+          break;
+        case FourCC("AR12"):  // aaaarrrr ggggbbbb, with no alpha
+          row[2 * x] = top ? 0x00 : 0x0F;
+          row[2 * x + 1] = top ? 0x0F : 0x00;
+          break;
+        case FourCC("VUYA"):
+          row[4 * x] = yuv[2];
+          row[4 * x + 1] = yuv[1];
+          row[4 * x + 2] = yuv[0];
+          row[4 * x + 3] = 0;
           break;
       }
     }

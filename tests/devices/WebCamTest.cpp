@@ -120,7 +120,8 @@ struct TLayout {
 TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   const TLayout layouts[] = {{FourCC("YUYV"), 0},  {FourCC("YUYV"), 8}, {FourCC("BGR3"), 0},
                              {FourCC("BGR3"), 4},  {FourCC("XR24"), 0}, {FourCC("YU12"), 0},
-                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}, {FourCC("MJPG"), 256}};
+                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}, {FourCC("MJPG"), 256},
+                             {FourCC("AR12"), 0},  {FourCC("VUYA"), 0}};
   for (const TLayout& layout : layouts) {
     SCOPED_TRACE(testing::Message()
                  << std::hex << layout.PixelFormat << " padding " << layout.Padding);
@@ -141,15 +142,26 @@ TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   }
 }
 
-TEST_F(FakeWebCam, ALayoutWithoutAConverterGivesNoFrames) {
-  const auto fake = TFakeCamera::Install({{FourCC("GREY"), {{320, 240}}}});
-  TWatched watched;
-  TZVCamVideoMode mode;
-  ASSERT_TRUE(watched.Camera.GetCamVideoMode(0, mode));
-  EXPECT_EQ(mode.VideoFormat, "Other");
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= 5; }));
-  EXPECT_EQ(watched.Frames, 0);
+TEST_F(FakeWebCam, ALayoutWithoutAConverterGivesNoFramesNamedOrNot) {
+  const struct {
+    uint32_t PixelFormat;
+    const char* Name;
+    int Depth;
+    TZVColorModel ColorModel;
+  } layouts[] = {{FourCC("GREY"), "Other", 0, zvcmOther}, {FourCC("Y41P"), "Y41P", 12, zvcmYV}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.Name);
+    const auto fake = TFakeCamera::Install({{layout.PixelFormat, {{320, 240}}}});
+    TWatched watched;
+    TZVCamVideoMode mode;
+    ASSERT_TRUE(watched.Camera.GetCamVideoMode(0, mode));
+    EXPECT_EQ(mode.VideoFormat, layout.Name);
+    EXPECT_EQ(mode.ColorDepth, layout.Depth);
+    EXPECT_EQ(mode.ColorModel, layout.ColorModel);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= 5; }));
+    EXPECT_EQ(watched.Frames, 0);
+  }
 }
 
 TEST_F(FakeWebCam, AModeChangeWhilePlayingGoesOnAtTheNewSize) {

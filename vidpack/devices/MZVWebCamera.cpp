@@ -36,6 +36,15 @@ constexpr TSubtype kSubtypes[] = {
     {FourCC("BGR4"), "RGB32", FourCC("BGR4"), zvcmRGB, 32},
     {FourCC("RGBP"), "RGB565", FourCC("RGBP"), zvcmRGB, 16},
     {FourCC("RGBO"), "RGB555", FourCC("RGBO"), zvcmRGB, 16},
+    {FourCC("XR15"), "RGB555", FourCC("XR15"), zvcmRGB, 16},
+    {FourCC("AR15"), "ARGB1555", FourCC("AR15"), zvcmARGB, 16},
+    {FourCC("AR12"), "ARGB4444", FourCC("AR12"), zvcmARGB, 16},
+    {FourCC("AR24"), "ARGB32", FourCC("AR24"), zvcmARGB, 32},
+    {FourCC("VUYA"), "AYUV", FourCC("AYUV"), zvcmYV, 32},
+    // Named, with no converter: their samples give no frame.
+    {FourCC("Y41P"), "Y41P", FourCC("Y41P"), zvcmYV, 12},
+    {FourCC("YVU9"), "YVU9", FourCC("YVU9"), zvcmYV, 9},
+    {FourCC("PAL8"), "RGB8", FourCC("PAL8"), zvcmRGB, 8},
 };
 
 const TSubtype* FindSubtype(uint32_t code) {
@@ -73,24 +82,43 @@ int64_t IntervalOf(double framePerSec) {
 uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
 // Packed RGB rows, top-down, in the bitmap's 0xFFRRGGBB.
+// Packed RGB rows, top-down, in the bitmap's 0xFFRRGGBB; an alpha the samples carry is dropped.
+// False for a layout that is no packed RGB.
 bool ConvertRGB(uint32_t code, TByteView src, std::span<uint32_t> dst) {
-  const size_t bytes = code == FourCC("BGR3")                             ? 3
-                       : code == FourCC("XR24") || code == FourCC("BGR4") ? 4
-                                                                          : 2;
+  enum TPacking : uint8_t { pkBGR, pk565, pk1555, pk4444 };
+  struct TLayout {
+    uint32_t Code;
+    size_t Bytes;
+    TPacking Packing;
+  };
+  static constexpr TLayout kLayouts[] = {
+      {FourCC("BGR3"), 3, pkBGR},  {FourCC("XR24"), 4, pkBGR},  {FourCC("BGR4"), 4, pkBGR},
+      {FourCC("AR24"), 4, pkBGR},  {FourCC("RGBP"), 2, pk565},  {FourCC("RGBO"), 2, pk1555},
+      {FourCC("XR15"), 2, pk1555}, {FourCC("AR15"), 2, pk1555}, {FourCC("AR12"), 2, pk4444}};
+  const auto* layout = std::ranges::find(kLayouts, code, &TLayout::Code);
+  if (layout == std::end(kLayouts)) return false;
+  const size_t bytes = layout->Bytes;
   if (src.size() < dst.size() * bytes) return false;
   const uint8_t* p = src.data();
   for (uint32_t& pixel : dst) {
-    if (bytes == 3 || bytes == 4) {
-      pixel = Opaque(p[2], p[1], p[0]);
-    } else {
-      const uint32_t v = p[0] | p[1] << 8;
-      if (code == FourCC("RGBP")) {
+    const uint32_t v = p[0] | p[1] << 8;
+    switch (layout->Packing) {
+      case pkBGR:
+        pixel = Opaque(p[2], p[1], p[0]);
+        break;
+      case pk565: {
         const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
         pixel = Opaque(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
-      } else {
+        break;
+      }
+      case pk1555: {
         const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
         pixel = Opaque(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
+        break;
       }
+      case pk4444:
+        pixel = Opaque(((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
+        break;
     }
     p += bytes;
   }
@@ -459,6 +487,9 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
         break;
       case FourCC("NV12"):
         converted = NV12ToRGB(bytes, pixels, width, height);
+        break;
+      case FourCC("VUYA"):
+        converted = VUYAToRGB(bytes, pixels, width, height);
         break;
       default:
         converted = ConvertRGB(code, bytes, pixels);

@@ -81,6 +81,9 @@ int PackedLineBytes(uint32_t pixelFormat, int width) {
     case V4L2_PIX_FMT_YVYU:
     case V4L2_PIX_FMT_RGB565:
     case V4L2_PIX_FMT_RGB555:
+    case V4L2_PIX_FMT_XRGB555:
+    case V4L2_PIX_FMT_ARGB555:
+    case V4L2_PIX_FMT_ARGB444:
       return width * 2;
     case V4L2_PIX_FMT_BGR24:
     case V4L2_PIX_FMT_RGB24:
@@ -88,6 +91,7 @@ int PackedLineBytes(uint32_t pixelFormat, int width) {
     case V4L2_PIX_FMT_XBGR32:
     case V4L2_PIX_FMT_BGR32:
     case V4L2_PIX_FMT_ABGR32:
+    case V4L2_PIX_FMT_VUYA32:
       return width * 4;
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420:
