@@ -104,6 +104,38 @@ TEST_F(FakeWebCam, ListsModesAndChoosesTheLargestThatFits) {
   EXPECT_EQ(fake->IntervalDenominator, 10'000'000u);
 }
 
+TEST_F(FakeWebCam, TheModeHelpersAnswerForTheListedModes) {
+  const auto fake =
+      TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}, {FourCC("MJPG"), {{800, 600}}}});
+  TWatched watched(zv640_480);
+  auto& webCam = dynamic_cast<TZVWebCam&>(*watched.Camera.WebCamDevice());
+  ASSERT_EQ(webCam.GetCamVideoModeCount(), 4);
+  const TZVVideoResolution resolutions[] = {zv320_240, zv640_480, zv1280_720, zvDefault};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(webCam.GetVideoResolutionByIndex(i), resolutions[i]) << i;
+    EXPECT_EQ(webCam.GetRealVideoModeIndex(i), i);
+  }
+  EXPECT_EQ(webCam.GetVideoResolutionByIndex(4), zvDefault);
+  EXPECT_EQ(webCam.GetRealVideoModeIndex(4), -1);
+  EXPECT_EQ(webCam.GetIndexByVideoResolutionOnStart(zv1024_768), 3);  // 800x600 fits closest
+  EXPECT_EQ(webCam.GetIndexByVideoResolutionOnStart(zvDefault), -1);
+
+  // Asked of the device, which took another size than the one chosen.
+  {
+    const std::lock_guard lock(fake->Mutex);
+    fake->Width = 1280;
+    fake->Height = 720;
+  }
+  TZVCamVideoMode mode;
+  ASSERT_TRUE(webCam.GetVideoParams(mode));
+  EXPECT_EQ(TSize(mode.Width, mode.Height), TSize(1280, 720));
+  EXPECT_EQ(mode.VideoFormat, "YUY2");
+  EXPECT_EQ(mode.Index, 2);
+  EXPECT_EQ(ConvertMediaFormatTypeString(mode.formattype), "VideoInfo");
+  EXPECT_EQ(ConvertMediaFormatTypeString(kFormatVideoInfo2), "VideoInfo2");
+  EXPECT_EQ(ConvertMediaFormatTypeString(kMediaTypeVideo), "Other");
+}
+
 TEST_F(FakeWebCam, NoDeviceGivesAnEmptyList) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   fake->Unplugged = true;

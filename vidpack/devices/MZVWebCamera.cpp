@@ -146,6 +146,12 @@ TGUID MediaSubtypeGUID(uint32_t fourCC) {
 const TGUID kMediaTypeVideo = MediaSubtypeGUID(FourCC("vids"));
 const TGUID kFormatVideoInfo = *ParseGUID("{05589F80-C356-11CE-BF01-00AA0055595A}");
 
+std::string ConvertMediaFormatTypeString(const TGUID& formatType) {
+  if (formatType == kFormatVideoInfo) return "VideoInfo";
+  if (formatType == kFormatVideoInfo2) return "VideoInfo2";
+  return "Other";
+}
+
 TZVWebCam::TZVWebCam(IDeviceOwner& camera) : FCamera(camera) { FJpeg.IsImgError = false; }
 
 TZVWebCam::~TZVWebCam() {
@@ -359,6 +365,44 @@ bool TZVWebCam::SetCamVideoMode(int index) {
   const bool ok = change(index);
   if (!ok && previous >= 0) change(previous);
   return ok;
+}
+
+int TZVWebCam::GetRealVideoModeIndex(int index) {
+  TZVCamVideoMode mode;
+  return FVideoDeviceIndex >= 0 && GetCamVideoMode(index, mode) ? mode.Index : -1;
+}
+
+TZVVideoResolution TZVWebCam::GetVideoResolutionByIndex(int index) {
+  TZVCamVideoMode mode;
+  if (!GetCamVideoMode(index, mode)) return zvDefault;
+  for (const TZVVideoResolution resolution :
+       {zv160_120, zv320_240, zv640_480, zv1024_768, zv1280_720, zv1900_1280}) {
+    int width = 0, height = 0;
+    GetSizeFromResolution(resolution, width, height);
+    if (width == mode.Width && height == mode.Height) return resolution;
+  }
+  return zvDefault;
+}
+
+int TZVWebCam::GetIndexByVideoResolutionOnStart(TZVVideoResolution resolution) {
+  int width = 0, height = 0;
+  GetSizeFromResolution(resolution, width, height);
+  if (FVideoDeviceIndex < 0 || width <= 0 || GetCamVideoModeCount() == 0) return -1;
+  return CurrentDevice()->FindMostAppropriateVideoMode(width, height);
+}
+
+bool TZVWebCam::GetVideoParams(TZVCamVideoMode& mode) {
+  const std::lock_guard lock(FLock);
+  const std::optional<TCaptureFormat> format =
+      FDevice.IsOpen() ? FDevice.Format() : std::optional<TCaptureFormat>();
+  if (!format) return false;
+  const auto listed = std::ranges::find_if(FCaptureModes, [&](const TCaptureMode& candidate) {
+    return candidate.PixelFormat == format->PixelFormat && candidate.Width == format->Width &&
+           candidate.Height == format->Height;
+  });
+  mode = ModeOf(format->PixelFormat, format->Width, format->Height,
+                listed == FCaptureModes.end() ? -1 : int(listed - FCaptureModes.begin()));
+  return true;
 }
 
 bool TZVWebCam::SetVideoResolution(TZVVideoResolution value) {
