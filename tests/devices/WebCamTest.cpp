@@ -271,6 +271,43 @@ TEST_F(FakeWebCam, AQuittingProgramGetsNoMoreFrames) {
   watched.Camera.Abort();
 }
 
+// The requests go to the device's own thread; the camera's wait ends once a stop is done.
+TEST_F(FakeWebCam, PlaysAndStopsOnRequestWithTheStopHooks) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  TZVCustomWebCam& webCam = *watched.Camera.WebCamDevice();
+  std::atomic<int> stopping = 0;
+  std::atomic<int> stopped = 0;
+  const auto cameraStopping = webCam.OnStoppingDevice;
+  webCam.OnStoppingDevice = [&, cameraStopping](TObject* sender) {
+    EXPECT_EQ(sender, &webCam);
+    ++stopping;
+    cameraStopping(sender);
+  };
+  const auto cameraHook = webCam.OnStopDevice;
+  webCam.OnStopDevice = [&, cameraHook](TObject* sender) {
+    EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+    ++stopped;
+    cameraHook(sender);
+  };
+  webCam.RunVideo();
+  ASSERT_TRUE(watched.WaitForFrames(3));
+  EXPECT_EQ(watched.Starts, 1);
+  webCam.StopVideo();
+  EXPECT_EQ(stopping, 1);
+  watched.Camera.WaitForVideoStream();
+  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(fake->Streaming);
+  EXPECT_TRUE(PumpUntil([&] { return watched.Ends == std::vector<int>{kStatusSuccess}; }));
+
+  // A play and a stop asked together: the play goes first.
+  webCam.RunVideo();
+  webCam.StopVideo();
+  ASSERT_TRUE(PumpUntil([&] { return stopped == 2; }));
+  EXPECT_EQ(watched.Starts, 2);
+  EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+}
+
 TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   fake->Controls = {{V4L2_CID_PAN_ABSOLUTE, -100, 100, 10, 0, 0},

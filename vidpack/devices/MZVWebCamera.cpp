@@ -164,6 +164,7 @@ void TZVWebCam::Execute() {
     Event.WaitFor(kInfinite);
     if (Terminated()) break;
     if (FUnplugged.exchange(false) && FPlaying.exchange(false)) EndStream(kStatusFailure);
+    ServeRequests();
   }
 }
 
