@@ -372,7 +372,7 @@ TEST_F(Player, SilencingSoundStreamsAtTheStartKeepsThePictureInTime) {
     // Two seconds are 50 frames; a picture at half speed has 25.
     EXPECT_GE(watched.Frames.Get().size(), 38u);
     ASSERT_TRUE(PumpUntil([&] {
-      return !watched.Ends.empty() || speakers.Heard().size() >= from + 6 * kBytesPerSecond;
+      return !watched.Ends.empty() || speakers.Heard().size() >= from + 7 * kBytesPerSecond;
     }));
     EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
     ASSERT_TRUE(watched.WaitForEnd());

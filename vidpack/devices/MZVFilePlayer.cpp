@@ -1,5 +1,6 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVFFMpegCommon.h>
+#include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -14,6 +15,11 @@ constexpr int kFirstContrast = 4;
 constexpr int kSilence = TZVFileGraph::kSilence;
 // The graph's wait, and so how soon a stop is seen at the latest.
 constexpr int kWaitStep = 100;
+// How long the sound may take to drain once every stream has ended, before the graph's own end
+// is given up for lost: far more than the sound server's buffer.
+constexpr int kDrainMs = 1000;
+// Seconds short of the length that count as its end: less than a frame.
+constexpr double kEndSlack = 0.01;
 
 std::string NameWithoutFolder(const std::string& fileName) {
   return std::filesystem::path(fileName).filename().string();
@@ -253,11 +259,27 @@ int TZVPlayer::PlayGraph() {
   FCamera.DoOnStartVideoStream();
   int status = graph.Run() ? kStatusSuccess : kStatusFailure;
   GetVolume();  // what the graph starts with
+  // The graph tells the end of the file once every sink has drained, but after a seek a sound
+  // sink may never do so. So the end of the file also ends the play: every stream handed its end,
+  // or the position at the length and no longer moving, with time for the sound to drain.
   bool ended = false;
+  bool streamsEnded = false;
+  double lastPosition = -1;
+  int64_t drainedBy = -1;
   while (status == kStatusSuccess && !ended && !FAborting && !Terminated()) {
     const TZVFileGraph::TWaitResult result = graph.Wait(kWaitStep);
-    ended = result == TZVFileGraph::zvfgEnd;
     if (result == TZVFileGraph::zvfgError) status = kStatusFailure;
+    streamsEnded = streamsEnded || result == TZVFileGraph::zvfgStreamsEnded;
+    const double length = graph.Duration();
+    const double position = graph.Position();
+    const bool atEnd = length > 0 && position >= length - kEndSlack && position == lastPosition;
+    lastPosition = position;
+    if (!streamsEnded && !atEnd) {
+      drainedBy = -1;
+    } else if (drainedBy < 0) {
+      drainedBy = ZVMGetTickCount() + kDrainMs;
+    }
+    ended = result == TZVFileGraph::zvfgEnd || (drainedBy >= 0 && ZVMGetTickCount() >= drainedBy);
   }
   if (status == kStatusFailure) {
     // A graph in error is opened afresh by the next play.
