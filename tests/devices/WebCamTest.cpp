@@ -308,6 +308,64 @@ TEST_F(FakeWebCam, PlaysAndStopsOnRequestWithTheStopHooks) {
   EXPECT_FALSE(watched.Camera.IsVideoPlaying());
 }
 
+TEST_F(FakeWebCam, AGraphOpensItsDeviceByTheStoredIdAndHandsItsSamplesToTheGrabber) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TZVFilterGraph graph;
+  TZVFilter filter;
+  filter.BaseFilter().SetDeviceId("/dev/video0");
+  TZVSampleGrabber grabber;
+  std::atomic<int> samples = 0;
+  std::atomic<int> width = 0;
+  grabber.OnSample = [&](TZVSampleGrabber* sender, double, TByteView,
+                         const TCaptureFormat& format) {
+    EXPECT_EQ(sender, &grabber);
+    width = format.Width;
+    ++samples;
+    return 0;
+  };
+  filter.SetFilterGraph(&graph);
+  grabber.SetFilterGraph(&graph);
+  EXPECT_EQ(filter.GetFilter(), nullptr);  // only listed while the graph is inactive
+  EXPECT_FALSE(graph.Play());
+
+  graph.SetActive(true);
+  ASSERT_NE(filter.GetFilter(), nullptr);
+  dshow::TZVMediaType& type = grabber.MediaType();
+  type.MajorType = kMediaTypeVideo;
+  type.SubType = MediaSubtypeGUID(FourCC("YUYV"));
+  type.FormatType = kFormatVideoInfo;
+  const std::span<uint8_t> format = type.AllocFormatBuffer(88);
+  std::ranges::fill(format, 0);
+  format[48 + 4] = 640 & 255;  // biWidth and biHeight, little-endian
+  format[48 + 5] = 640 >> 8;
+  format[48 + 8] = 480 & 255;
+  format[48 + 9] = 480 >> 8;
+  EXPECT_EQ(grabber.UpdateMediaType(), 0);
+
+  ASSERT_TRUE(graph.Play());
+  EXPECT_EQ(graph.State(), zvfsRunning);
+  ASSERT_TRUE(PumpUntil([&] { return samples >= 3; }));
+  EXPECT_EQ(width, 640);
+  EXPECT_TRUE(graph.Pause());
+  EXPECT_EQ(graph.State(), zvfsPaused);
+  EXPECT_FALSE(fake->Streaming);
+  const int paused = samples;
+  ASSERT_TRUE(graph.Play());
+  ASSERT_TRUE(PumpUntil([&] { return samples >= paused + 3; }));
+  graph.ClearGraph();
+  EXPECT_EQ(graph.State(), zvfsStopped);
+  EXPECT_FALSE(fake->Streaming);
+
+  graph.SetActive(false);
+  EXPECT_EQ(filter.GetFilter(), nullptr);
+  // An id that names no device gives the graph nothing to play.
+  filter.BaseFilter().SetDeviceId("/dev/video9");
+  graph.SetActive(true);
+  EXPECT_EQ(filter.GetFilter(), nullptr);
+  EXPECT_FALSE(graph.Play());
+  EXPECT_EQ(grabber.UpdateMediaType(), 1);
+}
+
 TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   fake->Controls = {{V4L2_CID_PAN_ABSOLUTE, -100, 100, 10, 0, 0},
