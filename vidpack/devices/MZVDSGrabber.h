@@ -149,39 +149,48 @@ class TZVFilterGraph {
   std::atomic<TZVFilterState> FState = zvfsStopped;
 };
 
-// A capture device in a graph, named by its stored device id, open while the graph is active.
-class TZVFilter : public IZVFilter {
+// A member that joins and leaves a graph through SetFilterGraph, under its name. The most derived
+// destructor leaves the graph.
+class TZVGraphMember : public IZVFilter {
  public:
-  explicit TZVFilter(std::string name = "VideoCaptureFilter") : FName(std::move(name)) {}
-  ~TZVFilter() { SetFilterGraph(nullptr); }
-  TZVFilter(const TZVFilter&) = delete;
-  TZVFilter& operator=(const TZVFilter&) = delete;
+  TZVGraphMember(const TZVGraphMember&) = delete;
+  TZVGraphMember& operator=(const TZVGraphMember&) = delete;
 
-  TZVBaseFilter& BaseFilter() { return FBaseFilter; }
   TZVFilterGraph* FilterGraph() const { return FGraph; }
   void SetFilterGraph(TZVFilterGraph* graph);
-
   std::string GetName() const override { return FName; }
+
+ protected:
+  explicit TZVGraphMember(std::string name) : FName(std::move(name)) {}
+  ~TZVGraphMember() = default;
+
+ private:
+  const std::string FName;
+  TZVFilterGraph* FGraph = nullptr;
+};
+
+// A capture device in a graph, named by its stored device id, open while the graph is active.
+class TZVFilter : public TZVGraphMember {
+ public:
+  explicit TZVFilter(std::string name = "VideoCaptureFilter") : TZVGraphMember(std::move(name)) {}
+  ~TZVFilter() { SetFilterGraph(nullptr); }
+
+  TZVBaseFilter& BaseFilter() { return FBaseFilter; }
+
   void NotifyFilter(TZVFilterOperation operation, int param = 0) override;
   TCaptureDevice* GetFilter() override { return FDevice.get(); }
 
  private:
-  const std::string FName;
   TZVBaseFilter FBaseFilter;
-  TZVFilterGraph* FGraph = nullptr;
   std::unique_ptr<TCaptureDevice> FDevice;
 };
 
 // Hands the graph's samples to OnSample, the device set to its media type.
-class TZVSampleGrabber : public IZVFilter {
+class TZVSampleGrabber : public TZVGraphMember {
  public:
-  explicit TZVSampleGrabber(std::string name = "SampleGrabber") : FName(std::move(name)) {}
+  explicit TZVSampleGrabber(std::string name = "SampleGrabber") : TZVGraphMember(std::move(name)) {}
   ~TZVSampleGrabber() { SetFilterGraph(nullptr); }
-  TZVSampleGrabber(const TZVSampleGrabber&) = delete;
-  TZVSampleGrabber& operator=(const TZVSampleGrabber&) = delete;
 
-  TZVFilterGraph* FilterGraph() const { return FGraph; }
-  void SetFilterGraph(TZVFilterGraph* graph);
   // Change it, then UpdateMediaType.
   dshow::TZVMediaType& MediaType() { return FMediaType; }
   // The graph's device takes the layout that the subtype's first four characters name, as the
@@ -192,13 +201,10 @@ class TZVSampleGrabber : public IZVFilter {
   // The capture thread: the seconds since the grabber's first sample, and the sample.
   TEvent<int(TZVSampleGrabber*, double, TByteView, const TCaptureFormat&)> OnSample;
 
-  std::string GetName() const override { return FName; }
   void NotifyFilter(TZVFilterOperation operation, int param = 0) override;
   void TakeSample(TByteView bytes, const TCaptureFormat& format) override;
 
  private:
-  const std::string FName;
-  TZVFilterGraph* FGraph = nullptr;
   dshow::TZVMediaType FMediaType;
   std::atomic<int64_t> FStartedAt = 0;
 };

@@ -85,9 +85,9 @@ bool TZVFilterGraph::Stop() {
   return stopped;
 }
 
-// --- The capture device
+// --- The members
 
-void TZVFilter::SetFilterGraph(TZVFilterGraph* graph) {
+void TZVGraphMember::SetFilterGraph(TZVFilterGraph* graph) {
   if (graph == FGraph) return;
   if (FGraph) FGraph->RemoveFilter(*this);
   FGraph = graph;
@@ -107,7 +107,7 @@ void TZVFilter::NotifyFilter(TZVFilterOperation operation, int /*param*/) {
       FDevice.reset();
       break;
     case zvfoRefresh:
-      if (TZVFilterGraph* graph = FGraph) {
+      if (TZVFilterGraph* graph = FilterGraph()) {
         graph->RemoveFilter(*this);
         graph->InsertFilter(*this);
       }
@@ -117,23 +117,14 @@ void TZVFilter::NotifyFilter(TZVFilterOperation operation, int /*param*/) {
   }
 }
 
-// --- The sample grabber
-
-void TZVSampleGrabber::SetFilterGraph(TZVFilterGraph* graph) {
-  if (graph == FGraph) return;
-  if (FGraph) FGraph->RemoveFilter(*this);
-  FGraph = graph;
-  if (FGraph) FGraph->InsertFilter(*this);
-}
-
 void TZVSampleGrabber::NotifyFilter(TZVFilterOperation operation, int /*param*/) {
   if (operation == zvfoAdded || operation == zvfoRefresh) UpdateMediaType();
 }
 
 int TZVSampleGrabber::UpdateMediaType() {
-  TCaptureDevice* const device = FGraph && FGraph->Active() && FGraph->State() != zvfsRunning
-                                     ? FGraph->CaptureDevice()
-                                     : nullptr;
+  const TZVFilterGraph* graph = FilterGraph();
+  TCaptureDevice* const device =
+      graph && graph->Active() && graph->State() != zvfsRunning ? graph->CaptureDevice() : nullptr;
   if (!device) return 1;
   const std::optional<size_t> header = FMediaType.BitmapHeaderOffset();
   if (!header) return -1;
