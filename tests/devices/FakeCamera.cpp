@@ -21,6 +21,7 @@ int BytesPerPixel(uint32_t format) {
       return 3;
     case FourCC("XR24"):
     case FourCC("BGR4"):
+    case FourCC("VUYA"):
       return 4;
     case FourCC("YU12"):
     case FourCC("NV12"):
@@ -72,7 +73,11 @@ int TFakeCamera::Open(const std::string& path) {
 }
 
 std::vector<uint8_t> TFakeCamera::Picture() {
-  if (PixelFormat == FourCC("MJPG")) return {Jpeg.begin(), Jpeg.end()};
+  if (PixelFormat == FourCC("MJPG")) {
+    std::vector<uint8_t> bytes(Jpeg.begin(), Jpeg.end());
+    bytes.resize(bytes.size() + Padding);
+    return bytes;
+  }
   std::vector<uint8_t> bytes(SizeImage(), 0xEE);  // padding shows up as grey if it is read
   const int stride = BytesPerLine();
   for (int y = 0; y < Height; ++y) {
@@ -99,6 +104,16 @@ std::vector<uint8_t> TFakeCamera::Picture() {
           break;
         case FourCC("YU12"):
           row[x] = yuv[0];
+          break;
+        case FourCC("AR12"):  // aaaarrrr ggggbbbb, with no alpha
+          row[2 * x] = top ? 0x00 : 0x0F;
+          row[2 * x + 1] = top ? 0x0F : 0x00;
+          break;
+        case FourCC("VUYA"):
+          row[4 * x] = yuv[2];
+          row[4 * x + 1] = yuv[1];
+          row[4 * x + 2] = yuv[0];
+          row[4 * x + 3] = 0;
           break;
       }
     }
@@ -211,6 +226,7 @@ int TFakeCamera::Ioctl(int, unsigned long request, void* argument) {
       Streaming = true;
       return 0;
     case VIDIOC_STREAMOFF:
+      if (StopFails) return Fail(EIO);
       Streaming = false;
       return 0;
     case VIDIOC_DQBUF: {

@@ -38,8 +38,9 @@ class TFakeCamera : public TCaptureSystemCalls, public std::enable_shared_from_t
   std::mutex Mutex;
   std::vector<TFakeFormat> Formats;
   std::vector<TFakeControl> Controls;
-  int Padding = 0;            // bytes after each row
+  int Padding = 0;            // bytes after each row, or zeros after an MJPG picture
   bool Busy = false;          // streaming is refused with EBUSY
+  bool StopFails = false;     // stopping the stream is refused with EIO
   bool Unplugged = false;     // the device has gone
   int ShortSamples = 0;       // this many samples come with half their bytes
   int DamagedSamples = 0;     // this many come flagged as damaged, or as bad JPEG

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "tests/support/Clips.h"
 #include "tests/support/Files.h"
@@ -54,6 +55,20 @@ struct TWatchedFile {
 
 struct Player : testing::Test {
   TTempDir Dir;
+
+  // A picture at 25 frames a second and two PCM sound streams, 440 Hz and 1000 Hz.
+  std::string TwoTones(const std::string& name, double seconds) {
+    const std::string clip = Dir.File(name);
+    RunCommand({"ffmpeg", "-v",        "error", "-y",
+                "-f",     "lavfi",     "-i",    "testsrc2=size=320x240:rate=25",
+                "-f",     "lavfi",     "-i",    "sine=frequency=440",
+                "-f",     "lavfi",     "-i",    "sine=frequency=1000",
+                "-map",   "0",         "-map",  "1",
+                "-map",   "2",         "-c:v",  "mjpeg",
+                "-c:a",   "pcm_s16le", "-t",    std::to_string(seconds),
+                clip});
+    return clip;
+  }
 };
 
 // Both engines: FFmpeg, and GStreamer's graph when FFmpeg is switched off.
@@ -270,15 +285,7 @@ int Amplitude(std::string_view pcm) {
 
 TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
   const TPulseServer server;
-  const std::string clip = Dir.File("two tones.mkv");
-  RunCommand({"ffmpeg", "-v",        "error", "-y",
-              "-f",     "lavfi",     "-i",    "testsrc2=size=320x240:rate=25",
-              "-f",     "lavfi",     "-i",    "sine=frequency=440",
-              "-f",     "lavfi",     "-i",    "sine=frequency=1000",
-              "-map",   "0",         "-map",  "1",
-              "-map",   "2",         "-c:v",  "mjpeg",
-              "-c:a",   "pcm_s16le", "-t",    "6",
-              clip});
+  const std::string clip = TwoTones("two tones.mkv", 6);
   TPulseListener speakers(server, 8000, 16, 1);
   TWatchedFile watched(clip);
   TGraphPlayer graph(watched, clip);
@@ -326,6 +333,92 @@ TEST_F(Player, TheGraphPlaysTheChosenSoundStreamAtItsVolume) {
   EXPECT_NEAR(double(quietAmplitude) / loudAmplitude, 0.177, 0.03);
   ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+}
+
+// Silencing streams at the start, through the camera's own player: the picture keeps the time of
+// the speakers, which run on the sound server's clock whatever the streams play, and the play ends
+// with the file. A silenced stream that drove the clock made a play of 4 s last 8.
+TEST_F(Player, SilencingSoundStreamsAtTheStartKeepsThePictureInTime) {
+  const TPulseServer server;
+  const std::string clip = TwoTones("two tones.mkv", 4);
+  const struct {
+    const char* Name;
+    std::function<void(TZVPlayer&)> Silence;
+  } silencers[] = {
+      {"the second stream only", [](TZVPlayer& player) { player.SetIndexSoundChannal(1); }},
+      {"one stream by hand", [](TZVPlayer& player) { player.EnabledSoundStream(0, false); }},
+      {"no volume", [](TZVPlayer& player) { player.SetVolume(0); }},
+      {"no stream", [](TZVPlayer& player) { player.SetAllSound(false); }},
+  };
+  constexpr size_t kBytesPerSecond = 16000;
+  for (const auto& silencer : silencers) {
+    SCOPED_TRACE(silencer.Name);
+    TPulseListener speakers(server, 8000, 16, 1);
+    TWatchedFile watched(clip, false);
+    EXPECT_EQ(watched.Camera.Player(), nullptr);  // made by the play
+    double length = 0;
+    int streams = 0;
+    watched.Camera.OnStartVideoStream = [&](TObject*) {
+      TZVPlayer* player = watched.Camera.Player();
+      ASSERT_NE(player, nullptr);
+      length = player->GetVideoLength();
+      streams = player->GetSoundStreamsCount();
+      silencer.Silence(*player);
+    };
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return !watched.Frames.Get().empty(); }));
+    const size_t from = speakers.Heard().size();
+    ASSERT_TRUE(PumpUntil([&] { return speakers.Heard().size() >= from + 2 * kBytesPerSecond; }));
+    // Two seconds are 50 frames; a picture at half speed has 25.
+    EXPECT_GE(watched.Frames.Get().size(), 38u);
+    ASSERT_TRUE(PumpUntil([&] {
+      return !watched.Ends.empty() || speakers.Heard().size() >= from + 7 * kBytesPerSecond;
+    }));
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    ASSERT_TRUE(watched.WaitForEnd());
+    EXPECT_NEAR(length, 4.0, 0.05);
+    EXPECT_EQ(streams, 2);
+    EXPECT_NEAR(watched.Frames.Get().size(), 100, 3);
+    // After the end the player is still there to be asked.
+    ASSERT_NE(watched.Camera.Player(), nullptr);
+    EXPECT_NEAR(watched.Camera.Player()->GetVideoLength(), 4.0, 0.05);
+  }
+}
+
+// One player, played again and again, each play sought or sped once: every play ends, and none
+// plays nothing. A fault of one play in eight shows in 32 plays but for one run in seventy.
+TEST_F(Player, EveryPlayOfTheGraphEndsAfterASeekOrASpeedChange) {
+  const TPulseServer server;
+  const std::string clip = TwoTones("two tones.mkv", 2);
+  TWatchedFile watched(clip);
+  TZVPlayer player(watched.Camera, clip, nullptr, std::make_unique<TZVFileGraph>());
+  // What is set before the file is open holds once it is.
+  player.SetVolume(50);
+  player.CreateVideoDevice();
+  EXPECT_NEAR(player.GetVideoLength(), 2.0, 0.05);
+  EXPECT_NEAR(player.GetVideoPosition(), 0.0, 0.05);
+  EXPECT_EQ(player.GetVolumeSoundStream(0), -1505);
+  EXPECT_EQ(player.GetVolume(), 50);
+  StartThread(player);
+
+  constexpr int kPlays = 32;
+  for (int play = 0; play < kPlays; ++play) {
+    SCOPED_TRACE("play " + std::to_string(play));
+    watched.Ends.clear();
+    const size_t before = watched.Frames.Get().size();
+    player.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return watched.Frames.Get().size() >= before + 3; }));
+    if (play % 2 == 1) {
+      player.SetVideoPosition(1.0);
+    } else {
+      player.SetVideoSpeed(play % 4 == 0 ? 2.0 : 1.0);
+    }
+    ASSERT_TRUE(watched.WaitForEnd());
+    EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+    EXPECT_NEAR(player.GetVideoPosition(), 2.0, 0.1);  // it waits at the end
+  }
+  EXPECT_EQ(player.GetVolume(), 50);
+  EXPECT_EQ(watched.Starts, kPlays);
 }
 
 }  // namespace

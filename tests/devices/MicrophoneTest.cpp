@@ -8,6 +8,7 @@
 
 #include "tests/devices/Pcm.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/Quitting.h"
 
 namespace vidpack::test {
 namespace {
@@ -123,6 +124,13 @@ TEST(Microphone, HearsATonePassesTwoSilentBlocksAfterItAndMutes) {
   server.Play(tone);
   PumpFor(700);
   EXPECT_EQ(watched.Bytes(), muted);
+  watched.Microphone.SetMute(false);
+  {
+    const TQuitting quitting;  // nor does a program that is quitting
+    server.Play(tone);
+    PumpFor(700);
+    EXPECT_EQ(watched.Bytes(), muted);
+  }
   watched.Microphone.SetActive(false);
   EXPECT_FALSE(watched.Microphone.Active());
 }

@@ -8,6 +8,7 @@
 
 #include "tests/devices/Pcm.h"
 #include "tests/support/PulseServer.h"
+#include "tests/support/Quitting.h"
 
 namespace vidpack::test {
 namespace {
@@ -130,6 +131,36 @@ TEST_F(TPlayback, ALateBlockIsDroppedOnlyWhenDroppingIsAllowed) {
     ASSERT_TRUE(WaitToHear(marker, kBlockFrames));
     EXPECT_EQ(CountOf(Values16(Listener.Heard()), late), allowDrop ? 0u : size_t{kBlockFrames});
   }
+}
+
+TEST_F(TPlayback, TheItemsStopOneSourceWhileTheOtherPlaysOn) {
+  const TGUID first = CreateGUID();
+  const TGUID second = CreateGUID();
+  Play(first, Constant(1000, 4 * kRate), 0);
+  Play(second, Constant(300, 4 * kRate), 0);
+  ASSERT_TRUE(WaitToHear(1300, kBlockFrames));
+  {
+    const TZVPlaySound::TItems items = Sound.Items();
+    ASSERT_NE(items->GetGUID(first, 0), nullptr);
+    EXPECT_EQ(items->GetGUID(first, 1), nullptr);
+    items->StopGUID(first, 0);
+  }
+  ASSERT_TRUE(WaitToHear(300, kBlockFrames));  // the second alone
+  const TZVPlaySound::TItems items = Sound.Items();
+  EXPECT_FALSE(items->GetGUID(first, 0)->Active());
+  EXPECT_TRUE(items->GetGUID(second, 0)->Active());
+}
+
+// A short block waits out the latency, and a program that is quitting wakes for it no more.
+TEST_F(TPlayback, AQuittingProgramPlaysNothingThatIsDueLater) {
+  {
+    const TQuitting quitting;
+    Play(CreateGUID(), Constant(1000, kBlockFrames), 0);
+    PumpFor(2500);
+    EXPECT_EQ(CountOf(Values16(Listener.Heard()), 1000), 0u);
+  }
+  Play(CreateGUID(), Constant(2000, kBlockFrames), 0);
+  EXPECT_TRUE(WaitToHear(2000, kBlockFrames));
 }
 
 TEST_F(TPlayback, AFloodStaysBounded) {

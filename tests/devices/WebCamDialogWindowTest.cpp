@@ -115,6 +115,40 @@ TEST_F(WebCamDialog, OkKeepsTheChangesAndDefaultResetsOnlyItsPage) {
   EXPECT_EQ(Value(V4L2_CID_PAN_ABSOLUTE), 0);
 }
 
+// The keyboard's road through a page: the widgets that take focus by Tab, in the window's chain.
+std::vector<QWidget*> TabChain(TfrmZVWebCamPropertiesWin& form, TTabSheet& page) {
+  std::vector<QWidget*> chain;
+  QWidget* const start = form.Widget();
+  for (QWidget* widget = start->nextInFocusChain(); widget && widget != start;
+       widget = widget->nextInFocusChain()) {
+    if (widget->parentWidget() == page.Widget() && (widget->focusPolicy() & Qt::TabFocus))
+      chain.push_back(widget);
+  }
+  return chain;
+}
+
+TEST_F(WebCamDialog, TabGoesAlongEachRowOnTheVideoPageAndDownTheColumnsOnTheCameraPage) {
+  TfrmZVWebCamPropertiesWin form;
+  std::vector<QWidget*> video;
+  for (const auto property :
+       {zvwcpBrightness, zvwcpContrast, zvwcpHue, zvwcpSaturation, zvwcpSharpness, zvwcpGamma,
+        zvwcpWhiteBalance, zvwcpBacklightCompensation, zvwcpGain}) {
+    video.push_back(form.TrackBar(property)->Widget());
+    video.push_back(form.AutoCheckBox(property)->Widget());
+  }
+  video.push_back(form.cbColorEnable.Widget());
+  video.push_back(form.btnVPADefault.Widget());
+  EXPECT_EQ(TabChain(form, form.tsVideoProcAmp), video);
+
+  constexpr TZVWebCamProperty kCameraRows[] = {zvwcpZoom, zvwcpFocus, zvwcpExposure, zvwcpIris,
+                                               zvwcpPan,  zvwcpTilt,  zvwcpRoll};
+  std::vector<QWidget*> camera;
+  for (const auto property : kCameraRows) camera.push_back(form.TrackBar(property)->Widget());
+  for (const auto property : kCameraRows) camera.push_back(form.AutoCheckBox(property)->Widget());
+  camera.push_back(form.btnCCDefault.Widget());
+  EXPECT_EQ(TabChain(form, form.tsCamControl), camera);
+}
+
 TEST_F(WebCamDialog, ExecuteNeedsAChosenWebCamera) {
   TZVWebCamDialog dialog;
   EXPECT_FALSE(dialog.Execute());

@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 
 #include "tests/devices/FakeCamera.h"
+#include "tests/support/Quitting.h"
 #include "tests/support/Wait.h"
 
 namespace vidpack::test {
@@ -103,6 +104,38 @@ TEST_F(FakeWebCam, ListsModesAndChoosesTheLargestThatFits) {
   EXPECT_EQ(fake->IntervalDenominator, 10'000'000u);
 }
 
+TEST_F(FakeWebCam, TheModeHelpersAnswerForTheListedModes) {
+  const auto fake =
+      TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}, {FourCC("MJPG"), {{800, 600}}}});
+  TWatched watched(zv640_480);
+  auto& webCam = dynamic_cast<TZVWebCam&>(*watched.Camera.WebCamDevice());
+  ASSERT_EQ(webCam.GetCamVideoModeCount(), 4);
+  const TZVVideoResolution resolutions[] = {zv320_240, zv640_480, zv1280_720, zvDefault};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(webCam.GetVideoResolutionByIndex(i), resolutions[i]) << i;
+    EXPECT_EQ(webCam.GetRealVideoModeIndex(i), i);
+  }
+  EXPECT_EQ(webCam.GetVideoResolutionByIndex(4), zvDefault);
+  EXPECT_EQ(webCam.GetRealVideoModeIndex(4), -1);
+  EXPECT_EQ(webCam.GetIndexByVideoResolutionOnStart(zv1024_768), 3);  // 800x600 fits closest
+  EXPECT_EQ(webCam.GetIndexByVideoResolutionOnStart(zvDefault), -1);
+
+  // Asked of the device, which took another size than the one chosen.
+  {
+    const std::lock_guard lock(fake->Mutex);
+    fake->Width = 1280;
+    fake->Height = 720;
+  }
+  TZVCamVideoMode mode;
+  ASSERT_TRUE(webCam.GetVideoParams(mode));
+  EXPECT_EQ(TSize(mode.Width, mode.Height), TSize(1280, 720));
+  EXPECT_EQ(mode.VideoFormat, "YUY2");
+  EXPECT_EQ(mode.Index, 2);
+  EXPECT_EQ(ConvertMediaFormatTypeString(mode.formattype), "VideoInfo");
+  EXPECT_EQ(ConvertMediaFormatTypeString(kFormatVideoInfo2), "VideoInfo2");
+  EXPECT_EQ(ConvertMediaFormatTypeString(kMediaTypeVideo), "Other");
+}
+
 TEST_F(FakeWebCam, NoDeviceGivesAnEmptyList) {
   const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
   fake->Unplugged = true;
@@ -119,7 +152,8 @@ struct TLayout {
 TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   const TLayout layouts[] = {{FourCC("YUYV"), 0},  {FourCC("YUYV"), 8}, {FourCC("BGR3"), 0},
                              {FourCC("BGR3"), 4},  {FourCC("XR24"), 0}, {FourCC("YU12"), 0},
-                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}};
+                             {FourCC("YU12"), 16}, {FourCC("MJPG"), 0}, {FourCC("MJPG"), 256},
+                             {FourCC("AR12"), 0},  {FourCC("VUYA"), 0}};
   for (const TLayout& layout : layouts) {
     SCOPED_TRACE(testing::Message()
                  << std::hex << layout.PixelFormat << " padding " << layout.Padding);
@@ -140,15 +174,26 @@ TEST_F(FakeWebCam, EveryLayoutComesUprightInItsColoursAndBadSamplesAreDropped) {
   }
 }
 
-TEST_F(FakeWebCam, ALayoutWithoutAConverterGivesNoFrames) {
-  const auto fake = TFakeCamera::Install({{FourCC("GREY"), {{320, 240}}}});
-  TWatched watched;
-  TZVCamVideoMode mode;
-  ASSERT_TRUE(watched.Camera.GetCamVideoMode(0, mode));
-  EXPECT_EQ(mode.VideoFormat, "Other");
-  watched.Camera.PlayVideoStream();
-  ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= 5; }));
-  EXPECT_EQ(watched.Frames, 0);
+TEST_F(FakeWebCam, ALayoutWithoutAConverterGivesNoFramesNamedOrNot) {
+  const struct {
+    uint32_t PixelFormat;
+    const char* Name;
+    int Depth;
+    TZVColorModel ColorModel;
+  } layouts[] = {{FourCC("GREY"), "Other", 0, zvcmOther}, {FourCC("Y41P"), "Y41P", 12, zvcmYV}};
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.Name);
+    const auto fake = TFakeCamera::Install({{layout.PixelFormat, {{320, 240}}}});
+    TWatched watched;
+    TZVCamVideoMode mode;
+    ASSERT_TRUE(watched.Camera.GetCamVideoMode(0, mode));
+    EXPECT_EQ(mode.VideoFormat, layout.Name);
+    EXPECT_EQ(mode.ColorDepth, layout.Depth);
+    EXPECT_EQ(mode.ColorModel, layout.ColorModel);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= 5; }));
+    EXPECT_EQ(watched.Frames, 0);
+  }
 }
 
 TEST_F(FakeWebCam, AModeChangeWhilePlayingGoesOnAtTheNewSize) {
@@ -194,6 +239,131 @@ TEST_F(FakeWebCam, ABusyOrUnpluggedDeviceEndsTheStream) {
   ASSERT_TRUE(PumpUntil([&] { return !watched.Ends.empty(); }));
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
   EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+}
+
+TEST_F(FakeWebCam, AStopThatTheDeviceRefusesEndsWith1014) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(1));
+  {
+    const std::lock_guard lock(fake->Mutex);
+    fake->StopFails = true;
+  }
+  watched.Camera.Abort();
+  EXPECT_EQ(watched.Ends, std::vector<int>{kWebCamStopFailed});
+  EXPECT_EQ(dynamic_cast<TZVWebCam&>(*watched.Camera.WebCamDevice()).ErrCode(), kWebCamStopFailed);
+}
+
+TEST_F(FakeWebCam, AQuittingProgramGetsNoMoreFrames) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(1));
+  {
+    const TQuitting quitting;
+    const int frames = watched.Frames;
+    const int sent = fake->SamplesSent;
+    ASSERT_TRUE(PumpUntil([&] { return fake->SamplesSent >= sent + 5; }));
+    EXPECT_LE(watched.Frames, frames + 1);  // one may have been on its way
+  }
+  EXPECT_TRUE(watched.WaitForFrames(2));
+  watched.Camera.Abort();
+}
+
+// The requests go to the device's own thread; the camera's wait ends once a stop is done.
+TEST_F(FakeWebCam, PlaysAndStopsOnRequestWithTheStopHooks) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TWatched watched;
+  TZVCustomWebCam& webCam = *watched.Camera.WebCamDevice();
+  std::atomic<int> stopping = 0;
+  std::atomic<int> stopped = 0;
+  const auto cameraStopping = webCam.OnStoppingDevice;
+  webCam.OnStoppingDevice = [&, cameraStopping](TObject* sender) {
+    EXPECT_EQ(sender, &webCam);
+    ++stopping;
+    cameraStopping(sender);
+  };
+  const auto cameraHook = webCam.OnStopDevice;
+  webCam.OnStopDevice = [&, cameraHook](TObject* sender) {
+    EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+    ++stopped;
+    cameraHook(sender);
+  };
+  webCam.RunVideo();
+  ASSERT_TRUE(watched.WaitForFrames(3));
+  EXPECT_EQ(watched.Starts, 1);
+  webCam.StopVideo();
+  EXPECT_EQ(stopping, 1);
+  watched.Camera.WaitForVideoStream();
+  EXPECT_EQ(stopped, 1);
+  EXPECT_FALSE(fake->Streaming);
+  EXPECT_TRUE(PumpUntil([&] { return watched.Ends == std::vector<int>{kStatusSuccess}; }));
+
+  // A play and a stop asked together: the play goes first.
+  webCam.RunVideo();
+  webCam.StopVideo();
+  ASSERT_TRUE(PumpUntil([&] { return stopped == 2; }));
+  EXPECT_EQ(watched.Starts, 2);
+  EXPECT_FALSE(watched.Camera.IsVideoPlaying());
+}
+
+TEST_F(FakeWebCam, AGraphOpensItsDeviceByTheStoredIdAndHandsItsSamplesToTheGrabber) {
+  const auto fake = TFakeCamera::Install({{FourCC("YUYV"), kThreeSizes}});
+  TZVFilterGraph graph;
+  TZVFilter filter;
+  filter.BaseFilter().SetDeviceId("/dev/video0");
+  TZVSampleGrabber grabber;
+  std::atomic<int> samples = 0;
+  std::atomic<int> width = 0;
+  grabber.OnSample = [&](TZVSampleGrabber* sender, double, TByteView,
+                         const TCaptureFormat& format) {
+    EXPECT_EQ(sender, &grabber);
+    width = format.Width;
+    ++samples;
+    return 0;
+  };
+  filter.SetFilterGraph(&graph);
+  grabber.SetFilterGraph(&graph);
+  EXPECT_EQ(filter.GetFilter(), nullptr);  // only listed while the graph is inactive
+  EXPECT_FALSE(graph.Play());
+
+  graph.SetActive(true);
+  ASSERT_NE(filter.GetFilter(), nullptr);
+  dshow::TZVMediaType& type = grabber.MediaType();
+  type.MajorType = kMediaTypeVideo;
+  type.SubType = MediaSubtypeGUID(FourCC("YUYV"));
+  type.FormatType = kFormatVideoInfo;
+  const std::span<uint8_t> format = type.AllocFormatBuffer(88);
+  std::ranges::fill(format, 0);
+  format[48 + 4] = 640 & 255;  // biWidth and biHeight, little-endian
+  format[48 + 5] = 640 >> 8;
+  format[48 + 8] = 480 & 255;
+  format[48 + 9] = 480 >> 8;
+  EXPECT_EQ(grabber.UpdateMediaType(), 0);
+
+  ASSERT_TRUE(graph.Play());
+  EXPECT_EQ(graph.State(), zvfsRunning);
+  ASSERT_TRUE(PumpUntil([&] { return samples >= 3; }));
+  EXPECT_EQ(width, 640);
+  EXPECT_TRUE(graph.Pause());
+  EXPECT_EQ(graph.State(), zvfsPaused);
+  EXPECT_FALSE(fake->Streaming);
+  const int paused = samples;
+  ASSERT_TRUE(graph.Play());
+  ASSERT_TRUE(PumpUntil([&] { return samples >= paused + 3; }));
+  graph.ClearGraph();
+  EXPECT_EQ(graph.State(), zvfsStopped);
+  EXPECT_FALSE(fake->Streaming);
+
+  graph.SetActive(false);
+  EXPECT_EQ(filter.GetFilter(), nullptr);
+  // An id that names no device gives the graph nothing to play.
+  filter.BaseFilter().SetDeviceId("/dev/video9");
+  graph.SetActive(true);
+  EXPECT_EQ(filter.GetFilter(), nullptr);
+  EXPECT_FALSE(graph.Play());
+  EXPECT_EQ(grabber.UpdateMediaType(), 1);
 }
 
 TEST_F(FakeWebCam, PansStepByStepAndRefusesWhatItLacks) {

@@ -22,6 +22,8 @@
 
 namespace vidpack {
 
+class TZVPlayer;
+
 class TZVBaseCamThread;
 class TZVCamCommandThread;
 class TZVCamReader;
@@ -229,6 +231,13 @@ class TZVCamera : public TZVVideoSource,
   void SetVideoDevice(int index);
   // Makes the device anew, so that it reads the list again.
   void UpdateVideoDeviceList();
+
+  // The file player of zvdtFile, with the file's length, position, speed, volume, balance and
+  // sound streams; null for any other source and before the first play. Each PlayVideoStream
+  // makes a new one, so take it from OnVideoStart or OnStartVideoStream (or after the end) and
+  // keep it no longer than until the next play, change of source or WaitForVideoStream. Main
+  // thread.
+  TZVPlayer* Player() const;
 
   // --- The web camera of zvdtWebCamera: its capture modes and pan/tilt. Null, 0, -1 or false for
   // any other source.
@@ -733,6 +742,7 @@ class TZVCamera : public TZVVideoSource,
   bool FReaderPlaysFile = false;
   // Take a copy around a call that raises events, since a handler may change the device.
   std::shared_ptr<TZVDeviceThread> FDevice;
+  std::atomic<bool> FStoppingDevice = false;  // the web camera serves a StopVideo
 };
 
 // Fills a stream address's placeholders from the camera, in any letter case: IPADDRESS, [WIDTH],

@@ -4,6 +4,7 @@
 #include <vidpack/camera/MZVUserVideoPlayer.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/devices/MZVWebCamera.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
@@ -70,6 +71,11 @@ void TZVCamera::CreateDevice() {
 
 void TZVCamera::CreateWebCam() {
   auto webCam = std::make_shared<TZVWebCam>(*this);
+  webCam->OnStoppingDevice = [this](TObject*) { FStoppingDevice = true; };
+  webCam->OnStopDevice = [this](TObject*) {
+    FStoppingDevice = false;
+    WakeWaiters();
+  };
   webCam->SetFramePerSec(FramePerSec());
   webCam->SetVideoResolution(VideoResolution());
   webCam->CreateVideoDeviceList();
@@ -93,8 +99,13 @@ void TZVCamera::CreatePlayer() {
   if (!engine && TZVFileGraph::IsSupported()) graph = std::make_unique<TZVFileGraph>();
   auto player =
       std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine), std::move(graph));
+  player->CreateVideoDevice();
   StartThread(*player);
   FDevice = std::move(player);
+}
+
+TZVPlayer* TZVCamera::Player() const {
+  return DeviceType() == zvdtFile ? DeviceAs<TZVPlayer>() : nullptr;
 }
 
 TZVCustomWebCam* TZVCamera::WebCamDevice() const {
@@ -136,6 +147,7 @@ bool TZVCamera::SetCamVideoMode(int index) {
 void TZVCamera::DestroyDevice() {
   // Whoever is calling the device further up the stack still holds it, and frees it later.
   const std::shared_ptr<TZVDeviceThread> device = std::move(FDevice);
+  FStoppingDevice = false;  // a stop that its thread had not served yet goes with it
   if (auto* player = dynamic_cast<TZVMGstreamer*>(device.get())) UnhookGStreamer(*player);
   if (!device || device->WaitFinish()) return;
   // This is inside one of its own events; it can only end after that.

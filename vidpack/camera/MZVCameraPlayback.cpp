@@ -7,6 +7,7 @@
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/Mzvffmpeg.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
@@ -125,6 +126,9 @@ bool TZVCamera::IsStreamPlaying() const { return FReader && !FReaderPlaysFile; }
 bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
+  // A web camera's thread serving a StopVideo.
+  if (const auto device = FDevice; device && FStoppingDevice)
+    WaitUntil([&] { return !FStoppingDevice || device->IsFinished(); });
   if (IsStreamPlaying()) WaitForReader();
   // A file player ends on a thread of its own; the next play makes it anew.
   if (DeviceAs<TZVPlayer>()) DestroyDevice();

@@ -137,4 +137,26 @@ void TZVCustomWebCam::SetFocusDistance(int value) {
   if (IsAvailable(zvwcpFocus)) SetPropertyValue(zvwcpFocus, value);
 }
 
+void TZVCustomWebCam::RunVideo() {
+  FRunRequest = true;
+  Event.SetEvent();
+}
+
+void TZVCustomWebCam::StopVideo() {
+  if (OnStoppingDevice) OnStoppingDevice(this);
+  FStopRequest = true;
+  Event.SetEvent();
+}
+
+void TZVCustomWebCam::ServeRequests() {
+  if (FRunRequest.exchange(false)) {
+    PlayVideoStream();
+    if (FStopRequest) Event.SetEvent();  // served on the next round
+    return;
+  }
+  if (!FStopRequest.exchange(false)) return;
+  Stop();
+  if (OnStopDevice) OnStopDevice(this);
+}
+
 }  // namespace vidpack

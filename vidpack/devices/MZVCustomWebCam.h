@@ -96,7 +96,19 @@ class TZVCustomWebCam : public TZVDeviceThread, public IVideoDeviceChoice {
   TZVVideoResolution VideoResolution() const { return FVideoResolution; }
   double FramePerSec() const { return FFramePerSec; }
 
+  // --- Requests to the device's own thread, from any thread: RunVideo has it play, StopVideo
+  // stop. A play request that is still waiting goes first.
+  void RunVideo();
+  void StopVideo();
+  // At once, on the thread that calls StopVideo.
+  TNotifyEvent OnStoppingDevice;
+  // On the device's thread, once it has stopped for StopVideo.
+  TNotifyEvent OnStopDevice;
+
  protected:
+  // The device's thread, after each wake-up.
+  void ServeRequests();
+
   std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
   std::atomic<double> FFramePerSec = 25.0;
 
@@ -106,6 +118,9 @@ class TZVCustomWebCam : public TZVDeviceThread, public IVideoDeviceChoice {
   }
   void Step(TZVWebCamProperty property, int delta);
   bool CanStep(TZVWebCamProperty property, int delta);
+
+  std::atomic<bool> FRunRequest = false;
+  std::atomic<bool> FStopRequest = false;
 };
 
 }  // namespace vidpack

@@ -1,13 +1,19 @@
 // The pieces of the capture layer that outlive a single device: error codes in the form the
 // library reports them, a stored device reference, and the media type record that a capture mode
-// is described by, with its stored form.
+// is described by, with its stored form; and a capture graph of such devices and the grabbers
+// that take their samples, for a host that builds its own capture.
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/CaptureDevice.h>
+#include <vidpack/platform/Event.h>
 #include <vidpack/platform/Guid.h>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vidpack {
 
@@ -84,5 +90,123 @@ class TZVMediaType {
 }  // namespace dshow
 
 extern const TGUID kFormatVideoInfo2;
+
+// --- A capture graph: capture devices and the members that take their samples
+
+enum TZVFilterOperation : uint8_t { zvfoAdding, zvfoAdded, zvfoRemoving, zvfoRemoved, zvfoRefresh };
+enum TZVFilterState : uint8_t { zvfsStopped, zvfsPaused, zvfsRunning };
+
+// A member of a graph, told as the graph changes around it. Main thread.
+class IZVFilter {
+ public:
+  virtual std::string GetName() const = 0;
+  virtual void NotifyFilter(TZVFilterOperation operation, int param = 0) = 0;
+  // The capture device it stands for while in an active graph; null for other members.
+  virtual TCaptureDevice* GetFilter() { return nullptr; }
+  // The capture thread: a sample of the graph's device.
+  virtual void TakeSample(TByteView /*bytes*/, const TCaptureFormat& /*format*/) {}
+
+ protected:
+  ~IZVFilter() = default;
+};
+
+// Main thread; samples come on the capture thread. Members join and leave through their own
+// SetFilterGraph; while the graph is inactive they are only listed.
+class TZVFilterGraph {
+ public:
+  TZVFilterGraph() = default;
+  ~TZVFilterGraph() { SetActive(false); }
+  TZVFilterGraph(const TZVFilterGraph&) = delete;
+  TZVFilterGraph& operator=(const TZVFilterGraph&) = delete;
+
+  bool Active() const { return FActive; }
+  // True opens every member's device, in the order they joined; false closes them.
+  void SetActive(bool value);
+  void InsertFilter(IZVFilter& filter);
+  void RemoveFilter(IZVFilter& filter);
+
+  TZVFilterState State() const { return FState; }
+  // The first member's device streams, every member taking its samples. False without one, or
+  // when the device refuses.
+  bool Play();
+  // The stream stops and the graph stays ready to play.
+  bool Pause();
+  // False when the device would not stop.
+  bool Stop();
+  // Stops; the members stay.
+  void ClearGraph() { Stop(); }
+  // The device that streams: the first member's; null while inactive.
+  TCaptureDevice* CaptureDevice() const;
+
+ private:
+  void Join(IZVFilter& filter);
+  void Leave(IZVFilter& filter);
+  bool StopStream();
+
+  std::vector<IZVFilter*> FFilters;
+  std::mutex FSampleMutex;  // the members, against the capture thread
+  bool FActive = false;
+  std::atomic<TZVFilterState> FState = zvfsStopped;
+};
+
+// A member that joins and leaves a graph through SetFilterGraph, under its name. The most derived
+// destructor leaves the graph.
+class TZVGraphMember : public IZVFilter {
+ public:
+  TZVGraphMember(const TZVGraphMember&) = delete;
+  TZVGraphMember& operator=(const TZVGraphMember&) = delete;
+
+  TZVFilterGraph* FilterGraph() const { return FGraph; }
+  void SetFilterGraph(TZVFilterGraph* graph);
+  std::string GetName() const override { return FName; }
+
+ protected:
+  explicit TZVGraphMember(std::string name) : FName(std::move(name)) {}
+  ~TZVGraphMember() = default;
+
+ private:
+  const std::string FName;
+  TZVFilterGraph* FGraph = nullptr;
+};
+
+// A capture device in a graph, named by its stored device id, open while the graph is active.
+class TZVFilter : public TZVGraphMember {
+ public:
+  explicit TZVFilter(std::string name = "VideoCaptureFilter") : TZVGraphMember(std::move(name)) {}
+  ~TZVFilter() { SetFilterGraph(nullptr); }
+
+  TZVBaseFilter& BaseFilter() { return FBaseFilter; }
+
+  void NotifyFilter(TZVFilterOperation operation, int param = 0) override;
+  TCaptureDevice* GetFilter() override { return FDevice.get(); }
+
+ private:
+  TZVBaseFilter FBaseFilter;
+  std::unique_ptr<TCaptureDevice> FDevice;
+};
+
+// Hands the graph's samples to OnSample, the device set to its media type.
+class TZVSampleGrabber : public TZVGraphMember {
+ public:
+  explicit TZVSampleGrabber(std::string name = "SampleGrabber") : TZVGraphMember(std::move(name)) {}
+  ~TZVSampleGrabber() { SetFilterGraph(nullptr); }
+
+  // Change it, then UpdateMediaType.
+  dshow::TZVMediaType& MediaType() { return FMediaType; }
+  // The graph's device takes the layout that the subtype's first four characters name, as the
+  // kernel names it, in the size of the bitmap header. 1 without a device or while it streams,
+  // -1 when it refuses.
+  int UpdateMediaType();
+
+  // The capture thread: the seconds since the grabber's first sample, and the sample.
+  TEvent<int(TZVSampleGrabber*, double, TByteView, const TCaptureFormat&)> OnSample;
+
+  void NotifyFilter(TZVFilterOperation operation, int param = 0) override;
+  void TakeSample(TByteView bytes, const TCaptureFormat& format) override;
+
+ private:
+  dshow::TZVMediaType FMediaType;
+  std::atomic<int64_t> FStartedAt = 0;
+};
 
 }  // namespace vidpack

@@ -1,5 +1,7 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVFFMpegCommon.h>
+#include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
@@ -13,6 +15,11 @@ constexpr int kFirstContrast = 4;
 constexpr int kSilence = TZVFileGraph::kSilence;
 // The graph's wait, and so how soon a stop is seen at the latest.
 constexpr int kWaitStep = 100;
+// How long the sound may take to drain once every stream has ended, before the graph's own end
+// is given up for lost: far more than the sound server's buffer.
+constexpr int kDrainMs = 1000;
+// Seconds short of the length that count as its end: less than a frame.
+constexpr double kEndSlack = 0.01;
 
 std::string NameWithoutFolder(const std::string& fileName) {
   return std::filesystem::path(fileName).filename().string();
@@ -28,7 +35,31 @@ TZVPlayer::TZVPlayer(IDeviceOwner& camera, std::string fileName, std::unique_ptr
       FEngine(std::move(engine)),
       FGraph(FEngine ? nullptr : std::move(graph)) {}
 
-TZVPlayer::~TZVPlayer() { StopAndWait(); }
+TZVPlayer::~TZVPlayer() {
+  StopAndWait();
+  DestroyVideoDevice();
+}
+
+void TZVPlayer::CreateVideoDevice() { EnsureGraph(); }
+
+void TZVPlayer::DestroyVideoDevice() {
+  const std::lock_guard lock(FOpenMutex);
+  if (FGraph) FGraph->Close();
+}
+
+TZVFileGraph* TZVPlayer::EnsureGraph() {
+  if (!FGraph) return nullptr;
+  const std::lock_guard lock(FOpenMutex);
+  if (FGraph->IsOpen()) return FGraph.get();
+  const bool opened = FGraph->Open(FFileName, [this](const TZVMBitmap& frame) {
+    if (!FAborting && !Terminated() && !Application().Terminated()) DeliverFrame(frame);
+  });
+  if (!opened) return nullptr;
+  FRewind = false;
+  if (FBalanceSet) SetBalance(FBalance);
+  if (FVolumeSet) SetVolume(GetVolumeScale());
+  return FGraph.get();
+}
 
 void TZVPlayer::PlayVideoStream() {
   if (FAborting || Terminated()) return FCamera.CallClearLastFrame();
@@ -72,7 +103,10 @@ double TZVPlayer::GetVideoSpeed() const {
 }
 
 void TZVPlayer::SetVideoPosition(double seconds) {
-  if (auto* graph = OpenGraph()) graph->SetPosition(seconds);
+  auto* graph = OpenGraph();
+  if (!graph) return;
+  FRewind = false;
+  graph->SetPosition(seconds);
 }
 
 void TZVPlayer::SetVideoSpeed(double rate) {
@@ -80,11 +114,12 @@ void TZVPlayer::SetVideoSpeed(double rate) {
 }
 
 void TZVPlayer::SetVolume(int volume) {
-  auto* graph = OpenGraph();
-  if (!graph) return;
   volume = std::clamp(volume, 0, 100);
   // A hundredth of the scale is a fiftieth of a decade: 50 is -15.05 dB.
   FVolume = (volume > 0 ? int(RoundHalfEven(5000.0 * std::log10(double(volume)))) : 0) + kSilence;
+  FVolumeSet = true;
+  auto* graph = OpenGraph();
+  if (!graph) return;
   if (FIndexSoundChannal == -1) {
     EnabledAllSoundStream(true);
   } else {
@@ -96,17 +131,22 @@ int TZVPlayer::GetVolume() {
   auto* graph = OpenGraph();
   if (!graph) return 0;
   const int index = FIndexSoundChannal;
-  const int volume = graph->StreamVolume(index == -1 ? 0 : index);
-  FVolume = volume;
+  FVolume = graph->StreamVolume(index == -1 ? 0 : index);
+  return GetVolumeScale();
+}
+
+int TZVPlayer::GetVolumeScale() const {
+  const int volume = FVolume;
   if (volume <= kSilence) return 0;
   return int(RoundHalfEven(std::pow(10.0, (volume - kSilence) / 5000.0)));
 }
 
 void TZVPlayer::SetBalance(int balance) {
-  auto* graph = OpenGraph();
-  if (!graph) return;
   balance = std::max(balance, 0);
-  graph->SetBalance(balance < 100 ? (balance - 100) * 100 : 0);
+  FBalance = balance;
+  FBalanceSet = true;
+  auto* graph = OpenGraph();
+  if (graph) graph->SetBalance(balance < 100 ? (balance - 100) * 100 : 0);
 }
 
 int TZVPlayer::GetBalance() const {
@@ -170,7 +210,7 @@ void TZVPlayer::Execute() {
     if (Terminated()) break;
     if (!FRun.exchange(false)) continue;
     Play();
-    break;  // an FFmpeg object plays once
+    if (!FGraph) break;  // an FFmpeg object plays once
   }
 }
 
@@ -210,21 +250,45 @@ void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
 }
 
 int TZVPlayer::PlayGraph() {
-  TZVFileGraph& graph = *FGraph;
   if (FAborting || Terminated()) return kStatusSuccess;
-  const bool opened = graph.Open(FFileName, [this](const TZVMBitmap& frame) {
-    if (!FAborting && !Terminated()) DeliverFrame(frame);
-  });
+  TZVFileGraph* const opened = EnsureGraph();
   if (!opened) return kStatusFailure;
+  TZVFileGraph& graph = *opened;
+  // After the end the file plays again from its start.
+  if (FRewind.exchange(false)) graph.SetPosition(0);
   FCamera.DoOnStartVideoStream();
   int status = graph.Run() ? kStatusSuccess : kStatusFailure;
   GetVolume();  // what the graph starts with
-  while (status == kStatusSuccess && !FAborting && !Terminated()) {
+  // The graph tells the end of the file once every sink has drained, but after a seek a sound
+  // sink may never do so. So the end of the file also ends the play: every stream handed its end,
+  // or the position at the length and no longer moving, with time for the sound to drain.
+  bool ended = false;
+  bool streamsEnded = false;
+  double lastPosition = -1;
+  int64_t drainedBy = -1;
+  while (status == kStatusSuccess && !ended && !FAborting && !Terminated()) {
     const TZVFileGraph::TWaitResult result = graph.Wait(kWaitStep);
-    if (result == TZVFileGraph::zvfgEnd) break;
     if (result == TZVFileGraph::zvfgError) status = kStatusFailure;
+    streamsEnded = streamsEnded || result == TZVFileGraph::zvfgStreamsEnded;
+    const double length = graph.Duration();
+    const double position = graph.Position();
+    const bool atEnd = length > 0 && position >= length - kEndSlack && position == lastPosition;
+    lastPosition = position;
+    if (!streamsEnded && !atEnd) {
+      drainedBy = -1;
+    } else if (drainedBy < 0) {
+      drainedBy = ZVMGetTickCount() + kDrainMs;
+    }
+    ended = result == TZVFileGraph::zvfgEnd || (drainedBy >= 0 && ZVMGetTickCount() >= drainedBy);
   }
-  graph.Close();
+  if (status == kStatusFailure) {
+    // A graph in error is opened afresh by the next play.
+    DestroyVideoDevice();
+    return status;
+  }
+  // Paused where it stopped, for the controls and the next play.
+  graph.Stop();
+  if (ended) FRewind = true;
   return status;
 }
 

@@ -1,5 +1,6 @@
 // Plays a video file for a camera whose source is a file: on its own thread, from start to end,
-// each frame at its time, handed to the camera as it comes. The camera makes one for each play.
+// each frame at its time, handed to the camera as it comes. The camera makes one for each play;
+// with GStreamer's graph a player of one's own plays its file again at each PlayVideoStream.
 #pragma once
 
 #include <vidpack/engines/MZVFFMPEGObject.h>
@@ -7,6 +8,7 @@
 #include <vidpack/foundation/MZVDeviceThread.h>
 
 #include <memory>
+#include <mutex>
 
 namespace vidpack {
 
@@ -21,7 +23,16 @@ class TZVPlayer : public TZVDeviceThread {
             std::unique_ptr<TZVFileGraph> graph = nullptr);
   ~TZVPlayer() override;
 
+  // Opens the file in the graph, paused at its first frame, so that the controls below answer
+  // and keep what they are given until the player goes. A play opens it when this was not called
+  // or failed. Not while the file plays.
+  void CreateVideoDevice();
+  // Closes the graph; the player's thread must have ended.
+  void DestroyVideoDevice();
+
   // Plays the file once. Its end comes with 0 at the end of the file and after Abort, else 1.
+  // With the graph the thread then waits for the next play, which starts from where the last
+  // one left the file: the start again after its end, or the position set meanwhile.
   void PlayVideoStream() override;
   // Ends the play at once; the thread ends with it.
   void Stop() override { Abort(); }
@@ -35,7 +46,8 @@ class TZVPlayer : public TZVDeviceThread {
   int VideoWidth() const;
   int VideoHeight() const;
 
-  // The rest is the graph's, while it plays; FFmpeg tells none of it.
+  // The rest is the graph's, from CreateVideoDevice (or the first play) until the player goes;
+  // FFmpeg tells none of it. A volume and a balance set before the graph is open are kept for it.
 
   // Seconds; -1 when not known.
   double GetVideoLength() const;
@@ -75,8 +87,12 @@ class TZVPlayer : public TZVDeviceThread {
   void Play();
   int PlayGraph();
   void DeliverFrame(const TZVMBitmap& frame);
+  // FVolume on the scale of 0 to 100.
+  int GetVolumeScale() const;
   // The graph, while it is open.
   TZVFileGraph* OpenGraph() const;
+  // The graph, opened now when it is not yet, with the volume and balance given before.
+  TZVFileGraph* EnsureGraph();
 
   IDeviceOwner& FCamera;
   const std::string FFileName;
@@ -89,6 +105,11 @@ class TZVPlayer : public TZVDeviceThread {
   std::atomic<int> FIndexSoundChannal = 0;
   std::atomic<int> FVolume = 0;  // hundredths of a decibel
   std::atomic<bool> FAllSound = false;
+  std::atomic<bool> FVolumeSet = false;  // for a graph that opens later
+  std::atomic<int> FBalance = 100;
+  std::atomic<bool> FBalanceSet = false;
+  std::atomic<bool> FRewind = false;  // the last play reached the end, and nobody sought since
+  std::mutex FOpenMutex;              // one opening at a time
 };
 
 }  // namespace vidpack

@@ -1,5 +1,6 @@
 #include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVMicrophone.h>
+#include <vidpack/platform/Application.h>
 
 namespace vidpack {
 
@@ -33,8 +34,10 @@ bool TCustomZVMicrophonePlatform::InitMicrophone() {
   const int index = AudioInputDeviceIndex();
   const std::string device = index < 0 ? std::string() : FAudioDeviceCollection.ServerName(index);
   return FWaveIn.Open(device, GetBitsPerSample(bits), rate, 1,
-                      CaptureBlockBytes(rate, bits, BufferDuration()),
-                      [this](TByteView block) { CaptureBlock(block); });
+                      CaptureBlockBytes(rate, bits, BufferDuration()), [this](TByteView block) {
+                        // A program that is quitting gets no more sound.
+                        if (!Application().Terminated()) CaptureBlock(block);
+                      });
 }
 
 void TCustomZVMicrophonePlatform::DeinitMicrophone() { FWaveIn.Close(); }

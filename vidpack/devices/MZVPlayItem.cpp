@@ -3,6 +3,7 @@
 #include <vidpack/devices/MZVPlayItem.h>
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Application.h>
 
 #include <vidpack/platform/internal/Math.h>
 
@@ -50,6 +51,7 @@ TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioD
       FWaveOut.Open(device, format.SamplesPerSec, GetBitsPerSample(format.BitsPerSample),
                     format.Channels, [this] {
                       ++FreeBuffer;
+                      if (Application().Terminated()) return;  // no more wake-ups
                       {
                         const std::lock_guard wake(FWakeMutex);
                         FWoken = true;
@@ -100,6 +102,7 @@ void TZVPlayItem::Work() {
     }
     FWoken = false;
     if (timedOut) FDeadline = -1;
+    if (Application().Terminated()) continue;  // a program that is quitting plays nothing more
     wake.unlock();
     {
       const std::lock_guard lock(FMutex);

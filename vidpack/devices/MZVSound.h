@@ -7,6 +7,7 @@
 #include <vidpack/devices/MZVPlayItem.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vidpack {
@@ -67,6 +68,21 @@ class TZVPlaySound {
   int ItemCount() const;
 
   TZVAudioDeviceCollection& AudioDeviceCollection() { return FAudioDeviceCollection; }
+
+  // The play items, under the engine's lock while the handle lives: an item that GetGUID gives
+  // stays until the handle goes. Keep it for a few calls only, and take none inside another.
+  class TItems {
+   public:
+    TZVPlayList* operator->() const { return &FList; }
+    TZVPlayList& operator*() const { return FList; }
+
+   private:
+    friend class TZVPlaySound;
+    TItems(std::mutex& mutex, TZVPlayList& list) : FLock(mutex), FList(list) {}
+    std::unique_lock<std::mutex> FLock;
+    TZVPlayList& FList;
+  };
+  TItems Items() { return TItems(FMutex, FItems); }
 
  private:
   mutable std::mutex FMutex;

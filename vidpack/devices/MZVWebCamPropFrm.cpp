@@ -30,10 +30,22 @@ TfrmZVWebCamPropertiesWin::TfrmZVWebCamPropertiesWin()
       lblVPAAuto(tsVideoProcAmp, Bounds(528, 16, 40, 15)),
       lblCCAuto(tsCamControl, Bounds(528, 16, 40, 15)) {
   SetCaption("Web Camera Properties");
-  // Page by page, in tab order: each row's track bar, then its box.
   for (int row = 0; const auto property : kVideoProcAmpRows)
     AddRow(tsVideoProcAmp, row++, property);
   for (int row = 0; const auto property : kCameraControlRows) AddRow(tsCamControl, row++, property);
+  // Tab order: the video page row by row, each track bar and then its box, then the colour box
+  // and the button; the camera page its seven track bars, then their seven boxes, then the button.
+  int order = 0;
+  for (const auto property : kVideoProcAmpRows) {
+    FRows[property].Track->SetTabOrder(order++);
+    FRows[property].Auto->SetTabOrder(order++);
+  }
+  cbColorEnable.SetTabOrder(order++);
+  btnVPADefault.SetTabOrder(order);
+  order = 0;
+  for (const auto property : kCameraControlRows) FRows[property].Track->SetTabOrder(order++);
+  for (const auto property : kCameraControlRows) FRows[property].Auto->SetTabOrder(order++);
+  btnCCDefault.SetTabOrder(order);
   cbColorEnable.SetEnabled(false);
   btnVPADefault.OnClick = [this](TObject*) {
     SetDefaults(zvwcpBrightness, zvwcpGain);

@@ -1,12 +1,15 @@
 #include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
 #include <vidpack/foundation/Mzvstr.h>
+#include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/imaging/Mzvyuvtorgb.h>
+#include <vidpack/platform/Application.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
+#include <optional>
 
 namespace vidpack {
 namespace {
@@ -33,6 +36,15 @@ constexpr TSubtype kSubtypes[] = {
     {FourCC("BGR4"), "RGB32", FourCC("BGR4"), zvcmRGB, 32},
     {FourCC("RGBP"), "RGB565", FourCC("RGBP"), zvcmRGB, 16},
     {FourCC("RGBO"), "RGB555", FourCC("RGBO"), zvcmRGB, 16},
+    {FourCC("XR15"), "RGB555", FourCC("XR15"), zvcmRGB, 16},
+    {FourCC("AR15"), "ARGB1555", FourCC("AR15"), zvcmARGB, 16},
+    {FourCC("AR12"), "ARGB4444", FourCC("AR12"), zvcmARGB, 16},
+    {FourCC("AR24"), "ARGB32", FourCC("AR24"), zvcmARGB, 32},
+    {FourCC("VUYA"), "AYUV", FourCC("AYUV"), zvcmYV, 32},
+    // Named, with no converter: their samples give no frame.
+    {FourCC("Y41P"), "Y41P", FourCC("Y41P"), zvcmYV, 12},
+    {FourCC("YVU9"), "YVU9", FourCC("YVU9"), zvcmYV, 9},
+    {FourCC("PAL8"), "RGB8", FourCC("PAL8"), zvcmRGB, 8},
 };
 
 const TSubtype* FindSubtype(uint32_t code) {
@@ -70,39 +82,57 @@ int64_t IntervalOf(double framePerSec) {
 uint32_t Opaque(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
 // Packed RGB rows, top-down, in the bitmap's 0xFFRRGGBB.
+// Packed RGB rows, top-down, in the bitmap's 0xFFRRGGBB; an alpha the samples carry is dropped.
+// False for a layout that is no packed RGB.
 bool ConvertRGB(uint32_t code, TByteView src, std::span<uint32_t> dst) {
-  const size_t bytes = code == FourCC("BGR3")                             ? 3
-                       : code == FourCC("XR24") || code == FourCC("BGR4") ? 4
-                                                                          : 2;
+  enum TPacking : uint8_t { pkBGR, pk565, pk1555, pk4444 };
+  struct TLayout {
+    uint32_t Code;
+    size_t Bytes;
+    TPacking Packing;
+  };
+  static constexpr TLayout kLayouts[] = {
+      {FourCC("BGR3"), 3, pkBGR},  {FourCC("XR24"), 4, pkBGR},  {FourCC("BGR4"), 4, pkBGR},
+      {FourCC("AR24"), 4, pkBGR},  {FourCC("RGBP"), 2, pk565},  {FourCC("RGBO"), 2, pk1555},
+      {FourCC("XR15"), 2, pk1555}, {FourCC("AR15"), 2, pk1555}, {FourCC("AR12"), 2, pk4444}};
+  const auto* layout = std::ranges::find(kLayouts, code, &TLayout::Code);
+  if (layout == std::end(kLayouts)) return false;
+  const size_t bytes = layout->Bytes;
   if (src.size() < dst.size() * bytes) return false;
   const uint8_t* p = src.data();
   for (uint32_t& pixel : dst) {
-    if (bytes == 3 || bytes == 4) {
-      pixel = Opaque(p[2], p[1], p[0]);
-    } else {
-      const uint32_t v = p[0] | p[1] << 8;
-      if (code == FourCC("RGBP")) {
+    const uint32_t v = p[0] | p[1] << 8;
+    switch (layout->Packing) {
+      case pkBGR:
+        pixel = Opaque(p[2], p[1], p[0]);
+        break;
+      case pk565: {
         const uint32_t r = v >> 11, g = (v >> 5) & 63, b = v & 31;
         pixel = Opaque(r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2);
-      } else {
+        break;
+      }
+      case pk1555: {
         const uint32_t r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
         pixel = Opaque(r << 3 | r >> 2, g << 3 | g >> 2, b << 3 | b >> 2);
+        break;
       }
+      case pk4444:
+        pixel = Opaque(((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
+        break;
     }
     p += bytes;
   }
   return true;
 }
 
-// A cut-off sample would decode into a picture whose lower part is grey.
-bool IsWholeJpeg(TByteView bytes) {
-  constexpr size_t kMostTrailingBytes = 64;  // some cameras pad their samples
-  if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
-  const size_t from = bytes.size() > kMostTrailingBytes ? bytes.size() - kMostTrailingBytes : 2;
-  for (size_t i = bytes.size() - 1; i > from; --i) {
-    if (bytes[i - 1] == 0xFF && bytes[i] == 0xD9) return true;
-  }
-  return false;
+// The picture at the start of a sample, up to its end marker, found by walking its segments, so
+// that however much a camera pads its samples the padding is left out; nothing for a sample that
+// was cut off, which would decode into a picture whose lower part is grey.
+std::optional<TByteView> WholeJpeg(TByteView bytes) {
+  int64_t start = 0;
+  int64_t size = 0;
+  if (!CheckJpegIntegrity(bytes, start, size, zvjiFast) || start != 0) return std::nullopt;
+  return bytes.first(size_t(size));
 }
 
 }  // namespace
@@ -116,6 +146,12 @@ TGUID MediaSubtypeGUID(uint32_t fourCC) {
 const TGUID kMediaTypeVideo = MediaSubtypeGUID(FourCC("vids"));
 const TGUID kFormatVideoInfo = *ParseGUID("{05589F80-C356-11CE-BF01-00AA0055595A}");
 
+std::string ConvertMediaFormatTypeString(const TGUID& formatType) {
+  if (formatType == kFormatVideoInfo) return "VideoInfo";
+  if (formatType == kFormatVideoInfo2) return "VideoInfo2";
+  return "Other";
+}
+
 TZVWebCam::TZVWebCam(IDeviceOwner& camera) : FCamera(camera) { FJpeg.IsImgError = false; }
 
 TZVWebCam::~TZVWebCam() {
@@ -128,6 +164,7 @@ void TZVWebCam::Execute() {
     Event.WaitFor(kInfinite);
     if (Terminated()) break;
     if (FUnplugged.exchange(false) && FPlaying.exchange(false)) EndStream(kStatusFailure);
+    ServeRequests();
   }
 }
 
@@ -212,6 +249,8 @@ void TZVWebCam::SetVideoDevice(int index) {
 void TZVWebCam::DestroyVideoDevice() {
   const std::lock_guard lock(FLock);
   FAborting = true;
+  FErrCode = 0;
+  StopCapture();
   FDevice.Close();
   FPlaying = false;
   FVideoDeviceIndex = -1;
@@ -319,6 +358,7 @@ bool TZVWebCam::SetCamVideoMode(int index) {
     FAborting = true;
     const TScopeExit done([this] { FAborting = false; });
     const bool wasRunning = FDevice.IsRunning();
+    if (wasRunning) StopCapture();
     const bool ok = ApplyMode(mode);
     if (wasRunning) StartCapture();
     return ok;
@@ -326,6 +366,44 @@ bool TZVWebCam::SetCamVideoMode(int index) {
   const bool ok = change(index);
   if (!ok && previous >= 0) change(previous);
   return ok;
+}
+
+int TZVWebCam::GetRealVideoModeIndex(int index) {
+  TZVCamVideoMode mode;
+  return FVideoDeviceIndex >= 0 && GetCamVideoMode(index, mode) ? mode.Index : -1;
+}
+
+TZVVideoResolution TZVWebCam::GetVideoResolutionByIndex(int index) {
+  TZVCamVideoMode mode;
+  if (!GetCamVideoMode(index, mode)) return zvDefault;
+  for (const TZVVideoResolution resolution :
+       {zv160_120, zv320_240, zv640_480, zv1024_768, zv1280_720, zv1900_1280}) {
+    int width = 0, height = 0;
+    GetSizeFromResolution(resolution, width, height);
+    if (width == mode.Width && height == mode.Height) return resolution;
+  }
+  return zvDefault;
+}
+
+int TZVWebCam::GetIndexByVideoResolutionOnStart(TZVVideoResolution resolution) {
+  int width = 0, height = 0;
+  GetSizeFromResolution(resolution, width, height);
+  if (FVideoDeviceIndex < 0 || width <= 0 || GetCamVideoModeCount() == 0) return -1;
+  return CurrentDevice()->FindMostAppropriateVideoMode(width, height);
+}
+
+bool TZVWebCam::GetVideoParams(TZVCamVideoMode& mode) {
+  const std::lock_guard lock(FLock);
+  const std::optional<TCaptureFormat> format =
+      FDevice.IsOpen() ? FDevice.Format() : std::optional<TCaptureFormat>();
+  if (!format) return false;
+  const auto listed = std::ranges::find_if(FCaptureModes, [&](const TCaptureMode& candidate) {
+    return candidate.PixelFormat == format->PixelFormat && candidate.Width == format->Width &&
+           candidate.Height == format->Height;
+  });
+  mode = ModeOf(format->PixelFormat, format->Width, format->Height,
+                listed == FCaptureModes.end() ? -1 : int(listed - FCaptureModes.begin()));
+  return true;
 }
 
 bool TZVWebCam::SetVideoResolution(TZVVideoResolution value) {
@@ -345,6 +423,7 @@ bool TZVWebCam::SetVideoResolution(TZVVideoResolution value) {
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
+  if (wasRunning) StopCapture();
   const auto device = CurrentDevice();
   const int mode = device->FindMostAppropriateVideoMode(width, height);
   bool ok = ApplyMode(mode);
@@ -362,7 +441,7 @@ void TZVWebCam::SetFramePerSec(double value) {
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
-  if (wasRunning) FDevice.Stop();
+  if (wasRunning) StopCapture();
   FDevice.SetInterval(IntervalOf(value));
   if (wasRunning) StartCapture();
 }
@@ -382,6 +461,10 @@ void TZVWebCam::StartCapture() {
   if (error == 0) return;
   FErrCode = kWebCamStartFailed;
   if (FPlaying.exchange(false)) EndStream(kWebCamStartFailed);
+}
+
+void TZVWebCam::StopCapture() {
+  if (!FDevice.Stop()) FErrCode = kWebCamStopFailed;
 }
 
 void TZVWebCam::PlayVideoStream() {
@@ -409,7 +492,7 @@ void TZVWebCam::Stop() {
   {
     const std::lock_guard lock(FLock);
     FAborting = true;
-    FDevice.Stop();
+    StopCapture();
     FPlaying = false;
   }
   EndStream(FErrCode);
@@ -417,7 +500,7 @@ void TZVWebCam::Stop() {
 }
 
 void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format) {
-  if (FAborting) return;
+  if (FAborting || Application().Terminated()) return;
   const std::unique_lock lock(FLock, std::try_to_lock);
   if (!lock.owns_lock() || FAborting) return;
   const int width = format.Width;
@@ -427,7 +510,8 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
   const uint32_t code = format.PixelFormat;
   if (code == FourCC("MJPG") || code == FourCC("JPEG")) {
     FJpeg.IsImgError = false;
-    converted = IsWholeJpeg(bytes) && FJpeg.LoadFromMemory(bytes, &FFrame) && !FJpeg.IsImgError;
+    const std::optional<TByteView> jpeg = WholeJpeg(bytes);
+    converted = jpeg && FJpeg.LoadFromMemory(*jpeg, &FFrame) && !FJpeg.IsImgError;
   } else if (const TSubtype* subtype = FindSubtype(code); subtype) {
     const std::span<uint32_t> pixels = FFrame.Overwrite(width, height);
     switch (code) {
@@ -448,6 +532,9 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
         break;
       case FourCC("NV12"):
         converted = NV12ToRGB(bytes, pixels, width, height);
+        break;
+      case FourCC("VUYA"):
+        converted = VUYAToRGB(bytes, pixels, width, height);
         break;
       default:
         converted = ConvertRGB(code, bytes, pixels);

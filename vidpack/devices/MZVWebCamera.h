@@ -4,6 +4,7 @@
 #pragma once
 
 #include <vidpack/devices/MZVCustomWebCam.h>
+#include <vidpack/devices/MZVDSGrabber.h>
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/platform/CaptureDevice.h>
 
@@ -20,6 +21,9 @@ inline constexpr int kWebCamStopFailed = 1014;
 TGUID MediaSubtypeGUID(uint32_t fourCC);
 extern const TGUID kMediaTypeVideo;
 extern const TGUID kFormatVideoInfo;
+
+// "VideoInfo", "VideoInfo2" or "Other".
+std::string ConvertMediaFormatTypeString(const TGUID& formatType);
 
 // Main thread. Frames come on the device's own capture thread; the notices on the main thread.
 class TZVWebCam : public TZVCustomWebCam {
@@ -46,12 +50,21 @@ class TZVWebCam : public TZVCustomWebCam {
   bool GetCamCurrentVideoMode(TZVCamVideoMode& mode) override;
   bool GetCamVideoMode(int index, TZVCamVideoMode& mode) override;
   bool SetCamVideoMode(int index) override;
+  // The device's own number of mode `index`; -1 without a device or such a mode.
+  int GetRealVideoModeIndex(int index);
+  // The resolution of mode `index`'s size; zvDefault when no resolution has that size.
+  TZVVideoResolution GetVideoResolutionByIndex(int index);
+  // The mode that a start with `resolution` would choose; -1 without a device or for zvDefault.
+  int GetIndexByVideoResolutionOnStart(TZVVideoResolution resolution);
+  // The format that the device has now, asked of it; false when it is not open or does not say.
+  bool GetVideoParams(TZVCamVideoMode& mode);
 
   // --- Playing. Both send their notices; Stop of an idle device too.
   void PlayVideoStream() override;
   void Stop() override;
   bool IsVideoPlaying() const override { return FPlaying; }
-  // The last error code of the device, 0 after a good stop.
+  // The last error code of the device: 0 after a good stop, kWebCamStopFailed after a stop (or a
+  // change of mode or rate) that the device refused, kWebCamStartFailed after a failed start.
   int ErrCode() const { return FErrCode; }
 
   void SetFramePerSec(double value) override;
@@ -73,6 +86,8 @@ class TZVWebCam : public TZVCustomWebCam {
   bool ApplyMode(int index);
   void ChooseModeOnStart();
   void StartCapture();
+  // With the device lock held. A device that would not stop leaves kWebCamStopFailed.
+  void StopCapture();
   void EndStream(int status);
   void CheckProperty(TZVWebCamProperty property);
   void OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format);

@@ -13,6 +13,7 @@ using namespace gst;
 namespace {
 
 constexpr const char* kInterruptName = "vidpack-interrupt";
+constexpr const char* kStreamsEndedName = "vidpack-streams-ended";
 
 // Hundredths of a decibel to a factor: -10000 is silence.
 double GainOf(int volume) {
@@ -78,6 +79,8 @@ bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int 
     FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(pipeline));
     FHasVideo = false;
     FStreams.clear();
+    FSinkEnds.clear();
+    FSinksAtEnd = 0;
   }
   if (!gst_element_link(source, decoder)) {
     Close();
@@ -163,9 +166,50 @@ bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
     };
     gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
   }
-  return LinkChain(pipeline, pad,
-                   {gst_element_factory_make("queue", nullptr),
-                    gst_element_factory_make("videoconvert", nullptr), appSink});
+  if (!LinkChain(pipeline, pad,
+                 {gst_element_factory_make("queue", nullptr),
+                  gst_element_factory_make("videoconvert", nullptr), appSink}))
+    return false;
+  WatchEnd(appSink);
+  return true;
+}
+
+// The pipeline tells the end only once every sink has posted it, and a sink that is still
+// draining its device, or one that the pipeline counted before a seek, can keep it from ever
+// doing so: the play ends once every sink has been handed the end of its stream.
+void TZVFileGraph::WatchEnd(_GstElement* sink) {
+  GstPad* pad = gst_element_get_static_pad(sink, "sink");
+  if (!pad) return;
+  TSinkEnd* sinkEnd = nullptr;
+  {
+    const std::lock_guard lock(FMutex);
+    sinkEnd = FSinkEnds.emplace_back(std::make_unique<TSinkEnd>(this)).get();
+  }
+  gst_pad_add_probe(
+      pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+      [](GstPad* probed, GstPadProbeInfo* info, gpointer data) {
+        return GstPadProbeReturn(SinkEvent(probed, info, data));
+      },
+      sinkEnd, nullptr);
+  gst_object_unref(pad);
+}
+
+int TZVFileGraph::SinkEvent(_GstPad* /*pad*/, void* info, void* data) {
+  auto& sinkEnd = *static_cast<TSinkEnd*>(data);
+  TZVFileGraph& graph = *sinkEnd.Graph;
+  const GstEventType type =
+      GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(static_cast<GstPadProbeInfo*>(info)));
+  if (type == GST_EVENT_FLUSH_STOP) {
+    if (sinkEnd.AtEnd.exchange(false)) --graph.FSinksAtEnd;
+  } else if (type == GST_EVENT_EOS && !sinkEnd.AtEnd.exchange(true)) {
+    const int atEnd = ++graph.FSinksAtEnd;
+    const std::lock_guard lock(graph.FMutex);
+    if (atEnd == int(graph.FSinkEnds.size()) && graph.FBus) {
+      gst_bus_post(graph.FBus, gst_message_new_application(
+                                   nullptr, gst_structure_new_empty(kStreamsEndedName)));
+    }
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
@@ -174,6 +218,10 @@ void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
   GstElement* sink = gst_element_factory_make(FHasServer ? "pulsesink" : "fakesink", nullptr);
   // Without a server the sound is still paced, so that the file keeps its time.
   if (sink && !FHasServer) g_object_set(sink, "sync", gboolean(TRUE), nullptr);
+  // A silenced stream reaches its sink as gap buffers, and a clock of that sink's would run slow
+  // and hold the play and its end back while the others play on, or stop it after a seek: every
+  // sink follows the system's clock instead.
+  if (sink && FHasServer) g_object_set(sink, "provide-clock", gboolean(FALSE), nullptr);
   // The simple method only turns one side down, so that the centre keeps the full volume.
   constexpr gint kSimplePanorama = 1;
   if (panorama) {
@@ -185,6 +233,7 @@ void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
                   gst_element_factory_make("audioconvert", nullptr),
                   gst_element_factory_make("audioresample", nullptr), volume, panorama, sink}))
     return;
+  WatchEnd(sink);
   const std::lock_guard lock(FMutex);
   FStreams.push_back({volume, panorama});
 }
@@ -221,6 +270,15 @@ void TZVFileGraph::TUnref::operator()(_GstElement* element) const { gst_object_u
 
 bool TZVFileGraph::Run() {
   const TPipelineRef pipeline = Pipeline();
+  // An end that a play before left behind (the pipeline's own beside the sinks').
+  {
+    const std::lock_guard lock(FMutex);
+    while (GstMessage* stale =
+               FBus ? gst_bus_timed_pop_filtered(
+                          FBus, 0, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_APPLICATION))
+                    : nullptr)
+      Unref(stale);
+  }
   FRunning = pipeline &&
              gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
   return FRunning;
@@ -245,9 +303,14 @@ TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
   gst_object_unref(bus);
   if (!message) return zvfgTimeOut;
   const GstMessageType type = GST_MESSAGE_TYPE(message);
+  const GstStructure* structure =
+      type == GST_MESSAGE_APPLICATION ? gst_message_get_structure(message) : nullptr;
+  const bool streamsEnded =
+      structure && std::string_view(gst_structure_get_name(structure)) == kStreamsEndedName;
   Unref(message);
   return type == GST_MESSAGE_EOS     ? zvfgEnd
          : type == GST_MESSAGE_ERROR ? zvfgError
+         : streamsEnded              ? zvfgStreamsEnded
                                      : zvfgInterrupted;
 }
 
@@ -274,6 +337,10 @@ void TZVFileGraph::Close() {
     gst_object_unref(pipeline);
   }
   if (bus) gst_object_unref(bus);
+  // The probes went with the pipeline.
+  const std::lock_guard lock(FMutex);
+  FSinkEnds.clear();
+  FSinksAtEnd = 0;
 }
 
 double TZVFileGraph::Duration() const {

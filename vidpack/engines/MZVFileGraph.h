@@ -2,8 +2,9 @@
 // video stream to an application sink as 24-bit BGR, and every sound stream to the sound server
 // with a volume and a balance of its own, so that the player can choose among them.
 //
-// One thread opens, runs, waits on and closes it (the player's); the settings and questions may
-// come from any thread meanwhile. Frames come on GStreamer's streaming thread.
+// One thread at a time opens, runs, waits on and closes it (the player's, or its owner's before
+// the player's thread plays); the settings and questions may come from any thread meanwhile.
+// Frames come on GStreamer's streaming thread.
 #pragma once
 
 #include <vidpack/foundation/MZVBitmap.h>
@@ -25,8 +26,9 @@ class TZVFileGraph {
  public:
   // Streaming thread. The frame is the graph's own buffer: copy it to keep it.
   using TFrameHandler = std::function<void(const TZVMBitmap& frame)>;
-  // What Wait saw.
-  enum TWaitResult : uint8_t { zvfgTimeOut, zvfgEnd, zvfgError, zvfgInterrupted };
+  // What Wait saw. zvfgStreamsEnded: every sink has been handed the end of its stream, and the
+  // pipeline's own end should follow once the sound has drained; some seeks keep it from coming.
+  enum TWaitResult : uint8_t { zvfgTimeOut, zvfgEnd, zvfgError, zvfgInterrupted, zvfgStreamsEnded };
 
   // Volumes are hundredths of a decibel, -10000 (silence) to 0; balances -10000 (left) to
   // 10000 (right).
@@ -47,7 +49,7 @@ class TZVFileGraph {
   // Pauses: the position stays.
   void Stop();
   bool IsRunning() const { return FRunning; }
-  // Waits up to `timeoutMs` for the end of the file, an error or Interrupt.
+  // Waits up to `timeoutMs` for the end of the file, an error, Interrupt, or the streams' end.
   TWaitResult Wait(int timeoutMs);
   // Any thread: ends the current Wait at once.
   void Interrupt();
@@ -81,6 +83,14 @@ class TZVFileGraph {
     _GstElement* Panorama;
   };
 
+  // What one sink has seen: the end of its stream, since the last flush.
+  struct TSinkEnd {
+    TZVFileGraph* Graph;
+    std::atomic<bool> AtEnd = false;
+  };
+  static int SinkEvent(_GstPad* pad, void* info, void* sinkEnd);
+  void WatchEnd(_GstElement* sink);
+
   struct TUnref {
     void operator()(_GstElement* element) const;
   };
@@ -100,6 +110,8 @@ class TZVFileGraph {
   _GstElement* FPipeline = nullptr;
   _GstBus* FBus = nullptr;
   std::vector<TSoundStream> FStreams;
+  std::vector<std::unique_ptr<TSinkEnd>> FSinkEnds;
+  std::atomic<int> FSinksAtEnd = 0;
   std::atomic<int> FBalance = 0;
 
   TFrameHandler FOnFrame;

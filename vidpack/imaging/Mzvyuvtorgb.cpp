@@ -153,4 +153,14 @@ bool VYUYToRGB(TByteView src, std::span<uint32_t> dst, int width, int height) {
   return ConvertPacked<1, 2, 0>(src, dst, width, height);
 }
 
+bool VUYAToRGB(TByteView src, std::span<uint32_t> dst, int width, int height) {
+  const size_t count = static_cast<size_t>(width) * std::max(height, 0);
+  if (!Holds(dst, width, height) || src.size() < count * 4) return false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* pixel = &src[4 * i];
+    dst[i] = Pixel(pixel[2], Chroma(pixel[1], pixel[0]));
+  }
+  return true;
+}
+
 }  // namespace vidpack

@@ -16,5 +16,7 @@ TYUVConverter I420ToRGB, YV12ToRGB, YV16ToRGB;
 TYUVConverter NV12ToRGB, NV21ToRGB, NV16ToRGB, NV61ToRGB;
 // Packed 4:2:2, named for the order of their bytes (YUY2 is YUYV).
 TYUVConverter YUY2ToRGB, UYVYToRGB, YVYUToRGB, VYUYToRGB;
+// Packed 4:4:4, four bytes a pixel: V, U, Y and an alpha that is dropped.
+TYUVConverter VUYAToRGB;
 
 }  // namespace vidpack

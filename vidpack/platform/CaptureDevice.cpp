@@ -81,6 +81,9 @@ int PackedLineBytes(uint32_t pixelFormat, int width) {
     case V4L2_PIX_FMT_YVYU:
     case V4L2_PIX_FMT_RGB565:
     case V4L2_PIX_FMT_RGB555:
+    case V4L2_PIX_FMT_XRGB555:
+    case V4L2_PIX_FMT_ARGB555:
+    case V4L2_PIX_FMT_ARGB444:
       return width * 2;
     case V4L2_PIX_FMT_BGR24:
     case V4L2_PIX_FMT_RGB24:
@@ -88,6 +91,7 @@ int PackedLineBytes(uint32_t pixelFormat, int width) {
     case V4L2_PIX_FMT_XBGR32:
     case V4L2_PIX_FMT_BGR32:
     case V4L2_PIX_FMT_ABGR32:
+    case V4L2_PIX_FMT_VUYA32:
       return width * 4;
     case V4L2_PIX_FMT_YUV420:
     case V4L2_PIX_FMT_YVU420:
@@ -333,26 +337,28 @@ int TCaptureDevice::Start(TSampleHandler onSample, TStopHandler onStopped) {
   return 0;
 }
 
-void TCaptureDevice::Stop() {
+bool TCaptureDevice::Stop() {
   FStopping = true;
   if (FWakeFd >= 0) {
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(FWakeFd, &one, sizeof one);
   }
   if (FThread.joinable()) {
-    if (FThread.get_id() == std::this_thread::get_id()) return;  // the thread ends by itself
+    if (FThread.get_id() == std::this_thread::get_id()) return true;  // it ends by itself
     FThread.join();
   }
   if (FWakeFd >= 0) ::close(FWakeFd);
   FWakeFd = -1;
-  ReleaseBuffers();
+  const bool stopped = ReleaseBuffers();
   FRunning = false;
+  return stopped;
 }
 
-void TCaptureDevice::ReleaseBuffers() {
+bool TCaptureDevice::ReleaseBuffers() {
+  bool stopped = true;
   if (FFd >= 0 && !FBuffers.empty()) {
     int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    FCalls->Ioctl(FFd, VIDIOC_STREAMOFF, &type);
+    stopped = FCalls->Ioctl(FFd, VIDIOC_STREAMOFF, &type) == 0;
   }
   for (const TBuffer& buffer : FBuffers) FCalls->Unmap(buffer.Address, buffer.Length);
   FBuffers.clear();
@@ -362,6 +368,7 @@ void TCaptureDevice::ReleaseBuffers() {
     request.memory = V4L2_MEMORY_MMAP;
     FCalls->Ioctl(FFd, VIDIOC_REQBUFS, &request);
   }
+  return stopped;
 }
 
 void TCaptureDevice::Capture() {

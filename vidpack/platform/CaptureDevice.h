@@ -126,8 +126,9 @@ class TCaptureDevice {
 
   // 0, or the error (EBUSY when another program has the device).
   int Start(TSampleHandler onSample, TStopHandler onStopped = {});
-  // Waits for the capture thread; from inside a handler it only asks it to end.
-  void Stop();
+  // Waits for the capture thread; from inside a handler it only asks it to end. False when the
+  // device would not stop streaming.
+  bool Stop();
   bool IsRunning() const { return FRunning; }
 
   std::optional<TCaptureControlRange> ControlRange(TCaptureControl control);
@@ -145,7 +146,8 @@ class TCaptureDevice {
 
   void Capture();
   bool Dequeue();
-  void ReleaseBuffers();
+  // False when the device would not stop streaming.
+  bool ReleaseBuffers();
 
   std::shared_ptr<TCaptureSystemCalls> FCalls;
   int FFd = -1;

@@ -43,6 +43,21 @@ TFormControl::TFormControl(std::unique_ptr<QWidget> widget, TFormControl& parent
 
 TFormControl::~TFormControl() = default;
 
+void TFormControl::SetTabOrder(int value) {
+  static constexpr const char* kTabOrder = "vidpackTabOrder";
+  FWidget->setProperty(kTabOrder, value);
+  QWidget* const parent = FWidget->parentWidget();
+  if (!parent) return;
+  std::vector<std::pair<int, QWidget*>> ordered;
+  for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (const QVariant order = sibling->property(kTabOrder); order.isValid())
+      ordered.emplace_back(order.toInt(), sibling);
+  }
+  std::ranges::stable_sort(ordered, {}, &std::pair<int, QWidget*>::first);
+  for (size_t i = 1; i < ordered.size(); ++i)
+    QWidget::setTabOrder(ordered[i - 1].second, ordered[i].second);
+}
+
 TForm::TForm(TSize clientSize) : TFormControl(MakeDialog()) {
   Widget()->setFixedSize(Scaled(clientSize.Width), Scaled(clientSize.Height));
   Widget()->setAttribute(Qt::WA_QuitOnClose, false);

@@ -21,6 +21,9 @@ class TFormControl : public TObject {
   TFormControl& operator=(const TFormControl&) = delete;
 
   QWidget* Widget() const { return FWidget.get(); }
+  // Its place in Tab's road among the controls of its parent that were given one, the lowest
+  // first; the others keep the order in which they were made.
+  void SetTabOrder(int value);
 
  protected:
   explicit TFormControl(std::unique_ptr<QWidget> widget);

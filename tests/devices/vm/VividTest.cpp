@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
+
 #include "tests/support/Wait.h"
 
 namespace vidpack::test {
@@ -61,8 +64,8 @@ TEST_F(Vivid, PlaysEveryLayoutInItsColoursAndChangesModeWhilePlaying) {
   ASSERT_TRUE(WaitForFrames(3));
   EXPECT_EQ(LastSize(), TSize(640, 480));
   // The colour bars: white at the left, then yellow, cyan, green, magenta, red, blue, black.
-  for (const std::string format :
-       {"YUY2", "UYVY", "YVYU", "I420", "YV12", "NV12", "RGB24", "RGB32"}) {
+  for (const std::string format : {"YUY2", "UYVY", "YVYU", "I420", "YV12", "NV12", "RGB24", "RGB32",
+                                   "RGB555", "ARGB1555", "ARGB4444", "ARGB32", "AYUV"}) {
     SCOPED_TRACE(format);
     const int index = ModeOf(format, 640, 480);
     if (index < 0) {
@@ -84,6 +87,36 @@ TEST_F(Vivid, PlaysEveryLayoutInItsColoursAndChangesModeWhilePlaying) {
   EXPECT_TRUE(Ends.empty());
   Camera.Abort();
   EXPECT_EQ(Ends, std::vector<int>{0});
+}
+
+// Each layout with a name of its own has its depth and colour model; the device's other layouts
+// (greys, Bayer patterns and the like) stay "Other".
+TEST_F(Vivid, NamesItsModesWithTheirDepths) {
+  std::map<std::string, std::pair<int, TZVColorModel>> named;
+  int others = 0;
+  TZVCamVideoMode mode;
+  for (int i = 0; Camera.GetCamVideoMode(i, mode); ++i) {
+    if (mode.VideoFormat == "Other") {
+      ++others;
+      EXPECT_EQ(mode.ColorDepth, 0);
+      continue;
+    }
+    const auto [it, added] = named.try_emplace(mode.VideoFormat, mode.ColorDepth, mode.ColorModel);
+    EXPECT_EQ(it->second, std::pair(int(mode.ColorDepth), mode.ColorModel)) << mode.VideoFormat;
+  }
+  std::string listed;
+  for (const auto& [name, kind] : named) listed += name + "/" + std::to_string(kind.first) + " ";
+  std::printf("named: %s; other modes: %d\n", listed.c_str(), others);
+  const std::map<std::string, std::pair<int, TZVColorModel>> expected = {
+      {"YUY2", {16, zvcmYV}},     {"I420", {12, zvcmYV}},       {"RGB24", {24, zvcmRGB}},
+      {"RGB32", {32, zvcmRGB}},   {"RGB565", {16, zvcmRGB}},    {"RGB555", {16, zvcmRGB}},
+      {"ARGB32", {32, zvcmARGB}}, {"ARGB1555", {16, zvcmARGB}}, {"ARGB4444", {16, zvcmARGB}},
+      {"AYUV", {32, zvcmYV}}};
+  for (const auto& [name, kind] : expected) {
+    const auto found = named.find(name);
+    ASSERT_NE(found, named.end()) << name;
+    EXPECT_EQ(found->second, kind) << name;
+  }
 }
 
 TEST_F(Vivid, SetsItsImageControls) {
