@@ -131,8 +131,10 @@ TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
 
 TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
   WriteFile(Dir.File("garbage.mp4"), std::string(100000, 'x'));
+  // One picture that begins and never ends: FFmpeg reads it to the file's end and decodes nothing.
+  WriteFile(Dir.File("unended.mjpg"), "\xFF\xD8\xFF\xE0" + std::string(4 << 20, 'x'));
   for (const bool useFFmpeg : kEngines) {
-    for (const std::string name : {"missing.mp4", "garbage.mp4"}) {
+    for (const std::string name : {"missing.mp4", "garbage.mp4", "unended.mjpg"}) {
       SCOPED_TRACE(name + (useFFmpeg ? " FFmpeg" : " GStreamer"));
       TWatchedFile watched(Dir.File(name), useFFmpeg);
       watched.Camera.PlayVideoStream();

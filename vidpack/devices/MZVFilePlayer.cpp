@@ -216,6 +216,7 @@ void TZVPlayer::Execute() {
 
 void TZVPlayer::Play() {
   FPlaying = true;
+  FShown = false;
   FCamera.DoOnVideoStart();
   FCamera.CallBeginVideoStream();
   int status = kStatusFailure;
@@ -235,12 +236,15 @@ void TZVPlayer::Play() {
     const int error = engine.Err;
     status = FAborting || error == 0 || error == kAVErrorEOF ? kStatusSuccess : kStatusFailure;
   }
+  // A file read to its end without one picture that decodes has shown nothing.
+  if (status == kStatusSuccess && !FShown && !FAborting && !Terminated()) status = kStatusFailure;
   FPlaying = false;
   FCamera.DoOnEndVideoStream(status);
   FCamera.CallDoneVideoStream(status);
 }
 
 void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
+  FShown = true;
   try {
     FCamera.CamDrawImage(frame);
     FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);

@@ -101,6 +101,7 @@ class TZVPlayer : public TZVDeviceThread {
   const std::unique_ptr<TZVFileGraph> FGraph;
   std::atomic<bool> FRun = false;
   std::atomic<bool> FPlaying = false;
+  std::atomic<bool> FShown = false;  // a picture of this play was handed out
   std::atomic<bool> FAborting = false;
   std::atomic<int> FIndexSoundChannal = 0;
   std::atomic<int> FVolume = 0;  // hundredths of a decibel
