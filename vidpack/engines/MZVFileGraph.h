@@ -85,6 +85,7 @@ class TZVFileGraph {
 
   // What one sink has seen: the end of its stream, since the last flush.
   struct TSinkEnd {
+    explicit TSinkEnd(TZVFileGraph* graph) : Graph(graph) {}
     TZVFileGraph* Graph;
     std::atomic<bool> AtEnd = false;
   };
