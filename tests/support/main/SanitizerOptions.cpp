@@ -47,6 +47,7 @@ const char* __tsan_default_suppressions() {
          "race:libgio-2.0.so\n"
          "race:libglib-2.0.so\n"
          "race:/gstreamer-1.0/libgst\n"  // its plug-ins
+         "race:liborc-0.4.so\n"  // the plug-ins' code generator registers its opcodes lazily
          // FFmpeg's frame threads inside GStreamer's decoders: they take the decoder base's
          // locks in turn, and hand buffers between them through their own atomics.
          "deadlock:libgstreamer-1.0.so\n"
