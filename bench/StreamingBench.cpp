@@ -164,9 +164,11 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
   const double codingCpu = CodingCpu(frame, codingTimes);
 
   std::atomic<int> received = 0;
+  std::atomic<int> coded = 0;
   TZVCamReceiver receiver;
   TZVCamSender sender;
   receiver.OnGetImage = [&](auto&&...) { ++received; };
+  sender.OnEncodeVideo = [&](auto&&...) { ++coded; };
   Join(sender, receiver, zvpUDP);
   const double cpu = Paced([&] {
     TZVMBitmap handed = frame;  // shares the pixels
@@ -175,6 +177,8 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
   receiver.SetActive(false);
   Report(state, {"720p JPEG over UDP, frames received against 200 sent", "frames",
                  static_cast<double>(received), kFrames});
+  Report(state, {"720p JPEG over UDP, frames coded against frames received", "frames",
+                 static_cast<double>(coded), static_cast<double>(received), AtMost, 1.1});
   Report(state, {"720p JPEG over UDP, CPU a delivered frame against coding alone", "ms",
                  cpu * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
 }
