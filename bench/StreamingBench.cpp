@@ -170,6 +170,7 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
   receiver.OnGetImage = [&](auto&&...) { ++received; };
   sender.OnEncodeVideo = [&](auto&&...) { ++coded; };
   Join(sender, receiver, zvpUDP);
+  const double idleCpu = Paced([] {});  // what the joined pair costs without frames
   const double cpu = Paced([&] {
     TZVMBitmap handed = frame;  // shares the pixels
     sender.SenderGetImage(nullptr, handed, {}, 0);
@@ -181,4 +182,6 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
                  static_cast<double>(coded), static_cast<double>(received), AtMost, 1.1});
   Report(state, {"720p JPEG over UDP, CPU a delivered frame against coding alone", "ms",
                  cpu * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
+  Report(state, {"720p JPEG over UDP, the same less the idle pair's, against coding alone", "ms",
+                 (cpu - idleCpu) * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
 }
