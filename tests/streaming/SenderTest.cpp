@@ -341,8 +341,11 @@ assert run(['djpeg'], video.fetch(b'VDGET')[2].payload[23:-7]).split()[1] == b'6
 assert not video.poll(b'VDGET')
 say('fetched')
 assert [carol.fetch(b'UDGET', CAROL)[2].length for _ in range(2)] == [999999, 1])");
+  std::atomic<int> codings = 0;
+  FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
   FSource.Deliver(Scene(64, 64, 0));
   FSource.Deliver(Scene(80, 64, 0));
+  EXPECT_EQ(codings, 1);  // the second would only be dropped
   SendSound(1000);
   EXPECT_FALSE(FSender.SendUserData(StreamOf("private"), kBob));
   FPeer->ReadLine();
