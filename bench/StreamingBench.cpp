@@ -1,4 +1,4 @@
-// What the road from a sender to a receiver adds, over TCP on loopback.
+// What the road from a sender to a receiver adds, over TCP and UDP on loopback.
 #include <vidpack/vidpack.h>
 
 #include <algorithm>
@@ -60,12 +60,12 @@ double Paced(const std::function<void()>& work) {
   return (CpuSeconds() - cpu) * 1000 / kFrames;
 }
 
-void Join(TZVCamSender& sender, TZVCamReceiver& receiver) {
-  receiver.SetProtocol(zvpTCP);
+void Join(TZVCamSender& sender, TZVCamReceiver& receiver, TZVProtocol protocol = zvpTCP) {
+  receiver.SetProtocol(protocol);
   receiver.SetPort(test::FreePort());
   receiver.SetVideoLatency(0);
   receiver.SetActive(true);
-  sender.SetProtocol(zvpTCP);
+  sender.SetProtocol(protocol);
   sender.SetReceiverHost("127.0.0.1");
   sender.SetReceiverPort(receiver.Port());
   sender.SetActive(true);
@@ -117,17 +117,22 @@ VIDPACK_COMPARISON(StreamedFile) {
   Report(state, {"500 MB file, peak memory against 150 MB", "MB", PeakMegabytes(), 150});
 }
 
-VIDPACK_COMPARISON(StreamedVideo) {
-  const TZVMBitmap frame = Picture();
+// Coding and decoding one frame alone, paced as a camera, in processor milliseconds a frame.
+double CodingCpu(const TZVMBitmap& frame, std::vector<double>& codingTimes) {
   TZVImageWrapper coder;
-  std::vector<double> codingTimes;
-  const double codingCpu = Paced([&] {
+  return Paced([&] {
     const TClock::time_point start = TClock::now();
     TMemoryStream jpeg;
     coder.SaveToStream(jpeg, frame, kQuality);
     coder.LoadFromMemory(jpeg.Memory());
     codingTimes.push_back(MillisecondsSince(start));
   });
+}
+
+VIDPACK_COMPARISON(StreamedVideo) {
+  const TZVMBitmap frame = Picture();
+  std::vector<double> codingTimes;
+  const double codingCpu = CodingCpu(frame, codingTimes);
 
   std::atomic<TClock::time_point> sent;
   std::vector<double> delays;
@@ -146,6 +151,37 @@ VIDPACK_COMPARISON(StreamedVideo) {
   Report(state, {"720p JPEG, frames received against 25 a second", "fps", delays.size() / seconds,
                  25, AtLeast, 0.98});
   Report(state, {"720p JPEG, CPU against coding alone", "ms", cpu, codingCpu, AtMost, 1.3});
+  Report(state, {"720p JPEG, CPU a delivered frame against coding alone", "ms",
+                 cpu * kFrames / std::max<size_t>(delays.size(), 1), codingCpu, AtMost, 1.3});
   Report(state, {"720p JPEG, median delay against coding plus 5 ms", "ms", Median(delays),
                  Median(codingTimes) + 5});
+}
+
+// At UDP's default pacing few frames get through: what the others cost.
+VIDPACK_COMPARISON(StreamedVideoOverUDP) {
+  const TZVMBitmap frame = Picture();
+  std::vector<double> codingTimes;
+  const double codingCpu = CodingCpu(frame, codingTimes);
+
+  std::atomic<int> received = 0;
+  std::atomic<int> coded = 0;
+  TZVCamReceiver receiver;
+  TZVCamSender sender;
+  receiver.OnGetImage = [&](auto&&...) { ++received; };
+  sender.OnEncodeVideo = [&](auto&&...) { ++coded; };
+  Join(sender, receiver, zvpUDP);
+  const double idleCpu = Paced([] {});  // what the joined pair costs without frames
+  const double cpu = Paced([&] {
+    TZVMBitmap handed = frame;  // shares the pixels
+    sender.SenderGetImage(nullptr, handed, {}, 0);
+  });
+  receiver.SetActive(false);
+  Report(state, {"720p JPEG over UDP, frames received against 200 sent", "frames",
+                 static_cast<double>(received), kFrames});
+  Report(state, {"720p JPEG over UDP, frames coded against frames received", "frames",
+                 static_cast<double>(coded), static_cast<double>(received), AtMost, 1.1});
+  Report(state, {"720p JPEG over UDP, CPU a delivered frame against coding alone", "ms",
+                 cpu * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
+  Report(state, {"720p JPEG over UDP, the same less the idle pair's, against coding alone", "ms",
+                 (cpu - idleCpu) * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
 }

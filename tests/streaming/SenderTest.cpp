@@ -264,7 +264,9 @@ signal.sigwait([signal.SIGUSR1]))");
   FPeer->Signal(SIGUSR1);
 }
 
-TEST_F(Sender, KeepsOnlyTheNewestFrameWhileItsReceiverStalls) {
+// The frames that come while one is written are not coded until the thread is free, and then only
+// the newest of them.
+TEST_F(Sender, CodesAndSendsOnlyTheNewestFrameWhileItsReceiverStalls) {
   Judge(R"(
 import signal
 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
@@ -275,7 +277,10 @@ signal.sigwait([signal.SIGUSR1])
 link.read(first.length)
 newest = read_packet(link).payload
 assert struct.unpack_from('<HH', newest, 12) == (66, 64) and newest[24:32] == bytes(8)
-read_change_frame(newest))");
+read_change_frame(newest)
+say('read'))");
+  std::atomic<int> codings = 0;
+  FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
   FSender.SetEncoding(zvetBMPChange);
   FSource.Deliver(TZVMBitmap(3000, 3000));
   FPeer->ReadLine();
@@ -283,7 +288,10 @@ read_change_frame(newest))");
     AdvanceClock(40);
     FSource.Deliver(Scene(width, 64, 0));
   }
+  EXPECT_EQ(codings, 1);
   FPeer->Signal(SIGUSR1);
+  EXPECT_EQ(FPeer->ReadLine(), "read");
+  EXPECT_EQ(codings, 2);
 }
 
 TEST_F(Sender, DropsPendingSoundOfAnOldFormatAndAccountsForItsBytes) {
@@ -333,8 +341,11 @@ assert run(['djpeg'], video.fetch(b'VDGET')[2].payload[23:-7]).split()[1] == b'6
 assert not video.poll(b'VDGET')
 say('fetched')
 assert [carol.fetch(b'UDGET', CAROL)[2].length for _ in range(2)] == [999999, 1])");
+  std::atomic<int> codings = 0;
+  FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
   FSource.Deliver(Scene(64, 64, 0));
   FSource.Deliver(Scene(80, 64, 0));
+  EXPECT_EQ(codings, 1);  // the second would only be dropped
   SendSound(1000);
   EXPECT_FALSE(FSender.SendUserData(StreamOf("private"), kBob));
   FPeer->ReadLine();

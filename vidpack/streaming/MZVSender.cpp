@@ -20,7 +20,9 @@ bool IsDataType(uint16_t dataType) {
 TZVCamSender::TZVCamSender(TComponent* owner)
     : TCustomZVSender(owner),
       FImageInfos(std::make_unique<TZVImageInfoList>()),
+      FWaitingFrames(std::make_unique<TZVWaitingFrames>()),
       FCore(std::make_unique<TZVSenderCore>(*this)) {
+  FCore->VideoFreed = [this](uint16_t mediaIndex) { SendWaitingFrame(mediaIndex); };
   PublishSources();
   if (!IsDesigning()) RegisterMessageHandlers();
 }
@@ -91,6 +93,7 @@ void TZVCamSender::StartTransport() {
 void TZVCamSender::StopTransport() {
   if (const auto transport = FTransport.Exchange(nullptr)) transport->Close();
   FCore->Commands.Clear();
+  FWaitingFrames->Clear();
 }
 
 void TZVCamSender::Reconnect() {

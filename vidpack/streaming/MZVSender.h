@@ -16,6 +16,8 @@ struct TZVSendItem;
 class TZVSenderCore;
 class TZVSendTransport;
 class TZVImageInfoList;
+class TZVWaitingFrames;
+struct TZVFrameTimes;
 enum TZVHandOver : uint8_t;
 
 using TZVCmdWriteEvent =
@@ -264,7 +266,8 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   // On the send thread: as it takes a command, and after each write of a file.
   TZVCmdWriteEvent OnSentCmd;
   TZVSendDataEvent OnSendFileData;
-  // On the source's thread; the handler may rewrite the bytes.
+  // On the source's thread; the handler may rewrite the bytes. A frame that came while its send
+  // thread was writing is coded when that thread is free, and this comes on the send thread.
   TZVEncodeVideoEvent OnEncodeVideo;
   TZVAudioEvent OnEncodeAudio;
 
@@ -299,6 +302,9 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   TZVSendItem MakeItem(uint16_t dataType, uint16_t mediaIndex, const std::string& guidTo = "",
                        const std::string& guidGroup = "") const;
   TZVHandOver HandOver(TZVSendItem item);
+  // Gives the picture as it was coded.
+  TZVMBitmap EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture, const TZVFrameTimes& times);
+  void SendWaitingFrame(uint16_t mediaIndex);
   void WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
                       int64_t limitMs = kInfinite, bool ignoreDestroying = false);
   void SendSystemCmd(TZVCmd cmd, const TGUID& guidTo = {}, uint16_t mediaIndex = 0);
@@ -337,6 +343,7 @@ class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyP
   std::atomic<int> FCmdLock = 0;
 
   const std::unique_ptr<TZVImageInfoList> FImageInfos;
+  const std::unique_ptr<TZVWaitingFrames> FWaitingFrames;
   const std::unique_ptr<TZVSenderCore> FCore;
   TGuarded<std::shared_ptr<TZVSendTransport>> FTransport;
 };

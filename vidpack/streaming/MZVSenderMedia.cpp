@@ -44,12 +44,32 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
 
   const int64_t now = GetTickCountSinceStart();
   const int64_t pause = now - FLastVideoTime.exchange(now);
-  TZVSendItem item = MakeItem(kDataVideo, index);
+  TZVMBitmap picture =
+      ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault);
+  TZVFrameTimes times = {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)};
+  TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(index);
+  const std::lock_guard lock(slot.Mutex);
+  if (const auto transport = FTransport.Get();
+      transport && !transport->CanTake(kDataVideo, index)) {
+    // The send thread codes it when it is free, unless a newer frame comes first.
+    if (slot.Frame) times.DiffTime = 0;
+    if (picture.ClientRect() != frame.ClientRect()) frame = picture;
+    slot.Frame = {std::move(picture), times};
+    return;
+  }
+  slot.Frame.reset();
+  // The consumers after this one get the picture scaled and blurred as it was sent.
+  frame = EncodeVideo(index, std::move(picture), times);
+}
+
+TZVMBitmap TZVCamSender::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
+                                     const TZVFrameTimes& times) {
+  TZVSendItem item = MakeItem(kDataVideo, mediaIndex);
   const auto rewrite = [&](TBytes& image, uint8_t imageType) {
     if (!OnEncodeVideo) return;
     TMemoryStream stream(std::move(image));
     int size = static_cast<int>(stream.Size());
-    OnEncodeVideo(this, stream, size, index, imageType);
+    OnEncodeVideo(this, stream, size, mediaIndex, imageType);
     stream.SetSize(std::ssize(FirstBytes(stream, size)));
     image = std::move(stream.Memory());
   };
@@ -58,15 +78,19 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
     item.Info.VideoInfo.Encoding = encoding;
     return HandOver(std::move(item));
   };
-  TZVEncodeJob job = {
-      ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault),
-      FCore->Encoder.Get(),
-      {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)},
-      rewrite,
-      send};
-  FImageInfos->GetImageInfo(item.GUIDFrom, index)->Encode(job);
-  // The consumers after this one get the picture scaled and blurred as it was sent.
-  frame = std::move(job.Frame);
+  TZVEncodeJob job = {std::move(picture), FCore->Encoder.Get(), times, rewrite, send};
+  FImageInfos->GetImageInfo(item.GUIDFrom, mediaIndex)->Encode(job);
+  return std::move(job.Frame);
+}
+
+void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
+  TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(mediaIndex);
+  const std::lock_guard lock(slot.Mutex);
+  if (!slot.Frame) return;
+  TZVWaitingFrames::TFrame waiting = std::move(*slot.Frame);
+  slot.Frame.reset();
+  if (!IsDesigning() && Sends(zvmtVideo))
+    EncodeVideo(mediaIndex, std::move(waiting.Picture), waiting.Times);
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {

@@ -29,6 +29,12 @@ class TZVCamSenderServer final : public TZVBaseThread {
     return true;
   }
 
+  // Whether it would keep a frame offered now.
+  bool CanTakeVideo() const {
+    const std::lock_guard lock(FMutex);
+    return FPoll.DataType == kDataVideo && !FPending;
+  }
+
   bool IsPending(uint16_t dataType) const {
     const std::lock_guard lock(FMutex);
     return FPoll.DataType == dataType && (FPending || FIsWriting);
@@ -178,6 +184,15 @@ class TPullTransport final : public TZVSendTransport {
     FListener.ForEachServer(
         [&](TZVCamSenderServer& server) { isPending |= server.IsPending(dataType); });
     return isPending;
+  }
+
+  // A frame that every client would drop, keeping the one it has not fetched, is not coded.
+  bool CanTake(uint16_t dataType, uint16_t /*mediaIndex*/) const override {
+    if (dataType != kDataVideo) return true;
+    bool canTake = false;
+    FListener.ForEachServer(
+        [&](TZVCamSenderServer& server) { canTake = canTake || server.CanTakeVideo(); });
+    return canTake;
   }
 
   void Close() override { FListener.WaitFinish(); }

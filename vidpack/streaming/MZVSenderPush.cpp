@@ -50,6 +50,11 @@ class TZVSendStreamThread final : public TZVBaseThread {
     return isLoss ? zvhoAcceptedWithLoss : zvhoAccepted;
   }
 
+  bool CanTake() const {
+    const std::lock_guard lock(FMutex);
+    return !FIsWriting;
+  }
+
   // From an item's arrival until the connection that it caused has ended.
   bool IsBusy() const { return FIsBusy; }
 
@@ -175,8 +180,11 @@ class TZVSendStreamThread final : public TZVBaseThread {
   }
 
   void FinishWriting() {
-    const std::lock_guard lock(FMutex);
-    FIsWriting = false;
+    {
+      const std::lock_guard lock(FMutex);
+      FIsWriting = false;
+    }
+    if (DataType == kDataVideo && FCore.VideoFreed) FCore.VideoFreed(MediaIndex);
     WakeWaiters();
   }
 
@@ -271,6 +279,12 @@ class TPushTransport final : public TZVSendTransport {
     return AnyThread(dataType, [&](const TZVSendStreamThread& thread) {
       return mediaIndex.value_or(thread.MediaIndex) == thread.MediaIndex && thread.IsPending();
     });
+  }
+
+  bool CanTake(uint16_t dataType, uint16_t mediaIndex) const override {
+    const std::lock_guard lock(FMutex);
+    const auto found = FThreads.find({dataType, mediaIndex});
+    return found == FThreads.end() || found->second->CanTake();
   }
 
   bool IsPushing(uint16_t dataTypes) const override {

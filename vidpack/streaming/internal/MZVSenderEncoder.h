@@ -68,6 +68,38 @@ class TZVImageInfoList {
   TGuarded<std::map<uint16_t, TEntry>> FEntries;
 };
 
+// For each media index, the newest frame that came while its send thread was writing: it is coded
+// only when the thread can take it, so that no frame is coded only to be replaced. Any thread.
+class TZVWaitingFrames {
+ public:
+  struct TFrame {
+    TZVMBitmap Picture;
+    TZVFrameTimes Times;
+  };
+  struct TSlot {
+    std::mutex Mutex;  // held while a frame of the stream is offered or coded
+    std::optional<TFrame> Frame;
+  };
+
+  // Stays valid as long as the list.
+  TSlot& For(uint16_t mediaIndex) {
+    const std::lock_guard lock(FMutex);
+    return FSlots[mediaIndex];
+  }
+
+  void Clear() {
+    const std::lock_guard lock(FMutex);
+    for (auto& [index, slot] : FSlots) {
+      const std::lock_guard slotLock(slot.Mutex);
+      slot.Frame.reset();
+    }
+  }
+
+ private:
+  std::mutex FMutex;
+  std::map<uint16_t, TSlot> FSlots;
+};
+
 // The frame in the largest size of its shape that fits the resolution; a frame of a lower class
 // stays as it is.
 TZVMBitmap ScaleToResolution(const TZVMBitmap& frame, TZVVideoResolution resolution);

@@ -41,6 +41,9 @@ class TZVSendTransport {
   virtual TZVHandOver HandOver(TZVSendItem item) = 0;
   // Whether something of that type waits or is being written; for any media index without one.
   virtual bool IsPending(uint16_t dataType, std::optional<uint16_t> mediaIndex) const = 0;
+  // False while an item handed over now would wait for a write in progress, so that a newer one
+  // could replace it before it is taken.
+  virtual bool CanTake(uint16_t /*dataType*/, uint16_t /*mediaIndex*/) const { return true; }
   // `dataTypes` are flags. Stopping waits for the threads.
   virtual bool IsPushing(uint16_t /*dataTypes*/) const { return false; }
   virtual void StopPushing(uint16_t /*dataTypes*/) {}
@@ -94,6 +97,8 @@ class TZVSenderCore {
   TZVDump Dump;
   TZVCmdStacks Commands;
   TGuarded<TZVFPS> FPS;
+  // On a video send thread once it has written what it took, and can take the next frame.
+  std::function<void(uint16_t mediaIndex)> VideoFreed;
 
   // Writes one packet with `payload` as its bytes. A failed write posts the connection error.
   bool ZVSendStream(const TZVSendTarget& target, const TZVSendItem& item, TStream& payload,
