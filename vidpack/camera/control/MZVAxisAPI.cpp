@@ -210,12 +210,11 @@ std::string AxisParameterList(TZVCamera& camera) {
   return camera.ExecuteAnswer(AxisCGI(camera, ParamScript(camera), "action=list")).value_or("");
 }
 
-bool AxisCameraParameters(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisCameraParameters(TZVCamera& camera) {
   const std::string reply = AxisParameterList(camera);
-  if (!IsParameterList(reply)) return false;
+  if (!IsParameterList(reply)) return NoAnswer(camera);
   AxisParseCameraParameters(camera, reply);
-  return true;
+  return zvroRead;
 }
 
 void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
@@ -226,24 +225,22 @@ void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   model.SetAliasFromAPI(ReplyText(reply, "Brand.ProdFullName"));
 }
 
-bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisImageSettings(TZVCamera& camera) {
   const std::string reply = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
-  if (!ReplyValue(reply, "brightness")) return false;  // keep what was known
+  if (!ReplyValue(reply, "brightness")) return NoAnswer(camera);  // keep what was known
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(ReplyInt(reply, "brightness", 0));
-  return true;
+  return zvroRead;
 }
 
-bool AxisUsers(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisUsers(TZVCamera& camera) {
   const std::string reply =
       camera.ExecuteAnswer(AxisCGI(camera, "pwdgrp", "action=get")).value_or("");
   // An empty or foreign answer wipes no account.
   if (std::ranges::none_of(kAccessGroups, [&](const TAccessGroup& group) {
         return ReplyValue(reply, group.Name).has_value();
       })) {
-    return false;
+    return NoAnswer(camera);
   }
   const TCommandLockScope lock(camera);
   TZVCamUserCollection& users = camera.Users();
@@ -260,7 +257,7 @@ bool AxisUsers(TZVCamera& camera, bool& aborted) {
       if (!trimmed.empty() && users.FindUser(trimmed) < 0) users.AddUser(trimmed, "", group.Access);
     }
   }
-  return true;
+  return zvroRead;
 }
 
 void AxisParseNetwork(TZVCamera& camera, const std::string& reply) {
@@ -397,13 +394,11 @@ std::string TZVAxisAPI::GetCGI(const TZVCamera& camera, std::string_view script,
                                const std::string& params) {
   return AxisCGI(camera, script, params);
 }
-bool TZVAxisAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
-  return AxisCameraParameters(camera, aborted);
+TZVReadOutcome TZVAxisAPI::GetCameraParameters(TZVCamera& camera) {
+  return AxisCameraParameters(camera);
 }
-bool TZVAxisAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return AxisImageSettings(camera, aborted);
-}
-bool TZVAxisAPI::GetUsers(TZVCamera& camera, bool& aborted) { return AxisUsers(camera, aborted); }
+TZVReadOutcome TZVAxisAPI::GetImageSettings(TZVCamera& camera) { return AxisImageSettings(camera); }
+TZVReadOutcome TZVAxisAPI::GetUsers(TZVCamera& camera) { return AxisUsers(camera); }
 void TZVAxisAPI::ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   AxisParseCameraParameters(camera, reply);
 }

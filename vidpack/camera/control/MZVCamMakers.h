@@ -36,9 +36,9 @@ const TZVCamMaker& AxisMaker();
 // Axis: a script under /axis-cgi/, and its readers and parsers of the parameter list.
 std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std::string& params);
 std::string AxisParameterList(TZVCamera& camera);
-bool AxisCameraParameters(TZVCamera& camera, bool& aborted);
-bool AxisImageSettings(TZVCamera& camera, bool& aborted);
-bool AxisUsers(TZVCamera& camera, bool& aborted);
+TZVReadOutcome AxisCameraParameters(TZVCamera& camera);
+TZVReadOutcome AxisImageSettings(TZVCamera& camera);
+TZVReadOutcome AxisUsers(TZVCamera& camera);
 void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply);
 void AxisParseNetwork(TZVCamera& camera, const std::string& reply);
 void AxisParseMailService(TZVCamera& camera, const std::string& reply);
@@ -58,7 +58,7 @@ std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  const std::string& userName, const std::string& password,
                                  int modelIndex);
 // The decoder's group and the stream's size, as the search's preparation reads them.
-bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
+TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
 TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
@@ -85,6 +85,9 @@ inline int DefaultTXKeyOf(int cameraKey) {
   return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
 }
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
+
+// What a reader reports when it got no answer that it could store.
+TZVReadOutcome NoAnswer(const TZVCamera& camera);
 
 // Holds the camera's command lock while a reader stores what the camera said.
 class TCommandLockScope {

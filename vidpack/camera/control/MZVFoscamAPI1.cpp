@@ -279,13 +279,12 @@ std::string TZVFoscamAPI_Ver1::GetCGI(const TZVCamera& camera, std::string_view 
                   camera.UserPassword(), params, useCamPrefix);
 }
 
-bool TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
-                                      std::string_view script, bool& aborted) {
-  aborted = false;
+TZVReadOutcome TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
+                                                std::string_view script) {
   const std::string reply = camera.ExecuteAnswer(GetCGI(camera, script, "", false)).value_or("");
-  if (!IsAnswer(reply)) return false;
+  if (!IsAnswer(reply)) return NoAnswer(camera);
   parse(camera, reply);
-  return true;
+  return zvroRead;
 }
 
 bool TZVFoscamAPI_Ver1::IsAnswer(const std::string& reply) {
@@ -330,12 +329,12 @@ std::string TZVFoscamAPI_Ver1::DoGetMoveURL(const TZVCamera& camera, int code) {
   return GetCGI(camera, "decoder_control", "command=" + std::to_string(code), false);
 }
 
-bool TZVFoscamAPI_Ver1::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return GetFromCamera(camera, ParseImageSettings, "get_camera_params", aborted);
+TZVReadOutcome TZVFoscamAPI_Ver1::GetImageSettings(TZVCamera& camera) {
+  return GetFromCamera(camera, ParseImageSettings, "get_camera_params");
 }
 
-bool TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera, bool& aborted) {
-  return GetFromCamera(camera, ParseUsers, "get_params", aborted);
+TZVReadOutcome TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera) {
+  return GetFromCamera(camera, ParseUsers, "get_params");
 }
 
 void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string& reply) {

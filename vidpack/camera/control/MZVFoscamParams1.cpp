@@ -337,12 +337,12 @@ void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
 }
 
 template <TZVCamAPIParseProcedure Parse>
-bool ReadParams(TZVCamera& camera, bool& aborted) {
-  return API::GetFromCamera(camera, Parse, "get_params", aborted);
+TZVReadOutcome ReadParams(TZVCamera& camera) {
+  return API::GetFromCamera(camera, Parse, "get_params");
 }
 
-bool ReadPTZ(TZVCamera& camera, bool& aborted) {
-  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc", aborted);
+TZVReadOutcome ReadPTZ(TZVCamera& camera) {
+  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc");
 }
 
 // --- Set-URLs: one for each group.
@@ -498,8 +498,7 @@ bool FoscamVer1AllParams(TZVCamera& camera) {
       }
     }
   };
-  bool aborted = false;
-  return API::GetFromCamera(camera, parseAll, "get_params", aborted);
+  return API::GetFromCamera(camera, parseAll, "get_params") == zvroRead;
 }
 
 TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {

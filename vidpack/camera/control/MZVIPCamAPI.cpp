@@ -130,8 +130,7 @@ TZVCamAPIURLFunction TZVIPCameraAPI::GetSetURLFunc(const TZVCamera* camera,
 
 bool TZVIPCameraAPI::GetFromCamera(TZVCamera* camera, TZVCamPropertyGroup group) {
   const TZVCamAPIGetFunction reader = GetGetFunc(camera, group);
-  bool aborted = false;
-  return reader && reader(*camera, aborted);
+  return reader && reader(*camera) == zvroRead;
 }
 
 std::string TZVIPCameraAPI::SetToCameraURL(TZVCamera* camera, TZVCamPropertyGroup group,
@@ -201,6 +200,10 @@ bool TZVIPCameraAPI::ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation o
                                  int index) {
   const TZVCamMaker* maker = Maker(camera);
   return maker && maker->ChangeUsers && maker->ChangeUsers(*camera, operation, index);
+}
+
+TZVReadOutcome NoAnswer(const TZVCamera& camera) {
+  return camera.IsAborted() || camera.IsAborting() ? zvroAborted : zvroFailed;
 }
 
 std::string GetRTSPUserInfo(const TZVCamera& camera) {
