@@ -93,30 +93,24 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
   return false;
 }
 
-TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpDateTimeParameter:
-      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
-    case zvcpNetwork:
-      return TZVCamProperties::Range(zvcp_Network, zvcp_netDNSServer);
-    case zvcpMailService:
-      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) -
-             TZVCamProperties{zvcp_TLS};
-    case zvcpFtpService:
-      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval);
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return {zvcp_ptzsLedMode, zvcp_ptzsAutoLed};
-    case zvcpParameters:
-      return {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias};
-    case zvcpImageSettings:
-      return {zvcp_Brightness};
-    case zvcpUsers:
-      return {zvcp_Users};
-    default:
-      return {};
-  }
-}
+using TProperties = TZVCamProperties;
+constexpr TProperties kLedProperties{zvcp_ptzsLedMode, zvcp_ptzsAutoLed};
+
+// The parameter list holds the clock, the network, mail, FTP and the LED: the search's
+// preparation reads them from it, and no group of them has a reader or a writer of its own.
+constexpr TZVCamGroupRow kGroups[] = {
+    {zvcpNone, {}, {zvcm_Move}},
+    {zvcpDateTimeParameter, TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer)},
+    {zvcpNetwork, TProperties::Range(zvcp_Network, zvcp_netDNSServer)},
+    {zvcpMailService,
+     TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) - TProperties{zvcp_TLS}},
+    {zvcpFtpService, TProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval)},
+    {zvcpPTZSettings, kLedProperties},
+    {zvcpPTZSettingsLed, kLedProperties},
+    {zvcpParameters, {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}, {}, AxisCameraParameters},
+    {zvcpImageSettings, {zvcp_Brightness}, {}, AxisImageSettings},
+    {zvcpUsers, {zvcp_Users}, {}, AxisUsers},
+};
 
 std::string MJpegURL(TZVCamera& camera) {
   const std::string_view resolution = kResolutions[std::min<size_t>(camera.VideoResolution(), 6)];
@@ -128,23 +122,7 @@ std::string MJpegURL(TZVCamera& camera) {
 }
 
 const TZVCamMaker kAxis{
-    .GetAvailableProperties = AvailableProperties,
-    .GetAvailableMethods = [](TZVCamPropertyGroup group) -> TZVCamMethods {
-      return group == zvcpNone ? TZVCamMethods{zvcm_Move} : TZVCamMethods();
-    },
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      switch (group) {
-        case zvcpParameters:
-          return AxisCameraParameters;
-        case zvcpImageSettings:
-          return AxisImageSettings;
-        case zvcpUsers:
-          return AxisUsers;
-        default:
-          return nullptr;
-      }
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kGroups,
     .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {

@@ -5,15 +5,23 @@
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include <optional>
+#include <span>
 
 namespace vidpack {
 
+// What a maker has of one parameter group, and how it reads and writes it.
+struct TZVCamGroupRow {
+  TZVCamPropertyGroup Group;
+  TZVCamProperties Properties;
+  TZVCamMethods Methods;
+  TZVCamAPIGetFunction Reader = nullptr;  // none: the group is not read
+  TZVCamAPIURLFunction Writer = nullptr;  // none: the group is not written
+};
+
 // A maker is a table of plain functions; a missing entry means the maker has no such operation.
 struct TZVCamMaker {
-  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
+  // A row for each group that the maker has something of; a group without one has nothing.
+  std::span<const TZVCamGroupRow> Groups;
   bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
                      std::string& result) = nullptr;
   std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
@@ -27,6 +35,9 @@ struct TZVCamMaker {
   std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
   bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
 };
+
+// The maker's row for `group`; nullptr when it has none.
+const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group);
 
 const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
@@ -60,8 +71,7 @@ std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
 // The decoder's group and the stream's size, as the search's preparation reads them.
 TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
-TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
-TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
+std::span<const TZVCamGroupRow> FoscamVer1Groups();
 bool FoscamVer1ScanResults(TZVCamera& camera);
 // One "get_params", read into every group that it holds.
 bool FoscamVer1AllParams(TZVCamera& camera);

@@ -101,73 +101,6 @@ std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
          "&frameRate=" + std::to_string(camera.FramePerSecInt()) + "&GOP=30&isVBR=0";
 }
 
-TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcp_Switch, zvcp_Bitrate, zvcp_FrameRate, zvcp_SubVideoFormat, zvcp_Parameters};
-    case zvcpImageSettings:
-      return {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_Brightness,
-              zvcp_Contrast,         zvcp_Saturation,     zvcp_Sharpness};
-    case zvcpUsers:
-      return {zvcp_Users};
-    case zvcpNetwork:
-      return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
-    case zvcpParameters:
-      return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
-    case zvcpDateTimeParameter:
-      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
-    case zvcpWirelessLan:
-      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) -
-             TZVCamProperties{zvcp_wlNetworkType};
-    case zvcpMailService:
-      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword);
-    case zvcpFtpService:
-      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsMode);
-    case zvcpAlarmService:
-      return {zvcp_AlarmService,
-              zvcp_asSchedulerSnapPicQuality,
-              zvcp_asArea,
-              zvcp_asSchedulerSaveLocation,
-              zvcp_asMotionDetectEnabled,
-              zvcp_asMotionDetectSensitivity,
-              zvcp_asAlarmInputEnabled,
-              zvcp_asAlarmRecord,
-              zvcp_asRecordSecs,
-              zvcp_asRing,
-              zvcp_asAlarmTriggerLevel,
-              zvcp_asUploadImageEnabled,
-              zvcp_asUploadImageInterval,
-              zvcp_asSchedulerEnabled};
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return {zvcp_PTZSettings,        zvcp_ptzsAutoLed,        zvcp_ptzsPatrolRate,
-              zvcp_ptzsPatrolUpRate,   zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
-              zvcp_ptzsPatrolRightRate};
-    case zvcpDecoder:
-      return {zvcp_Decoder, zvcp_dBaudrate};
-    default:
-      return {};
-  }
-}
-
-TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
-    case zvcpDateTimeParameter:
-      return {zvul_dtpGetTimeZoneStr};
-    case zvcpWirelessLan:
-      return {zvcm_wlScan, zvcm_wlScanResults};
-    case zvcpParameters:
-      return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
-              zvcm_dmRebootDevice, zvcm_dmLog};
-    case zvcpImageSettings:
-      return {zvcm_Flip, zvcm_ResetImageSettings};
-    default:
-      return {};
-  }
-}
-
 // Mirroring first, then the flip; both as one command, so that the lock cannot drop the second.
 bool SetFlip(TZVCamera& camera, const std::string& flipText) {
   const std::optional<int> flip = ParseInt(Trim(flipText));
@@ -913,67 +846,70 @@ std::string SetDecoderURL(TZVCamera& camera, int index) {
                            "&bitRate=" + std::to_string(camera.Parameters().Decoder().Bitrate()));
 }
 
-TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpImageSettings:
-      return GetImageSettings;
-    case zvcpUsers:
-      return GetUsers;
-    case zvcpNetwork:
-      return GetNetwork;
-    case zvcpWirelessLan:
-      return GetWirelessLan;
-    case zvcpDateTimeParameter:
-      return GetDateTime;
-    case zvcpMailService:
-      return GetMailService;
-    case zvcpFtpService:
-      return GetFtpService;
-    case zvcpAlarmService:
-      return GetAlarmService;
-    case zvcpPTZSettings:
-      return GetPTZSettings;
-    case zvcpPTZSettingsLed:
-      return GetLedSettings;
-    case zvcpDecoder:
-      return GetDecoder;
-    case zvcpParameters:
-      return GetCameraParameters;
-    default:
-      return nullptr;
-  }
-}
+// --- The groups
 
-TZVCamAPIURLFunction SetURLFunc(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNetwork:
-      return SetNetworkURL;
-    case zvcpWirelessLan:
-      return SetWirelessLanURL;
-    case zvcpDateTimeParameter:
-      return SetDateTimeURL;
-    case zvcpMailService:
-      return SetMailServiceURL;
-    case zvcpFtpService:
-      return SetFtpServiceURL;
-    case zvcpAlarmService:
-      return SetAlarmServiceURL;
-    case zvcpPTZSettings:
-      return SetPTZSettingsURL;
-    case zvcpPTZSettingsLed:
-      return SetLedSettingsURL;
-    case zvcpDecoder:
-      return SetDecoderURL;
-    default:
-      return nullptr;
-  }
-}
+using TProperties = TZVCamProperties;
+constexpr TProperties kPTZProperties{zvcp_PTZSettings,        zvcp_ptzsAutoLed,
+                                     zvcp_ptzsPatrolRate,     zvcp_ptzsPatrolUpRate,
+                                     zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
+                                     zvcp_ptzsPatrolRightRate};
+
+// The infrared LED is a group of its own, read and written apart from pan and tilt.
+constexpr TZVCamGroupRow kGroups[] = {
+    {zvcpNone,
+     {zvcp_Switch, zvcp_Bitrate, zvcp_FrameRate, zvcp_SubVideoFormat, zvcp_Parameters},
+     {zvcm_Move, zvcm_LedOn, zvcm_LedOff}},
+    {zvcpImageSettings,
+     {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_Brightness,
+      zvcp_Contrast, zvcp_Saturation, zvcp_Sharpness},
+     {zvcm_Flip, zvcm_ResetImageSettings},
+     GetImageSettings},
+    {zvcpUsers, {zvcp_Users}, {}, GetUsers},
+    {zvcpNetwork,
+     TProperties::Range(zvcp_Network, zvcp_netHttpPort),
+     {},
+     GetNetwork,
+     SetNetworkURL},
+    {zvcpParameters,
+     TProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort),
+     {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
+      zvcm_dmRebootDevice, zvcm_dmLog},
+     GetCameraParameters},
+    {zvcpDateTimeParameter,
+     TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer),
+     {zvul_dtpGetTimeZoneStr},
+     GetDateTime,
+     SetDateTimeURL},
+    {zvcpWirelessLan,
+     TProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) - TProperties{zvcp_wlNetworkType},
+     {zvcm_wlScan, zvcm_wlScanResults},
+     GetWirelessLan,
+     SetWirelessLanURL},
+    {zvcpMailService,
+     TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword),
+     {},
+     GetMailService,
+     SetMailServiceURL},
+    {zvcpFtpService,
+     TProperties::Range(zvcp_FtpService, zvcp_fsMode),
+     {},
+     GetFtpService,
+     SetFtpServiceURL},
+    {zvcpAlarmService,
+     {zvcp_AlarmService, zvcp_asSchedulerSnapPicQuality, zvcp_asArea, zvcp_asSchedulerSaveLocation,
+      zvcp_asMotionDetectEnabled, zvcp_asMotionDetectSensitivity, zvcp_asAlarmInputEnabled,
+      zvcp_asAlarmRecord, zvcp_asRecordSecs, zvcp_asRing, zvcp_asAlarmTriggerLevel,
+      zvcp_asUploadImageEnabled, zvcp_asUploadImageInterval, zvcp_asSchedulerEnabled},
+     {},
+     GetAlarmService,
+     SetAlarmServiceURL},
+    {zvcpPTZSettings, kPTZProperties, {}, GetPTZSettings, SetPTZSettingsURL},
+    {zvcpPTZSettingsLed, kPTZProperties, {}, GetLedSettings, SetLedSettingsURL},
+    {zvcpDecoder, {zvcp_Decoder, zvcp_dBaudrate}, {}, GetDecoder, SetDecoderURL},
+};
 
 const TZVCamMaker kMaker{
-    .GetAvailableProperties = AvailableProperties,
-    .GetAvailableMethods = AvailableMethods,
-    .GetGetFunc = GetFunc,
-    .GetSetURLFunc = SetURLFunc,
+    .Groups = kGroups,
     .CallMethod = CallMethod,
     .SetPropURL = SetPropURL,
     .GetMJpegURL = GetMJpegURL,

@@ -135,20 +135,17 @@ std::string PanasonicMoveURL(TZVCamera& camera, std::string_view name) {
                  std::string(QualityName(camera)) + "&RPeriod=0&Size=STD&PresetOperation=Move");
 }
 
+constexpr TZVCamGroupRow kPanasonicParameterGroups[] = {
+    {zvcpNone, {}, {zvcm_Move}},
+    {zvcpParameters, {}, {zvcm_dmRebootDevice}},
+    {zvcpImageSettings,
+     {zvcp_VideoResolution, zvcp_Brightness, zvcp_FocusType, zvcp_FocusDist},
+     {},
+     PanasonicImageSettings},
+};
+
 const TZVCamMaker kPanasonic{
-    .GetAvailableProperties = [](TZVCamPropertyGroup group) -> TZVCamProperties {
-      if (group != zvcpImageSettings) return {};
-      return {zvcp_VideoResolution, zvcp_Brightness, zvcp_FocusType, zvcp_FocusDist};
-    },
-    .GetAvailableMethods = [](TZVCamPropertyGroup group) -> TZVCamMethods {
-      if (group == zvcpNone) return {zvcm_Move};
-      if (group == zvcpParameters) return {zvcm_dmRebootDevice};
-      return {};
-    },
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      return group == zvcpImageSettings ? PanasonicImageSettings : nullptr;
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kPanasonicParameterGroups,
     .CallMethod = PanasonicCallMethod,
     .SetPropURL = PanasonicSetPropURL,
     .GetMJpegURL = PanasonicMJpegURL,
@@ -224,16 +221,12 @@ TZVReadOutcome DLinkCameraParameters(TZVCamera& camera) {
   return zvroRead;
 }
 
+constexpr TZVCamGroupRow kDLinkParameterGroups[] = {
+    {zvcpParameters, {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}, {}, DLinkCameraParameters},
+};
+
 const TZVCamMaker kDLink{
-    .GetAvailableProperties = [](TZVCamPropertyGroup group) -> TZVCamProperties {
-      if (group != zvcpParameters) return {};
-      return {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias};
-    },
-    .GetAvailableMethods = nullptr,
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      return group == zvcpParameters ? DLinkCameraParameters : nullptr;
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kDLinkParameterGroups,
     .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {
