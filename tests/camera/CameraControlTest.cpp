@@ -363,6 +363,24 @@ TEST(CameraAnswers, ErrorPagesChangeNothing) {
   EXPECT_EQ(query["user2"], "eve");
 }
 
+// A reader says why it stored nothing: a refusal is a failure, a camera being stopped an abort.
+TEST(CameraAnswers, AReaderSaysWhyItStoredNothing) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  EXPECT_EQ(TZVFoscamAPI_Ver1::GetImageSettings(camera), zvroRead);
+  EXPECT_EQ(camera.GetBrightness(), 96);
+  fake.Set("get_camera_params", 403, 0, "brightness=5;");
+  EXPECT_EQ(TZVFoscamAPI_Ver1::GetImageSettings(camera), zvroFailed);
+  fake.Set("get_camera_params", 0);
+  camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return camera.IsVideoPlaying(); }));
+  camera.Abort();
+  EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetImageSettings(camera), zvroAborted);
+  EXPECT_EQ(TZVFoscamAPI_Ver1::GetUsers(camera), zvroAborted);
+  EXPECT_EQ(camera.Users().Count(), 0);
+}
+
 TEST(CameraUsers, HooksSeeTheAccountAsItWas) {
   TZVCamUserCollection users;
   std::vector<std::string> seen;

@@ -7,30 +7,47 @@
 namespace vidpack::test {
 namespace {
 
+// The first row of a model table that lists the maker's model, as the search would try it.
+const TZVCamFormat& RowOf(std::span<const TZVCamFormat> table, TZVCameraType maker,
+                          std::string_view model) {
+  for (const TZVCamFormat& row : table) {
+    if (!row.Device.Contains(maker)) continue;
+    for (const std::string_view name : Split(row.Model, ',')) {
+      if (Trim(name) == model) return row;
+    }
+  }
+  throw std::out_of_range("no row for " + std::string(model));
+}
+
 TEST(CameraURL, TemplatesAreFilledFromTheCamera) {
   struct TCase {
     uint16_t CameraPort, RTSPPort;
     TZVVideoResolution Resolution;
     std::string_view Template, Expected;
   };
+  const std::string_view foscam = RowOf(CamAnyMJPEG, zvctFoscam, "FI8904W").URL;
+  const std::string_view panasonic = RowOf(CamAnyMJPEG, zvctPanasonic, "WV-SW172").URL;
+  const std::string_view axis = RowOf(CamAnyMJPEG, zvctAxis, "AXIS M1114").URL;
   const TCase cases[] = {
-      {0, 0, zvDefault, CamAnyMJPEG[39].URL, "http://cam1/videostream.cgi"},
-      {8080, 0, zvDefault, CamAnyMJPEG[39].URL, "http://cam1:8080/videostream.cgi"},
-      {80, 554, zvDefault, CamAnyH264[60].URL, "rtsp://cam1:554/live1.sdp"},
-      {80, 554, zvDefault, CamAnyH264[13].URL, "http://cam1:80/h264"},
-      {0, 0, zvDefault, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg"},
-      {0, 0, zv640_480, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg?640x480"},
-      {0, 0, zv1900_1280, CamAnyMJPEG[8].URL, "http://cam1/nphMotionJpeg?1900x1280"},
-      {0, 0, zvDefault, CamAnyMJPEG[13].URL,
+      {0, 0, zvDefault, foscam, "http://cam1/user/videostream.cgi"},
+      {8080, 0, zvDefault, foscam, "http://cam1:8080/user/videostream.cgi"},
+      {80, 554, zvDefault, RowOf(CamAnyH264, zvctDLink, "DCS-5222LB1").URL,
+       "rtsp://cam1:554/live1.sdp"},
+      {80, 554, zvDefault, RowOf(CamAnyH264, zvctPlanet, "ICA-M220").URL, "http://cam1:80/h264"},
+      {0, 0, zvDefault, panasonic, "http://cam1/nphMotionJpeg"},
+      {0, 0, zv640_480, panasonic, "http://cam1/nphMotionJpeg?640x480"},
+      {0, 0, zv1900_1280, panasonic, "http://cam1/nphMotionJpeg?1900x1280"},
+      {0, 0, zvDefault, axis,
        "http://cam1/axis-cgi/mjpg/video.cgi?VideoFormat=mjpeg&camera=1&compression=25"},
-      {0, 0, zv640_480, CamAnyMJPEG[13].URL,
+      {0, 0, zv640_480, axis,
        "http://cam1/axis-cgi/mjpg/video.cgi?VideoFormat=mjpeg&resolution=640x480&camera=1&"
        "compression=25"},
-      {0, 0, zvDefault, CamAnyH264[44].URL,
+      {0, 0, zvDefault, RowOf(CamAnyH264, zvctAxis, "M1114").URL,
        "rtsp://cam1/axis-media/media.amp?videocodec=h264&streamprofile=Quality&tcp&compression=0"},
       {0, 554, zv320_240, "rtsp://ipaddress/[channel]?fps=[FPS]&s=[WIDTH]x[HEIGHT]",
        "rtsp://cam1:554/1?fps=25&s=320x240"},
-      {0, 0, zvDefault, CamAnyMJPEG[35].URL, "http://cam1/videostream.cgi?user=&pwd=p%26w%40"},
+      {0, 0, zvDefault, RowOf(CamAnyMJPEG, zvctFoscam, "Other").URL,
+       "http://cam1/videostream.cgi?user=&pwd=p%26w%40"},
       {0, 0, zvDefault, "http://IPADDRESS/?u=[USERNAME]&a=[AUTH]", "http://cam1/?u=&a=OnAmd0A%3D"},
   };
   TZVCamera camera;
@@ -45,25 +62,24 @@ TEST(CameraURL, TemplatesAreFilledFromTheCamera) {
     EXPECT_EQ(PrepareURL(camera, test.Template), test.Expected);
   }
   camera.SetUserName("a@b");
-  EXPECT_EQ(PrepareURL(camera, CamAnyMJPEG[28].URL),
+  EXPECT_EQ(PrepareURL(camera, RowOf(CamAnyMJPEG, zvctACTi, "ACM-4201").URL),
             "http://cam1/mjpeg.cgi?user=a%40b&password=p%26w%40&channel=1");
   for (const TZVCamFormat& row : CamAnyH264)
     EXPECT_EQ(PrepareURL(camera, row.URL).find('['), std::string::npos) << row.URL;
 }
 
 TEST(CameraURL, TheTablesServeTheirMakers) {
-  const auto rowsOf = [](const auto& table, TZVCameraType maker) {
-    std::vector<int> rows;
-    for (int index = 0; const TZVCamFormat& row : table) {
-      if (row.Device.Contains(maker)) rows.push_back(index);
-      ++index;
-    }
-    return rows;
+  const auto rowsOf = [](std::span<const TZVCamFormat> table, TZVCameraType maker) {
+    return std::ranges::count_if(
+        table, [&](const TZVCamFormat& row) { return row.Device.Contains(maker); });
   };
-  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctPanasonic), (std::vector{3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 58}));
-  EXPECT_EQ(rowsOf(CamAnyH264, zvctPanasonic), (std::vector{7, 8, 9, 10, 31}));
-  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctUnknown), (std::vector{67}));
-  EXPECT_EQ(CamAnyH264[75].Model, "IP-Buddy");
+  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctPanasonic), 11);
+  EXPECT_EQ(rowsOf(CamAnyH264, zvctPanasonic), 5);
+  // Each table ends with its one row for cameras of no known maker.
+  EXPECT_EQ(rowsOf(CamAnyMJPEG, zvctUnknown), 1);
+  EXPECT_EQ(rowsOf(CamAnyH264, zvctUnknown), 1);
+  EXPECT_TRUE(CamAnyMJPEG.back().Device.Contains(zvctUnknown));
+  EXPECT_EQ(&CamAnyH264.back(), &RowOf(CamAnyH264, zvctUnknown, "IP-Buddy"));
 }
 
 TEST(CameraURL, NoPasswordIsShown) {

@@ -284,10 +284,7 @@ void TPrepareThread::Execute() {
   std::vector<TReader> readers;
   if (FProtocolVersion == zvpvVer1_2) {
     readers = {group(zvcpParameters),
-               [this] {
-                 bool aborted = false;
-                 return FoscamVer2DecoderAndResolution(FOwner, aborted);
-               },
+               [this] { return FoscamVer2DecoderAndResolution(FOwner) == zvroRead; },
                group(zvcpImageSettings),
                [this] {
                  ClearADSL();  // this generation has none
@@ -383,8 +380,7 @@ void TPrepareThread::PrepareAxis() {
     FOwner.DoSetVideoMode(vm50HZ);
     FOwner.DoSetFlip(0);
   }
-  bool aborted = false;
-  FTResult = !IsAborted() && AxisUsers(FOwner, aborted);
+  FTResult = !IsAborted() && AxisUsers(FOwner) == zvroRead;
 }
 
 // --- The search

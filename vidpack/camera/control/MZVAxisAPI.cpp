@@ -93,30 +93,24 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
   return false;
 }
 
-TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpDateTimeParameter:
-      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
-    case zvcpNetwork:
-      return TZVCamProperties::Range(zvcp_Network, zvcp_netDNSServer);
-    case zvcpMailService:
-      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) -
-             TZVCamProperties{zvcp_TLS};
-    case zvcpFtpService:
-      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval);
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return {zvcp_ptzsLedMode, zvcp_ptzsAutoLed};
-    case zvcpParameters:
-      return {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias};
-    case zvcpImageSettings:
-      return {zvcp_Brightness};
-    case zvcpUsers:
-      return {zvcp_Users};
-    default:
-      return {};
-  }
-}
+using TProperties = TZVCamProperties;
+constexpr TProperties kLedProperties{zvcp_ptzsLedMode, zvcp_ptzsAutoLed};
+
+// The parameter list holds the clock, the network, mail, FTP and the LED: the search's
+// preparation reads them from it, and no group of them has a reader or a writer of its own.
+constexpr TZVCamGroupRow kGroups[] = {
+    {zvcpNone, {}, {zvcm_Move}},
+    {zvcpDateTimeParameter, TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer)},
+    {zvcpNetwork, TProperties::Range(zvcp_Network, zvcp_netDNSServer)},
+    {zvcpMailService,
+     TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) - TProperties{zvcp_TLS}},
+    {zvcpFtpService, TProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval)},
+    {zvcpPTZSettings, kLedProperties},
+    {zvcpPTZSettingsLed, kLedProperties},
+    {zvcpParameters, {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}, {}, AxisCameraParameters},
+    {zvcpImageSettings, {zvcp_Brightness}, {}, AxisImageSettings},
+    {zvcpUsers, {zvcp_Users}, {}, AxisUsers},
+};
 
 std::string MJpegURL(TZVCamera& camera) {
   const std::string_view resolution = kResolutions[std::min<size_t>(camera.VideoResolution(), 6)];
@@ -128,23 +122,7 @@ std::string MJpegURL(TZVCamera& camera) {
 }
 
 const TZVCamMaker kAxis{
-    .GetAvailableProperties = AvailableProperties,
-    .GetAvailableMethods = [](TZVCamPropertyGroup group) -> TZVCamMethods {
-      return group == zvcpNone ? TZVCamMethods{zvcm_Move} : TZVCamMethods();
-    },
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      switch (group) {
-        case zvcpParameters:
-          return AxisCameraParameters;
-        case zvcpImageSettings:
-          return AxisImageSettings;
-        case zvcpUsers:
-          return AxisUsers;
-        default:
-          return nullptr;
-      }
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kGroups,
     .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {
@@ -210,12 +188,11 @@ std::string AxisParameterList(TZVCamera& camera) {
   return camera.ExecuteAnswer(AxisCGI(camera, ParamScript(camera), "action=list")).value_or("");
 }
 
-bool AxisCameraParameters(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisCameraParameters(TZVCamera& camera) {
   const std::string reply = AxisParameterList(camera);
-  if (!IsParameterList(reply)) return false;
+  if (!IsParameterList(reply)) return NoAnswer(camera);
   AxisParseCameraParameters(camera, reply);
-  return true;
+  return zvroRead;
 }
 
 void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
@@ -226,24 +203,22 @@ void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   model.SetAliasFromAPI(ReplyText(reply, "Brand.ProdFullName"));
 }
 
-bool AxisImageSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisImageSettings(TZVCamera& camera) {
   const std::string reply = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
-  if (!ReplyValue(reply, "brightness")) return false;  // keep what was known
+  if (!ReplyValue(reply, "brightness")) return NoAnswer(camera);  // keep what was known
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(ReplyInt(reply, "brightness", 0));
-  return true;
+  return zvroRead;
 }
 
-bool AxisUsers(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome AxisUsers(TZVCamera& camera) {
   const std::string reply =
       camera.ExecuteAnswer(AxisCGI(camera, "pwdgrp", "action=get")).value_or("");
   // An empty or foreign answer wipes no account.
   if (std::ranges::none_of(kAccessGroups, [&](const TAccessGroup& group) {
         return ReplyValue(reply, group.Name).has_value();
       })) {
-    return false;
+    return NoAnswer(camera);
   }
   const TCommandLockScope lock(camera);
   TZVCamUserCollection& users = camera.Users();
@@ -260,7 +235,7 @@ bool AxisUsers(TZVCamera& camera, bool& aborted) {
       if (!trimmed.empty() && users.FindUser(trimmed) < 0) users.AddUser(trimmed, "", group.Access);
     }
   }
-  return true;
+  return zvroRead;
 }
 
 void AxisParseNetwork(TZVCamera& camera, const std::string& reply) {
@@ -397,13 +372,11 @@ std::string TZVAxisAPI::GetCGI(const TZVCamera& camera, std::string_view script,
                                const std::string& params) {
   return AxisCGI(camera, script, params);
 }
-bool TZVAxisAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
-  return AxisCameraParameters(camera, aborted);
+TZVReadOutcome TZVAxisAPI::GetCameraParameters(TZVCamera& camera) {
+  return AxisCameraParameters(camera);
 }
-bool TZVAxisAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return AxisImageSettings(camera, aborted);
-}
-bool TZVAxisAPI::GetUsers(TZVCamera& camera, bool& aborted) { return AxisUsers(camera, aborted); }
+TZVReadOutcome TZVAxisAPI::GetImageSettings(TZVCamera& camera) { return AxisImageSettings(camera); }
+TZVReadOutcome TZVAxisAPI::GetUsers(TZVCamera& camera) { return AxisUsers(camera); }
 void TZVAxisAPI::ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   AxisParseCameraParameters(camera, reply);
 }

@@ -18,9 +18,9 @@ class TZVAxisAPI : public TZVMakerAPI<zvcatAxis> {
   static std::string GetCGI(const TZVCamera& camera, std::string_view script,
                             const std::string& params);
 
-  static bool GetCameraParameters(TZVCamera& camera, bool& aborted);
-  static bool GetImageSettings(TZVCamera& camera, bool& aborted);
-  static bool GetUsers(TZVCamera& camera, bool& aborted);
+  static TZVReadOutcome GetCameraParameters(TZVCamera& camera);
+  static TZVReadOutcome GetImageSettings(TZVCamera& camera);
+  static TZVReadOutcome GetUsers(TZVCamera& camera);
   // Each reads its group from the answer of the parameter list and stores it under the command
   // lock. ParseDateTime throws EConvertError for a date or time that is none.
   static void ParseCameraParameters(TZVCamera& camera, const std::string& reply);

@@ -5,15 +5,23 @@
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include <optional>
+#include <span>
 
 namespace vidpack {
 
+// What a maker has of one parameter group, and how it reads and writes it.
+struct TZVCamGroupRow {
+  TZVCamPropertyGroup Group;
+  TZVCamProperties Properties;
+  TZVCamMethods Methods;
+  TZVCamAPIGetFunction Reader = nullptr;  // none: the group is not read
+  TZVCamAPIURLFunction Writer = nullptr;  // none: the group is not written
+};
+
 // A maker is a table of plain functions; a missing entry means the maker has no such operation.
 struct TZVCamMaker {
-  TZVCamProperties (*GetAvailableProperties)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamMethods (*GetAvailableMethods)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIGetFunction (*GetGetFunc)(TZVCamPropertyGroup group) = nullptr;
-  TZVCamAPIURLFunction (*GetSetURLFunc)(TZVCamPropertyGroup group) = nullptr;
+  // A row for each group that the maker has something of; a group without one has nothing.
+  std::span<const TZVCamGroupRow> Groups;
   bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
                      std::string& result) = nullptr;
   std::string (*SetPropURL)(TZVCamera& camera, TZVCamProperty property,
@@ -28,6 +36,9 @@ struct TZVCamMaker {
   bool (*ChangeUsers)(TZVCamera& camera, TZVCollectionItemOperation operation, int index) = nullptr;
 };
 
+// The maker's row for `group`; nullptr when it has none.
+const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group);
+
 const TZVCamMaker& FoscamVer1Maker();
 const TZVCamMaker& FoscamVer2Maker();
 const TZVCamMaker& PanasonicMaker();
@@ -36,9 +47,9 @@ const TZVCamMaker& AxisMaker();
 // Axis: a script under /axis-cgi/, and its readers and parsers of the parameter list.
 std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std::string& params);
 std::string AxisParameterList(TZVCamera& camera);
-bool AxisCameraParameters(TZVCamera& camera, bool& aborted);
-bool AxisImageSettings(TZVCamera& camera, bool& aborted);
-bool AxisUsers(TZVCamera& camera, bool& aborted);
+TZVReadOutcome AxisCameraParameters(TZVCamera& camera);
+TZVReadOutcome AxisImageSettings(TZVCamera& camera);
+TZVReadOutcome AxisUsers(TZVCamera& camera);
 void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply);
 void AxisParseNetwork(TZVCamera& camera, const std::string& reply);
 void AxisParseMailService(TZVCamera& camera, const std::string& reply);
@@ -58,10 +69,9 @@ std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
                                  const std::string& userName, const std::string& password,
                                  int modelIndex);
 // The decoder's group and the stream's size, as the search's preparation reads them.
-bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted);
+TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
-TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group);
-TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group);
+std::span<const TZVCamGroupRow> FoscamVer1Groups();
 bool FoscamVer1ScanResults(TZVCamera& camera);
 // One "get_params", read into every group that it holds.
 bool FoscamVer1AllParams(TZVCamera& camera);
@@ -85,6 +95,9 @@ inline int DefaultTXKeyOf(int cameraKey) {
   return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
 }
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
+
+// What a reader reports when it got no answer that it could store.
+TZVReadOutcome NoAnswer(const TZVCamera& camera);
 
 // Holds the camera's command lock while a reader stores what the camera said.
 class TCommandLockScope {

@@ -77,71 +77,6 @@ int StrictNumber(const std::string& value) {
   return *number;
 }
 
-TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcp_Switch, zvcp_Parameters};
-    case zvcpDateTimeParameter:
-      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
-    case zvcpNetwork:
-      return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
-    case zvcpWirelessLan:
-      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits);
-    case zvcpADSL:
-      return TZVCamProperties::Range(zvcp_ADSL, zvcp_adslPassword);
-    case zvcpMailService:
-      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) -
-             TZVCamProperties{zvcp_TLS};
-    case zvcpFtpService:
-      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval);
-    case zvcpAlarmService:
-      return {zvcp_AlarmService,
-              zvcp_asMotionDetectEnabled,
-              zvcp_asMotionDetectSensitivity,
-              zvcp_asAlarmInputEnabled,
-              zvcp_asAlarmTriggerLevel,
-              zvcp_asIOLinkage,
-              zvcp_asOutputLevel,
-              zvcp_asSendMail,
-              zvcp_asUploadImageEnabled,
-              zvcp_asUploadImageInterval,
-              zvcp_asSchedulerEnabled};
-    case zvcpDecoder:
-      return {zvcp_Decoder, zvcp_dBaudrate};
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return TZVCamProperties::Range(zvcp_PTZSettings, zvcp_ptzsPatrolRightRate) -
-             TZVCamProperties{zvcp_ptzsAutoLed};
-    case zvcpParameters:
-      return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
-    case zvcpImageSettings:
-      return {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution,
-              zvcp_VideoMode,        zvcp_Brightness,     zvcp_Contrast};
-    case zvcpUsers:
-      return {zvcp_Users};
-    default:
-      return {};
-  }
-}
-
-TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
-    case zvcpDateTimeParameter:
-      return {zvul_dtpGetTimeZoneStr};
-    case zvcpWirelessLan:
-      return {zvcm_wlScan, zvcm_wlScanResults};
-    case zvcpParameters:
-      return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
-              zvcm_dmRebootDevice, zvcm_dmLog};
-    case zvcpImageSettings:
-      return {zvcm_Flip};
-    default:
-      return {};
-  }
-}
-
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
   const auto found = std::ranges::find(kPropertyScripts, property, &TPropertyScript::Property);
   if (found == kPropertyScripts.end()) return {};
@@ -233,24 +168,23 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
   return TZVFoscamAPI_Ver1::UpdateUsers(camera, operation == zvcioDelete ? index : -1);
 }
 
-const TZVCamMaker kMaker{
-    .GetAvailableProperties = AvailableProperties,
-    .GetAvailableMethods = AvailableMethods,
-    .GetGetFunc = FoscamVer1GroupReader,
-    .GetSetURLFunc = FoscamVer1GroupWriter,
-    .CallMethod = CallMethod,
-    .SetPropURL = SetPropURL,
-    .GetMJpegURL = GetMJpegURL,
-    .GetH264URL = GetH264URL,
-    .GetColorControlPropertyRange = ColorRange,
-    .GetMoveURLs = GetMoveURLs,
-    .GetStopURL = GetStopURL,
-    .ChangeUsers = ChangeUsers,
-};
-
 }  // namespace
 
-const TZVCamMaker& FoscamVer1Maker() { return kMaker; }
+// Built at first use: its groups stand in the file of their readers and writers.
+const TZVCamMaker& FoscamVer1Maker() {
+  static const TZVCamMaker maker{
+      .Groups = FoscamVer1Groups(),
+      .CallMethod = CallMethod,
+      .SetPropURL = SetPropURL,
+      .GetMJpegURL = GetMJpegURL,
+      .GetH264URL = GetH264URL,
+      .GetColorControlPropertyRange = ColorRange,
+      .GetMoveURLs = GetMoveURLs,
+      .GetStopURL = GetStopURL,
+      .ChangeUsers = ChangeUsers,
+  };
+  return maker;
+}
 
 std::string TZVFoscamAPI_Ver1::GetParamsForCGI(const std::string& params,
                                                const std::string& userName,
@@ -279,13 +213,12 @@ std::string TZVFoscamAPI_Ver1::GetCGI(const TZVCamera& camera, std::string_view 
                   camera.UserPassword(), params, useCamPrefix);
 }
 
-bool TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
-                                      std::string_view script, bool& aborted) {
-  aborted = false;
+TZVReadOutcome TZVFoscamAPI_Ver1::GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
+                                                std::string_view script) {
   const std::string reply = camera.ExecuteAnswer(GetCGI(camera, script, "", false)).value_or("");
-  if (!IsAnswer(reply)) return false;
+  if (!IsAnswer(reply)) return NoAnswer(camera);
   parse(camera, reply);
-  return true;
+  return zvroRead;
 }
 
 bool TZVFoscamAPI_Ver1::IsAnswer(const std::string& reply) {
@@ -330,12 +263,12 @@ std::string TZVFoscamAPI_Ver1::DoGetMoveURL(const TZVCamera& camera, int code) {
   return GetCGI(camera, "decoder_control", "command=" + std::to_string(code), false);
 }
 
-bool TZVFoscamAPI_Ver1::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return GetFromCamera(camera, ParseImageSettings, "get_camera_params", aborted);
+TZVReadOutcome TZVFoscamAPI_Ver1::GetImageSettings(TZVCamera& camera) {
+  return GetFromCamera(camera, ParseImageSettings, "get_camera_params");
 }
 
-bool TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera, bool& aborted) {
-  return GetFromCamera(camera, ParseUsers, "get_params", aborted);
+TZVReadOutcome TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera) {
+  return GetFromCamera(camera, ParseUsers, "get_params");
 }
 
 void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string& reply) {

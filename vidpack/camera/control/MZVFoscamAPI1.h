@@ -23,16 +23,16 @@ class TZVFoscamAPI_Ver1 : public TZVMakerAPI<zvcatFoscam_ver1> {
   static std::string DoGetMoveURL(const TZVCamera& camera, int code);
 
   // Requests the script and parses the answer. An empty answer or an error page changes nothing.
-  static bool GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
-                            std::string_view script, bool& aborted);
+  static TZVReadOutcome GetFromCamera(TZVCamera& camera, TZVCamAPIParseProcedure parse,
+                                      std::string_view script);
   static bool IsAnswer(const std::string& reply);
   // True when the camera took the request.
   static bool CallMethodStr(TZVCamera& camera, std::string_view script, const std::string& params);
   // A reboot or a reset: the camera may go before it answers.
   static bool SendOnce(TZVCamera& camera, std::string_view script);
 
-  static bool GetImageSettings(TZVCamera& camera, bool& aborted);
-  static bool GetUsers(TZVCamera& camera, bool& aborted);
+  static TZVReadOutcome GetImageSettings(TZVCamera& camera);
+  static TZVReadOutcome GetUsers(TZVCamera& camera);
   static void ParseImageSettings(TZVCamera& camera, const std::string& reply);
   static void ParseUsers(TZVCamera& camera, const std::string& reply);
   // Writes every slot, leaving out the account at `deleteIndex` (-1 for none).

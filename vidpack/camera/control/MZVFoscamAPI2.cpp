@@ -101,73 +101,6 @@ std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
          "&frameRate=" + std::to_string(camera.FramePerSecInt()) + "&GOP=30&isVBR=0";
 }
 
-TZVCamProperties AvailableProperties(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcp_Switch, zvcp_Bitrate, zvcp_FrameRate, zvcp_SubVideoFormat, zvcp_Parameters};
-    case zvcpImageSettings:
-      return {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_Brightness,
-              zvcp_Contrast,         zvcp_Saturation,     zvcp_Sharpness};
-    case zvcpUsers:
-      return {zvcp_Users};
-    case zvcpNetwork:
-      return TZVCamProperties::Range(zvcp_Network, zvcp_netHttpPort);
-    case zvcpParameters:
-      return TZVCamProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort);
-    case zvcpDateTimeParameter:
-      return TZVCamProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer);
-    case zvcpWirelessLan:
-      return TZVCamProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) -
-             TZVCamProperties{zvcp_wlNetworkType};
-    case zvcpMailService:
-      return TZVCamProperties::Range(zvcp_MailService, zvcp_msSMTPPassword);
-    case zvcpFtpService:
-      return TZVCamProperties::Range(zvcp_FtpService, zvcp_fsMode);
-    case zvcpAlarmService:
-      return {zvcp_AlarmService,
-              zvcp_asSchedulerSnapPicQuality,
-              zvcp_asArea,
-              zvcp_asSchedulerSaveLocation,
-              zvcp_asMotionDetectEnabled,
-              zvcp_asMotionDetectSensitivity,
-              zvcp_asAlarmInputEnabled,
-              zvcp_asAlarmRecord,
-              zvcp_asRecordSecs,
-              zvcp_asRing,
-              zvcp_asAlarmTriggerLevel,
-              zvcp_asUploadImageEnabled,
-              zvcp_asUploadImageInterval,
-              zvcp_asSchedulerEnabled};
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return {zvcp_PTZSettings,        zvcp_ptzsAutoLed,        zvcp_ptzsPatrolRate,
-              zvcp_ptzsPatrolUpRate,   zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
-              zvcp_ptzsPatrolRightRate};
-    case zvcpDecoder:
-      return {zvcp_Decoder, zvcp_dBaudrate};
-    default:
-      return {};
-  }
-}
-
-TZVCamMethods AvailableMethods(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNone:
-      return {zvcm_Move, zvcm_LedOn, zvcm_LedOff};
-    case zvcpDateTimeParameter:
-      return {zvul_dtpGetTimeZoneStr};
-    case zvcpWirelessLan:
-      return {zvcm_wlScan, zvcm_wlScanResults};
-    case zvcpParameters:
-      return {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
-              zvcm_dmRebootDevice, zvcm_dmLog};
-    case zvcpImageSettings:
-      return {zvcm_Flip, zvcm_ResetImageSettings};
-    default:
-      return {};
-  }
-}
-
 // Mirroring first, then the flip; both as one command, so that the lock cannot drop the second.
 bool SetFlip(TZVCamera& camera, const std::string& flipText) {
   const std::optional<int> flip = ParseInt(Trim(flipText));
@@ -296,13 +229,13 @@ std::string GetStopURL(TZVCamera& camera, TZVCamMovementEx /*direction*/) {
 
 // --- Readers
 
-bool GetImageSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetImageSettings(TZVCamera& camera) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
   const std::string stream = Ask(camera, "getVideoStreamParam");
   const std::string image = Ask(camera, "getImageSetting");
   const std::string mirror = Ask(camera, "getMirrorAndFlipSetting");
-  if (stream.empty() || image.empty() || mirror.empty()) return false;  // keep what was known
+  if (stream.empty() || image.empty() || mirror.empty())
+    return NoAnswer(camera);  // keep what was known
   const TCommandLockScope lock(camera);
   const std::string code = std::to_string(XML_GetValueInt(stream, "resolution" + streamType, 0));
   const auto found = std::ranges::find(kResolutionCodes, code);
@@ -318,13 +251,12 @@ bool GetImageSettings(TZVCamera& camera, bool& aborted) {
   camera.DoSetVideoMode(vm50HZ);
   camera.DoSetFlip((XML_GetValueInt(mirror, "isFlip", 0) == 1 ? 1 : 0) +
                    (XML_GetValueInt(mirror, "isMirror", 0) == 1 ? 2 : 0));
-  return true;
+  return zvroRead;
 }
 
-bool GetUsers(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetUsers(TZVCamera& camera) {
   const std::string list = Ask(camera, "getUserList");
-  if (list.empty()) return false;  // an empty answer wipes no account
+  if (list.empty()) return NoAnswer(camera);  // an empty answer wipes no account
   struct TAccount {
     std::string Name;
     TZVUserAccess Access;
@@ -360,7 +292,7 @@ bool GetUsers(TZVCamera& camera, bool& aborted) {
   for (const TAccount& account : accounts)
     users.AddUser(account.Name, account.Password, account.Access);
   camera.DoSetMaxUsers(slots);
-  return true;
+  return zvroRead;
 }
 
 bool AddAccount(TZVCamera& camera, const TZVCamUser& user) {
@@ -396,10 +328,9 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
   return false;
 }
 
-bool GetNetwork(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetNetwork(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getIPInfo");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   TZVCamNetworkProperties& network = camera.Parameters().Network();
   using TNet = TZVCamNetworkProperties;
@@ -410,7 +341,7 @@ bool GetNetwork(TZVCamera& camera, bool& aborted) {
   const std::string ip = XML_GetValue(reply, "ip");
   network.Store(TNet::kIPAddr, ip);
   network.Store(TNet::kDynamicIP, XML_GetValue(reply, "isDHCP") == "1" || ip.empty());
-  return true;
+  return zvroRead;
 }
 
 std::string SetNetworkURL(TZVCamera& camera, int index) {
@@ -432,23 +363,21 @@ int64_t StrictNumber64(const std::string& reply, const std::string& tag) {
   return *number;
 }
 
-bool GetCameraParameters(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetCameraParameters(TZVCamera& camera) {
   const std::string info = Ask(camera, "getDevInfo");
-  if (info.empty()) return false;
+  if (info.empty()) return NoAnswer(camera);
   const std::string upnp = Ask(camera, "getUPnPConfig");
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
   model.SetAliasFromAPI(XML_GetValue(info, "devName"));
   model.DoSetUPnPtoMapPort(XML_GetValueBool(upnp, "isEnable"));
-  return true;
+  return zvroRead;
 }
 
-bool GetDateTime(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetDateTime(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getSystemTime");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (XML_HasValue(reply, "year")) {
@@ -474,7 +403,7 @@ bool GetDateTime(TZVCamera& camera, bool& aborted) {
   if (XML_HasValue(reply, "ntpServer")) {
     clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
   }
-  return true;
+  return zvroRead;
 }
 
 std::string SetDateTimeURL(TZVCamera& camera, int index) {
@@ -505,10 +434,9 @@ std::string SetDateTimeURL(TZVCamera& camera, int index) {
           "&sec=" + std::to_string(second % 60));
 }
 
-bool GetMailService(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetMailService(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getSMTPConfig");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   using TMail = TZVMailService;
   TMail& mail = camera.Parameters().MailService();
@@ -527,7 +455,7 @@ bool GetMailService(TZVCamera& camera, bool& aborted) {
     for (const std::string_view receiver : Split(list, ',')) receivers.emplace_back(receiver);
   }
   mail.DoSetReceivers(std::move(receivers));
-  return true;
+  return zvroRead;
 }
 
 std::string SetMailServiceURL(TZVCamera& camera, int index) {
@@ -551,10 +479,9 @@ std::string SetMailServiceURL(TZVCamera& camera, int index) {
                            "&sender=" + PercentEncode(mail.Sender()) + "&receiver=" + receivers);
 }
 
-bool GetFtpService(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetFtpService(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getFtpConfig");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   std::string address = XML_GetValue(reply, "ftpAddr");
   if (StartsText(address, "ftp://")) address.erase(0, 6);
   const size_t slash = address.find('/');
@@ -570,7 +497,7 @@ bool GetFtpService(TZVCamera& camera, bool& aborted) {
             static_cast<int>(XML_GetValueInt(reply, "mode", 1) == 0 ? ftpmPASV : ftpmPORT));
   ftp.Store(TFtp::kUploadImageEnabled, false);
   ftp.Store(TFtp::kUploadInterval, 0);
-  return true;
+  return zvroRead;
 }
 
 std::string SetFtpServiceURL(TZVCamera& camera, int index) {
@@ -602,13 +529,12 @@ std::string SensitivityCode(int value) {
 
 constexpr int kTriggerIntervalOffset = 5;
 
-bool GetAlarmService(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetAlarmService(TZVCamera& camera) {
   const std::string record = Ask(camera, "getLocalAlarmRecordConfig");
   const std::string snap = Ask(camera, "getSnapConfig");
   const std::string io = Ask(camera, "getIOAlarmConfig");
   const std::string motion = Ask(camera, "getMotionDetectConfig");
-  if (motion.empty()) return false;
+  if (motion.empty()) return NoAnswer(camera);
   using TAlarm = TZVAlarmService;
   std::array<int64_t, TAlarm::kDays> days{};
   std::array<bool, TAlarm::kDays> hasDay{};
@@ -661,7 +587,7 @@ bool GetAlarmService(TZVCamera& camera, bool& aborted) {
               (linkage & 8) != 0 || XML_GetValueBool(record, "isEnableLocalAlarmRecord"));
   alarm.Store(TAlarm::kRecordSec, XML_GetValueInt(record, "localAlarmRecordSecs", 0));
   alarm.Store(TAlarm::kScheduler, alarm.IsSchedulerSet());
-  return true;
+  return zvroRead;
 }
 
 std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
@@ -743,10 +669,9 @@ int EncryptionCode(TZVWiFiEncryption encryption) {
   }
 }
 
-bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetWirelessLan(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getWifiConfig");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   TZVWirelessNetwork network;
   network.SSID = XML_GetValue(reply, "ssid");
   network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
@@ -766,7 +691,7 @@ bool GetWirelessLan(TZVCamera& camera, bool& aborted) {
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
   wireless.Store(TZVWirelessLan::kIsUsed, XML_GetValue(reply, "isUseWifi") == "1");
   wireless.DoSetNetworks({network}, 0);
-  return true;
+  return zvroRead;
 }
 
 std::string SetWirelessLanURL(TZVCamera& camera, int index) {
@@ -839,10 +764,9 @@ bool GetWirelessLanScanResults(TZVCamera& camera) {
 constexpr int kMaxSpeed = 4;
 constexpr int kMaxRate = 100;
 
-bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetPTZSettings(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getPTZSpeed");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   // A speed past the camera's range is its fastest or slowest.
   const int rate =
       std::clamp(XML_GetValueInt(reply, "speed", 2), 0, kMaxSpeed) * kMaxRate / kMaxSpeed;
@@ -858,7 +782,7 @@ bool GetPTZSettings(TZVCamera& camera, bool& aborted) {
                        TPTZ::kPatrolLeftRate, TPTZ::kPatrolRightRate}) {
     ptz.Store(id, rate);
   }
-  return true;
+  return zvroRead;
 }
 
 std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
@@ -872,17 +796,16 @@ std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
                        "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
 }
 
-bool GetLedSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome GetLedSettings(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getInfraLedConfig");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   if (XML_HasValue(reply, "mode")) {
     const TCommandLockScope lock(camera);
     TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
     ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
     ptz.Store(TZVPTZSettings::kAutoLed, XML_GetValue(reply, "mode") == "0");
   }
-  return true;
+  return zvroRead;
 }
 
 std::string SetLedSettingsURL(TZVCamera& camera, int index) {
@@ -894,10 +817,10 @@ std::string SetLedSettingsURL(TZVCamera& camera, int index) {
 
 // The bit rate of the stream in use, and with `withResolution` its size too, which this answer
 // numbers from 0 up (the picture's reader takes the same element as the camera's size code).
-bool ReadStream(TZVCamera& camera, bool withResolution) {
+TZVReadOutcome ReadStream(TZVCamera& camera, bool withResolution) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
   const std::string reply = Ask(camera, "getVideoStreamParam");
-  if (reply.empty()) return false;
+  if (reply.empty()) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   const std::string resolution = "resolution" + streamType;
   if (withResolution && XML_HasValue(reply, resolution)) {
@@ -910,13 +833,10 @@ bool ReadStream(TZVCamera& camera, bool withResolution) {
   }
   camera.Parameters().Decoder().Store(TZVDecoder::kBitrate,
                                       XML_GetValueInt(reply, "bitRate" + streamType, 0));
-  return true;
+  return zvroRead;
 }
 
-bool GetDecoder(TZVCamera& camera, bool& aborted) {
-  aborted = false;
-  return ReadStream(camera, false);
-}
+TZVReadOutcome GetDecoder(TZVCamera& camera) { return ReadStream(camera, false); }
 
 std::string SetDecoderURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
@@ -926,67 +846,70 @@ std::string SetDecoderURL(TZVCamera& camera, int index) {
                            "&bitRate=" + std::to_string(camera.Parameters().Decoder().Bitrate()));
 }
 
-TZVCamAPIGetFunction GetFunc(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpImageSettings:
-      return GetImageSettings;
-    case zvcpUsers:
-      return GetUsers;
-    case zvcpNetwork:
-      return GetNetwork;
-    case zvcpWirelessLan:
-      return GetWirelessLan;
-    case zvcpDateTimeParameter:
-      return GetDateTime;
-    case zvcpMailService:
-      return GetMailService;
-    case zvcpFtpService:
-      return GetFtpService;
-    case zvcpAlarmService:
-      return GetAlarmService;
-    case zvcpPTZSettings:
-      return GetPTZSettings;
-    case zvcpPTZSettingsLed:
-      return GetLedSettings;
-    case zvcpDecoder:
-      return GetDecoder;
-    case zvcpParameters:
-      return GetCameraParameters;
-    default:
-      return nullptr;
-  }
-}
+// --- The groups
 
-TZVCamAPIURLFunction SetURLFunc(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNetwork:
-      return SetNetworkURL;
-    case zvcpWirelessLan:
-      return SetWirelessLanURL;
-    case zvcpDateTimeParameter:
-      return SetDateTimeURL;
-    case zvcpMailService:
-      return SetMailServiceURL;
-    case zvcpFtpService:
-      return SetFtpServiceURL;
-    case zvcpAlarmService:
-      return SetAlarmServiceURL;
-    case zvcpPTZSettings:
-      return SetPTZSettingsURL;
-    case zvcpPTZSettingsLed:
-      return SetLedSettingsURL;
-    case zvcpDecoder:
-      return SetDecoderURL;
-    default:
-      return nullptr;
-  }
-}
+using TProperties = TZVCamProperties;
+constexpr TProperties kPTZProperties{zvcp_PTZSettings,        zvcp_ptzsAutoLed,
+                                     zvcp_ptzsPatrolRate,     zvcp_ptzsPatrolUpRate,
+                                     zvcp_ptzsPatrolDownRate, zvcp_ptzsPatrolLeftRate,
+                                     zvcp_ptzsPatrolRightRate};
+
+// The infrared LED is a group of its own, read and written apart from pan and tilt.
+constexpr TZVCamGroupRow kGroups[] = {
+    {zvcpNone,
+     {zvcp_Switch, zvcp_Bitrate, zvcp_FrameRate, zvcp_SubVideoFormat, zvcp_Parameters},
+     {zvcm_Move, zvcm_LedOn, zvcm_LedOff}},
+    {zvcpImageSettings,
+     {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_Brightness,
+      zvcp_Contrast, zvcp_Saturation, zvcp_Sharpness},
+     {zvcm_Flip, zvcm_ResetImageSettings},
+     GetImageSettings},
+    {zvcpUsers, {zvcp_Users}, {}, GetUsers},
+    {zvcpNetwork,
+     TProperties::Range(zvcp_Network, zvcp_netHttpPort),
+     {},
+     GetNetwork,
+     SetNetworkURL},
+    {zvcpParameters,
+     TProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort),
+     {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
+      zvcm_dmRebootDevice, zvcm_dmLog},
+     GetCameraParameters},
+    {zvcpDateTimeParameter,
+     TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer),
+     {zvul_dtpGetTimeZoneStr},
+     GetDateTime,
+     SetDateTimeURL},
+    {zvcpWirelessLan,
+     TProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits) - TProperties{zvcp_wlNetworkType},
+     {zvcm_wlScan, zvcm_wlScanResults},
+     GetWirelessLan,
+     SetWirelessLanURL},
+    {zvcpMailService,
+     TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword),
+     {},
+     GetMailService,
+     SetMailServiceURL},
+    {zvcpFtpService,
+     TProperties::Range(zvcp_FtpService, zvcp_fsMode),
+     {},
+     GetFtpService,
+     SetFtpServiceURL},
+    {zvcpAlarmService,
+     {zvcp_AlarmService, zvcp_asSchedulerSnapPicQuality, zvcp_asArea, zvcp_asSchedulerSaveLocation,
+      zvcp_asMotionDetectEnabled, zvcp_asMotionDetectSensitivity, zvcp_asAlarmInputEnabled,
+      zvcp_asAlarmRecord, zvcp_asRecordSecs, zvcp_asRing, zvcp_asAlarmTriggerLevel,
+      zvcp_asUploadImageEnabled, zvcp_asUploadImageInterval, zvcp_asSchedulerEnabled},
+     {},
+     GetAlarmService,
+     SetAlarmServiceURL},
+    {zvcpPTZSettings, kPTZProperties, {}, GetPTZSettings, SetPTZSettingsURL},
+    {zvcpPTZSettingsLed, kPTZProperties, {}, GetLedSettings, SetLedSettingsURL},
+    {zvcpDecoder, {zvcp_Decoder, zvcp_dBaudrate}, {}, GetDecoder, SetDecoderURL},
+};
 
 const TZVCamMaker kMaker{
-    .GetAvailableProperties = AvailableProperties,
-    .GetAvailableMethods = AvailableMethods,
-    .GetGetFunc = GetFunc,
-    .GetSetURLFunc = SetURLFunc,
+    .Groups = kGroups,
     .CallMethod = CallMethod,
     .SetPropURL = SetPropURL,
     .GetMJpegURL = GetMJpegURL,
@@ -1001,8 +924,7 @@ const TZVCamMaker kMaker{
 
 const TZVCamMaker& FoscamVer2Maker() { return kMaker; }
 
-bool FoscamVer2DecoderAndResolution(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera) {
   return ReadStream(camera, true);
 }
 
@@ -1036,47 +958,28 @@ bool API2::CallMethodStr(TZVCamera& camera, std::string_view command,
 
 std::string API2::GetChannelName(const TZVCamera& camera) { return ChannelName(camera); }
 
-std::string API2::GetStreamType(TZVCamera& camera, bool& aborting) {
-  aborting = false;
+std::string API2::GetStreamType(TZVCamera& camera) {
   return StreamType(camera, ChannelName(camera));
 }
 
-bool API2::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetImageSettings(camera, aborted);
+TZVReadOutcome API2::GetImageSettings(TZVCamera& camera) {
+  return vidpack::GetImageSettings(camera);
 }
-bool API2::GetUsers(TZVCamera& camera, bool& aborted) { return vidpack::GetUsers(camera, aborted); }
-bool API2::GetNetwork(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetNetwork(camera, aborted);
+TZVReadOutcome API2::GetUsers(TZVCamera& camera) { return vidpack::GetUsers(camera); }
+TZVReadOutcome API2::GetNetwork(TZVCamera& camera) { return vidpack::GetNetwork(camera); }
+TZVReadOutcome API2::GetDateTime(TZVCamera& camera) { return vidpack::GetDateTime(camera); }
+TZVReadOutcome API2::GetWirelessLan(TZVCamera& camera) { return vidpack::GetWirelessLan(camera); }
+TZVReadOutcome API2::GetMailService(TZVCamera& camera) { return vidpack::GetMailService(camera); }
+TZVReadOutcome API2::GetFtpService(TZVCamera& camera) { return vidpack::GetFtpService(camera); }
+TZVReadOutcome API2::GetAlarmService(TZVCamera& camera) { return vidpack::GetAlarmService(camera); }
+TZVReadOutcome API2::GetPTZSettings(TZVCamera& camera) { return vidpack::GetPTZSettings(camera); }
+TZVReadOutcome API2::GetLedSettings(TZVCamera& camera) { return vidpack::GetLedSettings(camera); }
+TZVReadOutcome API2::GetDecoder(TZVCamera& camera) { return vidpack::GetDecoder(camera); }
+TZVReadOutcome API2::GetDecoderAndVideoResolution(TZVCamera& camera) {
+  return FoscamVer2DecoderAndResolution(camera);
 }
-bool API2::GetDateTime(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetDateTime(camera, aborted);
-}
-bool API2::GetWirelessLan(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetWirelessLan(camera, aborted);
-}
-bool API2::GetMailService(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetMailService(camera, aborted);
-}
-bool API2::GetFtpService(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetFtpService(camera, aborted);
-}
-bool API2::GetAlarmService(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetAlarmService(camera, aborted);
-}
-bool API2::GetPTZSettings(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetPTZSettings(camera, aborted);
-}
-bool API2::GetLedSettings(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetLedSettings(camera, aborted);
-}
-bool API2::GetDecoder(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetDecoder(camera, aborted);
-}
-bool API2::GetDecoderAndVideoResolution(TZVCamera& camera, bool& aborted) {
-  return FoscamVer2DecoderAndResolution(camera, aborted);
-}
-bool API2::GetCameraParameters(TZVCamera& camera, bool& aborted) {
-  return vidpack::GetCameraParameters(camera, aborted);
+TZVReadOutcome API2::GetCameraParameters(TZVCamera& camera) {
+  return vidpack::GetCameraParameters(camera);
 }
 
 std::string API2::SetNetworkURL(TZVCamera& camera, int urlIndex) {

@@ -27,22 +27,22 @@ class TZVFoscamAPI_Ver1_2 : public TZVMakerAPI<zvcatFoscam_ver1_2> {
   // "Main" for the first channel of a stream other than MJPEG, else "Sub".
   static std::string GetChannelName(const TZVCamera& camera);
   // The stream type in use on that channel; "0" when the camera names none.
-  static std::string GetStreamType(TZVCamera& camera, bool& aborting);
+  static std::string GetStreamType(TZVCamera& camera);
 
   // Each reader makes its own requests and stores under the command lock.
-  static bool GetImageSettings(TZVCamera& camera, bool& aborted);
-  static bool GetUsers(TZVCamera& camera, bool& aborted);
-  static bool GetNetwork(TZVCamera& camera, bool& aborted);
-  static bool GetDateTime(TZVCamera& camera, bool& aborted);
-  static bool GetWirelessLan(TZVCamera& camera, bool& aborted);
-  static bool GetMailService(TZVCamera& camera, bool& aborted);
-  static bool GetFtpService(TZVCamera& camera, bool& aborted);
-  static bool GetAlarmService(TZVCamera& camera, bool& aborted);
-  static bool GetPTZSettings(TZVCamera& camera, bool& aborted);
-  static bool GetLedSettings(TZVCamera& camera, bool& aborted);
-  static bool GetDecoder(TZVCamera& camera, bool& aborted);
-  static bool GetDecoderAndVideoResolution(TZVCamera& camera, bool& aborted);
-  static bool GetCameraParameters(TZVCamera& camera, bool& aborted);
+  static TZVReadOutcome GetImageSettings(TZVCamera& camera);
+  static TZVReadOutcome GetUsers(TZVCamera& camera);
+  static TZVReadOutcome GetNetwork(TZVCamera& camera);
+  static TZVReadOutcome GetDateTime(TZVCamera& camera);
+  static TZVReadOutcome GetWirelessLan(TZVCamera& camera);
+  static TZVReadOutcome GetMailService(TZVCamera& camera);
+  static TZVReadOutcome GetFtpService(TZVCamera& camera);
+  static TZVReadOutcome GetAlarmService(TZVCamera& camera);
+  static TZVReadOutcome GetPTZSettings(TZVCamera& camera);
+  static TZVReadOutcome GetLedSettings(TZVCamera& camera);
+  static TZVReadOutcome GetDecoder(TZVCamera& camera);
+  static TZVReadOutcome GetDecoderAndVideoResolution(TZVCamera& camera);
+  static TZVReadOutcome GetCameraParameters(TZVCamera& camera);
 
   // Each gives its URL for index 0 and nothing after; the alarm has three, for 0, 1 and 2.
   static std::string SetNetworkURL(TZVCamera& camera, int urlIndex);

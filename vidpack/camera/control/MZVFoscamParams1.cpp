@@ -337,12 +337,12 @@ void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
 }
 
 template <TZVCamAPIParseProcedure Parse>
-bool ReadParams(TZVCamera& camera, bool& aborted) {
-  return API::GetFromCamera(camera, Parse, "get_params", aborted);
+TZVReadOutcome ReadParams(TZVCamera& camera) {
+  return API::GetFromCamera(camera, Parse, "get_params");
 }
 
-bool ReadPTZ(TZVCamera& camera, bool& aborted) {
-  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc", aborted);
+TZVReadOutcome ReadPTZ(TZVCamera& camera) {
+  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc");
 }
 
 // --- Set-URLs: one for each group.
@@ -458,6 +458,69 @@ std::string DecoderURL(TZVCamera& camera, int index) {
   return API::GetCGI(camera, "set_decoder", "baud=" + code, false);
 }
 
+// --- The groups
+
+using TProperties = TZVCamProperties;
+constexpr TProperties kPTZProperties =
+    TProperties::Range(zvcp_PTZSettings, zvcp_ptzsPatrolRightRate) - TProperties{zvcp_ptzsAutoLed};
+
+// The LED has no reader of its own: get_misc, which pan and tilt read, holds it.
+constexpr TZVCamGroupRow kGroups[] = {
+    {zvcpNone, {zvcp_Switch, zvcp_Parameters}, {zvcm_Move, zvcm_LedOn, zvcm_LedOff}},
+    {zvcpDateTimeParameter,
+     TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer),
+     {zvul_dtpGetTimeZoneStr},
+     ReadParams<ParseDateTime>,
+     DateTimeURL},
+    {zvcpNetwork,
+     TProperties::Range(zvcp_Network, zvcp_netHttpPort),
+     {},
+     ReadParams<ParseNetwork>,
+     NetworkURL},
+    {zvcpWirelessLan,
+     TProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits),
+     {zvcm_wlScan, zvcm_wlScanResults},
+     ReadParams<ParseWirelessLan>,
+     WirelessLanURL},
+    {zvcpADSL,
+     TProperties::Range(zvcp_ADSL, zvcp_adslPassword),
+     {},
+     ReadParams<ParseADSL>,
+     ADSLURL},
+    {zvcpMailService,
+     TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) - TProperties{zvcp_TLS},
+     {},
+     ReadParams<ParseMailService>,
+     MailURL},
+    {zvcpFtpService,
+     TProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval),
+     {},
+     ReadParams<ParseFtpService>,
+     FtpURL},
+    {zvcpAlarmService,
+     {zvcp_AlarmService, zvcp_asMotionDetectEnabled, zvcp_asMotionDetectSensitivity,
+      zvcp_asAlarmInputEnabled, zvcp_asAlarmTriggerLevel, zvcp_asIOLinkage, zvcp_asOutputLevel,
+      zvcp_asSendMail, zvcp_asUploadImageEnabled, zvcp_asUploadImageInterval,
+      zvcp_asSchedulerEnabled},
+     {},
+     ReadParams<ParseAlarmService>,
+     AlarmURL},
+    {zvcpDecoder, {zvcp_Decoder, zvcp_dBaudrate}, {}, ReadParams<ParseDecoder>, DecoderURL},
+    {zvcpPTZSettings, kPTZProperties, {}, ReadPTZ, PTZURL},
+    {zvcpPTZSettingsLed, kPTZProperties, {}, nullptr, PTZURL},
+    {zvcpParameters,
+     TProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort),
+     {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
+      zvcm_dmRebootDevice, zvcm_dmLog},
+     ReadParams<ParseCameraParameters>},
+    {zvcpImageSettings,
+     {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_VideoMode,
+      zvcp_Brightness, zvcp_Contrast},
+     {zvcm_Flip},
+     API::GetImageSettings},
+    {zvcpUsers, {zvcp_Users}, {}, API::GetUsers},
+};
+
 }  // namespace
 
 // The answer first, and the lock only to store it, so that the request is made and a failed one
@@ -498,65 +561,9 @@ bool FoscamVer1AllParams(TZVCamera& camera) {
       }
     }
   };
-  bool aborted = false;
-  return API::GetFromCamera(camera, parseAll, "get_params", aborted);
+  return API::GetFromCamera(camera, parseAll, "get_params") == zvroRead;
 }
 
-TZVCamAPIGetFunction FoscamVer1GroupReader(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpImageSettings:
-      return API::GetImageSettings;
-    case zvcpUsers:
-      return API::GetUsers;
-    case zvcpNetwork:
-      return ReadParams<ParseNetwork>;
-    case zvcpDateTimeParameter:
-      return ReadParams<ParseDateTime>;
-    case zvcpADSL:
-      return ReadParams<ParseADSL>;
-    case zvcpWirelessLan:
-      return ReadParams<ParseWirelessLan>;
-    case zvcpMailService:
-      return ReadParams<ParseMailService>;
-    case zvcpFtpService:
-      return ReadParams<ParseFtpService>;
-    case zvcpAlarmService:
-      return ReadParams<ParseAlarmService>;
-    case zvcpDecoder:
-      return ReadParams<ParseDecoder>;
-    case zvcpParameters:
-      return ReadParams<ParseCameraParameters>;
-    case zvcpPTZSettings:
-      return ReadPTZ;
-    default:
-      return nullptr;
-  }
-}
-
-TZVCamAPIURLFunction FoscamVer1GroupWriter(TZVCamPropertyGroup group) {
-  switch (group) {
-    case zvcpNetwork:
-      return NetworkURL;
-    case zvcpDateTimeParameter:
-      return DateTimeURL;
-    case zvcpADSL:
-      return ADSLURL;
-    case zvcpWirelessLan:
-      return WirelessLanURL;
-    case zvcpMailService:
-      return MailURL;
-    case zvcpFtpService:
-      return FtpURL;
-    case zvcpAlarmService:
-      return AlarmURL;
-    case zvcpDecoder:
-      return DecoderURL;
-    case zvcpPTZSettings:
-    case zvcpPTZSettingsLed:
-      return PTZURL;
-    default:
-      return nullptr;
-  }
-}
+std::span<const TZVCamGroupRow> FoscamVer1Groups() { return kGroups; }
 
 }  // namespace vidpack

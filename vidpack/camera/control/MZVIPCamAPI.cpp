@@ -57,13 +57,17 @@ const TZVCamMaker* Maker(const TZVCamera* camera) {
   return TZVIPCameraAPI::GetAPIType(camera, apiType) ? MakerOf(apiType) : nullptr;
 }
 
+const TZVCamGroupRow* GroupOf(const TZVCamera* camera, TZVCamPropertyGroup group) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker ? FindGroup(*maker, group) : nullptr;
+}
+
 }  // namespace
 
 TZVCamProperties TZVIPCameraAPI::GetAvailableProperties(const TZVCamera* camera,
                                                         TZVCamPropertyGroup group) {
-  const TZVCamMaker* maker = Maker(camera);
-  return maker && maker->GetAvailableProperties ? maker->GetAvailableProperties(group)
-                                                : TZVCamProperties();
+  const TZVCamGroupRow* row = GroupOf(camera, group);
+  return row ? row->Properties : TZVCamProperties();
 }
 
 TZVCamMethods TZVIPCameraAPI::GetAvailableMethods(const TZVCamera* camera,
@@ -72,8 +76,8 @@ TZVCamMethods TZVIPCameraAPI::GetAvailableMethods(const TZVCamera* camera,
   if (!GetAPIType(camera, apiType)) return {};
   TZVCamMethods methods = group == zvcpNone ? kBaseMethods : TZVCamMethods();
   const TZVCamMaker* maker = MakerOf(apiType);
-  if (maker && maker->GetAvailableMethods) methods = methods | maker->GetAvailableMethods(group);
-  return methods;
+  const TZVCamGroupRow* row = maker ? FindGroup(*maker, group) : nullptr;
+  return row ? methods | row->Methods : methods;
 }
 
 TZVCamProperties TZVIPCameraAPI::GetAccessibleProperties(const TZVCamera* camera,
@@ -118,20 +122,19 @@ TZVCamMethods TZVIPCameraAPI::GetAccessibleMethods(const TZVCamera* camera,
 
 TZVCamAPIGetFunction TZVIPCameraAPI::GetGetFunc(const TZVCamera* camera,
                                                 TZVCamPropertyGroup group) {
-  const TZVCamMaker* maker = Maker(camera);
-  return maker && maker->GetGetFunc ? maker->GetGetFunc(group) : nullptr;
+  const TZVCamGroupRow* row = GroupOf(camera, group);
+  return row ? row->Reader : nullptr;
 }
 
 TZVCamAPIURLFunction TZVIPCameraAPI::GetSetURLFunc(const TZVCamera* camera,
                                                    TZVCamPropertyGroup group) {
-  const TZVCamMaker* maker = Maker(camera);
-  return maker && maker->GetSetURLFunc ? maker->GetSetURLFunc(group) : nullptr;
+  const TZVCamGroupRow* row = GroupOf(camera, group);
+  return row ? row->Writer : nullptr;
 }
 
 bool TZVIPCameraAPI::GetFromCamera(TZVCamera* camera, TZVCamPropertyGroup group) {
   const TZVCamAPIGetFunction reader = GetGetFunc(camera, group);
-  bool aborted = false;
-  return reader && reader(*camera, aborted);
+  return reader && reader(*camera) == zvroRead;
 }
 
 std::string TZVIPCameraAPI::SetToCameraURL(TZVCamera* camera, TZVCamPropertyGroup group,
@@ -203,6 +206,15 @@ bool TZVIPCameraAPI::ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation o
   return maker && maker->ChangeUsers && maker->ChangeUsers(*camera, operation, index);
 }
 
+const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group) {
+  const auto found = std::ranges::find(maker.Groups, group, &TZVCamGroupRow::Group);
+  return found == maker.Groups.end() ? nullptr : &*found;
+}
+
+TZVReadOutcome NoAnswer(const TZVCamera& camera) {
+  return camera.IsAborted() || camera.IsAborting() ? zvroAborted : zvroFailed;
+}
+
 std::string GetRTSPUserInfo(const TZVCamera& camera) {
   const std::string user = camera.UserName();
   if (user.empty()) return {};
@@ -217,26 +229,26 @@ std::string GetRTSPPortText(const TZVCamera& camera) {
 
 template <TZVIPCamAPIType Kind>
 TZVCamProperties TZVMakerAPI<Kind>::GetAvailableProperties(TZVCamPropertyGroup group) {
-  const TZVCamMaker& maker = *MakerOf(Kind);
-  return maker.GetAvailableProperties ? maker.GetAvailableProperties(group) : TZVCamProperties();
+  const TZVCamGroupRow* row = FindGroup(*MakerOf(Kind), group);
+  return row ? row->Properties : TZVCamProperties();
 }
 
 template <TZVIPCamAPIType Kind>
 TZVCamMethods TZVMakerAPI<Kind>::GetAvailableMethods(TZVCamPropertyGroup group) {
-  const TZVCamMaker& maker = *MakerOf(Kind);
-  return maker.GetAvailableMethods ? maker.GetAvailableMethods(group) : TZVCamMethods();
+  const TZVCamGroupRow* row = FindGroup(*MakerOf(Kind), group);
+  return row ? row->Methods : TZVCamMethods();
 }
 
 template <TZVIPCamAPIType Kind>
 TZVCamAPIGetFunction TZVMakerAPI<Kind>::GetGetFunc(TZVCamPropertyGroup group) {
-  const TZVCamMaker& maker = *MakerOf(Kind);
-  return maker.GetGetFunc ? maker.GetGetFunc(group) : nullptr;
+  const TZVCamGroupRow* row = FindGroup(*MakerOf(Kind), group);
+  return row ? row->Reader : nullptr;
 }
 
 template <TZVIPCamAPIType Kind>
 TZVCamAPIURLFunction TZVMakerAPI<Kind>::GetSetURLFunc(TZVCamPropertyGroup group) {
-  const TZVCamMaker& maker = *MakerOf(Kind);
-  return maker.GetSetURLFunc ? maker.GetSetURLFunc(group) : nullptr;
+  const TZVCamGroupRow* row = FindGroup(*MakerOf(Kind), group);
+  return row ? row->Writer : nullptr;
 }
 
 template <TZVIPCamAPIType Kind>

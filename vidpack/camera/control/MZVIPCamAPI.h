@@ -25,8 +25,15 @@ enum TZVIPCamAPIType : uint8_t {
 // A change of one of the camera's accounts.
 enum TZVCollectionItemOperation : uint8_t { zvcioAdd, zvcioDelete, zvcioModify };
 
-// Reads one group into the camera and its model; true when the camera answered as expected.
-using TZVCamAPIGetFunction = bool (*)(TZVCamera& camera, bool& aborted);
+// What a reader of one group did. Only zvroRead changed the camera or its model.
+enum TZVReadOutcome : uint8_t {
+  zvroRead,     // the camera answered as expected, and what it said is stored
+  zvroFailed,   // no answer, or one that was not the group's
+  zvroAborted,  // no answer, because the camera was being stopped
+};
+
+// Reads one group into the camera and its model.
+using TZVCamAPIGetFunction = TZVReadOutcome (*)(TZVCamera& camera);
 // The `urlIndex`-th URL that writes a group; empty past the last.
 using TZVCamAPIURLFunction = std::string (*)(TZVCamera& camera, int urlIndex);
 using TZVCamAPIParseProcedure = void (*)(TZVCamera& camera, const std::string& reply);

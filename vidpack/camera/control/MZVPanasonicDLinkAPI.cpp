@@ -78,14 +78,13 @@ std::string_view QualityName(const TZVCamera& camera) {
              : kQualityNames[qtStandard];
 }
 
-bool PanasonicImageSettings(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome PanasonicImageSettings(TZVCamera& camera) {
   const std::string reply =
       camera.ExecuteAnswer(CGI(camera, "Get", "Func=Bright&Kind=" + Kind(camera))).value_or("");
-  if (!URLC_HasValue(reply, "Data")) return false;
+  if (!URLC_HasValue(reply, "Data")) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(URLC_GetValueInt(reply, "Data", 0));
-  return true;
+  return zvroRead;
 }
 
 std::string PanasonicSetPropURL(TZVCamera& camera, TZVCamProperty property,
@@ -136,20 +135,17 @@ std::string PanasonicMoveURL(TZVCamera& camera, std::string_view name) {
                  std::string(QualityName(camera)) + "&RPeriod=0&Size=STD&PresetOperation=Move");
 }
 
+constexpr TZVCamGroupRow kPanasonicParameterGroups[] = {
+    {zvcpNone, {}, {zvcm_Move}},
+    {zvcpParameters, {}, {zvcm_dmRebootDevice}},
+    {zvcpImageSettings,
+     {zvcp_VideoResolution, zvcp_Brightness, zvcp_FocusType, zvcp_FocusDist},
+     {},
+     PanasonicImageSettings},
+};
+
 const TZVCamMaker kPanasonic{
-    .GetAvailableProperties = [](TZVCamPropertyGroup group) -> TZVCamProperties {
-      if (group != zvcpImageSettings) return {};
-      return {zvcp_VideoResolution, zvcp_Brightness, zvcp_FocusType, zvcp_FocusDist};
-    },
-    .GetAvailableMethods = [](TZVCamPropertyGroup group) -> TZVCamMethods {
-      if (group == zvcpNone) return {zvcm_Move};
-      if (group == zvcpParameters) return {zvcm_dmRebootDevice};
-      return {};
-    },
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      return group == zvcpImageSettings ? PanasonicImageSettings : nullptr;
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kPanasonicParameterGroups,
     .CallMethod = PanasonicCallMethod,
     .SetPropURL = PanasonicSetPropURL,
     .GetMJpegURL = PanasonicMJpegURL,
@@ -210,32 +206,27 @@ std::string_view PathOf(std::span<const std::string_view> paths, int index) {
                                                              : std::string_view();
 }
 
-bool DLinkCameraParameters(TZVCamera& camera, bool& aborted) {
-  aborted = false;
+TZVReadOutcome DLinkCameraParameters(TZVCamera& camera) {
   const std::string reply = camera.ExecuteAnswer(CGI(camera, "isystem.cgi")).value_or("");
-  if (FindText(reply, "<html") != std::string::npos) return false;
+  if (FindText(reply, "<html") != std::string::npos) return NoAnswer(camera);
   // A body that names none of them is not this camera's answer.
   if (std::ranges::none_of(std::array{"Model", "FirmwareVersion", "CameraName"},
                            [&](const char* key) { return ReplyValue(reply, key).has_value(); })) {
-    return false;
+    return NoAnswer(camera);
   }
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(ReplyText(reply, "Model"), ReplyText(reply, "FirmwareVersion"));
   model.SetAliasFromAPI(ReplyText(reply, "CameraName"));
-  return true;
+  return zvroRead;
 }
 
+constexpr TZVCamGroupRow kDLinkParameterGroups[] = {
+    {zvcpParameters, {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias}, {}, DLinkCameraParameters},
+};
+
 const TZVCamMaker kDLink{
-    .GetAvailableProperties = [](TZVCamPropertyGroup group) -> TZVCamProperties {
-      if (group != zvcpParameters) return {};
-      return {zvcp_dmID, zvcp_dmVersion, zvcp_dmAlias};
-    },
-    .GetAvailableMethods = nullptr,
-    .GetGetFunc = [](TZVCamPropertyGroup group) -> TZVCamAPIGetFunction {
-      return group == zvcpParameters ? DLinkCameraParameters : nullptr;
-    },
-    .GetSetURLFunc = nullptr,
+    .Groups = kDLinkParameterGroups,
     .CallMethod = nullptr,
     .SetPropURL =
         [](TZVCamera& camera, TZVCamProperty property, const std::string& value) {
@@ -297,8 +288,8 @@ std::string TZVPanasonicAPI::GetCGI(const TZVCamera& camera, std::string_view sc
                                     const std::string& params) {
   return CGI(camera, script, params);
 }
-bool TZVPanasonicAPI::GetImageSettings(TZVCamera& camera, bool& aborted) {
-  return PanasonicImageSettings(camera, aborted);
+TZVReadOutcome TZVPanasonicAPI::GetImageSettings(TZVCamera& camera) {
+  return PanasonicImageSettings(camera);
 }
 bool TZVPanasonicAPI::Reboot(TZVCamera& camera) {
   std::string result;
@@ -331,8 +322,8 @@ std::string TZVDLinkAPI::DoGetSnapshopCommand(const std::string& host, uint16_t 
                                               const std::string& password, int dlinkModelIndex) {
   return DLinkSnapshotCommand(host, port, userName, password, dlinkModelIndex);
 }
-bool TZVDLinkAPI::GetCameraParameters(TZVCamera& camera, bool& aborted) {
-  return DLinkCameraParameters(camera, aborted);
+TZVReadOutcome TZVDLinkAPI::GetCameraParameters(TZVCamera& camera) {
+  return DLinkCameraParameters(camera);
 }
 
 }  // namespace vidpack

@@ -18,7 +18,7 @@ class TZVPanasonicAPI : public TZVMakerAPI<zvcatPanasonic> {
   static std::string GetCGI(const TZVCamera& camera, std::string_view script,
                             const std::string& params);
 
-  static bool GetImageSettings(TZVCamera& camera, bool& aborted);
+  static TZVReadOutcome GetImageSettings(TZVCamera& camera);
   static bool Reboot(TZVCamera& camera);
   // A diagonal is two moves; `url2` is empty otherwise.
   static void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
@@ -43,7 +43,7 @@ class TZVDLinkAPI : public TZVMakerAPI<zvcatDLink> {
   static std::string DoGetSnapshopCommand(const std::string& host, uint16_t port,
                                           const std::string& userName, const std::string& password,
                                           int dlinkModelIndex);
-  static bool GetCameraParameters(TZVCamera& camera, bool& aborted);
+  static TZVReadOutcome GetCameraParameters(TZVCamera& camera);
 };
 
 }  // namespace vidpack
