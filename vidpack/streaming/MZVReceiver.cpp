@@ -194,6 +194,10 @@ double TZVCamReceiver::GetFPS() {
   return FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
 }
 
+void TZVCamReceiver::CountDecodedFrame() {
+  FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+}
+
 void TZVCamReceiver::StopVideo(const std::string& guid) {
   CamViews().Notify([&](IVideoViewer& view) {
     const std::string filter = view.GUIDFilter();

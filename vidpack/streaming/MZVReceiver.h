@@ -196,6 +196,7 @@ class TZVCamReceiver : public TCustomZVReceiver {
  private:
   friend class TZVReceiverSession;
   friend class TZVMultiDecode;
+  friend class TZVMultiDrawImage;
 
   bool IsPulling() const { return FTCPConnectionType == zvtcpReceiverToSender; }
   void StartSession();
@@ -211,6 +212,8 @@ class TZVCamReceiver : public TCustomZVReceiver {
   void PostCall(std::function<void()> call);
   // Whether what that activation received may still be reported.
   bool IsCurrent(TZVSessionKey sessionKey) const { return FActive && sessionKey == FSessionKey; }
+  // Any thread.
+  void CountDecodedFrame();
 
   std::atomic<bool> FActive = false;
   std::atomic<TZVMState> FState = zvmsDisconnect;

@@ -10,7 +10,9 @@
 #include <vidpack/streaming/internal/MZVImageCoders.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
 
+#include <deque>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace vidpack {
@@ -95,27 +97,52 @@ class TZVMultiGetData final : public TZVStreamStage {
   TCustomZVReceiver& FOwner;
 };
 
+// A frame in the draw thread's schedule. A whole frame waits as it was coded and is decoded only
+// when it is shown; a change frame has been drawn onto its stream's picture already.
+struct TZVWaitingFrame {
+  TZVHeaderPack HeaderPack;
+  uint16_t VideoIndex = 0;
+  TZVFrameTimes Times;
+  TZVMBitmap Image;
+  uint8_t ImageType = 0;  // of Coded
+  TBytes Coded;
+
+  int64_t Size() const { return Image.GetSize() + std::ssize(Coded); }
+};
+
 class TZVMultiDrawImage final : public TZVBaseThread {
  public:
   explicit TZVMultiDrawImage(TZVCamReceiver& owner) : FOwner(owner) {}
-  ~TZVMultiDrawImage() override { StopAndWait(); }
+  ~TZVMultiDrawImage() override;
 
-  // Any thread.
+  // Any thread. A change frame, drawn already.
   void Draw(const TZVHeaderPack& pack, const TZVMBitmap& image, const TZVFrameTimes& times,
             uint16_t videoIndex);
+  // Any thread. A whole frame, as it was coded.
+  void DrawCoded(const TZVHeaderPack& pack, uint8_t imageType, TByteView coded,
+                 const TZVFrameTimes& times, uint16_t videoIndex);
+  // Any thread, with coders of its own. The host's OnDecodeVideo sees the bytes first; it is
+  // never called on two threads at once.
+  TZVMBitmap Decode(TZVImageCoders& coders, uint8_t imageType, TByteView image);
 
  private:
   using TStream = std::pair<TGUID, uint16_t>;
 
+  void Schedule(TZVWaitingFrame frame);
+  void DropOverBounds(const TStream& stream);
   void Execute() override;
   // `waitMs` gets the time until the next one is due.
-  std::vector<TZVImageItem> TakeDueFrames(int64_t& waitMs);
-  void HandOut(TZVImageItem& frame);
-  TZVMBitmap Smoothed(const TZVImageItem& frame);
+  std::vector<TZVWaitingFrame> TakeDueFrames(int64_t& waitMs);
+  void HandOut(TZVWaitingFrame& frame);
+  TZVMBitmap Smoothed(const TStream& stream, const TZVMBitmap& image);
 
   TZVCamReceiver& FOwner;
-  TZVImageList FImages;
+  std::mutex FMutex;
+  std::deque<TZVWaitingFrame> FFrames;  // under FMutex, the oldest first
+  std::set<TGUID> FTimed;               // under FMutex: the senders whose timing it reported
   std::map<TStream, TZVMBitmap> FSmooth;
+  TZVImageCoders FCoders;
+  std::mutex FDecodeHookMutex;
 };
 
 class TZVMultiDecode final : public TZVStreamStage {
@@ -146,7 +173,6 @@ class TZVMultiDecode final : public TZVStreamStage {
   void DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream, TByteView& bytes,
                         size_t seen);
   bool ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeFrame& frame);
-  TZVMBitmap DecodeImage(uint8_t imageType, TByteView image);
   void Show(const TZVHeaderPack& pack, const TZVMBitmap& image, const TZVFrameTimes& times,
             uint16_t videoIndex);
   bool IsWatched() const;
