@@ -18,8 +18,12 @@ bool IsFullImage(const TZVChangeFrame& frame, const TZVFrameBlock& block) {
 
 }  // namespace
 
-TZVMultiDecode::TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint)
-    : TZVStreamStage(kMostPartialVideoBytes), FOwner(owner), FKey(key), FPaint(paint) {}
+TZVMultiDecode::TZVMultiDecode(TZVReceiverCore& core, TZVSessionKey key, TZVMultiDrawImage& paint)
+    : TZVStreamStage(kMostPartialVideoBytes),
+      FCore(core),
+      FOwner(core.Receiver),
+      FKey(key),
+      FPaint(paint) {}
 
 void TZVMultiDecode::Queue(const TZVHeaderPack& pack, const TZVPacket& packet,
                            TZVBacklog::THold hold) {
@@ -45,12 +49,12 @@ void TZVMultiDecode::Execute() {
 
 void TZVMultiDecode::DecodeUser(TQueued item) {
   if (!FOwner.OnReceiveUserData) return;
-  auto raise = [&owner = FOwner, key = FKey, item = std::move(item)]() mutable {
-    if (!owner.IsCurrent(key)) return;
+  auto raise = [&core = FCore, &owner = FOwner, key = FKey, item = std::move(item)]() mutable {
+    if (!core.IsCurrent(key)) return;
     owner.OnReceiveUserData(&owner, key, item.Data, 0, item.Pack.GUIDFrom, item.Pack.GUIDTo,
                             item.Pack.GUIDGroup, item.Info.MediaIndex);
   };
-  FOwner.SynchonizedReceiveUserData() ? FOwner.PostCall(std::move(raise)) : raise();
+  FOwner.SynchonizedReceiveUserData() ? FCore.PostCall(std::move(raise)) : raise();
 }
 
 void TZVMultiDecode::DecodeFile(TQueued& item) {
@@ -70,9 +74,9 @@ void TZVMultiDecode::DecodeFile(TQueued& item) {
 
 void TZVMultiDecode::PostFileNotice(const TZVFileEvent& event, const TQueued& item) {
   if (!event) return;
-  FOwner.PostCall([&owner = FOwner, &event, key = FKey, file = item.Info.FileInfo, pack = item.Pack,
-                   hold = item.Hold] {
-    if (!owner.IsCurrent(key)) return;
+  FCore.PostCall([&core = FCore, &owner = FOwner, &event, key = FKey, file = item.Info.FileInfo,
+                  pack = item.Pack, hold = item.Hold] {
+    if (!core.IsCurrent(key)) return;
     event(&owner, key, file.FileName, file.TotalFileSize, 0, pack.GUIDFrom, pack.GUIDTo,
           pack.GUIDGroup);
   });
@@ -150,7 +154,7 @@ bool TZVMultiDecode::ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeF
 
 void TZVMultiDecode::Show(const TZVHeaderPack& pack, const TZVMBitmap& image,
                           const TZVFrameTimes& times, uint16_t videoIndex) {
-  FOwner.CountDecodedFrame();
+  FCore.CountDecodedFrame();
   FPaint.Draw(pack, image, times, videoIndex);
 }
 

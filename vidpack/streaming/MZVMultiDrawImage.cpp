@@ -144,7 +144,7 @@ void TZVMultiDrawImage::HandOut(TZVWaitingFrame& frame) {
     frame.Image = Decode(FCoders, frame.ImageType, frame.Coded);
     frame.Coded = {};
     if (frame.Image.IsEmpty()) return;
-    FOwner.CountDecodedFrame();
+    FCore.CountDecodedFrame();
   }
   const TGUID& from = frame.HeaderPack.GUIDFrom;
   const uint16_t index = frame.VideoIndex;

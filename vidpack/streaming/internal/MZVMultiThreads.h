@@ -5,10 +5,11 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVTypesThreads.h>
-#include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/internal/MZVCustomReceiverCore.h>
 #include <vidpack/streaming/internal/MZVFileProgress.h>
 #include <vidpack/streaming/internal/MZVImageCoders.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVReceiverCore.h>
 
 #include <deque>
 #include <map>
@@ -85,7 +86,7 @@ class TZVStreamStage : public TZVBaseThread {
 
 class TZVMultiGetData final : public TZVStreamStage {
  public:
-  explicit TZVMultiGetData(TCustomZVReceiver& owner);
+  explicit TZVMultiGetData(TZVCustomReceiverCore& owner);
   ~TZVMultiGetData() override { StopAndWait(); }
 
  private:
@@ -94,7 +95,7 @@ class TZVMultiGetData final : public TZVStreamStage {
                size_t seen) override;
   void Dropping(const TZVBaseDataItem& stream) override;
 
-  TCustomZVReceiver& FOwner;
+  TZVCustomReceiverCore& FOwner;
 };
 
 // A frame in the draw thread's schedule. A whole frame waits as it was coded and is decoded only
@@ -112,7 +113,7 @@ struct TZVWaitingFrame {
 
 class TZVMultiDrawImage final : public TZVBaseThread {
  public:
-  explicit TZVMultiDrawImage(TZVCamReceiver& owner) : FOwner(owner) {}
+  explicit TZVMultiDrawImage(TZVReceiverCore& core) : FCore(core), FOwner(core.Receiver) {}
   ~TZVMultiDrawImage() override;
 
   // Any thread. A change frame, drawn already.
@@ -136,6 +137,7 @@ class TZVMultiDrawImage final : public TZVBaseThread {
   void HandOut(TZVWaitingFrame& frame);
   TZVMBitmap Smoothed(const TStream& stream, const TZVMBitmap& image);
 
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FOwner;
   std::mutex FMutex;
   std::deque<TZVWaitingFrame> FFrames;  // under FMutex, the oldest first
@@ -147,7 +149,7 @@ class TZVMultiDrawImage final : public TZVBaseThread {
 
 class TZVMultiDecode final : public TZVStreamStage {
  public:
-  TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint);
+  TZVMultiDecode(TZVReceiverCore& core, TZVSessionKey key, TZVMultiDrawImage& paint);
   ~TZVMultiDecode() override { StopAndWait(); }
 
   // Any thread: user data, or a portion of a file.
@@ -177,6 +179,7 @@ class TZVMultiDecode final : public TZVStreamStage {
             uint16_t videoIndex);
   bool IsWatched() const;
 
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FOwner;
   const TZVSessionKey FKey;
   TZVMultiDrawImage& FPaint;
