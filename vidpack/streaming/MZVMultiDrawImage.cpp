@@ -59,7 +59,7 @@ TZVMBitmap TZVMultiDrawImage::Decode(TZVImageCoders& coders, uint8_t imageType, 
   return coders.Decode(imageType, stream.Memory());
 }
 
-// Without a latency a frame replaces the one of its stream that still waits.
+// Without a latency a frame replaces what of its stream still waits.
 void TZVMultiDrawImage::Schedule(TZVWaitingFrame frame) {
   const TStream stream(frame.HeaderPack.GUIDFrom, frame.VideoIndex);
   const auto isOfStream = OfStream(stream);
@@ -68,16 +68,13 @@ void TZVMultiDrawImage::Schedule(TZVWaitingFrame frame) {
     GetGUIDInfoWithCreate(stream.first, frame.Times.StartTime, true);
     // A sender beyond the bound is left to the registry's own purge.
     if (FTimed.size() < kMostStreams) FTimed.insert(stream.first);
-    const auto oldest = std::ranges::find_if(FFrames, isOfStream);
-    if (oldest != FFrames.end() && FOwner.VideoLatency() == 0) {
-      *oldest = std::move(frame);
-    } else {
-      if (oldest != FFrames.end() &&
-          std::ranges::count_if(FFrames, isOfStream) > kMostFramesOfStream)
-        FFrames.erase(oldest);
-      if (FFrames.size() >= kMostStreams) FFrames.pop_front();
-      FFrames.push_back(std::move(frame));
+    if (FOwner.VideoLatency() == 0) {
+      std::erase_if(FFrames, isOfStream);
+    } else if (std::ranges::count_if(FFrames, isOfStream) > kMostFramesOfStream) {
+      FFrames.erase(std::ranges::find_if(FFrames, isOfStream));
     }
+    if (FFrames.size() >= kMostStreams) FFrames.pop_front();
+    FFrames.push_back(std::move(frame));
     DropOverBounds(stream);
   }
   Event.SetEvent();
