@@ -37,13 +37,14 @@ double PeakMegabytes() {
 }
 
 // A gradient with some grain, which codes to about the size of a camera's picture.
-TZVMBitmap Picture() {
-  TZVMBitmap frame(1280, 720);
+TZVMBitmap Picture(int width = 1280, int height = 720) {
+  TZVMBitmap frame(width, height);
   uint32_t seed = 1;
   int i = 0;
   for (uint32_t& pixel : frame.Data()) {
     const uint32_t grain = (seed = seed * 1664525 + 1013904223) >> 29;
-    pixel = ((i % 1280 / 6) << 16 | (i / 1280 / 3) << 8) + grain * 0x010101;
+    pixel = ((i % width * 1280 / width / 6) << 16 | (i / width * 720 / height / 3) << 8) +
+            grain * 0x010101;
     ++i;
   }
   return frame;
@@ -184,4 +185,81 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
                  cpu * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
   Report(state, {"720p JPEG over UDP, the same less the idle pair's, against coding alone", "ms",
                  (cpu - idleCpu) * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
+}
+
+// A receiver that pulls a 640x480 sender from the relay media server, which hands it several
+// frames at a poll. The references: one decode for each frame shown; a second of decoded frames,
+// which is what a schedule of decoded frames holds at the default latency; and the latency itself.
+void StreamedThroughRelay(benchmark::State& state, int latency) {
+  // Each frame carries its number, modulo 50, as the grey of a square that JPEG keeps.
+  constexpr int kMarks = 50;
+  const auto markOf = [](const TZVMBitmap& image) {
+    return static_cast<int>(image.ScanLine(8)[8] & 0xFF) / 5;
+  };
+  const TZVMBitmap picture = Picture(640, 480);
+  const std::string label =
+      "640x480 JPEG through the relay, VideoLatency " + std::to_string(latency) + " ms, ";
+  const test::TTempDir folder;
+  TZVMediaServer server;
+  server.SetHTTPPort(test::FreePort());
+  server.SetUDPPort(test::FreePort());
+  server.SetTempFolder(folder.Path());
+  server.SetHTTPActive(true);
+
+  std::vector<TClock::time_point> sent(kFrames);
+  std::atomic<int> sentCount = 0;
+  std::atomic<int> decoded = 0;
+  int mostHeld = 0;
+  std::vector<double> delays;
+  TZVCamReceiver receiver;
+  receiver.SetGUIDMy("{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}");
+  receiver.SetVideoLatency(static_cast<uint16_t>(latency));
+  receiver.SetTCPConnectionType(zvtcpReceiverToSender);
+  receiver.SetReceiveMediaTypes({zvmtVideo});
+  TZVSenderItemEx& entry = receiver.Senders().Add();
+  entry.SetSenderHost("127.0.0.1");
+  entry.SetSenderPort(server.HTTPPort());
+  receiver.OnDecodeVideo = [&](auto&&...) { ++decoded; };
+  receiver.OnGetImage = [&](TObject*, TZVMBitmap& image, auto&&...) {
+    mostHeld = std::max<int>(mostHeld, decoded - static_cast<int>(delays.size()));
+    // The newest frame sent with that mark: a frame is never 50 frames late here.
+    int number = sentCount - 1;
+    while (number >= 0 && number % kMarks != markOf(image)) --number;
+    if (number >= 0) delays.push_back(MillisecondsSince(sent[number]));
+  };
+  receiver.SetActive(true);
+  Assert(test::PumpUntil([&] { return receiver.GetOpenChannelCount() == 1; }));
+
+  TZVCamSender sender;
+  sender.SetProtocol(zvpTCP);
+  sender.SetReceiverHost("127.0.0.1");
+  sender.SetReceiverPort(server.HTTPPort());
+  sender.SetGUIDFrom("{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}");
+  sender.SetActive(true);
+  sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", receiver.GUIDMy()));
+  sender.WaitForSendCmd();
+  for (int i = 0; i < kFrames; ++i) {
+    TZVMBitmap frame = picture;
+    frame.FillRect(Bounds(0, 0, 16, 16), static_cast<TColor>((i % kMarks * 5 + 2) * 0x010101));
+    sent[i] = TClock::now();
+    ++sentCount;
+    sender.SenderGetImage(nullptr, frame, {}, 0);
+    test::PumpFor(static_cast<int>(kFrameInterval.count()));
+  }
+  test::PumpFor(latency + 500);
+  receiver.SetActive(false);
+  const double shown = std::max<double>(static_cast<double>(delays.size()), 1);
+  const double frameMegabytes = picture.GetSize() / 1e6;
+  Report(state, {label + "frames shown against 200 sent", "frames", shown, kFrames});
+  Report(state,
+         {label + "decodes a shown frame against one", "decodes", decoded / shown, 1, AtMost, 1.0});
+  Report(state, {label + "decoded frames held at most, against a second of them", "MB",
+                 mostHeld * frameMegabytes, 25 * frameMegabytes, AtMost, 0.1});
+  Report(state, {label + "median delay against the latency plus 50 ms", "ms", Median(delays),
+                 latency + 50.0, AtMost, 1.0});
+}
+
+VIDPACK_COMPARISON(StreamedThroughRelay) {
+  StreamedThroughRelay(state, 0);
+  StreamedThroughRelay(state, 1000);
 }

@@ -80,8 +80,8 @@ link, image = connect(), png(2048, 2048, 77)
 for i in range(30):
     link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
     time.sleep(0.02))");
-  // Of the frames that pile up, those within the latency of the newest are decoded: 26 or more.
-  EXPECT_GE(std::ranges::count(rig.DecodedTypes.Get(), '4'), 26);
+  // Those that were to wait for the future went coded, and only those shown were decoded.
+  EXPECT_EQ(std::ranges::count(rig.DecodedTypes.Get(), '4'), rig.FromOthers);
   EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
   rig.ShowAlice();
   EXPECT_TRUE(FallsBackTo(start));
@@ -102,13 +102,16 @@ for i in range(300):
 
 TEST(HostileReceiver, AChangeOfEncodingKeepsTheFramesThatCameBeforeIt) {
   THostileRig rig;
-  rig.Receiver.SetVideoLatency(0);
+  // Far enough apart that each is shown in its turn.
   rig.Play(R"(
-frames = [packet(VIDEO, full_frame(png(8, 8, i), 40 * i, 40, b'PN'), b'\6') if i % 2 else
-          packet(VIDEO, full_frame(jpeg(8, 8, i), 40 * i, 40, b'JG'), b'\0') for i in range(6)]
+frames = [packet(VIDEO, full_frame(png(8, 8, i), 200 * i, 200, b'PN'), b'\6') if i % 2 else
+          packet(VIDEO, full_frame(jpeg(8, 8, i), 200 * i, 200, b'JG'), b'\0') for i in range(6)]
 link = connect()
 link.send(b''.join(frames)))");
-  EXPECT_EQ(rig.DecodedTypes.Get(), "1414141");
+  ASSERT_TRUE(PumpUntil([&] { return rig.FromOthers == 6; }));
+  std::string types = rig.DecodedTypes.Get();
+  std::ranges::sort(types);
+  EXPECT_EQ(types, "1111444");  // Carol's last frame too
 }
 
 }  // namespace

@@ -133,14 +133,15 @@ TEST(Receiver, ShowsFramesLateByItsLatencyAndAtTheSendersPace) {
   std::atomic<int> decoded = 0;
   log.Receiver.SetVideoLatency(1000);
   log.Receiver.OnDecodeVideo = [&](auto&&...) { ++decoded; };
+  int sent = 0;
   const auto send = [&](int time) {
     Feed(log, R"(
 at = int(sys.argv[2])
 connect().send(packet(VIDEO, full_frame(jpeg(16, 16, 128), at, 200, b'JG'), b'\0') + packet(USER, b'sent')))",
          std::to_string(time));
     // The decode thread takes user data after the frames that came before it.
-    EXPECT_TRUE(PumpUntil(
-        [&] { return log.UserData().size() == 4u * decoded && decoded > (time - 5000) / 200; }));
+    ++sent;
+    EXPECT_TRUE(PumpUntil([&] { return log.UserData().size() == 4u * sent; }));
   };
   const auto advance = [&](int milliseconds) {
     AdvanceClock(milliseconds);
@@ -151,11 +152,13 @@ connect().send(packet(VIDEO, full_frame(jpeg(16, 16, 128), at, 200, b'JG'), b'\0
   advance(300);
   send(5200);
   advance(699);
+  EXPECT_EQ(decoded, 0);  // a frame is decoded when it is due
   advance(1);
   ASSERT_TRUE(log.WaitForFrames(1));
   advance(199);
   advance(1);
   ASSERT_TRUE(log.WaitForFrames(2));
+  EXPECT_EQ(decoded, 2);
   EXPECT_EQ(log.Frames()[0].Time - start, 1000);
   EXPECT_EQ(log.Frames()[1].Time - start, 1200);
 }

@@ -8,7 +8,7 @@
 
 namespace vidpack {
 
-class TZVPlaySound;
+class TZVCustomReceiverCore;
 
 class TCustomZVReceiver : public TZVVideoSource {
  public:
@@ -16,22 +16,22 @@ class TCustomZVReceiver : public TZVVideoSource {
   ~TCustomZVReceiver() override;
 
   // Unregistering a meter that is not registered is an assertion failure.
-  void RegisterAudioViewer(IAudioViewer* viewer) { FAudioViewers.Add(viewer); }
-  void UnRegisterAudioViewer(IAudioViewer* viewer) { FAudioViewers.Remove(viewer); }
+  void RegisterAudioViewer(IAudioViewer* viewer);
+  void UnRegisterAudioViewer(IAudioViewer* viewer);
 
   // Plays what is received in place of the receiver's own engine, which otherwise plays it on the
   // default device. The output's AudioLatency follows the receiver's.
-  TCustomZVAudioOutput* AudioOutput() const { return FAudioOutput; }
+  TCustomZVAudioOutput* AudioOutput() const;
   virtual void SetAudioOutput(TCustomZVAudioOutput* value);
 
   // Milliseconds: how far sound is played behind the sender, and how much of it the engine hands
   // to the device at a time.
-  uint16_t AudioLatency() const { return FAudioLatency; }
+  uint16_t AudioLatency() const;
   void SetAudioLatency(uint16_t value);
-  uint16_t BufferDuration() const { return FBufferDuration; }
+  uint16_t BufferDuration() const;
   void SetBufferDuration(uint16_t value);
   // Silences the receiver's own engine only; an AudioOutput has its own.
-  bool Mute() const { return FMute; }
+  bool Mute() const;
   void SetMute(bool value);
   // 0..65535, of the first speaker that the sound server lists; 0 when it cannot be read.
   uint16_t GetVolume() const;
@@ -44,31 +44,17 @@ class TCustomZVReceiver : public TZVVideoSource {
   TZVDecodeAudioEvent OnDecodeAudio;
 
   // Told of each block of bytes read, on the main thread. It has one owner at a time.
-  const TZVDataReadDebugEvent& DebugDataRead() const { return FDebugDataRead; }
-  virtual void SetDebugDataRead(const TZVDataReadDebugEvent& value) { FDebugDataRead = value; }
+  const TZVDataReadDebugEvent& DebugDataRead() const;
+  virtual void SetDebugDataRead(const TZVDataReadDebugEvent& value);
 
  protected:
   // Drops what waits to be played of that sender, in the engine and in the output.
   void ClearAudioBuffer(const TGUID& guidFrom);
   void Notification(TComponent* component) override;
+  TZVCustomReceiverCore& CustomCore() { return *FCustomCore; }
 
  private:
-  friend class TZVMultiGetData;
-
-  // For the sound thread.
-  void HandOutAudio(const TZVAudioBlock& block);
-  void PlayAudio(const TZVAudioBlock& block);
-  void EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex);
-
-  TConsumerList<IAudioViewer> FAudioViewers{DisplayLock()};
-  const std::unique_ptr<TZVPlaySound> FPlaySound;
-  // Held while a block is handed to the output, so that none reaches one that was unset.
-  TZVCriticalSection FAudioOutputLock;
-  std::atomic<TCustomZVAudioOutput*> FAudioOutput = nullptr;
-  TZVDataReadDebugEvent FDebugDataRead;
-  std::atomic<uint16_t> FAudioLatency = 1000;
-  std::atomic<uint16_t> FBufferDuration = 1000;
-  std::atomic<bool> FMute = false;
+  const std::unique_ptr<TZVCustomReceiverCore> FCustomCore;
 };
 
 }  // namespace vidpack

@@ -8,7 +8,7 @@
 namespace vidpack {
 namespace {
 
-// Of the full frames that one stream decodes in one go.
+// Of the whole frames of one stream that are scheduled in one go.
 constexpr size_t kMostFrames = 100;
 constexpr int64_t kMostFrameBytes = int64_t{1} << 30;
 
@@ -18,8 +18,12 @@ bool IsFullImage(const TZVChangeFrame& frame, const TZVFrameBlock& block) {
 
 }  // namespace
 
-TZVMultiDecode::TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint)
-    : TZVStreamStage(kMostPartialVideoBytes), FOwner(owner), FKey(key), FPaint(paint) {}
+TZVMultiDecode::TZVMultiDecode(TZVReceiverCore& core, TZVSessionKey key, TZVMultiDrawImage& paint)
+    : TZVStreamStage(kMostPartialVideoBytes),
+      FCore(core),
+      FOwner(core.Receiver),
+      FKey(key),
+      FPaint(paint) {}
 
 void TZVMultiDecode::Queue(const TZVHeaderPack& pack, const TZVPacket& packet,
                            TZVBacklog::THold hold) {
@@ -45,12 +49,12 @@ void TZVMultiDecode::Execute() {
 
 void TZVMultiDecode::DecodeUser(TQueued item) {
   if (!FOwner.OnReceiveUserData) return;
-  auto raise = [&owner = FOwner, key = FKey, item = std::move(item)]() mutable {
-    if (!owner.IsCurrent(key)) return;
+  auto raise = [&core = FCore, &owner = FOwner, key = FKey, item = std::move(item)]() mutable {
+    if (!core.IsCurrent(key)) return;
     owner.OnReceiveUserData(&owner, key, item.Data, 0, item.Pack.GUIDFrom, item.Pack.GUIDTo,
                             item.Pack.GUIDGroup, item.Info.MediaIndex);
   };
-  FOwner.SynchonizedReceiveUserData() ? FOwner.PostCall(std::move(raise)) : raise();
+  FOwner.SynchonizedReceiveUserData() ? FCore.PostCall(std::move(raise)) : raise();
 }
 
 void TZVMultiDecode::DecodeFile(TQueued& item) {
@@ -70,9 +74,9 @@ void TZVMultiDecode::DecodeFile(TQueued& item) {
 
 void TZVMultiDecode::PostFileNotice(const TZVFileEvent& event, const TQueued& item) {
   if (!event) return;
-  FOwner.PostCall([&owner = FOwner, &event, key = FKey, file = item.Info.FileInfo, pack = item.Pack,
-                   hold = item.Hold] {
-    if (!owner.IsCurrent(key)) return;
+  FCore.PostCall([&core = FCore, &owner = FOwner, &event, key = FKey, file = item.Info.FileInfo,
+                  pack = item.Pack, hold = item.Hold] {
+    if (!core.IsCurrent(key)) return;
     event(&owner, key, file.FileName, file.TotalFileSize, 0, pack.GUIDFrom, pack.GUIDTo,
           pack.GUIDGroup);
   });
@@ -94,28 +98,26 @@ void TZVMultiDecode::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream,
   }
 }
 
-// Of the frames that have piled up, only those within the latency of the newest can be shown.
+// Of the frames that have piled up, only those within the latency of the newest can be shown. They
+// wait coded, and the draw thread decodes those that it shows.
 void TZVMultiDecode::DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream,
                                       TByteView& bytes, size_t seen) {
   const uint8_t imageType = ImageTypeOf(stream.VideoInfo.Encoding);
   const std::vector<TZVFullFrame> frames = TakeFullFrames(bytes, imageType, seen);
   if (!IsWatched()) return;
-  std::vector<std::pair<TZVMBitmap, TZVFrameTimes>> decoded;
+  size_t count = 0;
   int64_t span = 0;
   int64_t size = 0;
   for (auto newest = frames.rbegin(); newest != frames.rend(); ++newest) {
-    const TZVFullFrame& frame = *newest;
-    if (Terminated() || decoded.size() == kMostFrames || size > kMostFrameBytes) break;
-    TZVMBitmap image = DecodeImage(imageType, frame.Image);
-    if (image.IsEmpty()) continue;
-    size += image.GetSize();
-    decoded.emplace_back(std::move(image), frame.Times);
-    span = SaturatingAdd(span, frame.Times.DiffTime);
-    if (frame.Times.DiffTime == 0 || span > FOwner.VideoLatency()) break;
+    if (count == kMostFrames || size > kMostFrameBytes) break;
+    ++count;
+    size += std::ssize(newest->Image);
+    span = SaturatingAdd(span, newest->Times.DiffTime);
+    if (newest->Times.DiffTime == 0 || span > FOwner.VideoLatency()) break;
   }
-  for (auto oldest = decoded.rbegin(); oldest != decoded.rend(); ++oldest) {
-    const auto& [image, times] = *oldest;
-    Show(pack, image, times, stream.MediaIndex);
+  for (const TZVFullFrame& frame : std::span(frames).last(count)) {
+    if (Terminated()) return;
+    FPaint.DrawCoded(pack, imageType, frame.Image, frame.Times, stream.MediaIndex);
   }
 }
 
@@ -135,7 +137,7 @@ bool TZVMultiDecode::ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeF
     if (!isFull && !(isInSequence && fitsPicture)) stream.IsFirstChangedImg = false;
     if (Terminated() || !(takesAll || isFull || stream.IsFirstChangedImg)) continue;
 
-    const TZVMBitmap decoded = DecodeImage(block.ImageType, block.Image);
+    const TZVMBitmap decoded = FPaint.Decode(FCoders, block.ImageType, block.Image);
     if (decoded.IsEmpty()) continue;
     TZVMBitmap& picture = stream.GetLastImg();
     if (!fitsPicture) picture = TZVMBitmap(frame.Size.Width, frame.Size.Height);
@@ -150,16 +152,9 @@ bool TZVMultiDecode::ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeF
   return isPrepared && stream.IsFirstChangedImg;
 }
 
-TZVMBitmap TZVMultiDecode::DecodeImage(uint8_t imageType, TByteView image) {
-  if (!FOwner.OnDecodeVideo) return FCoders.Decode(imageType, image);
-  TMemoryStream stream(image);
-  if (!CallAndReport([&] { FOwner.OnDecodeVideo(&FOwner, stream, imageType); })) return {};
-  return FCoders.Decode(imageType, stream.Memory());
-}
-
 void TZVMultiDecode::Show(const TZVHeaderPack& pack, const TZVMBitmap& image,
                           const TZVFrameTimes& times, uint16_t videoIndex) {
-  FOwner.FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+  FCore.CountDecodedFrame();
   FPaint.Draw(pack, image, times, videoIndex);
 }
 

@@ -1,3 +1,4 @@
+#include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/streaming/internal/MZVMultiThreads.h>
@@ -18,50 +19,94 @@ constexpr int64_t kLongestWaitMs = 1000;
 // Smoothing starts anew after a far shorter pause, so nothing is lost.
 constexpr int64_t kSmoothingIdleMs = 1000;
 
-int64_t TimeUntilDue(const TZVImageItem& frame, int latency, int64_t now) {
+int64_t TimeUntilDue(const TZVWaitingFrame& frame, int latency, int64_t now) {
   const auto timing = latency == 0 ? nullptr : GetGUIDInfo(frame.HeaderPack.GUIDFrom);
   if (!timing || !timing->IsAnchored()) return 0;
-  return SaturatingSubtract(timing->LocalTime(frame.StartTime), now - latency);
+  return SaturatingSubtract(timing->LocalTime(frame.Times.StartTime), now - latency);
+}
+
+auto OfStream(const std::pair<TGUID, uint16_t>& stream) {
+  return [&stream](const TZVWaitingFrame& frame) {
+    return frame.HeaderPack.GUIDFrom == stream.first && frame.VideoIndex == stream.second;
+  };
 }
 
 }  // namespace
 
+TZVMultiDrawImage::~TZVMultiDrawImage() {
+  StopAndWait();
+  for (const TGUID& sender : FTimed) RemoveGUIDInfo(sender);
+}
+
 void TZVMultiDrawImage::Draw(const TZVHeaderPack& pack, const TZVMBitmap& image,
                              const TZVFrameTimes& times, uint16_t videoIndex) {
-  const std::lock_guard lock(FImages);
-  FImages.AddImageGUID(pack, videoIndex, image, 0, times.StartTime, times.DiffTime,
-                       FOwner.VideoLatency() == 0 ? 1 : kMostFramesOfStream, true);
-  auto& frames = FImages.List();
-  const auto isOfStream = [&](const auto& frame) {
-    return frame->HeaderPack.GUIDFrom == pack.GUIDFrom && frame->VideoIndex == videoIndex;
-  };
+  if (!image.IsEmpty()) Schedule({pack, videoIndex, times, image});
+}
+
+void TZVMultiDrawImage::DrawCoded(const TZVHeaderPack& pack, uint8_t imageType, TByteView coded,
+                                  const TZVFrameTimes& times, uint16_t videoIndex) {
+  if (!coded.empty())
+    Schedule({pack, videoIndex, times, {}, imageType, TBytes(coded.begin(), coded.end())});
+}
+
+TZVMBitmap TZVMultiDrawImage::Decode(TZVImageCoders& coders, uint8_t imageType, TByteView image) {
+  if (!FOwner.OnDecodeVideo) return coders.Decode(imageType, image);
+  TMemoryStream stream(image);
+  {
+    const std::lock_guard lock(FDecodeHookMutex);
+    if (!CallAndReport([&] { FOwner.OnDecodeVideo(&FOwner, stream, imageType); })) return {};
+  }
+  return coders.Decode(imageType, stream.Memory());
+}
+
+// Without a latency a frame replaces what of its stream still waits.
+void TZVMultiDrawImage::Schedule(TZVWaitingFrame frame) {
+  const TStream stream(frame.HeaderPack.GUIDFrom, frame.VideoIndex);
+  const auto isOfStream = OfStream(stream);
+  {
+    const std::lock_guard lock(FMutex);
+    GetGUIDInfoWithCreate(stream.first, frame.Times.StartTime, true);
+    // A sender beyond the bound is left to the registry's own purge.
+    if (FTimed.size() < kMostStreams) FTimed.insert(stream.first);
+    if (FOwner.VideoLatency() == 0) {
+      std::erase_if(FFrames, isOfStream);
+    } else if (std::ranges::count_if(FFrames, isOfStream) > kMostFramesOfStream) {
+      FFrames.erase(std::ranges::find_if(FFrames, isOfStream));
+    }
+    if (FFrames.size() >= kMostStreams) FFrames.pop_front();
+    FFrames.push_back(std::move(frame));
+    DropOverBounds(stream);
+  }
+  Event.SetEvent();
+}
+
+// Under FMutex. The oldest go first; the frame added last stays.
+void TZVMultiDrawImage::DropOverBounds(const TStream& stream) {
+  const auto isOfStream = OfStream(stream);
   int64_t waiting = 0;
   int64_t ofStream = 0;
-  for (const auto& frame : frames) {
-    waiting += frame->Image.GetSize();
-    if (isOfStream(frame)) ofStream += frame->Image.GetSize();
+  for (const TZVWaitingFrame& frame : FFrames) {
+    waiting += frame.Size();
+    if (isOfStream(frame)) ofStream += frame.Size();
   }
-  // The oldest go first; the frame just added stays.
-  for (auto frame = frames.begin(); std::next(frame) < frames.end();) {
+  for (auto frame = FFrames.begin(); std::next(frame) < FFrames.end();) {
     const bool isOver = waiting > kMostWaitingBytes;
     if (!isOver && ofStream <= kMostWaitingBytesOfStream) break;
     if (!isOver && !isOfStream(*frame)) {
       ++frame;
       continue;
     }
-    const int64_t size = (*frame)->Image.GetSize();
-    waiting -= size;
-    if (isOfStream(*frame)) ofStream -= size;
-    frame = frames.erase(frame);
+    waiting -= frame->Size();
+    if (isOfStream(*frame)) ofStream -= frame->Size();
+    frame = FFrames.erase(frame);
   }
-  Event.SetEvent();
 }
 
 void TZVMultiDrawImage::Execute() {
   while (!Terminated()) {
     int64_t waitMs = kInfinite;
-    std::vector<TZVImageItem> due = TakeDueFrames(waitMs);
-    for (TZVImageItem& frame : due) {
+    std::vector<TZVWaitingFrame> due = TakeDueFrames(waitMs);
+    for (TZVWaitingFrame& frame : due) {
       if (!Terminated()) CallAndReport([&] { HandOut(frame); });
     }
     if (due.empty()) Event.WaitFor(waitMs);
@@ -69,37 +114,45 @@ void TZVMultiDrawImage::Execute() {
 }
 
 // Of a stream's frames that fall due together, only the newest is shown.
-std::vector<TZVImageItem> TZVMultiDrawImage::TakeDueFrames(int64_t& waitMs) {
+std::vector<TZVWaitingFrame> TZVMultiDrawImage::TakeDueFrames(int64_t& waitMs) {
   const int latency = FOwner.VideoLatency();
   const int64_t now = TickCount();
-  std::vector<TZVImageItem> due;
+  std::vector<TZVWaitingFrame> due;
   std::map<TStream, size_t> places;
-  const std::lock_guard lock(FImages);
-  std::erase_if(FImages.List(), [&](const std::unique_ptr<TZVImageItem>& frame) {
-    const int64_t left = TimeUntilDue(*frame, latency, now);
+  const std::lock_guard lock(FMutex);
+  std::erase_if(FFrames, [&](TZVWaitingFrame& frame) {
+    const int64_t left = TimeUntilDue(frame, latency, now);
     if (left > latency + kLatestDueMs) return true;
     if (left > 0) {
       waitMs = std::min(waitMs == kInfinite ? kLongestWaitMs : waitMs, left);
       return false;
     }
     const auto [place, isNew] =
-        places.emplace(TStream(frame->HeaderPack.GUIDFrom, frame->VideoIndex), due.size());
-    (isNew ? due.emplace_back() : due[place->second]) = std::move(*frame);
+        places.emplace(TStream(frame.HeaderPack.GUIDFrom, frame.VideoIndex), due.size());
+    (isNew ? due.emplace_back() : due[place->second]) = std::move(frame);
     return true;
   });
   return due;
 }
 
-void TZVMultiDrawImage::HandOut(TZVImageItem& frame) {
-  TZVMBitmap image = FOwner.SmoothImage() ? Smoothed(frame) : std::move(frame.Image);
+// A whole frame is decoded here, once it is sure to be shown.
+void TZVMultiDrawImage::HandOut(TZVWaitingFrame& frame) {
+  if (!frame.Coded.empty()) {
+    frame.Image = Decode(FCoders, frame.ImageType, frame.Coded);
+    frame.Coded = {};
+    if (frame.Image.IsEmpty()) return;
+    FCore.CountDecodedFrame();
+  }
   const TGUID& from = frame.HeaderPack.GUIDFrom;
   const uint16_t index = frame.VideoIndex;
+  TZVMBitmap image =
+      FOwner.SmoothImage() ? Smoothed({from, index}, frame.Image) : std::move(frame.Image);
   const TZVMotionDetectorPtr detector =
       FOwner.OnGetRegions ? FOwner.MotionDetectorProperties().DetectMotion(image, from) : nullptr;
 
   const TSafeLock lock(FOwner.DisplayLock());
   if (detector) FOwner.OnGetRegions(&FOwner, image, index, from, *detector);
-  FOwner.OnGetImage(&FOwner, image, frame.hClient, from, frame.HeaderPack.GUIDTo, index);
+  FOwner.OnGetImage(&FOwner, image, 0, from, frame.HeaderPack.GUIDTo, index);
   if (image.Modified) image.Update();  // a handler has drawn on its mirror
   FOwner.CamViews().ForEach([&](IVideoViewer& view) {
     if (!view.IsFullScreen()) view.ViewerGetImageBMP(&FOwner, image, from, index, false);
@@ -112,13 +165,13 @@ void TZVMultiDrawImage::HandOut(TZVImageItem& frame) {
       [&](IMediaRecorder& recorder) { recorder.RecorderGetImage(&FOwner, image, from, index); });
 }
 
-TZVMBitmap TZVMultiDrawImage::Smoothed(const TZVImageItem& frame) {
+TZVMBitmap TZVMultiDrawImage::Smoothed(const TStream& stream, const TZVMBitmap& image) {
   std::erase_if(FSmooth, [now = TickCount()](const auto& entry) {
     return now - entry.second.LastUpdateTickCount > kSmoothingIdleMs;
   });
-  TZVMBitmap& average = FSmooth[{frame.HeaderPack.GUIDFrom, frame.VideoIndex}];
+  TZVMBitmap& average = FSmooth[stream];
   if (!average.SmoothImage()) average.SetSmoothImage(true);
-  average.AssignZVMBitmap(frame.Image);
+  average.AssignZVMBitmap(image);
   return average;
 }
 

@@ -113,7 +113,7 @@ void TZVStreamStage::DropAllStreams() {
   while (!FStreams.List().empty()) DropOldestSender();
 }
 
-TZVMultiGetData::TZVMultiGetData(TCustomZVReceiver& owner)
+TZVMultiGetData::TZVMultiGetData(TZVCustomReceiverCore& owner)
     : TZVStreamStage(kMostPartialSoundBytes), FOwner(owner) {}
 
 void TZVMultiGetData::Execute() {

@@ -1,166 +1,94 @@
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/internal/MZVReceiverCore.h>
 #include <vidpack/streaming/internal/MZVReceiverSession.h>
 
 namespace vidpack {
 
 TZVCamReceiver::TZVCamReceiver(TComponent* owner)
-    : TCustomZVReceiver(owner), FDump(std::make_unique<TZVDump>()) {
-  if (!IsDesigning()) RegisterMessageHandlers();
-}
+    : TCustomZVReceiver(owner), FCore(std::make_unique<TZVReceiverCore>(*this, CustomCore())) {}
 
 TZVCamReceiver::~TZVCamReceiver() {
   BeginDestroy();
   ZVMessages().UnRegister2(this);
 }
 
-// --- Activation
+// --- The public calls
 
-void TZVCamReceiver::SetActive(bool value) {
-  if (value) StringToGUIDA(FGUIDMy);  // throws before anything has changed
-  FActive = value;
-  if (IsLoading() || IsDesigning()) return;
-  value ? StartSession() : StopSession();
-}
+bool TZVCamReceiver::Active() const { return FCore->Active; }
+void TZVCamReceiver::SetActive(bool value) { FCore->SetActive(value); }
+void TZVCamReceiver::Restart() { FCore->Restart(); }
+TZVMState TZVCamReceiver::State() const { return FCore->State; }
+TZVSessionKey TZVCamReceiver::GetSessionKey() const { return FCore->GetSessionKey(); }
 
-void TZVCamReceiver::Loaded() {
-  TCustomZVReceiver::Loaded();
-  if (FActive) SetActive(true);
-}
-
-void TZVCamReceiver::StartSession() {
-  if (FSession) return;
-  FState = zvmsConnecting;
-  FSession = std::make_unique<TZVReceiverSession>(*this, ++FSessionKey);
-  if (IsPulling()) return FSession->SetChannels(ReceiveMediaTypes());
-  if (!FSession->Listen()) return;
-  FState = zvmsConnect;
-  DoPostMessage(WM_ZV_CONNECTING, 0, 0);
-  DoPostMessage(WM_ZV_CONNECTED, 0, 0);
-  FSession->StartListener();
-}
-
-void TZVCamReceiver::StopSession() {
-  // Events may run while its threads are waited for, and must find no session.
-  const std::unique_ptr<TZVReceiverSession> session = std::move(FSession);
-  if (!session) return;
-  // The last channel to close ends a pulled session.
-  if (FState != zvmsDisconnect)
-    FState = session->HasChannels() ? zvmsDisconnecting : zvmsDisconnect;
-}
-
-void TZVCamReceiver::Restart() {
-  if (!FActive) return;
-  SetActive(false);
-  SetActive(true);
-}
-
-TZVSessionKey TZVCamReceiver::GetSessionKey() const {
-  return FActive && FState == zvmsConnect ? FSessionKey.load() : 0;
-}
-
-// --- Messages
-
-void TZVCamReceiver::RegisterMessageHandlers() {
-  const auto relay = [this](int id, const TZVSocketEvent& event,
-                            void (TZVCamReceiver::*then)() = nullptr) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, &event, then](TMessage& message) {
-      if (IsDestroying()) return;
-      event(this, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
-      if (then) (this->*then)();
-    });
-  };
-  relay(WM_ZV_CONNECTING, OnConnecting);
-  relay(WM_ZV_CONNECTED, OnConnected, &TZVCamReceiver::Connected);
-  relay(WM_ZV_DISCONNECT, OnDisconnect);
-  relay(WM_ZV_CONNECT_ERROR, OnConnectError);
-  relay(WM_ZV_OPEN_CHANNEL_CONNECTION, OnOpenChannel);
-  relay(WM_ZV_CLOSE_CHANNEL_CONNECTION, OnCloseChannel, &TZVCamReceiver::ChannelClosed);
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
-    const auto* text = std::any_cast<std::string>(&message.Payload);
-    if (!IsDestroying()) DebugDataRead()(this, message.WParam, text ? *text : "");
-  });
-}
-
-void TZVCamReceiver::Connected() {
-  if (!IsPulling() || !FSession || FState == zvmsConnect) return;
-  if (GetOpenChannelCount() != GetMaxChannelCount()) return;
-  FState = zvmsConnect;
-  OnSessionConnected(this, GetSessionKey());
-}
-
-void TZVCamReceiver::ChannelClosed() {
-  if (FSession && !FSession->HasEnded()) return Connected();
-  if (GetOpenChannelCount() > 0 || FState == zvmsDisconnect) return;
-  FState = zvmsDisconnect;
-  OnSessionDisconnected(this, FSessionKey);
-}
-
-void TZVCamReceiver::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, message, wParam, lParam);
-}
-
-void TZVCamReceiver::PostCall(std::function<void()> call) {
-  ZVMessages().PostCall(this, [this, call = std::move(call)] {
-    if (!IsDestroying()) call();
-  });
-}
-
-// --- Properties
-
+TZVTCPConnectionType TZVCamReceiver::TCPConnectionType() const { return FCore->TCPConnectionType; }
 void TZVCamReceiver::SetTCPConnectionType(TZVTCPConnectionType value) {
-  if (std::exchange(FTCPConnectionType, value) != value) Restart();
+  if (std::exchange(FCore->TCPConnectionType, value) != value) Restart();
 }
-
+uint16_t TZVCamReceiver::Port() const { return FCore->Port; }
 void TZVCamReceiver::SetPort(uint16_t value) {
-  if (std::exchange(FPort, value) != value) Restart();
+  if (std::exchange(FCore->Port, value) != value) Restart();
 }
-
+TZVProtocol TZVCamReceiver::Protocol() const { return FCore->Protocol; }
 void TZVCamReceiver::SetProtocol(TZVProtocol value) {
-  const bool isChanged = std::exchange(FProtocol, value) != value;
-  SetBufferSize(FBufferSize);
+  const bool isChanged = std::exchange(FCore->Protocol, value) != value;
+  SetBufferSize(FCore->BufferSize);
   if (isChanged) Restart();
 }
-
+const std::string& TZVCamReceiver::GUIDMy() const { return FCore->GUIDMy; }
 void TZVCamReceiver::SetGUIDMy(std::string value) {
-  const bool isChanged = !SameText(FGUIDMy, value);
-  FGUIDMy = std::move(value);
+  const bool isChanged = !SameText(FCore->GUIDMy, value);
+  FCore->GUIDMy = std::move(value);
   if (isChanged) Restart();
 }
 
+uint32_t TZVCamReceiver::BufferSize() const { return FCore->BufferSize; }
 void TZVCamReceiver::SetBufferSize(uint32_t value) {
-  FBufferSize = FProtocol == zvpUDP ? std::min(value, kMaxDatagramSize) : value;
+  FCore->BufferSize = FCore->Protocol == zvpUDP ? std::min(value, kMaxDatagramSize) : value;
 }
-
+int TZVCamReceiver::RetryCount() const { return FCore->RetryCount; }
+void TZVCamReceiver::SetRetryCount(int value) { FCore->RetryCount = value; }
+TZVMediaTypes TZVCamReceiver::ReceiveMediaTypes() const { return FCore->ReceiveMediaTypes.Get(); }
 void TZVCamReceiver::SetReceiveMediaTypes(TZVMediaTypes value) {
-  FReceiveMediaTypes.Set(value);
-  if (FSession && IsPulling()) FSession->SetChannels(value);
+  FCore->ReceiveMediaTypes.Set(value);
+  if (FCore->Session && FCore->IsPulling()) FCore->Session->SetChannels(value);
 }
 
 int TZVCamReceiver::GetMaxChannelCount() const {
-  return IsPulling() ? ReceiveMediaTypes().Count() : 1;
+  return FCore->IsPulling() ? ReceiveMediaTypes().Count() : 1;
 }
 
 int TZVCamReceiver::GetOpenChannelCount() const {
-  if (!FSession) return 0;
-  return IsPulling() ? FSession->OpenChannelCount() : 1;
+  if (!FCore->Session) return 0;
+  return FCore->IsPulling() ? FCore->Session->OpenChannelCount() : 1;
 }
 
 TZVMediaTypes TZVCamReceiver::LastMediaType() const {
   for (const TZVMediaType type : {zvmtFileData, zvmtCmdData, zvmtUserData, zvmtAudio, zvmtVideo}) {
-    if (IsPulling() && ReceiveMediaTypes().Contains(type)) return {type};
+    if (FCore->IsPulling() && ReceiveMediaTypes().Contains(type)) return {type};
   }
   return {};
 }
 
+TZVConnectionProperties& TZVCamReceiver::ConnectionProperties() {
+  return FCore->ConnectionProperties;
+}
 void TZVCamReceiver::SetConnectionProperties(const TZVConnectionProperties& value) {
-  FConnectionProperties.Assign(value);
+  FCore->ConnectionProperties.Assign(value);
+}
+TZVProxyProperty& TZVCamReceiver::ProxyProperty() { return FCore->ProxyProperty; }
+void TZVCamReceiver::SetProxyProperty(const TZVProxyProperty& value) {
+  FCore->ProxyProperty.Assign(value);
+}
+TZVSenderCollectionEx& TZVCamReceiver::Senders() { return FCore->Senders; }
+void TZVCamReceiver::SetSenders(const TZVSenderCollectionEx& value) {
+  FCore->Senders.Assign(value);
 }
 
 bool TZVCamReceiver::AddSender(TZVMediaType mediaType, const std::string& guidFrom) {
   const TGUID guid = StringToGUIDA(guidFrom);
   bool isListed = false;
-  for (const auto& entry : FSenders) {
+  for (const auto& entry : FCore->Senders) {
     if (!entry->Matches(guid)) continue;
     isListed = true;
     if (!entry->SendersOf(mediaType).AddGUID(guidFrom)) break;
@@ -171,7 +99,7 @@ bool TZVCamReceiver::AddSender(TZVMediaType mediaType, const std::string& guidFr
 bool TZVCamReceiver::RemoveSender(TZVMediaType mediaType, const std::string& guidFrom) {
   const TGUID guid = StringToGUIDA(guidFrom);
   bool isRemoved = false;
-  for (const auto& entry : FSenders) {
+  for (const auto& entry : FCore->Senders) {
     TZVSenderCollection& listed = entry->SendersOf(mediaType);
     const auto found = std::ranges::find(listed, guid, &TZVSenderItem::nGUIDFrom);
     if (!entry->Matches(guid) || found == listed.end()) continue;
@@ -181,17 +109,28 @@ bool TZVCamReceiver::RemoveSender(TZVMediaType mediaType, const std::string& gui
   return isRemoved;
 }
 
+uint16_t TZVCamReceiver::VideoLatency() const { return FCore->VideoLatency; }
 void TZVCamReceiver::SetVideoLatency(uint16_t value) {
-  FVideoLatency = value;
-  if (FSession) FSession->Reschedule();
+  FCore->VideoLatency = value;
+  if (FCore->Session) FCore->Session->Reschedule();
 }
-
+bool TZVCamReceiver::SmoothImage() const { return FCore->SmoothImage; }
+void TZVCamReceiver::SetSmoothImage(bool value) { FCore->SmoothImage = value; }
+bool TZVCamReceiver::IgnoreCorruptedFrames() const { return FCore->IgnoreCorruptedFrames; }
+void TZVCamReceiver::SetIgnoreCorruptedFrames(bool value) { FCore->IgnoreCorruptedFrames = value; }
+TColor TZVCamReceiver::Color() const { return FCore->Color; }
+void TZVCamReceiver::SetColor(TColor value) { FCore->Color = value; }
+TZVJpegIntegrity TZVCamReceiver::JpegIntegrity() const { return FCore->JpegIntegrity; }
+void TZVCamReceiver::SetJpegIntegrity(TZVJpegIntegrity value) { FCore->JpegIntegrity = value; }
+TZVMultiMotionDetectorProperties& TZVCamReceiver::MotionDetectorProperties() {
+  return FCore->MotionProperties;
+}
 void TZVCamReceiver::SetMotionDetectorProperties(const TZVMultiMotionDetectorProperties& value) {
-  FMotionProperties.Assign(value);
+  FCore->MotionProperties.Assign(value);
 }
 
 double TZVCamReceiver::GetFPS() {
-  return FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
+  return FCore->FPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
 }
 
 void TZVCamReceiver::StopVideo(const std::string& guid) {
@@ -201,9 +140,125 @@ void TZVCamReceiver::StopVideo(const std::string& guid) {
   });
 }
 
-bool TZVCamReceiver::UseDumpMemory() const { return FDump->Enabled(); }
-void TZVCamReceiver::SetUseDumpMemory(bool value) { FDump->SetEnabled(value); }
-void TZVCamReceiver::SaveDump(const std::string& fileName) const { FDump->SaveToFile(fileName); }
-void TZVCamReceiver::ClearDump() { FDump->Clear(); }
+bool TZVCamReceiver::SynchonizedReceiveUserData() const {
+  return FCore->SynchonizedReceiveUserData;
+}
+void TZVCamReceiver::SetSynchonizedReceiveUserData(bool value) {
+  FCore->SynchonizedReceiveUserData = value;
+}
+bool TZVCamReceiver::FilterSystemCmd() const { return FCore->FilterSystemCmd; }
+void TZVCamReceiver::SetFilterSystemCmd(bool value) { FCore->FilterSystemCmd = value; }
+
+bool TZVCamReceiver::UseDumpMemory() const { return FCore->Dump.Enabled(); }
+void TZVCamReceiver::SetUseDumpMemory(bool value) { FCore->Dump.SetEnabled(value); }
+void TZVCamReceiver::SaveDump(const std::string& fileName) const {
+  FCore->Dump.SaveToFile(fileName);
+}
+void TZVCamReceiver::ClearDump() { FCore->Dump.Clear(); }
+
+void TZVCamReceiver::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
+  ZVMessages().PostMessage2(this, message, wParam, lParam);
+}
+
+void TZVCamReceiver::Loaded() {
+  TCustomZVReceiver::Loaded();
+  if (FCore->Active) SetActive(true);
+}
+
+// --- Activation
+
+TZVReceiverCore::TZVReceiverCore(TZVCamReceiver& receiver, TZVCustomReceiverCore& sound)
+    : Receiver(receiver), Sound(sound), ProxyProperty(receiver), MotionProperties(&receiver) {
+  if (!receiver.IsDesigning()) RegisterMessageHandlers();
+}
+
+TZVReceiverCore::~TZVReceiverCore() = default;
+
+void TZVReceiverCore::SetActive(bool value) {
+  if (value) StringToGUIDA(GUIDMy);  // throws before anything has changed
+  Active = value;
+  if (Receiver.IsLoading() || Receiver.IsDesigning()) return;
+  value ? StartSession() : StopSession();
+}
+
+void TZVReceiverCore::StartSession() {
+  if (Session) return;
+  State = zvmsConnecting;
+  Session = std::make_unique<TZVReceiverSession>(*this, ++SessionKey);
+  if (IsPulling()) return Session->SetChannels(Receiver.ReceiveMediaTypes());
+  if (!Session->Listen()) return;
+  State = zvmsConnect;
+  Receiver.DoPostMessage(WM_ZV_CONNECTING, 0, 0);
+  Receiver.DoPostMessage(WM_ZV_CONNECTED, 0, 0);
+  Session->StartListener();
+}
+
+void TZVReceiverCore::StopSession() {
+  // Events may run while its threads are waited for, and must find no session.
+  const std::unique_ptr<TZVReceiverSession> session = std::move(Session);
+  if (!session) return;
+  // The last channel to close ends a pulled session.
+  if (State != zvmsDisconnect) State = session->HasChannels() ? zvmsDisconnecting : zvmsDisconnect;
+}
+
+void TZVReceiverCore::Restart() {
+  if (!Active) return;
+  SetActive(false);
+  SetActive(true);
+}
+
+TZVSessionKey TZVReceiverCore::GetSessionKey() const {
+  return Active && State == zvmsConnect ? SessionKey.load() : 0;
+}
+
+// --- Messages
+
+void TZVReceiverCore::RegisterMessageHandlers() {
+  TZVCamReceiver* const receiver = &Receiver;
+  const auto relay = [this, receiver](int id, const TZVSocketEvent& event,
+                                      void (TZVReceiverCore::*then)() = nullptr) {
+    ZVMessages().RegisterMessageHandler2(
+        receiver, id, [this, receiver, &event, then](TMessage& message) {
+          if (receiver->IsDestroying()) return;
+          event(receiver, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
+          if (then) (this->*then)();
+        });
+  };
+  relay(WM_ZV_CONNECTING, Receiver.OnConnecting);
+  relay(WM_ZV_CONNECTED, Receiver.OnConnected, &TZVReceiverCore::Connected);
+  relay(WM_ZV_DISCONNECT, Receiver.OnDisconnect);
+  relay(WM_ZV_CONNECT_ERROR, Receiver.OnConnectError);
+  relay(WM_ZV_OPEN_CHANNEL_CONNECTION, Receiver.OnOpenChannel);
+  relay(WM_ZV_CLOSE_CHANNEL_CONNECTION, Receiver.OnCloseChannel, &TZVReceiverCore::ChannelClosed);
+  ZVMessages().RegisterMessageHandler2(receiver, WM_ZV_DEBUG, [receiver](TMessage& message) {
+    const auto* text = std::any_cast<std::string>(&message.Payload);
+    if (!receiver->IsDestroying())
+      receiver->DebugDataRead()(receiver, message.WParam, text ? *text : "");
+  });
+}
+
+void TZVReceiverCore::Connected() {
+  if (!IsPulling() || !Session || State == zvmsConnect) return;
+  if (Receiver.GetOpenChannelCount() != Receiver.GetMaxChannelCount()) return;
+  State = zvmsConnect;
+  Receiver.OnSessionConnected(&Receiver, GetSessionKey());
+}
+
+void TZVReceiverCore::ChannelClosed() {
+  if (Session && !Session->HasEnded()) return Connected();
+  if (Receiver.GetOpenChannelCount() > 0 || State == zvmsDisconnect) return;
+  State = zvmsDisconnect;
+  Receiver.OnSessionDisconnected(&Receiver, SessionKey);
+}
+
+void TZVReceiverCore::PostCall(std::function<void()> call) {
+  ZVMessages().PostCall(&Receiver, [&receiver = Receiver, call = std::move(call)] {
+    if (!receiver.IsDestroying()) call();
+  });
+}
+
+void TZVReceiverCore::CountDecodedFrame() {
+  FPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+}
 
 }  // namespace vidpack

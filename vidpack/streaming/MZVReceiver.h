@@ -12,8 +12,7 @@
 
 namespace vidpack {
 
-class TZVDump;
-class TZVReceiverSession;
+class TZVReceiverCore;
 
 using TZVGetImageEvent =
     TEvent<void(TObject* sender, TZVMBitmap& img, int hClient, const TGUID& guidFrom,
@@ -53,47 +52,47 @@ class TZVCamReceiver : public TCustomZVReceiver {
   // --- The connection
 
   // It stays on when the port is taken or a pulled sender has gone; Restart tries again.
-  bool Active() const { return FActive; }
+  bool Active() const;
   void SetActive(bool value);
   void Restart();
   void Abort() override { SetActive(false); }
-  TZVMState State() const { return FState; }
+  TZVMState State() const;
   // One higher with every activation; 0 until it is connected.
   TZVSessionKey GetSessionKey() const;
 
   // A change to any of these four restarts it.
-  TZVTCPConnectionType TCPConnectionType() const { return FTCPConnectionType; }
+  TZVTCPConnectionType TCPConnectionType() const;
   void SetTCPConnectionType(TZVTCPConnectionType value);
-  uint16_t Port() const { return FPort; }
+  uint16_t Port() const;
   void SetPort(uint16_t value);
-  TZVProtocol Protocol() const { return FProtocol; }
+  TZVProtocol Protocol() const;
   void SetProtocol(TZVProtocol value);
   // Packets for another GUID are dropped. A text that is no GUID makes SetActive throw.
-  const std::string& GUIDMy() const { return FGUIDMy; }
+  const std::string& GUIDMy() const;
   void SetGUIDMy(std::string value);
 
   // Only stored: packets and datagrams of any size are taken.
-  uint32_t BufferSize() const { return FBufferSize; }
+  uint32_t BufferSize() const;
   void SetBufferSize(uint32_t value);
   // Failed connects in a row after which a pulled sender is given up.
-  int RetryCount() const { return FRetryCount; }
-  void SetRetryCount(int value) { FRetryCount = value; }
+  int RetryCount() const;
+  void SetRetryCount(int value);
   // In pull mode each has a channel, which opens and closes with it.
-  TZVMediaTypes ReceiveMediaTypes() const { return FReceiveMediaTypes.Get(); }
+  TZVMediaTypes ReceiveMediaTypes() const;
   void SetReceiveMediaTypes(TZVMediaTypes value);
   int GetMaxChannelCount() const;
   int GetOpenChannelCount() const;
   // The channel that is opened last; empty in push mode.
   TZVMediaTypes LastMediaType() const;
 
-  TZVConnectionProperties& ConnectionProperties() { return FConnectionProperties; }
+  TZVConnectionProperties& ConnectionProperties();
   void SetConnectionProperties(const TZVConnectionProperties& value);
-  TZVProxyProperty& ProxyProperty() { return FProxyProperty; }
-  void SetProxyProperty(const TZVProxyProperty& value) { FProxyProperty.Assign(value); }
+  TZVProxyProperty& ProxyProperty();
+  void SetProxyProperty(const TZVProxyProperty& value);
 
   // The filter follows a change at once; hosts and ports count when a channel opens.
-  TZVSenderCollectionEx& Senders() { return FSenders; }
-  void SetSenders(const TZVSenderCollectionEx& value) { FSenders.Assign(value); }
+  TZVSenderCollectionEx& Senders();
+  void SetSenders(const TZVSenderCollectionEx& value);
   // These edit that type's list in every entry that matches the GUID.
   bool AddSender(TZVMediaType mediaType, const std::string& guidFrom);
   bool RemoveSender(TZVMediaType mediaType, const std::string& guidFrom);
@@ -101,20 +100,20 @@ class TZVCamReceiver : public TCustomZVReceiver {
   // --- Video
 
   // Milliseconds by which frames are held back, so that they keep the sender's pace.
-  uint16_t VideoLatency() const { return FVideoLatency; }
+  uint16_t VideoLatency() const;
   void SetVideoLatency(uint16_t value);
-  bool SmoothImage() const { return FSmoothImage; }
-  void SetSmoothImage(bool value) { FSmoothImage = value; }
+  bool SmoothImage() const;
+  void SetSmoothImage(bool value);
   // Draws the regions of change frames even when their key frame or a frame before was missed.
-  bool IgnoreCorruptedFrames() const { return FIgnoreCorruptedFrames; }
-  void SetIgnoreCorruptedFrames(bool value) { FIgnoreCorruptedFrames = value; }
+  bool IgnoreCorruptedFrames() const;
+  void SetIgnoreCorruptedFrames(bool value);
   // Unless it is clNone, each change frame shows only its own regions, on this colour.
-  TColor Color() const { return FColor; }
-  void SetColor(TColor value) { FColor = value; }
+  TColor Color() const;
+  void SetColor(TColor value);
   // Only stored.
-  TZVJpegIntegrity JpegIntegrity() const { return FJpegIntegrity; }
-  void SetJpegIntegrity(TZVJpegIntegrity value) { FJpegIntegrity = value; }
-  TZVMultiMotionDetectorProperties& MotionDetectorProperties() { return FMotionProperties; }
+  TZVJpegIntegrity JpegIntegrity() const;
+  void SetJpegIntegrity(TZVJpegIntegrity value);
+  TZVMultiMotionDetectorProperties& MotionDetectorProperties();
   void SetMotionDetectorProperties(const TZVMultiMotionDetectorProperties& value);
   // Frames decoded in the last second.
   double GetFPS();
@@ -124,11 +123,11 @@ class TZVCamReceiver : public TCustomZVReceiver {
   // --- Data and commands
 
   // Off, OnReceiveUserData comes on the decode thread.
-  bool SynchonizedReceiveUserData() const { return FSynchonizedReceiveUserData; }
-  void SetSynchonizedReceiveUserData(bool value) { FSynchonizedReceiveUserData = value; }
+  bool SynchonizedReceiveUserData() const;
+  void SetSynchonizedReceiveUserData(bool value);
   // Keeps the library's own commands from OnReceiveCmdData.
-  bool FilterSystemCmd() const { return FFilterSystemCmd; }
-  void SetFilterSystemCmd(bool value) { FFilterSystemCmd = value; }
+  bool FilterSystemCmd() const;
+  void SetFilterSystemCmd(bool value);
 
   // --- Debugging
 
@@ -180,9 +179,11 @@ class TZVCamReceiver : public TCustomZVReceiver {
 
   // --- Events on other threads; their handlers must not wait for the main thread
 
+  // On the draw thread for whole frames, on the decode thread for the regions of change frames;
+  // never on both at once.
+  TZVDecodeVideoEvent OnDecodeVideo;
   // On the decode thread.
   TZVFileReadEvent OnReceiveFileData;
-  TZVDecodeVideoEvent OnDecodeVideo;
   // On the draw thread. Motion is looked for only while OnGetRegions is assigned.
   TZVGetRegionsEventEx OnGetRegions;
   TZVGetImageEvent OnGetImage;
@@ -194,51 +195,7 @@ class TZVCamReceiver : public TCustomZVReceiver {
   void StopThreads() override { SetActive(false); }
 
  private:
-  friend class TZVReceiverSession;
-  friend class TZVMultiDecode;
-
-  bool IsPulling() const { return FTCPConnectionType == zvtcpReceiverToSender; }
-  void StartSession();
-  void StopSession();
-  void RegisterMessageHandlers();
-  void Connected();
-  void ChannelClosed();
-  void ReceiveCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
-  void HandleReceiverCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
-  void HandlePeerCommand(const TZVCmd& cmd, const TZVHeaderPack& pack);
-  void HandleCommandToMe(const TZVCmd& cmd, const TZVHeaderPack& pack);
-  // Any thread. Runs `call` on the main thread, unless the receiver is being destroyed by then.
-  void PostCall(std::function<void()> call);
-  // Whether what that activation received may still be reported.
-  bool IsCurrent(TZVSessionKey sessionKey) const { return FActive && sessionKey == FSessionKey; }
-
-  std::atomic<bool> FActive = false;
-  std::atomic<TZVMState> FState = zvmsDisconnect;
-  std::atomic<TZVSessionKey> FSessionKey = 0;
-  TZVTCPConnectionType FTCPConnectionType = zvtcpSenderToReceiver;
-  uint16_t FPort = 7777;
-  TZVProtocol FProtocol = zvpUDP;
-  std::string FGUIDMy;
-  uint32_t FBufferSize = 8192;
-  std::atomic<int> FRetryCount = 5;
-  TGuarded<TZVMediaTypes> FReceiveMediaTypes = TZVMediaTypes::Range(zvmtVideo, zvmtCmdData);
-  TZVConnectionProperties FConnectionProperties;
-  TZVProxyProperty FProxyProperty{*this};
-  TGuarded<TZVSenderFilter> FSenderFilter;
-  TZVSenderCollectionEx FSenders{[this] { FSenderFilter.Set(TZVSenderFilter(FSenders)); }};
-
-  std::atomic<uint16_t> FVideoLatency = 1000;
-  std::atomic<bool> FSmoothImage = false;
-  std::atomic<bool> FIgnoreCorruptedFrames = false;
-  std::atomic<TColor> FColor = clNone;
-  TZVJpegIntegrity FJpegIntegrity = zvjiNone;
-  TZVMultiMotionDetectorProperties FMotionProperties{this};
-  TGuarded<TZVFPS> FFPS;
-  std::atomic<bool> FSynchonizedReceiveUserData = true;
-  bool FFilterSystemCmd = true;
-
-  const std::unique_ptr<TZVDump> FDump;
-  std::unique_ptr<TZVReceiverSession> FSession;
+  const std::unique_ptr<TZVReceiverCore> FCore;
 };
 
 }  // namespace vidpack

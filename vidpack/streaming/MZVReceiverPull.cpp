@@ -22,6 +22,7 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
  public:
   TRecvConnect(TZVReceiverSession& session, uint16_t dataType, TZVRoute route)
       : FSession(session),
+        FCore(session.FCore),
         FReceiver(session.FReceiver),
         FDataType(dataType),
         FRoute(std::move(route)) {}
@@ -43,15 +44,15 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
     const bool stopped = Terminated();
     if (!stopped) EndSession();
     if (FDataType == kDataVideo) {
-      FReceiver.PostCall([&receiver = FReceiver] { receiver.StopVideo(""); });
+      FCore.PostCall([&receiver = FReceiver] { receiver.StopVideo(""); });
     }
     Post(outcome == Failed && !stopped ? WM_ZV_CONNECT_ERROR : WM_ZV_DISCONNECT);
     FReceiver.DoPostMessage(WM_ZV_CLOSE_CHANNEL_CONNECTION, FDataType, 0);
   }
 
   void EndSession() const {
-    FReceiver.PostCall([&receiver = FReceiver, key = FSession.FKey] {
-      if (receiver.FSession && receiver.FSession->FKey == key) receiver.FSession->EndChannels();
+    FCore.PostCall([&core = FCore, key = FSession.FKey] {
+      if (core.Session && core.Session->FKey == key) core.Session->EndChannels();
     });
   }
 
@@ -71,7 +72,7 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
 
   TOutcome Poll(TZVSocket socket) {
     if (!ZVMSendAll(socket, AsBytes(FRoute.ProxyLine()), Termination())) return Broken;
-    TZVSocketReader input(socket, Termination(), FReceiver.FDump.get());
+    TZVSocketReader input(socket, Termination(), &FCore.Dump);
     TReply reply([&](const TZVHeaderPack& pack, const TZVPacket& packet) {
       FSession.Deliver(pack, packet);
       FSession.ReportRead(packet.Wire, socket, pack, packet.Header.Info.MediaIndex);
@@ -113,6 +114,7 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
   int64_t ReadLimit() const { return GetReadLimit(FReceiver.ConnectionProperties(), FDataType); }
 
   TZVReceiverSession& FSession;
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FReceiver;
   const uint16_t FDataType;
   const TZVRoute FRoute;

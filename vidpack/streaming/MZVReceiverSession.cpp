@@ -15,13 +15,14 @@ TZVHeaderPack AddressingOf(const TZVMediaHeader& header, TZVProtocol protocol) {
 
 }  // namespace
 
-TZVReceiverSession::TZVReceiverSession(TZVCamReceiver& receiver, TZVSessionKey key)
-    : FReceiver(receiver),
+TZVReceiverSession::TZVReceiverSession(TZVReceiverCore& core, TZVSessionKey key)
+    : FCore(core),
+      FReceiver(core.Receiver),
       FKey(key),
-      FGUIDMy(StringToGUIDA(receiver.GUIDMy())),
-      FDraw(receiver),
-      FDecode(receiver, key, FDraw),
-      FGetData(receiver) {
+      FGUIDMy(StringToGUIDA(core.GUIDMy)),
+      FDraw(core),
+      FDecode(core, key, FDraw),
+      FGetData(core.Sound) {
   StartThread(FDraw);
   StartThread(FDecode);
   StartThread(FGetData);
@@ -79,7 +80,7 @@ void TZVReceiverSession::Deliver(const TZVHeaderPack& pack, const TZVPacket& pac
   };
   if ((!IsNull(pack.GUIDTo) && pack.GUIDTo != FGUIDMy) ||
       !FReceiver.ReceiveMediaTypes().Contains(ConvertToMediaType(type)) ||
-      !FReceiver.FSenderFilter.With(accepts) || (packet.Payload.empty() && type != kDataFile)) {
+      !FCore.SenderFilter.With(accepts) || (packet.Payload.empty() && type != kDataFile)) {
     return;
   }
   if (type == kDataCommand) return DecodeCmd(pack, packet);
@@ -104,9 +105,8 @@ void TZVReceiverSession::DecodeCmd(const TZVHeaderPack& pack, const TZVPacket& p
     if (!hold) return;
     cmd->SetSessionKey(FKey);
     cmd->SetMediaIndex(packet.Header.Info.MediaIndex);
-    FReceiver.PostCall([&receiver = FReceiver, cmd = std::move(*cmd), pack, hold] {
-      receiver.ReceiveCommand(cmd, pack);
-    });
+    FCore.PostCall(
+        [&core = FCore, cmd = std::move(*cmd), pack, hold] { core.ReceiveCommand(cmd, pack); });
   }
 }
 

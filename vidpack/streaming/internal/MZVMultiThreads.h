@@ -5,12 +5,15 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVTypesThreads.h>
-#include <vidpack/streaming/MZVReceiver.h>
+#include <vidpack/streaming/internal/MZVCustomReceiverCore.h>
 #include <vidpack/streaming/internal/MZVFileProgress.h>
 #include <vidpack/streaming/internal/MZVImageCoders.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
+#include <vidpack/streaming/internal/MZVReceiverCore.h>
 
+#include <deque>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace vidpack {
@@ -83,7 +86,7 @@ class TZVStreamStage : public TZVBaseThread {
 
 class TZVMultiGetData final : public TZVStreamStage {
  public:
-  explicit TZVMultiGetData(TCustomZVReceiver& owner);
+  explicit TZVMultiGetData(TZVCustomReceiverCore& owner);
   ~TZVMultiGetData() override { StopAndWait(); }
 
  private:
@@ -92,35 +95,61 @@ class TZVMultiGetData final : public TZVStreamStage {
                size_t seen) override;
   void Dropping(const TZVBaseDataItem& stream) override;
 
-  TCustomZVReceiver& FOwner;
+  TZVCustomReceiverCore& FOwner;
+};
+
+// A frame in the draw thread's schedule. A whole frame waits as it was coded and is decoded only
+// when it is shown; a change frame has been drawn onto its stream's picture already.
+struct TZVWaitingFrame {
+  TZVHeaderPack HeaderPack;
+  uint16_t VideoIndex = 0;
+  TZVFrameTimes Times;
+  TZVMBitmap Image;
+  uint8_t ImageType = 0;  // of Coded
+  TBytes Coded;
+
+  int64_t Size() const { return Image.GetSize() + std::ssize(Coded); }
 };
 
 class TZVMultiDrawImage final : public TZVBaseThread {
  public:
-  explicit TZVMultiDrawImage(TZVCamReceiver& owner) : FOwner(owner) {}
-  ~TZVMultiDrawImage() override { StopAndWait(); }
+  explicit TZVMultiDrawImage(TZVReceiverCore& core) : FCore(core), FOwner(core.Receiver) {}
+  ~TZVMultiDrawImage() override;
 
-  // Any thread.
+  // Any thread. A change frame, drawn already.
   void Draw(const TZVHeaderPack& pack, const TZVMBitmap& image, const TZVFrameTimes& times,
             uint16_t videoIndex);
+  // Any thread. A whole frame, as it was coded.
+  void DrawCoded(const TZVHeaderPack& pack, uint8_t imageType, TByteView coded,
+                 const TZVFrameTimes& times, uint16_t videoIndex);
+  // Any thread, with coders of its own. The host's OnDecodeVideo sees the bytes first; it is
+  // never called on two threads at once.
+  TZVMBitmap Decode(TZVImageCoders& coders, uint8_t imageType, TByteView image);
 
  private:
   using TStream = std::pair<TGUID, uint16_t>;
 
+  void Schedule(TZVWaitingFrame frame);
+  void DropOverBounds(const TStream& stream);
   void Execute() override;
   // `waitMs` gets the time until the next one is due.
-  std::vector<TZVImageItem> TakeDueFrames(int64_t& waitMs);
-  void HandOut(TZVImageItem& frame);
-  TZVMBitmap Smoothed(const TZVImageItem& frame);
+  std::vector<TZVWaitingFrame> TakeDueFrames(int64_t& waitMs);
+  void HandOut(TZVWaitingFrame& frame);
+  TZVMBitmap Smoothed(const TStream& stream, const TZVMBitmap& image);
 
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FOwner;
-  TZVImageList FImages;
+  std::mutex FMutex;
+  std::deque<TZVWaitingFrame> FFrames;  // under FMutex, the oldest first
+  std::set<TGUID> FTimed;               // under FMutex: the senders whose timing it reported
   std::map<TStream, TZVMBitmap> FSmooth;
+  TZVImageCoders FCoders;
+  std::mutex FDecodeHookMutex;
 };
 
 class TZVMultiDecode final : public TZVStreamStage {
  public:
-  TZVMultiDecode(TZVCamReceiver& owner, TZVSessionKey key, TZVMultiDrawImage& paint);
+  TZVMultiDecode(TZVReceiverCore& core, TZVSessionKey key, TZVMultiDrawImage& paint);
   ~TZVMultiDecode() override { StopAndWait(); }
 
   // Any thread: user data, or a portion of a file.
@@ -146,11 +175,11 @@ class TZVMultiDecode final : public TZVStreamStage {
   void DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream, TByteView& bytes,
                         size_t seen);
   bool ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeFrame& frame);
-  TZVMBitmap DecodeImage(uint8_t imageType, TByteView image);
   void Show(const TZVHeaderPack& pack, const TZVMBitmap& image, const TZVFrameTimes& times,
             uint16_t videoIndex);
   bool IsWatched() const;
 
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FOwner;
   const TZVSessionKey FKey;
   TZVMultiDrawImage& FPaint;

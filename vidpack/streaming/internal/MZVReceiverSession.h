@@ -11,7 +11,7 @@ namespace vidpack {
 // Main thread only. The destructor stops all its threads.
 class TZVReceiverSession final : public TObject, private TZVStreamReader {
  public:
-  TZVReceiverSession(TZVCamReceiver& receiver, TZVSessionKey key);
+  TZVReceiverSession(TZVReceiverCore& core, TZVSessionKey key);
   ~TZVReceiverSession() override;
 
   // Push mode. False when the port cannot be opened.
@@ -43,6 +43,7 @@ class TZVReceiverSession final : public TObject, private TZVStreamReader {
                   uint16_t mediaIndex);
   void EndChannels();
 
+  TZVReceiverCore& FCore;
   TZVCamReceiver& FReceiver;
   const TZVSessionKey FKey;
   const TGUID FGUIDMy;
