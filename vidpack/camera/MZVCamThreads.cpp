@@ -10,10 +10,7 @@ namespace vidpack {
 
 void TZVCamReader::RaiseOnMainThread(const std::function<void()>& raise) {
   Synchronize([&] {
-    if (Terminated()) return;
-    ++FEventDepth;
-    CallAndReport(raise);
-    --FEventDepth;
+    if (!Terminated()) CallAndReport(raise);
   });
 }
 

@@ -2,6 +2,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVLogon.h>
 #include <vidpack/foundation/MZVMessages.h>
@@ -15,11 +16,6 @@ TZVCamera::TZVCamera(TComponent* owner)
     : TZVVideoSource(owner), FPipeline(std::make_unique<TZVGetData>(*this)) {
   FFPS.With(ZVInitFPS);
   InitCommands();
-  if (IsDesigning()) return;
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
-    const auto* text = std::any_cast<std::string>(&message.Payload);
-    ReportDataRead(static_cast<int64_t>(message.WParam), text ? *text : "");
-  });
 }
 
 TZVCamera::~TZVCamera() {
@@ -34,9 +30,9 @@ void TZVCamera::StopThreads() {
   StopCommandThreads();
   LockCommands();
   if (FTimerMove) FTimerMove->SetEnabled(false);
-  if (FReader) FReader->Abort();
+  FReaders.Abort();
   DestroyDevice();
-  ZVMTerminateThreadAndWaitForFreeing(FReader);
+  FReaders.Stop();
   // The stages stay, so that a consumer that is told of the camera's end may still ask it.
   FPipeline->WaitFinish();
   FPipeline->Decode.WaitFinish();
@@ -141,7 +137,9 @@ void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {
-  if (FDebugDataRead) ZVPostMessageDebug(this, size, text);
+  if (!FDebugDataRead) return;
+  auto* const camera = const_cast<TZVCamera*>(this);  // the event names its sender
+  ZVMessages().PostCall(this, [camera, size, text] { camera->ReportDataRead(size, text); });
 }
 
 void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {

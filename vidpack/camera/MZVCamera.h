@@ -416,12 +416,12 @@ class TZVCamera : public TZVVideoSource,
   // The first model-table address of those makers that plays; its row's models and makers.
   std::string IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                            std::string& models);
-  bool IsSearchCamera() const { return FSearchThread != nullptr; }
+  bool IsSearchCamera() const { return !FSearch.IsEmpty(); }
   void WaitForSearch();
   // Main thread. While a search runs, where its animation stands in the classic look (false) or
   // the modern one (true); nullptr otherwise. The views draw it on each ViewerSearchAnimationTimer.
   const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
-    return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
+    return (newStyle ? FAniSearchCounterModern : FAniSearchCounterClassic).get();
   }
   // Reads every group of the maker the camera is known to be, or of the one named.
   bool Prepare();
@@ -577,7 +577,8 @@ class TZVCamera : public TZVVideoSource,
   static void UnhookGStreamer(TZVMGstreamer& player);
   void StartHTTPOrRTSP();
   void StartReader(std::unique_ptr<TZVCamReader> reader);
-  void ThreadDoneVideo();
+  void ThreadDoneVideo(const TZVCamReader& reader);
+  bool HasReader() const { return !FReaders.IsEmpty(); }
   void WaitForReader();
   void RestartVideoStream();
   void RaiseOnMainThread(const std::function<void()>& raise);
@@ -609,7 +610,8 @@ class TZVCamera : public TZVVideoSource,
   void StopCommandThreads();
   using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
   // False in zvsmNoWait; else the worker's result, after its handler ran.
-  bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
+  bool RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers, std::unique_ptr<TZVBaseCamThread> worker,
+                 const TWorkerDone& done);
   bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
   bool PrepareAs(TZVCameraTypes cameraTypes);
   void PrepareAgain();
@@ -625,8 +627,8 @@ class TZVCamera : public TZVVideoSource,
   // Pan and tilt
   TZVCamMovementEx GetRealDirection(TZVCamMovementEx direction) const;
   bool InitMovement(TZVCamMovementEx direction, bool command);
-  bool InitStopMovement1(TZVCamMovementEx direction) const;
-  bool InitStopMovement2(TZVCamMovementEx direction);
+  bool IsStopWanted(TZVCamMovementEx direction) const;
+  bool MarkStopped(TZVCamMovementEx direction);
   bool MoveIPCamera(TZVCamMovementEx direction);
   bool StopMoveIPCamera(TZVCamMovementEx direction);
   void ThreadCallMoveDone(TZVCamCommandThread& thread);
@@ -711,9 +713,8 @@ class TZVCamera : public TZVVideoSource,
   std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
   TZVCamUserCollection FUsers;
   std::unique_ptr<TZVCameraParameters> FParameters;
-  // The command threads that run, the waited ones too; the current one is the last started.
-  std::vector<TZVCamCommandThread*> FCommandThreads;
-  TZVCamCommandThread* FThreadExecute = nullptr;
+  // The command threads that run, the waited ones too.
+  TOwnedWorkers<TZVCamCommandThread> FCommands;
   bool FResult = false;
   // Pan and tilt, by TZVCamMovementEx; only the patrols and the four straight directions count.
   struct TMoveFlags {
@@ -724,11 +725,11 @@ class TZVCamera : public TZVVideoSource,
   };
   std::array<TMoveFlags, zvdDown + 1> FMoves{};
   std::unique_ptr<TTimer> FTimerMove;
-  // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
-  std::vector<TZVBaseCamThread*> FSearchWorkers;
-  TZVBaseCamThread* FSearchThread = nullptr;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter1;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter2;
+  // The search, at most one; and the probes and preparations. Waited for or not.
+  TOwnedWorkers<TZVBaseCamThread> FSearch;
+  TOwnedWorkers<TZVBaseCamThread> FProbes;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounterClassic;
+  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounterModern;
   std::unique_ptr<TTimer> FTimerSearchAnimation;
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
@@ -738,7 +739,7 @@ class TZVCamera : public TZVVideoSource,
 
   std::unique_ptr<TZVGetData> FPipeline;
   std::atomic<bool> FWebCamHoldsQueue = false;
-  TZVCamReader* FReader = nullptr;  // frees itself
+  TOwnedWorkers<TZVCamReader> FReaders;  // at most one
   bool FReaderPlaysFile = false;
   // Take a copy around a call that raises events, since a handler may change the device.
   std::shared_ptr<TZVDeviceThread> FDevice;

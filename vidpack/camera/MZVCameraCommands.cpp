@@ -42,36 +42,24 @@ bool TZVCamera::MultiExecuteVideoProperty(const std::string& url, TZVCamCommand 
                       [this](TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); });
 }
 
-// Each waiter keeps its own thread; the list lets Abort and the destructor reach them all.
+// The waited ones too belong to the set, so that Abort and the destructor reach them all.
 bool TZVCamera::StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
                              bool holdsLock) {
   if (holdsLock) LockCommands();
-  TZVCamCommandThread* const started = thread.get();
-  FThreadExecute = started;
-  FCommandThreads.push_back(started);
   const TCommandDone handler =
       done ? done : [this](TZVCamCommandThread& ended) { ThreadExecuteDone(ended); };
-  started->OnTerminate = [this, handler, started](TObject*) {
-    std::erase(FCommandThreads, started);
-    if (IsDestroying()) {
-      if (FThreadExecute == started) FThreadExecute = nullptr;
-      return;
-    }
-    handler(*started);
+  auto ended = [this, handler](TZVCamCommandThread& thread, int) {
+    if (!IsDestroying()) handler(thread);
   };
   if (CommandMode() == zvsmNoWait) {
-    StartSelfFreeing(std::move(thread));
+    FCommands.Start(std::move(thread), ended);
     return true;
   }
-  StartThread(*thread);
-  thread->WaitFor();
-  if (FThreadExecute == started) FThreadExecute = nullptr;
-  return thread->Result();
+  return FCommands.Run(std::move(thread), ended) == kStatusSuccess;
 }
 
 void TZVCamera::CommandEnded(TZVCamCommandThread& thread) {
   FResult = thread.Result();
-  if (CommandMode() == zvsmNoWait && FThreadExecute == &thread) FThreadExecute = nullptr;
   UnlockCommands();
 }
 
@@ -100,7 +88,6 @@ void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
 
 void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group) {
   FResult = thread.Result();
-  if (CommandMode() == zvsmNoWait && FThreadExecute == &thread) FThreadExecute = nullptr;
   if (FResult) {
     // A reply that cannot be read must not escape the termination handler.
     try {
@@ -115,23 +102,18 @@ void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropert
   EndApplyProperties(FResult);
 }
 
+// Also those that the ends of the waited ones start.
 void TZVCamera::WaitThreadExecute() {
-  while (!FCommandThreads.empty()) {
-    TZVCamCommandThread* const running = FCommandThreads.back();
-    if (running->IsCaller()) return;
-    running->WaitFor();
-  }
+  while (FCommands.IsJoinable()) FCommands.Join();
 }
 
 void TZVCamera::StopCommandThreads() {
-  for (TZVCamCommandThread* running : FCommandThreads) running->Abort();
-  for (TZVBaseCamThread* running : FSearchWorkers) running->Abort();
-  WaitThreadExecute();
-  while (!FSearchWorkers.empty()) {
-    TZVBaseCamThread* const running = FSearchWorkers.back();
-    if (running->IsCaller()) break;
-    running->WaitFor();
-  }
+  FCommands.Abort();
+  FSearch.Abort();
+  FProbes.Abort();
+  FCommands.Join();
+  FSearch.Join();
+  FProbes.Join();
 }
 
 bool TZVCamera::CallIPCameraMethod(TZVCamMethod method, const std::string& param1) {

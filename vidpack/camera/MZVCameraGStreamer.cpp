@@ -22,7 +22,7 @@ void TZVCamera::CreateGStreamer() {
 
 void TZVCamera::SetGStreamer(bool start) {
   TZVMGstreamer* const player = GStreamerPlayer();
-  if (!player || FReader || (start && player->IsPlaying())) return;
+  if (!player || HasReader() || (start && player->IsPlaying())) return;
 
   player->SourceVideoFormat.With([this](TZVGVideoFormat& format) {
     static constexpr TZVGFormat kFormats[] = {zvgfJPEG,     zvgfH264,     zvgfAVI_H264,

@@ -102,11 +102,11 @@ bool TZVCamera::InitMovement(TZVCamMovementEx direction, bool command) {
   return true;
 }
 
-bool TZVCamera::InitStopMovement1(TZVCamMovementEx direction) const {
+bool TZVCamera::IsStopWanted(TZVCamMovementEx direction) const {
   return IsFlagged(direction) && !FMoves[direction].Stopped && !FMoves[direction].NeedStop;
 }
 
-bool TZVCamera::InitStopMovement2(TZVCamMovementEx direction) {
+bool TZVCamera::MarkStopped(TZVCamMovementEx direction) {
   TMoveFlags& flags = FMoves[direction];
   if (!flags.Moving) return false;
   flags.NeedStop = false;
@@ -145,14 +145,13 @@ bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
 bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
   if (DeviceType() == zvdtIPCamera) return StopMoveIPCamera(direction);
   // A web camera moves by steps of the repeat timer, which the stop ends.
-  if (DeviceType() == zvdtWebCamera &&
-      (InitStopMovement1(direction) || InitStopMovement2(direction)))
+  if (DeviceType() == zvdtWebCamera && (IsStopWanted(direction) || MarkStopped(direction)))
     DisableTimerMove();
   return false;
 }
 
 bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
-  if (!InitStopMovement1(direction)) return false;
+  if (!IsStopWanted(direction)) return false;
   TMoveFlags& flags = FMoves[direction];
   if (flags.Executing) {
     flags.NeedStop = true;  // sent when the move's command ends
@@ -164,7 +163,7 @@ bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
     flags.NeedStop = true;  // sent when the command that holds the lock ends
     return true;
   }
-  if (!InitStopMovement2(direction)) return false;
+  if (!MarkStopped(direction)) return false;
   const std::string url = TZVIPCameraAPI::GetStopURL(this, GetRealDirection(direction));
   const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
   bool result = false;

@@ -40,16 +40,16 @@ void TZVCamera::PlayVideoStream() {
 }
 
 void TZVCamera::PlayDevice() {
-  if (DeviceType() == zvdtFile && !FAborting && !FReader) {
+  if (DeviceType() == zvdtFile && !FAborting && !HasReader()) {
     InitDevice(zvdtFile, VideoFormat());
     CreatePlayer();
   }
-  if (FAborting || FReader || !FDevice) return CallClearLastFrame();
+  if (FAborting || HasReader() || !FDevice) return CallClearLastFrame();
   std::shared_ptr(FDevice)->PlayVideoStream();
 }
 
 void TZVCamera::StartHTTPOrRTSP() {
-  if (FAborting || FReader) return;
+  if (FAborting || HasReader()) return;
   std::string address = URL();
   // Without an address of its own, the camera plays what its maker offers (for an IP camera of a
   // known maker; for any other source the maker interface offers nothing).
@@ -67,7 +67,7 @@ void TZVCamera::StartHTTPOrRTSP() {
 }
 
 void TZVCamera::PlayVideoFile(const std::string& fileName) {
-  if (FAborting || FReader || IsDesigning()) return;
+  if (FAborting || HasReader() || IsDesigning()) return;
   DoOnVideoStart();
   ResetAbort();
   FPipeline->Run();
@@ -77,33 +77,32 @@ void TZVCamera::PlayVideoFile(const std::string& fileName) {
 void TZVCamera::StartReader(std::unique_ptr<TZVCamReader> reader) {
   FPipeline->Decode.IsStartVideo = false;
   CallBeginVideoStream();
-  if (FReader) return;  // a handler has started one meanwhile
+  if (HasReader()) return;  // a handler has started one meanwhile
   FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
-  reader->OnTerminate = [this](TObject*) { ThreadDoneVideo(); };
-  FReader = StartSelfFreeing(std::move(reader));
+  FReaders.Start(std::move(reader), [this](TZVCamReader& ended, int) { ThreadDoneVideo(ended); });
 }
 
-void TZVCamera::ThreadDoneVideo() {
-  const TZVCamReader& reader = *std::exchange(FReader, nullptr);
+void TZVCamera::ThreadDoneVideo(const TZVCamReader& reader) {
   if (IsDestroying()) return;
   if (reader.Terminated()) FPipeline->Clear();  // what it delivered while the abort was on its way
   ResetAbort();
   const int status = reader.Result() ? kStatusSuccess : kStatusFailure;
   (FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
   // When the handler has started again, the views must not take the new stream for ended.
-  if (!FReader) CallDoneVideoStream(status);
+  if (!HasReader()) CallDoneVideoStream(status);
 }
 
 void TZVCamera::Abort() {
   if (FAborting || FAbort) return;
   FAborting = true;
   const TScopeExit done([this] { FAborting = IsDestroying(); });
-  const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
+  const bool hasWork = (HasReader() && !FReaderPlaysFile) || FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
-  for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
-  for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
+  FCommands.Abort();
+  FSearch.Abort();
+  FProbes.Abort();
   StopRequests();
-  if (FReader) FReader->Abort();
+  FReaders.Abort();
   if (const auto device = FDevice) device->Stop();
   ClearVideo();
 }
@@ -119,11 +118,13 @@ void TZVCamera::RestartVideoStream() {
   PlayVideoStream();
 }
 
-bool TZVCamera::IsVideoPlaying() const { return FReader || (FDevice && FDevice->IsVideoPlaying()); }
+bool TZVCamera::IsVideoPlaying() const {
+  return HasReader() || (FDevice && FDevice->IsVideoPlaying());
+}
 
-bool TZVCamera::IsStreamPlaying() const { return FReader && !FReaderPlaysFile; }
+bool TZVCamera::IsStreamPlaying() const { return HasReader() && !FReaderPlaysFile; }
 
-bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
+bool TZVCamera::IsFilePlaying() const { return HasReader() && FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
   // A web camera's thread serving a StopVideo.
@@ -140,9 +141,8 @@ void TZVCamera::WaitForVideoFile() {
 
 void TZVCamera::WaitForVideo() { WaitForReader(); }
 
-void TZVCamera::WaitForReader() {
-  if (FReader && !FReader->IsInEvent()) FReader->WaitFor();
-}
+// Inside one of the reader's events the reader is the caller, and is not waited for.
+void TZVCamera::WaitForReader() { FReaders.Join(); }
 
 void TZVCamera::SetFramePerSec(double value) {
   TZVVideoSource::SetFramePerSec(value);

@@ -11,21 +11,17 @@ int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
 
 }  // namespace
 
-bool TZVCamera::RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
-  TZVBaseCamThread* const started = worker.get();
-  FSearchWorkers.push_back(started);
+bool TZVCamera::RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers,
+                          std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
   ResetAbort();
-  started->OnTerminate = [this, done, started](TObject*) {
-    std::erase(FSearchWorkers, started);
-    if (!IsDestroying()) done(*started);
+  auto ended = [this, done](TZVBaseCamThread& worker, int) {
+    if (!IsDestroying()) done(worker);
   };
   if (CommandMode() == zvsmNoWait) {
-    StartSelfFreeing(std::move(worker));
+    workers.Start(std::move(worker), ended);
     return false;
   }
-  StartThread(*worker);
-  worker->WaitFor();
-  return worker->Result();
+  return workers.Run(std::move(worker), ended) == kStatusSuccess;
 }
 
 void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
@@ -37,9 +33,9 @@ void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models
 
 bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  if (FSearchThread) {
+  if (IsSearchCamera()) {
     Abort();
-    FSearchThread->Abort();
+    FSearch.Abort();
     WaitForSearch();
   }
   CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
@@ -47,11 +43,8 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   StartAniSearch();
   SetURL("");
   auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
-  TZVBaseCamThread* const search = thread.get();
-  FSearchThread = search;
-  return RunWorker(std::move(thread), [this, search](TZVBaseCamThread& ended) {
-    if (&ended != search) return;
-    FSearchThread = nullptr;
+  return RunWorker(FSearch, std::move(thread), [this](TZVBaseCamThread& ended) {
+    if (IsSearchCamera()) return;  // an older search, which a newer one could not wait for
     FResult = ended.Result();
     FinishAniSearch();
     const int status = StatusOf(FResult);
@@ -67,7 +60,7 @@ void TZVCamera::StartAniSearch() {
   const IZVSearchAnimation* animation = ZVSearchAnimation();
   if (!FTimerSearchAnimation || !animation) return;
   for (const bool newStyle : {false, true}) {
-    auto& counter = newStyle ? FAniSearchCounter2 : FAniSearchCounter1;
+    auto& counter = newStyle ? FAniSearchCounterModern : FAniSearchCounterClassic;
     if (counter) {
       counter->Reset();
     } else {
@@ -79,8 +72,8 @@ void TZVCamera::StartAniSearch() {
 
 void TZVCamera::DoTimerSearchAnimation() {
   if (const IZVSearchAnimation* animation = ZVSearchAnimation()) {
-    animation->Next(false, FAniSearchCounter1.get());
-    animation->Next(true, FAniSearchCounter2.get());
+    animation->Next(false, FAniSearchCounterClassic.get());
+    animation->Next(true, FAniSearchCounterModern.get());
   }
   CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
 }
@@ -88,17 +81,11 @@ void TZVCamera::DoTimerSearchAnimation() {
 void TZVCamera::FinishAniSearch() {
   ResetAbort();
   if (FTimerSearchAnimation) FTimerSearchAnimation->SetEnabled(false);
-  FAniSearchCounter1.reset();
-  FAniSearchCounter2.reset();
+  FAniSearchCounterClassic.reset();
+  FAniSearchCounterModern.reset();
 }
 
-void TZVCamera::WaitForSearch() {
-  while (TZVBaseCamThread* search = FSearchThread) {
-    if (search->IsCaller()) return;
-    search->WaitFor();
-    if (FSearchThread == search) FSearchThread = nullptr;  // it ended unseen
-  }
-}
+void TZVCamera::WaitForSearch() { FSearch.Join(); }
 
 // The makers one after the other, then the model table; the first that answers decides. Without
 // waiting, all of them start at once and each tells its outcome through OnCommandStart.
@@ -126,7 +113,7 @@ TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
 bool TZVCamera::RunProbe(std::unique_ptr<TZVBaseCamThread> probe) {
   if (!CanCommand() || IsDestroying()) return false;
   DoSetUserAccess(uaNone);
-  return RunWorker(std::move(probe), [this](TZVBaseCamThread& ended) {
+  return RunWorker(FProbes, std::move(probe), [this](TZVBaseCamThread& ended) {
     FResult = ended.Result();
     if (FResult) ended.StoreFindings();
     OnCommandStart(this, StatusOf(FResult));
@@ -157,7 +144,7 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
   TIsCamDevicesThread* const probe = thread.get();
   std::string url;
   const bool waiting = CommandMode() == zvsmWait;
-  RunWorker(std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
+  RunWorker(FProbes, std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
     FResult = ended.Result();
     if (FResult) {
       DoSetIPCameraTypes(probe->Devices);
@@ -194,7 +181,7 @@ void TZVCamera::PrepareAgain() {
 
 bool TZVCamera::PrepareAs(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  return RunWorker(std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
+  return RunWorker(FProbes, std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
                    [this](TZVBaseCamThread& ended) {
                      FResult = ended.Result();
                      OnPrepared(this, StatusOf(FResult));

@@ -1,5 +1,5 @@
 // The threads with which a camera reads a network stream or an MJPEG file. The camera makes one
-// for each play; it frees itself, and its termination handler reports the end.
+// for each play and owns it until its end, which it is told of on the main thread.
 #pragma once
 
 #include <vidpack/foundation/MZVBaseThread.h>
@@ -18,9 +18,6 @@ class TZVCamReader : public TZVBaseThread {
   // An abort is a good end. A stream has no other, since it is opened again when it closes.
   bool Result() const { return Terminated() || FHasSucceeded; }
 
-  // Main thread: inside one of the reader's events, where waiting for it would never end.
-  bool IsInEvent() const { return FEventDepth > 0; }
-
  protected:
   TZVCamReader(TZVCamera& camera, TZVGetData& pipeline) : FCamera(camera), FPipeline(pipeline) {}
 
@@ -30,9 +27,6 @@ class TZVCamReader : public TZVBaseThread {
   TZVCamera& FCamera;
   TZVGetData& FPipeline;
   std::atomic<bool> FHasSucceeded = false;
-
- private:
-  int FEventDepth = 0;
 };
 
 // Plays an address through FFmpeg when it may, and otherwise with the derived class's own reading.
