@@ -1,9 +1,9 @@
 // Pan and tilt. Each straight direction remembers whether it moves, whether its command is still
 // on its way, and whether a stop waits for that command, so that a stop is never lost and the
 // camera never keeps turning. Main thread.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {
@@ -89,11 +89,11 @@ TZVCamMovementEx TZVCamera::GetRealDirection(TZVCamMovementEx direction) const {
 bool TZVCamera::InitMovement(TZVCamMovementEx direction, bool command) {
   const std::vector<TZVCamMovementEx> parts = FlaggedParts(direction);
   for (const TZVCamMovementEx part : parts) {
-    const TMoveFlags& flags = FMoves[part];
+    const TState::TMoveFlags& flags = FState->FMoves[part];
     if ((command && flags.Executing) || flags.NeedStop) return false;
   }
   for (const TZVCamMovementEx part : parts) {
-    TMoveFlags& flags = FMoves[part];
+    TState::TMoveFlags& flags = FState->FMoves[part];
     flags.Executing = command;
     flags.NeedStop = false;
     flags.Moving = true;
@@ -103,11 +103,12 @@ bool TZVCamera::InitMovement(TZVCamMovementEx direction, bool command) {
 }
 
 bool TZVCamera::IsStopWanted(TZVCamMovementEx direction) const {
-  return IsFlagged(direction) && !FMoves[direction].Stopped && !FMoves[direction].NeedStop;
+  return IsFlagged(direction) && !FState->FMoves[direction].Stopped &&
+         !FState->FMoves[direction].NeedStop;
 }
 
 bool TZVCamera::MarkStopped(TZVCamMovementEx direction) {
-  TMoveFlags& flags = FMoves[direction];
+  TState::TMoveFlags& flags = FState->FMoves[direction];
   if (!flags.Moving) return false;
   flags.NeedStop = false;
   flags.Stopped = true;
@@ -131,7 +132,8 @@ bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
   TZVIPCameraAPI::GetMoveURLs(this, GetRealDirection(direction), url1, url2);
   const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
   if (url1.empty()) {
-    for (const TZVCamMovementEx part : FlaggedParts(direction)) FMoves[part] = TMoveFlags{};
+    for (const TZVCamMovementEx part : FlaggedParts(direction))
+      FState->FMoves[part] = TState::TMoveFlags{};
     return false;
   }
   const auto done = [this](TZVCamCommandThread& thread) { ThreadCallMoveDone(thread); };
@@ -152,12 +154,12 @@ bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
 
 bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
   if (!IsStopWanted(direction)) return false;
-  TMoveFlags& flags = FMoves[direction];
+  TState::TMoveFlags& flags = FState->FMoves[direction];
   if (flags.Executing) {
     flags.NeedStop = true;  // sent when the move's command ends
     if (CommandMode() == zvsmNoWait) return true;
     WaitThreadExecute();
-    return FResult;
+    return FState->FResult;
   }
   if (AreCommandsLocked()) {
     flags.NeedStop = true;  // sent when the command that holds the lock ends
@@ -180,9 +182,9 @@ bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
 
 bool TZVCamera::MoveStop() {
   if (AreCommandsLocked()) return false;
-  for (const TZVCamMovementEx direction : kStraight) FMoves[direction].Moving = true;
-  FMoves[zvdHPatrol].Moving = false;
-  FMoves[zvdVPatrol].Moving = false;
+  for (const TZVCamMovementEx direction : kStraight) FState->FMoves[direction].Moving = true;
+  FState->FMoves[zvdHPatrol].Moving = false;
+  FState->FMoves[zvdVPatrol].Moving = false;
   for (const TZVCamMovementEx direction : kStraight) MoveStop(direction);
   return true;
 }
@@ -196,13 +198,13 @@ bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
 
 void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
   CommandEnded(thread);
-  RaiseMoved(FResult ? kStatusSuccess : kStatusFailure);
+  RaiseMoved(FState->FResult ? kStatusSuccess : kStatusFailure);
   const TZVCamCommand command = thread.Command();
   if (command >= zvcmdMoveLeft && command <= zvcmdMoveVPatrol) {
     for (const TZVCamMovementEx part : FlaggedParts(CommandToDirection(command))) {
-      TMoveFlags& flags = FMoves[part];
+      TState::TMoveFlags& flags = FState->FMoves[part];
       flags.Executing = false;
-      if (std::exchange(flags.NeedStop, false) && FResult) MoveStop(part);
+      if (std::exchange(flags.NeedStop, false) && FState->FResult) MoveStop(part);
       // The stop above may have met the lock, and then waits; it must not be taken for stale.
       if (!flags.NeedStop) flags.Stopped = false;
     }
@@ -213,7 +215,7 @@ void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
 void TZVCamera::SendPendingStops() {
   for (int direction = zvdHPatrol; direction <= zvdDown; ++direction) {
     if (AreCommandsLocked() || IsDestroying()) return;
-    TMoveFlags& flags = FMoves[direction];
+    TState::TMoveFlags& flags = FState->FMoves[direction];
     if (!flags.NeedStop || flags.Executing) continue;
     flags.NeedStop = false;
     MoveStop(static_cast<TZVCamMovementEx>(direction));
@@ -229,25 +231,26 @@ void TZVCamera::RaiseMoved(int status) {
 
 void TZVCamera::EnableTimerMove() {
   const TZVDeviceType type = DeviceType();
-  if (FTimerMove && !FTimerMove->Enabled() && (type == zvdtIPCamera || type == zvdtWebCamera)) {
-    FTimerMove->SetEnabled(true);
+  if (FState->FTimerMove && !FState->FTimerMove->Enabled() &&
+      (type == zvdtIPCamera || type == zvdtWebCamera)) {
+    FState->FTimerMove->SetEnabled(true);
   }
 }
 
 void TZVCamera::DisableTimerMove() {
-  if (FTimerMove) FTimerMove->SetEnabled(false);
+  if (FState->FTimerMove) FState->FTimerMove->SetEnabled(false);
   for (int direction = zvdHPatrol; direction <= zvdDown; ++direction) {
-    FMoves[direction] = TMoveFlags{.Stopped = true};
+    FState->FMoves[direction] = TState::TMoveFlags{.Stopped = true};
   }
 }
 
 void TZVCamera::DoTimerMove() {
   const TZVDeviceType type = DeviceType();
   if (AreCommandsLocked() || (type != zvdtIPCamera && type != zvdtWebCamera)) return;
-  const bool up = FMoves[zvdUp].Moving;
-  const bool down = FMoves[zvdDown].Moving;
-  const bool left = FMoves[zvdLeft].Moving;
-  const bool right = FMoves[zvdRight].Moving;
+  const bool up = FState->FMoves[zvdUp].Moving;
+  const bool down = FState->FMoves[zvdDown].Moving;
+  const bool left = FState->FMoves[zvdLeft].Moving;
+  const bool right = FState->FMoves[zvdRight].Moving;
   struct TChoice {
     bool Holds;
     TZVCamMovementEx Direction;

@@ -1,8 +1,8 @@
 // Starting and stopping, and the notices of both.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/devices/MZVFilePlayer.h>
@@ -16,10 +16,10 @@ void TZVCamera::PlayVideoStream() {
   if (IsDesigning() || IsDestroying()) return;
   // A camera known only by its stream address cannot be controlled.
   if (!URL().empty() && CameraHost().empty()) DoSetUserAccess(uaNone);
-  FPipeline->Run();
+  FState->FPipeline->Run();
   ResetAbort();
-  if (FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
-    FDeviceType = zvdtRTSP;
+  if (FState->FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
+    FState->FDeviceType = zvdtRTSP;
 
   switch (DeviceType()) {
     case zvdtIPCamera:
@@ -44,8 +44,8 @@ void TZVCamera::PlayDevice() {
     InitDevice(zvdtFile, VideoFormat());
     CreatePlayer();
   }
-  if (FAborting || HasReader() || !FDevice) return CallClearLastFrame();
-  std::shared_ptr(FDevice)->PlayVideoStream();
+  if (FAborting || HasReader() || !FState->FDevice) return CallClearLastFrame();
+  std::shared_ptr(FState->FDevice)->PlayVideoStream();
 }
 
 void TZVCamera::StartHTTPOrRTSP() {
@@ -60,9 +60,9 @@ void TZVCamera::StartHTTPOrRTSP() {
   if (address.empty()) return;
   DoOnVideoStart();
   if (StartsText(address, "rtsp://")) {
-    StartReader(std::make_unique<TZVCamRTSPGetThread>(*this, *FPipeline, address));
+    StartReader(std::make_unique<TZVCamRTSPGetThread>(*FState, *FState->FPipeline, address));
   } else {
-    StartReader(std::make_unique<TZVCamHTTPGetThread>(*this, *FPipeline, address));
+    StartReader(std::make_unique<TZVCamHTTPGetThread>(*FState, *FState->FPipeline, address));
   }
 }
 
@@ -70,24 +70,26 @@ void TZVCamera::PlayVideoFile(const std::string& fileName) {
   if (FAborting || HasReader() || IsDesigning()) return;
   DoOnVideoStart();
   ResetAbort();
-  FPipeline->Run();
-  StartReader(std::make_unique<TZVMJPEGMedia>(*this, *FPipeline, fileName));
+  FState->FPipeline->Run();
+  StartReader(std::make_unique<TZVMJPEGMedia>(*FState, *FState->FPipeline, fileName));
 }
 
 void TZVCamera::StartReader(std::unique_ptr<TZVCamReader> reader) {
-  FPipeline->Decode.IsStartVideo = false;
+  FState->FPipeline->Decode.IsStartVideo = false;
   CallBeginVideoStream();
   if (HasReader()) return;  // a handler has started one meanwhile
-  FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
-  FReaders.Start(std::move(reader), [this](TZVCamReader& ended, int) { ThreadDoneVideo(ended); });
+  FState->FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
+  FState->FReaders.Start(std::move(reader),
+                         [this](TZVCamReader& ended, int) { ThreadDoneVideo(ended); });
 }
 
 void TZVCamera::ThreadDoneVideo(const TZVCamReader& reader) {
   if (IsDestroying()) return;
-  if (reader.Terminated()) FPipeline->Clear();  // what it delivered while the abort was on its way
+  if (reader.Terminated())
+    FState->FPipeline->Clear();  // what it delivered while the abort was on its way
   ResetAbort();
   const int status = reader.Result() ? kStatusSuccess : kStatusFailure;
-  (FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
+  (FState->FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
   // When the handler has started again, the views must not take the new stream for ended.
   if (!HasReader()) CallDoneVideoStream(status);
 }
@@ -96,19 +98,19 @@ void TZVCamera::Abort() {
   if (FAborting || FAbort) return;
   FAborting = true;
   const TScopeExit done([this] { FAborting = IsDestroying(); });
-  const bool hasWork = (HasReader() && !FReaderPlaysFile) || FDevice;
+  const bool hasWork = (HasReader() && !FState->FReaderPlaysFile) || FState->FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
-  FCommands.Abort();
-  FSearch.Abort();
-  FProbes.Abort();
+  FState->FCommands.Abort();
+  FState->FSearch.Abort();
+  FState->FProbes.Abort();
   StopRequests();
-  FReaders.Abort();
-  if (const auto device = FDevice) device->Stop();
+  FState->FReaders.Abort();
+  if (const auto device = FState->FDevice) device->Stop();
   ClearVideo();
 }
 
 void TZVCamera::ClearVideo() {
-  FPipeline->Clear();
+  FState->FPipeline->Clear();
   CallClearLastFrame();
 }
 
@@ -119,17 +121,17 @@ void TZVCamera::RestartVideoStream() {
 }
 
 bool TZVCamera::IsVideoPlaying() const {
-  return HasReader() || (FDevice && FDevice->IsVideoPlaying());
+  return HasReader() || (FState->FDevice && FState->FDevice->IsVideoPlaying());
 }
 
-bool TZVCamera::IsStreamPlaying() const { return HasReader() && !FReaderPlaysFile; }
+bool TZVCamera::IsStreamPlaying() const { return HasReader() && !FState->FReaderPlaysFile; }
 
-bool TZVCamera::IsFilePlaying() const { return HasReader() && FReaderPlaysFile; }
+bool TZVCamera::IsFilePlaying() const { return HasReader() && FState->FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
   // A web camera's thread serving a StopVideo.
-  if (const auto device = FDevice; device && FStoppingDevice)
-    WaitUntil([&] { return !FStoppingDevice || device->IsFinished(); });
+  if (const auto device = FState->FDevice; device && FState->FStoppingDevice)
+    WaitUntil([&] { return !FState->FStoppingDevice || device->IsFinished(); });
   if (IsStreamPlaying()) WaitForReader();
   // A file player ends on a thread of its own; the next play makes it anew.
   if (DeviceAs<TZVPlayer>()) DestroyDevice();
@@ -142,13 +144,13 @@ void TZVCamera::WaitForVideoFile() {
 void TZVCamera::WaitForVideo() { WaitForReader(); }
 
 // Inside one of the reader's events the reader is the caller, and is not waited for.
-void TZVCamera::WaitForReader() { FReaders.Join(); }
+void TZVCamera::WaitForReader() { FState->FReaders.Join(); }
 
 void TZVCamera::SetFramePerSec(double value) {
   TZVVideoSource::SetFramePerSec(value);
   SetVideoResolution(VideoResolution());
   // GStreamer plays at the stream's own rate.
-  if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
+  if (FState->FDevice && !GStreamerPlayer()) FState->FDevice->SetFramePerSec(FramePerSec());
   // An Axis camera is asked for its rate in the stream's address.
   if (DeviceType() == zvdtIPCamera && IPCameraTypes().Contains(zvctAxis) && IsStreamPlaying()) {
     RestartVideoStream();
@@ -158,7 +160,7 @@ void TZVCamera::SetFramePerSec(double value) {
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }
 
 bool TZVCamera::IsFFmpegUsable() const {
-  return FFFMpegProperty.UseFFMpeg() && IsSupportedFFMPEG();
+  return FState->FFFMpegProperty.UseFFMpeg() && IsSupportedFFMPEG();
 }
 
 // --- Notices

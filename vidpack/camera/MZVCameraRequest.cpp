@@ -1,7 +1,7 @@
 // The GET requests that an IP camera's commands, parameter reads and address checks make. Any
 // thread: they read only settings that are safe to read anywhere.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Streams.h>
@@ -56,13 +56,13 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 class TZVCamera::TRequestStop {
  public:
   explicit TRequestStop(const TZVCamera& camera) : FCamera(camera) {
-    const std::scoped_lock lock(FCamera.FRequestsMutex);
-    FCamera.FRequestStops.push_back(&Stop);
+    const std::scoped_lock lock(FCamera.FState->FRequestsMutex);
+    FCamera.FState->FRequestStops.push_back(&Stop);
     if (FCamera.FAborting) Stop.Set();
   }
   ~TRequestStop() {
-    const std::scoped_lock lock(FCamera.FRequestsMutex);
-    std::erase(FCamera.FRequestStops, &Stop);
+    const std::scoped_lock lock(FCamera.FState->FRequestsMutex);
+    std::erase(FCamera.FState->FRequestStops, &Stop);
   }
   TRequestStop(const TRequestStop&) = delete;
   TRequestStop& operator=(const TRequestStop&) = delete;
@@ -74,8 +74,8 @@ class TZVCamera::TRequestStop {
 };
 
 void TZVCamera::StopRequests() const {
-  const std::scoped_lock lock(FRequestsMutex);
-  for (TInterrupt* stop : FRequestStops) stop->Set();
+  const std::scoped_lock lock(FState->FRequestsMutex);
+  for (TInterrupt* stop : FState->FRequestStops) stop->Set();
 }
 
 struct TZVCamera::TCameraReply {
@@ -125,7 +125,7 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
   const bool hasHead = HttpQueryInfo(inet, reply.Status);
   reply.Answered = hasHead || reply.Status != 0;
   if (reply.Status == kStatusLogin || reply.Status == kStatusProxyLogin) {
-    const TZVProxySettings proxy = FProxyProperty.Settings();
+    const TZVProxySettings proxy = FState->FProxyProperty.Settings();
     const bool atProxy = reply.Status == kStatusProxyLogin;
     InternetSetOption(inet, atProxy ? kOptionProxyUserName : kOptionUserName,
                       atProxy ? proxy.Username : user);

@@ -1,6 +1,6 @@
 // The camera's side of the search: starting the workers, and storing and telling what they found.
 // Main thread.
-#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
@@ -26,7 +26,7 @@ bool TZVCamera::RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers,
 
 void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
   SetURL(url);
-  FParameters->SetAliasFromAPI(models);
+  FState->FParameters->SetAliasFromAPI(models);
   SetCameraHost("");
   SetCameraPort(0);
 }
@@ -35,7 +35,7 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
   if (IsSearchCamera()) {
     Abort();
-    FSearch.Abort();
+    FState->FSearch.Abort();
     WaitForSearch();
   }
   CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
@@ -43,11 +43,11 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   StartAniSearch();
   SetURL("");
   auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
-  return RunWorker(FSearch, std::move(thread), [this](TZVBaseCamThread& ended) {
+  return RunWorker(FState->FSearch, std::move(thread), [this](TZVBaseCamThread& ended) {
     if (IsSearchCamera()) return;  // an older search, which a newer one could not wait for
-    FResult = ended.Result();
+    FState->FResult = ended.Result();
     FinishAniSearch();
-    const int status = StatusOf(FResult);
+    const int status = StatusOf(FState->FResult);
     OnSearchComplete(this, status);
     CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneSearchCamera(this, status); });
     CamSenders().ForEach(
@@ -58,34 +58,34 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
 // The views draw the counters; without a display there is nothing to advance.
 void TZVCamera::StartAniSearch() {
   const IZVSearchAnimation* animation = ZVSearchAnimation();
-  if (!FTimerSearchAnimation || !animation) return;
+  if (!FState->FTimerSearchAnimation || !animation) return;
   for (const bool newStyle : {false, true}) {
-    auto& counter = newStyle ? FAniSearchCounterModern : FAniSearchCounterClassic;
+    auto& counter = newStyle ? FState->FAniSearchCounterModern : FState->FAniSearchCounterClassic;
     if (counter) {
       counter->Reset();
     } else {
       counter = animation->CreateCounter(newStyle);
     }
   }
-  FTimerSearchAnimation->SetEnabled(true);
+  FState->FTimerSearchAnimation->SetEnabled(true);
 }
 
 void TZVCamera::DoTimerSearchAnimation() {
   if (const IZVSearchAnimation* animation = ZVSearchAnimation()) {
-    animation->Next(false, FAniSearchCounterClassic.get());
-    animation->Next(true, FAniSearchCounterModern.get());
+    animation->Next(false, FState->FAniSearchCounterClassic.get());
+    animation->Next(true, FState->FAniSearchCounterModern.get());
   }
   CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
 }
 
 void TZVCamera::FinishAniSearch() {
   ResetAbort();
-  if (FTimerSearchAnimation) FTimerSearchAnimation->SetEnabled(false);
-  FAniSearchCounterClassic.reset();
-  FAniSearchCounterModern.reset();
+  if (FState->FTimerSearchAnimation) FState->FTimerSearchAnimation->SetEnabled(false);
+  FState->FAniSearchCounterClassic.reset();
+  FState->FAniSearchCounterModern.reset();
 }
 
-void TZVCamera::WaitForSearch() { FSearch.Join(); }
+void TZVCamera::WaitForSearch() { FState->FSearch.Join(); }
 
 // The makers one after the other, then the model table; the first that answers decides. Without
 // waiting, all of them start at once and each tells its outcome through OnCommandStart.
@@ -113,10 +113,10 @@ TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
 bool TZVCamera::RunProbe(std::unique_ptr<TZVBaseCamThread> probe) {
   if (!CanCommand() || IsDestroying()) return false;
   DoSetUserAccess(uaNone);
-  return RunWorker(FProbes, std::move(probe), [this](TZVBaseCamThread& ended) {
-    FResult = ended.Result();
-    if (FResult) ended.StoreFindings();
-    OnCommandStart(this, StatusOf(FResult));
+  return RunWorker(FState->FProbes, std::move(probe), [this](TZVBaseCamThread& ended) {
+    FState->FResult = ended.Result();
+    if (FState->FResult) ended.StoreFindings();
+    OnCommandStart(this, StatusOf(FState->FResult));
   });
 }
 
@@ -144,9 +144,9 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
   TIsCamDevicesThread* const probe = thread.get();
   std::string url;
   const bool waiting = CommandMode() == zvsmWait;
-  RunWorker(FProbes, std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
-    FResult = ended.Result();
-    if (FResult) {
+  RunWorker(FState->FProbes, std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
+    FState->FResult = ended.Result();
+    if (FState->FResult) {
       DoSetIPCameraTypes(probe->Devices);
       FoundStreamURL(probe->URL, probe->Models);
       if (waiting) {
@@ -155,7 +155,7 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
         devices = probe->Devices;
       }
     }
-    OnCommandStart(this, StatusOf(FResult));
+    OnCommandStart(this, StatusOf(FState->FResult));
   });
   return url;
 }
@@ -181,10 +181,11 @@ void TZVCamera::PrepareAgain() {
 
 bool TZVCamera::PrepareAs(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  return RunWorker(FProbes, std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
+  return RunWorker(FState->FProbes,
+                   std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
                    [this](TZVBaseCamThread& ended) {
-                     FResult = ended.Result();
-                     OnPrepared(this, StatusOf(FResult));
+                     FState->FResult = ended.Result();
+                     OnPrepared(this, StatusOf(FState->FResult));
                    });
 }
 
