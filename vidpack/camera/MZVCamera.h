@@ -606,9 +606,6 @@ class TZVCamera : public TZVVideoSource,
 
   // Pan and tilt
   TZVCamMovementEx GetRealDirection(TZVCamMovementEx direction) const;
-  bool InitMovement(TZVCamMovementEx direction, bool command);
-  bool IsStopWanted(TZVCamMovementEx direction) const;
-  bool MarkStopped(TZVCamMovementEx direction);
   bool MoveIPCamera(TZVCamMovementEx direction);
   bool StopMoveIPCamera(TZVCamMovementEx direction);
   void ThreadCallMoveDone(TZVCamCommandThread& thread);

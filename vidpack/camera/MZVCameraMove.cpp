@@ -1,6 +1,4 @@
-// Pan and tilt. Each straight direction remembers whether it moves, whether its command is still
-// on its way, and whether a stop waits for that command, so that a stop is never lost and the
-// camera never keeps turning. Main thread.
+// Pan and tilt: the commands of a move and of its stop; TCameraMoves keeps the books. Main thread.
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
@@ -14,45 +12,6 @@ constexpr std::array<TZVCamCommand, zvdDownRight + 1> kDirectionCommands{
     zvcmdNone,        zvcmdMoveHPatrol,  zvcmdMoveVPatrol,  zvcmdMoveLeft,
     zvcmdMoveUp,      zvcmdMoveRight,    zvcmdMoveDown,     zvcmdMoveLeftUp,
     zvcmdMoveRightUp, zvcmdMoveLeftDown, zvcmdMoveRightDown};
-
-// The four straight directions, as the stop of all of them goes.
-constexpr std::array kStraight{zvdLeft, zvdUp, zvdRight, zvdDown};
-
-bool IsFlagged(TZVCamMovementEx direction) {
-  return direction >= zvdHPatrol && direction <= zvdDown;
-}
-bool IsDiagonal(TZVCamMovementEx direction) {
-  return direction >= zvdUpLeft && direction <= zvdDownRight;
-}
-
-// A diagonal as its horizontal and its vertical part.
-std::array<TZVCamMovementEx, 2> SplitDirection(TZVCamMovementEx direction) {
-  switch (direction) {
-    case zvdUpLeft:
-      return {zvdLeft, zvdUp};
-    case zvdUpRight:
-      return {zvdRight, zvdUp};
-    case zvdDownLeft:
-      return {zvdLeft, zvdDown};
-    case zvdDownRight:
-      return {zvdRight, zvdDown};
-    case zvdUp:
-    case zvdDown:
-      return {zvdLeft, direction};
-    default:
-      return {direction, zvdUp};
-  }
-}
-
-// The directions whose flags a move or its end touches.
-std::vector<TZVCamMovementEx> FlaggedParts(TZVCamMovementEx direction) {
-  if (IsDiagonal(direction)) {
-    const auto parts = SplitDirection(direction);
-    return {parts[0], parts[1]};
-  }
-  if (IsFlagged(direction)) return {direction};
-  return {};
-}
 
 TZVCamMovementEx Mirror(TZVCamMovementEx direction, TZVCamMovementEx a, TZVCamMovementEx b) {
   if (direction == a) return b;
@@ -86,54 +45,23 @@ TZVCamMovementEx TZVCamera::GetRealDirection(TZVCamMovementEx direction) const {
   return direction;
 }
 
-bool TZVCamera::InitMovement(TZVCamMovementEx direction, bool command) {
-  const std::vector<TZVCamMovementEx> parts = FlaggedParts(direction);
-  for (const TZVCamMovementEx part : parts) {
-    const TState::TMoveFlags& flags = FState->FMoves[part];
-    if ((command && flags.Executing) || flags.NeedStop) return false;
-  }
-  for (const TZVCamMovementEx part : parts) {
-    TState::TMoveFlags& flags = FState->FMoves[part];
-    flags.Executing = command;
-    flags.NeedStop = false;
-    flags.Moving = true;
-    flags.Stopped = false;  // a new move makes the next stop count
-  }
-  return true;
-}
-
-bool TZVCamera::IsStopWanted(TZVCamMovementEx direction) const {
-  return IsFlagged(direction) && !FState->FMoves[direction].Stopped &&
-         !FState->FMoves[direction].NeedStop;
-}
-
-bool TZVCamera::MarkStopped(TZVCamMovementEx direction) {
-  TState::TMoveFlags& flags = FState->FMoves[direction];
-  if (!flags.Moving) return false;
-  flags.NeedStop = false;
-  flags.Stopped = true;
-  flags.Moving = false;
-  return true;
-}
-
 bool TZVCamera::Move(TZVCamMovementEx direction) {
   if (DeviceType() == zvdtIPCamera) return MoveIPCamera(direction);
   if (DeviceType() != zvdtWebCamera) return false;
   TZVCustomWebCam* const webCam = WebCamDevice();
-  if (!webCam || !InitMovement(direction, false) || !webCam->Move(direction)) return false;
+  if (!webCam || !FState->FMoves.Begin(direction, false) || !webCam->Move(direction)) return false;
   if (direction >= zvdLeft && direction <= zvdDownRight) EnableTimerMove();
   return true;
 }
 
 bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
-  if (AreCommandsLocked() || !InitMovement(direction, true)) return false;
+  if (AreCommandsLocked() || !FState->FMoves.Begin(direction, true)) return false;
   std::string url1;
   std::string url2;
   TZVIPCameraAPI::GetMoveURLs(this, GetRealDirection(direction), url1, url2);
   const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
   if (url1.empty()) {
-    for (const TZVCamMovementEx part : FlaggedParts(direction))
-      FState->FMoves[part] = TState::TMoveFlags{};
+    FState->FMoves.Forget(direction);
     return false;
   }
   const auto done = [this](TZVCamCommandThread& thread) { ThreadCallMoveDone(thread); };
@@ -147,14 +75,15 @@ bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
 bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
   if (DeviceType() == zvdtIPCamera) return StopMoveIPCamera(direction);
   // A web camera moves by steps of the repeat timer, which the stop ends.
-  if (DeviceType() == zvdtWebCamera && (IsStopWanted(direction) || MarkStopped(direction)))
+  if (DeviceType() == zvdtWebCamera &&
+      (FState->FMoves.IsStopDue(direction) || FState->FMoves.MarkStopped(direction)))
     DisableTimerMove();
   return false;
 }
 
 bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
-  if (!IsStopWanted(direction)) return false;
-  TState::TMoveFlags& flags = FState->FMoves[direction];
+  if (!FState->FMoves.IsStopDue(direction)) return false;
+  TCameraMoves::TFlags& flags = FState->FMoves[direction];
   if (flags.Executing) {
     flags.NeedStop = true;  // sent when the move's command ends
     if (CommandMode() == zvsmNoWait) return true;
@@ -165,7 +94,7 @@ bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
     flags.NeedStop = true;  // sent when the command that holds the lock ends
     return true;
   }
-  if (!MarkStopped(direction)) return false;
+  if (!FState->FMoves.MarkStopped(direction)) return false;
   const std::string url = TZVIPCameraAPI::GetStopURL(this, GetRealDirection(direction));
   const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
   bool result = false;
@@ -182,10 +111,8 @@ bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
 
 bool TZVCamera::MoveStop() {
   if (AreCommandsLocked()) return false;
-  for (const TZVCamMovementEx direction : kStraight) FState->FMoves[direction].Moving = true;
-  FState->FMoves[zvdHPatrol].Moving = false;
-  FState->FMoves[zvdVPatrol].Moving = false;
-  for (const TZVCamMovementEx direction : kStraight) MoveStop(direction);
+  FState->FMoves.PrepareStopAll();
+  for (const TZVCamMovementEx direction : {zvdLeft, zvdUp, zvdRight, zvdDown}) MoveStop(direction);
   return true;
 }
 
@@ -201,8 +128,8 @@ void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
   RaiseMoved(FState->FResult ? kStatusSuccess : kStatusFailure);
   const TZVCamCommand command = thread.Command();
   if (command >= zvcmdMoveLeft && command <= zvcmdMoveVPatrol) {
-    for (const TZVCamMovementEx part : FlaggedParts(CommandToDirection(command))) {
-      TState::TMoveFlags& flags = FState->FMoves[part];
+    for (const TZVCamMovementEx part : TCameraMoves::Parts(CommandToDirection(command))) {
+      TCameraMoves::TFlags& flags = FState->FMoves[part];
       flags.Executing = false;
       if (std::exchange(flags.NeedStop, false) && FState->FResult) MoveStop(part);
       // The stop above may have met the lock, and then waits; it must not be taken for stale.
@@ -215,7 +142,7 @@ void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
 void TZVCamera::SendPendingStops() {
   for (int direction = zvdHPatrol; direction <= zvdDown; ++direction) {
     if (AreCommandsLocked() || IsDestroying()) return;
-    TState::TMoveFlags& flags = FState->FMoves[direction];
+    TCameraMoves::TFlags& flags = FState->FMoves[static_cast<TZVCamMovementEx>(direction)];
     if (!flags.NeedStop || flags.Executing) continue;
     flags.NeedStop = false;
     MoveStop(static_cast<TZVCamMovementEx>(direction));
@@ -239,32 +166,13 @@ void TZVCamera::EnableTimerMove() {
 
 void TZVCamera::DisableTimerMove() {
   if (FState->FTimerMove) FState->FTimerMove->SetEnabled(false);
-  for (int direction = zvdHPatrol; direction <= zvdDown; ++direction) {
-    FState->FMoves[direction] = TState::TMoveFlags{.Stopped = true};
-  }
+  FState->FMoves.StopAll();
 }
 
 void TZVCamera::DoTimerMove() {
   const TZVDeviceType type = DeviceType();
   if (AreCommandsLocked() || (type != zvdtIPCamera && type != zvdtWebCamera)) return;
-  const bool up = FState->FMoves[zvdUp].Moving;
-  const bool down = FState->FMoves[zvdDown].Moving;
-  const bool left = FState->FMoves[zvdLeft].Moving;
-  const bool right = FState->FMoves[zvdRight].Moving;
-  struct TChoice {
-    bool Holds;
-    TZVCamMovementEx Direction;
-  };
-  const std::array<TChoice, 8> choices{{{up && left, zvdUpLeft},
-                                        {up && right, zvdUpRight},
-                                        {down && left, zvdDownLeft},
-                                        {down && right, zvdDownRight},
-                                        {up, zvdUp},
-                                        {down, zvdDown},
-                                        {left, zvdLeft},
-                                        {right, zvdRight}}};
-  const auto chosen = std::ranges::find(choices, true, &TChoice::Holds);
-  if (chosen != choices.end()) Move(chosen->Direction);
+  if (const auto repeated = FState->FMoves.Repeated()) Move(*repeated);
 }
 
 }  // namespace vidpack

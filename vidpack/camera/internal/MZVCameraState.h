@@ -5,6 +5,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraMoves.h>
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
@@ -98,14 +99,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   // The command threads that run, the waited ones too.
   TOwnedWorkers<TZVCamCommandThread> FCommands;
   bool FResult = false;
-  // Pan and tilt, by TZVCamMovementEx; only the patrols and the four straight directions count.
-  struct TMoveFlags {
-    bool Moving = false;
-    bool Executing = false;
-    bool Stopped = false;
-    bool NeedStop = false;
-  };
-  std::array<TMoveFlags, zvdDown + 1> FMoves{};
+  TCameraMoves FMoves;
   std::unique_ptr<TTimer> FTimerMove;
   // The search, at most one; and the probes and preparations. Waited for or not.
   TOwnedWorkers<TZVBaseCamThread> FSearch;
