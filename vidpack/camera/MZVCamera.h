@@ -568,7 +568,6 @@ class TZVCamera : public TZVVideoSource,
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
-  class TRequestStop;
   // Ends every request in flight that was given no interrupt of its own.
   void StopRequests() const;
   std::string ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,

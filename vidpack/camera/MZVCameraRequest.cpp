@@ -52,35 +52,11 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-// A request that was given no interrupt gets one of its own, which Abort and the destructor set.
-class TZVCamera::TRequestStop {
- public:
-  explicit TRequestStop(const TZVCamera& camera) : FCamera(camera) {
-    const std::scoped_lock lock(FCamera.FState->FRequestsMutex);
-    FCamera.FState->FRequestStops.push_back(&Stop);
-    if (FCamera.FAborting) Stop.Set();
-  }
-  ~TRequestStop() {
-    const std::scoped_lock lock(FCamera.FState->FRequestsMutex);
-    std::erase(FCamera.FState->FRequestStops, &Stop);
-  }
-  TRequestStop(const TRequestStop&) = delete;
-  TRequestStop& operator=(const TRequestStop&) = delete;
-
-  TInterrupt Stop;
-
- private:
-  const TZVCamera& FCamera;
-};
-
-void TZVCamera::StopRequests() const {
-  const std::scoped_lock lock(FState->FRequestsMutex);
-  for (TInterrupt* stop : FState->FRequestStops) stop->Set();
-}
+void TZVCamera::StopRequests() const { FState->FRequestStops.StopAll(); }
 
 struct TZVCamera::TCameraReply {
   // Declared before the handle, which reads it until it goes.
-  std::unique_ptr<TRequestStop> OwnStop;
+  std::unique_ptr<TRequestStops::TScope> OwnStop;
   // The caller's interrupt, or else OwnStop's.
   const TInterrupt* Interrupt = nullptr;
   TInetHandle Inet;
@@ -103,7 +79,7 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
                                                  uint16_t defaultPort) const {
   TCameraReply reply;
   if (!interrupt) {
-    reply.OwnStop = std::make_unique<TRequestStop>(*this);
+    reply.OwnStop = std::make_unique<TRequestStops::TScope>(FState->FRequestStops, FAborting);
     interrupt = &reply.OwnStop->Stop;
   }
   reply.Interrupt = interrupt;

@@ -6,6 +6,7 @@
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
 #include <vidpack/camera/internal/MZVCameraMoves.h>
+#include <vidpack/camera/internal/MZVCameraRequestStops.h>
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
@@ -81,8 +82,8 @@ struct TZVCamera::TState final : ICameraWorkerHost {
 
   std::atomic<int> FCommandLockCount = 0;
   std::atomic<TZVSendMode> FCommandMode = zvsmWait;
-  mutable std::mutex FRequestsMutex;
-  mutable std::vector<TInterrupt*> FRequestStops;
+  // Those of the requests in flight that were given no interrupt of their own.
+  TRequestStops FRequestStops;
   TGuarded<TZVCameraTypes> FIPCameraTypes;
   std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
   std::atomic<TZVUserAccess> FUserAccess = uaNone;
