@@ -33,14 +33,14 @@ bool TZVCamera::SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCo
 void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
   if (DeviceType() == zvdtIPCamera && !IsDesigning() && !IsLoading() && !CameraHost().empty()) {
     if (SetIPCameraProperty(zvcp_VideoResolution, value, zvcmdVideoResolution)) {
-      FState->FVideoResolution = value;
+      FState->FPicture.VideoResolution = value;
     }
     return;
   }
   const bool isOnlyStored = IsDesigning() || IsLoading() || DeviceType() == zvdtIPCamera;
   if (const auto device = FState->FDevice;
       isOnlyStored || (device && device->SetVideoResolution(value))) {
-    FState->FVideoResolution = value;
+    FState->FPicture.VideoResolution = value;
   } else {
     EndApplyProperties(false);
   }
@@ -49,7 +49,7 @@ void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
 // A GStreamer player keeps brightness and contrast as they are given, and scales by the sharpness;
 // it has no hue or saturation.
 int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
-  if (DeviceType() == zvdtIPCamera) return FState->FColorControls.at(control);
+  if (DeviceType() == zvdtIPCamera) return FState->FPicture.ColorControls.at(control);
   if (const TZVMGstreamer* player = GStreamerPlayer()) {
     switch (control) {
       case zvccpBrightness:
@@ -69,7 +69,7 @@ void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int val
   if (DeviceType() == zvdtIPCamera) {
     const TColorCommand& command = kColorCommands.at(control);
     if (SetIPCameraProperty(command.Property, value, command.Command)) {
-      FState->FColorControls.at(control) = value;
+      FState->FPicture.ColorControls.at(control) = value;
     }
     return;
   }
@@ -86,14 +86,15 @@ void TZVCamera::SetQuality(int /*value*/) { EndApplyProperties(false); }
 
 void TZVCamera::SetFocusType(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType)) FState->FFocusType = value;
+    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType))
+      FState->FPicture.FocusType = value;
     return;
   }
   EndApplyProperties(false);
 }
 
 int TZVCamera::GetFocusDistance() const {
-  if (DeviceType() == zvdtIPCamera) return FState->FFocusDistance;
+  if (DeviceType() == zvdtIPCamera) return FState->FPicture.FocusDistance;
   TZVCustomWebCam* const webCam = WebCamDevice();
   return webCam ? webCam->GetFocusDistance() : 0;
 }
@@ -101,7 +102,8 @@ int TZVCamera::GetFocusDistance() const {
 // A web camera takes the distance, and yet the write counts as failed, as for the other sources.
 void TZVCamera::SetFocusDistance(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist)) FState->FFocusDistance = value;
+    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist))
+      FState->FPicture.FocusDistance = value;
     return;
   }
   if (TZVCustomWebCam* webCam = WebCamDevice()) webCam->SetFocusDistance(value);
@@ -111,7 +113,7 @@ void TZVCamera::SetFocusDistance(int value) {
 void TZVCamera::SetVideoMode(TZVVideoMode value) {
   if (DeviceType() != zvdtIPCamera || CameraHost().empty()) return;
   const std::string url = TZVIPCameraAPI::SetPropURL(this, zvcp_VideoMode, std::to_string(value));
-  if (!url.empty() && MultiExecute(url, zvcmdNone)) FState->FVideoMode = value;
+  if (!url.empty() && MultiExecute(url, zvcmdNone)) FState->FPicture.VideoMode = value;
 }
 
 // A GStreamer player counts in kilobits of 1024 bits.
@@ -176,10 +178,10 @@ bool TZVCamera::ResetImageSetting() {
 // An IP camera mirrors its picture; a device keeps the flags, and that counts as a failure.
 bool TZVCamera::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) {
   if (DeviceType() == zvdtIPCamera) {
-    int flip = horizontally ? kFlipHorizontally : FState->FFlip & ~kFlipHorizontally;
+    int flip = horizontally ? kFlipHorizontally : FState->FPicture.Flip & ~kFlipHorizontally;
     flip = vertically ? flip | kFlipVertically : flip & ~kFlipVertically;
     if (CallIPCameraMethod(zvcm_Flip, std::to_string(flip))) {
-      FState->FFlip = flip;
+      FState->FPicture.Flip = flip;
       return true;
     }
     EndApplyProperties(false);

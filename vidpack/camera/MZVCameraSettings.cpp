@@ -123,11 +123,13 @@ void TZVCamera::SetFilename(std::string value) { FState->FFilename.Set(std::move
 
 bool TZVCamera::ToFile() const { return FState->FToFile; }
 
-TZVVideoResolution TZVCamera::VideoResolution() const { return FState->FVideoResolution; }
+TZVVideoResolution TZVCamera::VideoResolution() const { return FState->FPicture.VideoResolution; }
 
-bool TZVCamera::GetFlipHorizontally() const { return (FState->FFlip & kFlipHorizontally) != 0; }
+bool TZVCamera::GetFlipHorizontally() const {
+  return (FState->FPicture.Flip & kFlipHorizontally) != 0;
+}
 
-bool TZVCamera::GetFlipVertically() const { return (FState->FFlip & kFlipVertically) != 0; }
+bool TZVCamera::GetFlipVertically() const { return (FState->FPicture.Flip & kFlipVertically) != 0; }
 
 TZVDesktopMode TZVCamera::DesktopMode() const { return FState->FDesktopMode; }
 
@@ -173,35 +175,43 @@ void TZVCamera::DoSetMaxUsers(int value) { FState->FMaxUsers = value; }
 
 bool TZVCamera::LastResult() const { return FState->FResult; }
 
-void TZVCamera::DoSetVideoResolution(TZVVideoResolution value) { FState->FVideoResolution = value; }
+void TZVCamera::DoSetVideoResolution(TZVVideoResolution value) {
+  FState->FPicture.VideoResolution = value;
+}
 
-void TZVCamera::DoSetQuality(int value) { FState->FQuality = value; }
+void TZVCamera::DoSetQuality(int value) { FState->FPicture.Quality = value; }
 
-void TZVCamera::DoSetFocusType(int value) { FState->FFocusType = value; }
+void TZVCamera::DoSetFocusType(int value) { FState->FPicture.FocusType = value; }
 
-void TZVCamera::DoSetFocusDistance(int value) { FState->FFocusDistance = value; }
+void TZVCamera::DoSetFocusDistance(int value) { FState->FPicture.FocusDistance = value; }
 
-void TZVCamera::DoSetVideoMode(TZVVideoMode value) { FState->FVideoMode = value; }
+void TZVCamera::DoSetVideoMode(TZVVideoMode value) { FState->FPicture.VideoMode = value; }
 
-void TZVCamera::DoSetBrightness(int value) { FState->FColorControls[zvccpBrightness] = value; }
+void TZVCamera::DoSetBrightness(int value) {
+  FState->FPicture.ColorControls[zvccpBrightness] = value;
+}
 
-void TZVCamera::DoSetContrast(int value) { FState->FColorControls[zvccpContrast] = value; }
+void TZVCamera::DoSetContrast(int value) { FState->FPicture.ColorControls[zvccpContrast] = value; }
 
-void TZVCamera::DoSetHue(int value) { FState->FColorControls[zvccpHue] = value; }
+void TZVCamera::DoSetHue(int value) { FState->FPicture.ColorControls[zvccpHue] = value; }
 
-void TZVCamera::DoSetSaturation(int value) { FState->FColorControls[zvccpSaturation] = value; }
+void TZVCamera::DoSetSaturation(int value) {
+  FState->FPicture.ColorControls[zvccpSaturation] = value;
+}
 
-void TZVCamera::DoSetSharpness(int value) { FState->FColorControls[zvccpSharpness] = value; }
+void TZVCamera::DoSetSharpness(int value) {
+  FState->FPicture.ColorControls[zvccpSharpness] = value;
+}
 
-void TZVCamera::DoSetFlip(int value) { FState->FFlip = value; }
+void TZVCamera::DoSetFlip(int value) { FState->FPicture.Flip = value; }
 
-int TZVCamera::Flip() const { return FState->FFlip; }
+int TZVCamera::Flip() const { return FState->FPicture.Flip; }
 
-int TZVCamera::Quality() const { return FState->FQuality; }
+int TZVCamera::Quality() const { return FState->FPicture.Quality; }
 
-TZVVideoMode TZVCamera::VideoMode() const { return FState->FVideoMode; }
+TZVVideoMode TZVCamera::VideoMode() const { return FState->FPicture.VideoMode; }
 
-int TZVCamera::FocusType() const { return FState->FFocusType; }
+int TZVCamera::FocusType() const { return FState->FPicture.FocusType; }
 
 bool TZVCamera::IsSearchCamera() const { return !FState->FSearch.IsEmpty(); }
 

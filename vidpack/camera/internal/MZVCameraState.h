@@ -39,6 +39,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
     int Index = 0;
   };
 
+  // --- Where the video comes from
   std::atomic<TZVDeviceType> FDeviceType = zvdtIPCamera;
   std::atomic<TZVVideoFormat> FVideoFormat = zvvfMJPEG;
   TGuarded<std::string> FURL;
@@ -50,6 +51,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<bool> FCycleVideoImages = false;
   TGuarded<TVideoImages> FVideoImages;
 
+  // --- Connecting
   TGuarded<std::string> FAgent{"IP Camera"};
   TGuarded<std::string> FUserName;
   TGuarded<std::string> FUserPassword;
@@ -62,6 +64,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   TZVFFMpegProperty FFFMpegProperty{&Owner};
   TZVGStreamerProperty FGStreamerProperty{&Owner};
 
+  // --- What happens to each frame
   std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
   std::atomic<uint16_t> FLatency = 0;
   std::atomic<bool> FSmoothImage = false;
@@ -71,15 +74,12 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<bool> FToFile = false;
   TGuarded<TZVFPS> FFPS;
 
-  // What an IP camera was last known to have. The controls go by TZVColorControlProperty.
-  std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
-  std::array<std::atomic<int>, 5> FColorControls = {96, 4, 50, 50, 50};
-  std::atomic<int> FFlip = 0;
-
+  // --- Monitors and web cameras
   int FVideoDeviceIndex = -1;
   std::atomic<TZVDesktopMode> FDesktopMode = zvdmFull;
   std::atomic<int> FDesktopZoomPercent = 100;
 
+  // --- Commands, their lock and their requests; what the search found; the accounts
   std::atomic<int> FCommandLockCount = 0;
   std::atomic<TZVSendMode> FCommandMode = zvsmWait;
   // Those of the requests in flight that were given no interrupt of their own.
@@ -91,18 +91,28 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<int> FMaxUsers = 0;
   std::atomic<int> FDLinkModelIndex = 0;
   TGuarded<std::string> FAxisParamScriptName;
-  std::atomic<int> FQuality = qtStandard;
-  std::atomic<int> FFocusType = zvcfFocusAuto;
-  std::atomic<int> FFocusDistance = 1;
-  std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
   TZVCamUserCollection FUsers;
   std::unique_ptr<TZVCameraParameters> FParameters;
   // The command threads that run, the waited ones too.
   TOwnedWorkers<TZVCamCommandThread> FCommands;
   bool FResult = false;
+  // --- Pan and tilt
   TCameraMoves FMoves;
   std::unique_ptr<TTimer> FTimerMove;
-  // The search, at most one; and the probes and preparations. Waited for or not.
+  // --- The picture
+  // What an IP camera last reported of its picture; any thread reads it.
+  struct TPicture {
+    std::atomic<TZVVideoResolution> VideoResolution = zvDefault;
+    // By TZVColorControlProperty.
+    std::array<std::atomic<int>, 5> ColorControls = {96, 4, 50, 50, 50};
+    std::atomic<int> Flip = 0;
+    std::atomic<int> Quality = qtStandard;
+    std::atomic<int> FocusType = zvcfFocusAuto;
+    std::atomic<int> FocusDistance = 1;
+    std::atomic<TZVVideoMode> VideoMode = vm50HZ;
+  };
+  TPicture FPicture;
+  // --- The search, at most one; and the probes and preparations. Waited for or not.
   TOwnedWorkers<TZVBaseCamThread> FSearch;
   TOwnedWorkers<TZVBaseCamThread> FProbes;
   std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounterClassic;
@@ -110,10 +120,12 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::unique_ptr<TTimer> FTimerSearchAnimation;
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
+  // --- Other components
   ICameraControl* FCameraControl = nullptr;
   std::atomic<TZVCamSound*> FCamSound = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
 
+  // --- What plays: the pipeline, the reader and the device
   std::unique_ptr<TZVGetData> FPipeline;
   std::atomic<bool> FWebCamHoldsQueue = false;
   TOwnedWorkers<TZVCamReader> FReaders;  // at most one
