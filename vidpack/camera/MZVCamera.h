@@ -564,7 +564,6 @@ class TZVCamera : public TZVVideoSource,
   void RaiseOnMainThread(const std::function<void()>& raise);
 
   static constexpr int kMoveRepeatMs = 100;
-  static constexpr int kSearchAnimationMs = 250;
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
@@ -610,9 +609,7 @@ class TZVCamera : public TZVVideoSource,
   void ThreadCallMoveDone(TZVCamCommandThread& thread);
   void SendPendingStops();
   void RaiseMoved(int status);
-  void StartAniSearch();
   void FinishAniSearch();
-  void DoTimerSearchAnimation();
   void EnableTimerMove();
   void DisableTimerMove();
   void DoTimerMove();

@@ -15,9 +15,6 @@ void TZVCamera::InitCommands() {
   if (IsDesigning()) return;
   FState->FTimerMove = std::make_unique<TTimer>(kMoveRepeatMs, [this](TObject*) { DoTimerMove(); });
   FState->FTimerMove->SetEnabled(false);
-  FState->FTimerSearchAnimation =
-      std::make_unique<TTimer>(kSearchAnimationMs, [this](TObject*) { DoTimerSearchAnimation(); });
-  FState->FTimerSearchAnimation->SetEnabled(false);
 }
 
 void TZVCamera::DoSetUserAccess(TZVUserAccess value) {

@@ -40,7 +40,7 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   }
   CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderSearchCamera(this); });
-  StartAniSearch();
+  FState->FSearchAnimation.Start();
   SetURL("");
   auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
   return RunWorker(FState->FSearch, std::move(thread), [this](TZVBaseCamThread& ended) {
@@ -55,34 +55,9 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   });
 }
 
-// The views draw the counters; without a display there is nothing to advance.
-void TZVCamera::StartAniSearch() {
-  const IZVSearchAnimation* animation = ZVSearchAnimation();
-  if (!FState->FTimerSearchAnimation || !animation) return;
-  for (const bool newStyle : {false, true}) {
-    auto& counter = newStyle ? FState->FAniSearchCounterModern : FState->FAniSearchCounterClassic;
-    if (counter) {
-      counter->Reset();
-    } else {
-      counter = animation->CreateCounter(newStyle);
-    }
-  }
-  FState->FTimerSearchAnimation->SetEnabled(true);
-}
-
-void TZVCamera::DoTimerSearchAnimation() {
-  if (const IZVSearchAnimation* animation = ZVSearchAnimation()) {
-    animation->Next(false, FState->FAniSearchCounterClassic.get());
-    animation->Next(true, FState->FAniSearchCounterModern.get());
-  }
-  CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
-}
-
 void TZVCamera::FinishAniSearch() {
   ResetAbort();
-  if (FState->FTimerSearchAnimation) FState->FTimerSearchAnimation->SetEnabled(false);
-  FState->FAniSearchCounterClassic.reset();
-  FState->FAniSearchCounterModern.reset();
+  FState->FSearchAnimation.Finish();
 }
 
 void TZVCamera::WaitForSearch() { FState->FSearch.Join(); }

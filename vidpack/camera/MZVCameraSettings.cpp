@@ -216,7 +216,7 @@ int TZVCamera::FocusType() const { return FState->FPicture.FocusType; }
 bool TZVCamera::IsSearchCamera() const { return !FState->FSearch.IsEmpty(); }
 
 const TZVCustomCameraAnimationCounter* TZVCamera::SearchAnimationCounter(bool newStyle) const {
-  return (newStyle ? FState->FAniSearchCounterModern : FState->FAniSearchCounterClassic).get();
+  return FState->FSearchAnimation.Counter(newStyle);
 }
 
 int TZVCamera::CameraSearchTimeOut() const { return FState->FCameraSearchTimeOut; }

@@ -8,6 +8,7 @@
 #include <vidpack/camera/internal/MZVCameraMoves.h>
 #include <vidpack/camera/internal/MZVCameraRequestStops.h>
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
+#include <vidpack/camera/internal/MZVSearchAnimation.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 
@@ -115,9 +116,10 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   // --- The search, at most one; and the probes and preparations. Waited for or not.
   TOwnedWorkers<TZVBaseCamThread> FSearch;
   TOwnedWorkers<TZVBaseCamThread> FProbes;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounterClassic;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounterModern;
-  std::unique_ptr<TTimer> FTimerSearchAnimation;
+  TSearchAnimation FSearchAnimation{
+      !Owner.IsDesigning(), [this] {
+        Owner.CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
+      }};
   std::atomic<int> FCameraSearchTimeOut = 3000;
   std::atomic<int> FMaxCameraSearchThreadCount = 40;
   // --- Other components
