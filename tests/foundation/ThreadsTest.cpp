@@ -21,6 +21,16 @@ class TWorker : public TZVBaseThread {
   std::function<void(TWorker&)> FBody;
 };
 
+class TResultWorker : public TWorker {
+ public:
+  TResultWorker(bool result, std::function<void(TWorker&)> body)
+      : TWorker(std::move(body)), FResult(result) {}
+  bool Result() const { return FResult; }
+
+ private:
+  const bool FResult;
+};
+
 TEST(Threads, MainThreadWaitsServeAWorkerThatHoldsALock) {
   TZVCriticalSection section;
   std::atomic<bool> holds = false;
@@ -61,17 +71,11 @@ TEST(Threads, OneThatNeverStartedGetsItsHandlerOnce) {
 TEST(Threads, AThrowingHandlerOfOneThatNeverStartedStopsNoStopRoutine) {
   int reported = 0;
   Application().OnException = [&](const std::exception&) { ++reported; };
-  const auto throwing = [](TObject*) { throw Exception("in the handler"); };
   auto owned = std::make_unique<TWorker>([](TWorker&) { FAIL(); });
-  owned->OnTerminate = throwing;
+  owned->OnTerminate = [](TObject*) { throw Exception("in the handler"); };
   EXPECT_NO_THROW(ZVMFreeThread(owned));
   EXPECT_EQ(owned, nullptr);
-
-  const std::unique_ptr<TWorker> selfFreeing = std::make_unique<TWorker>([](TWorker&) { FAIL(); });
-  selfFreeing->OnTerminate = throwing;
-  TWorker* variable = selfFreeing.get();
-  EXPECT_NO_THROW(ZVMTerminateThreadAndWaitForFreeing(variable));
-  EXPECT_EQ(reported, 2);
+  EXPECT_EQ(reported, 1);
 }
 
 TEST(Threads, AStopEndsWhenAnotherPartyTakesTheThreadOver) {
@@ -96,19 +100,64 @@ TEST(Threads, AStopEndsWhenAnotherPartyTakesTheThreadOver) {
   EXPECT_TRUE(ended);
 }
 
-TEST(Threads, ASelfFreeingOneIsStoppedAndItsExceptionReported) {
+// The owner goes on while they run; each end is told once, with its status, and the worker is
+// freed then: nothing of it is left to reach.
+TEST(Threads, OwnedWorkersTellTheirEndsAndAreFreedThen) {
   std::string reported;
   Application().OnException = [&](const std::exception& error) { reported = error.what(); };
-  TWorker* running = nullptr;
-  auto worker = std::make_unique<TWorker>([](TWorker& self) {
-    self.Pause(1'000'000);
-    throw Exception("at the end");
-  });
-  worker->OnTerminate = [&](TObject*) { running = nullptr; };
-  running = StartSelfFreeing(std::move(worker));
-  ZVMTerminateThreadAndWaitForFreeing(running);
-  EXPECT_EQ(running, nullptr);
+  const auto witness = std::make_shared<int>();
+  std::vector<int> statuses;
+  TOwnedWorkers<TResultWorker> workers;
+  workers.Start(std::make_unique<TResultWorker>(true, [witness](TWorker&) {}),
+                [&](TResultWorker&, int status) { statuses.push_back(status); });
+  workers.Start(std::make_unique<TResultWorker>(false,
+                                                [](TWorker& self) {
+                                                  self.Pause(1'000'000);
+                                                  throw Exception("at the end");
+                                                }),
+                [&](TResultWorker& ended, int status) {
+                  EXPECT_TRUE(ended.Terminated());
+                  statuses.push_back(status);
+                });
+  EXPECT_TRUE(PumpUntil([&] { return witness.use_count() == 1; }));
+  EXPECT_EQ(statuses, std::vector{kStatusSuccess});
+  EXPECT_FALSE(workers.IsEmpty());
+
+  workers.Stop();
+  EXPECT_TRUE(workers.IsEmpty());
+  EXPECT_EQ(statuses, (std::vector{kStatusSuccess, kStatusFailure}));
   EXPECT_EQ(reported, "at the end");
+  EXPECT_EQ(workers.Run(std::make_unique<TResultWorker>(true, [](TWorker&) {}), nullptr),
+            kStatusSuccess);
+}
+
+// A handler may start the next one, which a Join that began before it does not wait for; and the
+// set may go inside a handler, or while the one that it cannot wait for still runs.
+TEST(Threads, OwnedWorkersSurviveTheirOwnersEnd) {
+  auto workers = std::make_unique<TOwnedWorkers<TResultWorker>>();
+  std::atomic<bool> go = false;
+  int ends = 0;
+  workers->Start(std::make_unique<TResultWorker>(true, [](TWorker&) {}), [&](TResultWorker&, int) {
+    ++ends;
+    workers->Start(std::make_unique<TResultWorker>(
+                       true, [&](TWorker&) { WaitUntil([&] { return go.load(); }); }),
+                   [&](TResultWorker&, int) { ++ends; });
+  });
+  workers->Join();
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(workers->IsEmpty());
+  go = true;
+  WakeWaiters();
+  workers->Join();
+  EXPECT_EQ(ends, 2);
+
+  const auto witness = std::make_shared<int>();
+  workers->Start(std::make_unique<TResultWorker>(
+                     true, [&, witness](TWorker&) { Synchronize([&] { workers.reset(); }); }),
+                 [&](TResultWorker&, int) { ++ends; });
+  EXPECT_TRUE(PumpUntil([&] { return witness.use_count() == 1; }));
+  EXPECT_EQ(workers, nullptr);
+  EXPECT_EQ(ends, 2);
 }
 
 TEST(Threads, OneMayBeFreedFromItsOwnSynchronisedCall) {

@@ -10,25 +10,22 @@ namespace vidpack {
 
 void TZVCamReader::RaiseOnMainThread(const std::function<void()>& raise) {
   Synchronize([&] {
-    if (Terminated()) return;
-    ++FEventDepth;
-    CallAndReport(raise);
-    --FEventDepth;
+    if (!Terminated()) CallAndReport(raise);
   });
 }
 
-TZVCamThreadWithFFMPEG::TZVCamThreadWithFFMPEG(TZVCamera& camera, TZVGetData& pipeline,
+TZVCamThreadWithFFMPEG::TZVCamThreadWithFFMPEG(ICameraWorkerHost& host, TZVGetData& pipeline,
                                                const std::string& address, bool mayUseFFmpeg)
-    : TZVCamReader(camera, pipeline),
+    : TZVCamReader(host, pipeline),
       FURL(DeleteUserFromURL(address)),
-      FUserName(camera.UserName()),
-      FPassword(camera.UserPassword()) {
+      FUserName(host.Camera().UserName()),
+      FPassword(host.Camera().UserPassword()) {
   if (FURL != address) {
     ExtractUserFromURL(address, FUserName, FPassword);
     FUserName = PercentDecode(FUserName);
     FPassword = PercentDecode(FPassword);
   }
-  if (mayUseFFmpeg && camera.IsFFmpegUsable()) CreateFFmpegObject();
+  if (mayUseFFmpeg && host.IsFFmpegUsable()) CreateFFmpegObject();
 }
 
 TZVCamThreadWithFFMPEG::~TZVCamThreadWithFFMPEG() = default;
@@ -104,7 +101,7 @@ void TZVCamThreadWithFFMPEG::RunFFmpeg() {
 
 bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
   if (Terminated()) return false;
-  if (FCamera.HasFrameConsumers()) {
+  if (FHost.HasFrameConsumers()) {
     FCamera.CamDrawImage(frame);
     Progress(0);
   }

@@ -26,10 +26,10 @@ bool HoldsEndOfPicture(TByteView bytes) {
 
 }  // namespace
 
-TZVCamHTTPGetThread::TZVCamHTTPGetThread(TZVCamera& camera, TZVGetData& pipeline,
+TZVCamHTTPGetThread::TZVCamHTTPGetThread(ICameraWorkerHost& host, TZVGetData& pipeline,
                                          const std::string& address)
-    : TZVCamThreadWithFFMPEG(camera, pipeline, address, !camera.CycleVideoImages()),
-      FCycleVideoImages(camera.CycleVideoImages()) {}
+    : TZVCamThreadWithFFMPEG(host, pipeline, address, !host.Camera().CycleVideoImages()),
+      FCycleVideoImages(host.Camera().CycleVideoImages()) {}
 
 void TZVCamHTTPGetThread::Run() {
   ParseURL2(FURL, FHostName, FPath, FPort, FCamera.CameraPort());
@@ -44,7 +44,7 @@ void TZVCamHTTPGetThread::Run() {
 TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
   FDamageCount = 0;
   FLastDamage.reset();
-  const TInetHandle inet = FCamera.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
+  const TInetHandle inet = FHost.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
   InternetSetOption(inet, kOptionProxyUserName, FProxy.Username);
   InternetSetOption(inet, kOptionProxyPassword, FProxy.Password);
   if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) return Finish;
@@ -55,7 +55,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
 }
 
 TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
-  if (!HttpOpenRequest(inet, "GET", FCycleVideoImages ? FPath + FCamera.NextVideoImage() : FPath))
+  if (!HttpOpenRequest(inet, "GET", FCycleVideoImages ? FPath + FHost.NextVideoImage() : FPath))
     return Finish;
   int status = 0;
   const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
@@ -105,7 +105,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
       return isAlive ? NextSession : NextRequest;
     }
     count = ReadRestOfPicture(inet, count);
-    FCamera.PostDataRead(static_cast<int64_t>(count), FHostName);
+    FHost.PostDataRead(static_cast<int64_t>(count), FHostName);
     Pace();
     if (Terminated() || Application().Terminated()) return Finish;
     FPipeline.CopyFromBuffer({FBlock.get(), count});

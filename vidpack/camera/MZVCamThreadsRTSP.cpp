@@ -18,7 +18,7 @@ void TZVCamRTSPGetThread::Run() {
   std::string path;
   uint16_t port = FCamera.RTSPPort() != 0 ? FCamera.RTSPPort() : kDefaultRTSPPort;
   ParseURL2(FURL, host, path, port, port);
-  const TInetHandle inet = FCamera.OpenSession(FCamera.SearchRTSPTimeOut(), &Termination());
+  const TInetHandle inet = FHost.OpenSession(FCamera.SearchRTSPTimeOut(), &Termination());
   if (host.empty() || !RtspInternetConnect(inet, host, port, path, FUserName, FPassword)) return;
 
   // After FFmpeg has failed there is one round only: to idle on would hide that failure for ever.

@@ -1,7 +1,8 @@
 // The camera's life, its plain settings and its links to other components.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVLogon.h>
 #include <vidpack/foundation/MZVMessages.h>
@@ -12,14 +13,10 @@
 namespace vidpack {
 
 TZVCamera::TZVCamera(TComponent* owner)
-    : TZVVideoSource(owner), FPipeline(std::make_unique<TZVGetData>(*this)) {
-  FFPS.With(ZVInitFPS);
+    : TZVVideoSource(owner), FState(std::make_unique<TState>(*this)) {
+  FState->FPipeline = std::make_unique<TZVGetData>(*FState);
+  FState->FFPS.With(ZVInitFPS);
   InitCommands();
-  if (IsDesigning()) return;
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
-    const auto* text = std::any_cast<std::string>(&message.Payload);
-    ReportDataRead(static_cast<int64_t>(message.WParam), text ? *text : "");
-  });
 }
 
 TZVCamera::~TZVCamera() {
@@ -33,14 +30,14 @@ void TZVCamera::StopThreads() {
   StopRequests();
   StopCommandThreads();
   LockCommands();
-  if (FTimerMove) FTimerMove->SetEnabled(false);
-  if (FReader) FReader->Abort();
+  if (FState->FTimerMove) FState->FTimerMove->SetEnabled(false);
+  FState->FReaders.Abort();
   DestroyDevice();
-  ZVMTerminateThreadAndWaitForFreeing(FReader);
+  FState->FReaders.Stop();
   // The stages stay, so that a consumer that is told of the camera's end may still ask it.
-  FPipeline->WaitFinish();
-  FPipeline->Decode.WaitFinish();
-  FPipeline->Decode.Paint.WaitFinish();
+  FState->FPipeline->WaitFinish();
+  FState->FPipeline->Decode.WaitFinish();
+  FState->FPipeline->Decode.Paint.WaitFinish();
   SetCameraControl(nullptr);
 }
 
@@ -50,21 +47,22 @@ void TZVCamera::Loaded() {
 }
 
 void TZVCamera::Notification(TComponent* component) {
-  if (FCameraControl && component == &FCameraControl->AsComponent()) SetCameraControl(nullptr);
+  if (FState->FCameraControl && component == &FState->FCameraControl->AsComponent())
+    SetCameraControl(nullptr);
 }
 
 void TZVCamera::SetCamSound(TZVAudioSource* value) {
   auto* sound = dynamic_cast<TZVCamSound*>(value);
   if (value && !sound) throw EZVMediaError(mzvmsgErrorTZVCamSoundExpected);
-  if (sound && FCamSound && FCamSound != sound) {
+  if (sound && FState->FCamSound && FState->FCamSound != sound) {
     throw EZVMediaError(mzvmsgErrorTZVCamSoundAlreadyAssigned);
   }
-  FCamSound = sound;
+  FState->FCamSound = sound;
 }
 
 void TZVCamera::SetCameraControl(ICameraControl* value) {
-  if (value == FCameraControl) return;
-  if (ICameraControl* old = std::exchange(FCameraControl, value)) {
+  if (value == FState->FCameraControl) return;
+  if (ICameraControl* old = std::exchange(FState->FCameraControl, value)) {
     RemoveFreeNotification(&old->AsComponent());
     old->UnRegisterCamera(*this);
   }
@@ -90,17 +88,17 @@ uint16_t TZVCamera::GetExtractCameraPort() const {
 }
 
 void TZVCamera::SetVideoImagesURLs(TStrings value) {
-  FVideoImages.With([&](TVideoImages& images) { images.URLs = std::move(value); });
+  FState->FVideoImages.With([&](TState::TVideoImages& images) { images.URLs = std::move(value); });
 }
 
 void TZVCamera::SetVideoImageIndex(int value) {
-  FVideoImages.With([value](TVideoImages& images) {
+  FState->FVideoImages.With([value](TState::TVideoImages& images) {
     images.Index = std::clamp(value, 0, static_cast<int>(images.URLs.size()));
   });
 }
 
 std::string TZVCamera::NextVideoImage() {
-  return FVideoImages.With([](TVideoImages& images) {
+  return FState->FVideoImages.With([](TState::TVideoImages& images) {
     const int count = static_cast<int>(images.URLs.size());
     if (count == 0) return std::string();
     return images.URLs[std::exchange(images.Index, (images.Index + 1) % count) % count];
@@ -108,7 +106,7 @@ std::string TZVCamera::NextVideoImage() {
 }
 
 TInetHandle TZVCamera::OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const {
-  const TZVProxySettings proxy = FProxyProperty.Settings();
+  const TZVProxySettings proxy = FState->FProxyProperty.Settings();
   const std::string port = proxy.Port != 0 ? ":" + std::to_string(proxy.Port) : "";
   TInetHandle inet(
       InternetOpen(Agent(), proxy.ProxyMode == zvmNoProxy ? "" : proxy.Host + port, interrupt));
@@ -141,11 +139,13 @@ void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
 }
 
 void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {
-  if (FDebugDataRead) ZVPostMessageDebug(this, size, text);
+  if (!FState->FDebugDataRead) return;
+  auto* const camera = const_cast<TZVCamera*>(this);  // the event names its sender
+  ZVMessages().PostCall(this, [camera, size, text] { camera->ReportDataRead(size, text); });
 }
 
 void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {
-  if (!IsDestroying()) FDebugDataRead(this, size, text);
+  if (!IsDestroying()) FState->FDebugDataRead(this, size, text);
 }
 
 }  // namespace vidpack

@@ -39,79 +39,79 @@ class TZVCamera : public TZVVideoSource,
 
   // --- Where the video comes from. A change of either of the first two stops what plays.
 
-  TZVDeviceType DeviceType() const { return FDeviceType; }
+  TZVDeviceType DeviceType() const;
   void SetDeviceType(TZVDeviceType value);
-  TZVVideoFormat VideoFormat() const { return FVideoFormat; }
+  TZVVideoFormat VideoFormat() const;
   void SetVideoFormat(TZVVideoFormat value);
 
   // A login in the address, percent-encoded, goes before UserName and UserPassword.
-  std::string URL() const { return FURL.Get(); }
-  void SetURL(std::string value) { FURL.Set(std::move(value)); }
+  std::string URL() const;
+  void SetURL(std::string value);
   // What zvdtFile plays.
-  std::string SourceFileName() const { return FSourceFileName.Get(); }
+  std::string SourceFileName() const;
   void SetSourceFileName(const std::string& value);
 
-  std::string CameraHost() const { return FCameraHost.Get(); }
-  void SetCameraHost(std::string value) { FCameraHost.Set(std::move(value)); }
+  std::string CameraHost() const;
+  void SetCameraHost(std::string value);
   // For addresses that name no port; 0 is the protocol's usual one.
-  uint16_t CameraPort() const { return FCameraPort; }
-  void SetCameraPort(uint16_t value) { FCameraPort = value; }
-  uint16_t RTSPPort() const { return FRTSPPort; }
-  void SetRTSPPort(uint16_t value) { FRTSPPort = value; }
-  uint16_t CameraChannel() const { return FCameraChannel; }
-  void SetCameraChannel(uint16_t value) { FCameraChannel = value; }
+  uint16_t CameraPort() const;
+  void SetCameraPort(uint16_t value);
+  uint16_t RTSPPort() const;
+  void SetRTSPPort(uint16_t value);
+  uint16_t CameraChannel() const;
+  void SetCameraChannel(uint16_t value);
   // CameraHost and CameraPort, or else those of URL.
   std::string GetExtractCameraHost() const;
   uint16_t GetExtractCameraPort() const;
 
   // With this on, an HTTP source is a run of still pictures: URL followed by each entry in turn.
-  bool CycleVideoImages() const { return FCycleVideoImages; }
-  void SetCycleVideoImages(bool value) { FCycleVideoImages = value; }
-  TStrings VideoImagesURLs() const { return FVideoImages.Get().URLs; }
+  bool CycleVideoImages() const;
+  void SetCycleVideoImages(bool value);
+  TStrings VideoImagesURLs() const;
   void SetVideoImagesURLs(TStrings value);
   // The entry that is fetched next.
-  int VideoImageIndex() const { return FVideoImages.Get().Index; }
+  int VideoImageIndex() const;
   void SetVideoImageIndex(int value);
 
   // --- Connecting
 
-  std::string Agent() const { return FAgent.Get(); }
-  void SetAgent(std::string value) { FAgent.Set(std::move(value)); }
-  std::string UserName() const { return FUserName.Get(); }
-  void SetUserName(std::string value) { FUserName.Set(std::move(value)); }
-  std::string UserPassword() const { return FUserPassword.Get(); }
-  void SetUserPassword(std::string value) { FUserPassword.Set(std::move(value)); }
+  std::string Agent() const;
+  void SetAgent(std::string value);
+  std::string UserName() const;
+  void SetUserName(std::string value);
+  std::string UserPassword() const;
+  void SetUserPassword(std::string value);
 
   // Whether a refused login asks for another, through OnLogin or else a dialog in this language.
-  bool LoginPrompt() const { return FLoginPrompt; }
-  void SetLoginPrompt(bool value) { FLoginPrompt = value; }
-  TZVMLanguage Language() const { return FLanguage; }
-  void SetLanguage(TZVMLanguage value) { FLanguage = value; }
+  bool LoginPrompt() const;
+  void SetLoginPrompt(bool value);
+  TZVMLanguage Language() const;
+  void SetLanguage(TZVMLanguage value);
   // False on Cancel, and when the host has no QApplication.
   bool ShowLoginDialog(const std::string& realm, std::string& userName, std::string& password);
   void DoGetLogin(TObject* sender, const std::string& realm, std::string& userName,
                   std::string& password, bool& proceed);
 
   // The profiles for commands and parameters, for RTSP, and for MJPEG streams.
-  TZVTimeOut SearchHTTPTimeOut() const { return FSearchHTTPTimeOut; }
-  void SetSearchHTTPTimeOut(TZVTimeOut value) { FSearchHTTPTimeOut = value; }
-  TZVTimeOut SearchRTSPTimeOut() const { return FSearchRTSPTimeOut; }
-  void SetSearchRTSPTimeOut(TZVTimeOut value) { FSearchRTSPTimeOut = value; }
-  TZVTimeOut MJPEGTimeOut() const { return FMJPEGTimeOut; }
-  void SetMJPEGTimeOut(TZVTimeOut value) { FMJPEGTimeOut = value; }
+  TZVTimeOut SearchHTTPTimeOut() const;
+  void SetSearchHTTPTimeOut(TZVTimeOut value);
+  TZVTimeOut SearchRTSPTimeOut() const;
+  void SetSearchRTSPTimeOut(TZVTimeOut value);
+  TZVTimeOut MJPEGTimeOut() const;
+  void SetMJPEGTimeOut(TZVTimeOut value);
 
   // A change counts from the next connection on.
-  TZVProxyProperty& ProxyProperty() { return FProxyProperty; }
-  void SetProxyProperty(const TZVProxyProperty& value) { FProxyProperty.Assign(value); }
+  TZVProxyProperty& ProxyProperty();
+  void SetProxyProperty(const TZVProxyProperty& value);
 
-  TZVFFMpegProperty& FFMpegProperty() { return FFFMpegProperty; }
-  void SetFFMpegProperty(const TZVFFMpegProperty& value) { FFFMpegProperty.Assign(value); }
+  TZVFFMpegProperty& FFMpegProperty();
+  void SetFFMpegProperty(const TZVFFMpegProperty& value);
   // The first call loads the libraries.
   bool IsSupportedFFMPEG() const;
 
   // An RTSP or HTTP camera plays through GStreamer when FFmpeg is off or missing.
-  TZVGStreamerProperty& GStreamerProperty() { return FGStreamerProperty; }
-  void SetGStreamerProperty(const TZVGStreamerProperty& value) { FGStreamerProperty.Assign(value); }
+  TZVGStreamerProperty& GStreamerProperty();
+  void SetGStreamerProperty(const TZVGStreamerProperty& value);
   // The first call loads the libraries.
   bool IsSupportedGStreamer() const;
   // Sets the player up from the camera's settings and, with `start`, plays.
@@ -137,7 +137,7 @@ class TZVCamera : public TZVVideoSource,
 
   // The camera sound that carries the stream's sound; set through TZVCamSound::SetCamera. Throws
   // EZVMediaError for a source that is no TZVCamSound, or when another one is linked.
-  TZVCamSound* CamSound() const { return FCamSound; }
+  TZVCamSound* CamSound() const;
   void SetCamSound(TZVAudioSource* value) override;
   TComponent& CamSoundHostComponent() override { return *this; }
   void WaitForVideoFile();
@@ -147,32 +147,26 @@ class TZVCamera : public TZVVideoSource,
 
   // --- What happens to each frame, in this order
 
-  TZVJpegIntegrity JpegIntegrity() const { return FJpegIntegrity; }
-  void SetJpegIntegrity(TZVJpegIntegrity value) { FJpegIntegrity = value; }
+  TZVJpegIntegrity JpegIntegrity() const;
+  void SetJpegIntegrity(TZVJpegIntegrity value);
   // Above 0, frames are handed out on a thread of the camera, and bursts of up to this many
   // milliseconds are spread out and not dropped. It delays nothing.
-  uint16_t Latency() const { return FLatency; }
-  void SetLatency(uint16_t value) { FLatency = value; }
-  bool SmoothImage() const { return FSmoothImage; }
-  void SetSmoothImage(bool value) { FSmoothImage = value; }
-  TZVRotation Rotation() const { return FRotation; }
-  void SetRotation(TZVRotation value) { FRotation = value; }
+  uint16_t Latency() const;
+  void SetLatency(uint16_t value);
+  bool SmoothImage() const;
+  void SetSmoothImage(bool value);
+  TZVRotation Rotation() const;
+  void SetRotation(TZVRotation value);
 
   // Motion is looked for while OnGetRegions has a handler.
-  TZVGlobalMotionDetectorProperties& MotionDetectorProperties() {
-    return FMotionDetectorProperties;
-  }
-  void SetMotionDetectorProperties(const TZVGlobalMotionDetectorProperties& value) {
-    FMotionDetectorProperties.Assign(value);
-  }
-  TZVGlobalMotionDetectorProperties& GetMotionDetectorProperties() override {
-    return FMotionDetectorProperties;
-  }
+  TZVGlobalMotionDetectorProperties& MotionDetectorProperties();
+  void SetMotionDetectorProperties(const TZVGlobalMotionDetectorProperties& value);
+  TZVGlobalMotionDetectorProperties& GetMotionDetectorProperties() override;
 
   // Switching ToFile on makes Filename anew, or throws EStreamError, and records MJPEG into it.
-  std::string Filename() const { return FFilename.Get(); }
-  void SetFilename(std::string value) { FFilename.Set(std::move(value)); }
-  bool ToFile() const { return FToFile; }
+  std::string Filename() const;
+  void SetFilename(std::string value);
+  bool ToFile() const;
   void SetToFile(bool value);
 
   // --- The last frame, turned by Rotation; empty before the first. Any thread.
@@ -188,7 +182,7 @@ class TZVCamera : public TZVVideoSource,
 
   // --- The picture. docs/camera.md says which source takes which setting.
 
-  TZVVideoResolution VideoResolution() const { return FVideoResolution; }
+  TZVVideoResolution VideoResolution() const;
   void SetVideoResolution(TZVVideoResolution value);
 
   int GetColorControlProperty(TZVColorControlProperty control) const;
@@ -210,11 +204,11 @@ class TZVCamera : public TZVVideoSource,
   bool ResetColorControlProperty(TZVColorControlProperty control);
   bool ResetImageSetting();
 
-  bool GetFlipHorizontally() const { return (FFlip & kFlipHorizontally) != 0; }
+  bool GetFlipHorizontally() const;
   void SetFlipHorizontally(bool value) {
     SetFlipHorizontallyFlipVertically(value, GetFlipVertically());
   }
-  bool GetFlipVertically() const { return (FFlip & kFlipVertically) != 0; }
+  bool GetFlipVertically() const;
   void SetFlipVertically(bool value) {
     SetFlipHorizontallyFlipVertically(GetFlipHorizontally(), value);
   }
@@ -257,10 +251,10 @@ class TZVCamera : public TZVVideoSource,
 
   // --- The desktop. Rectangle and window belong to the grabber: set DeviceType first.
 
-  TZVDesktopMode DesktopMode() const { return FDesktopMode; }
+  TZVDesktopMode DesktopMode() const;
   void SetDesktopMode(TZVDesktopMode value);
   // A value outside 1 to 10000 is ignored.
-  int DesktopZoomPercent() const { return FDesktopZoomPercent; }
+  int DesktopZoomPercent() const;
   void SetDesktopZoomPercent(int value);
   TRect GetDesktopRect() const;
   void SetDesktopRect(const TRect& rect);
@@ -279,36 +273,34 @@ class TZVCamera : public TZVVideoSource,
   // --- Commands to an IP camera. docs/camera-control.md tells the whole story.
   // While they are locked none is sent, and OnSetProperty stays silent.
 
-  void LockCommands() { ++FCommandLockCount; }
-  void UnlockCommands() { --FCommandLockCount; }
-  bool AreCommandsLocked() const { return FCommandLockCount != 0; }
+  void LockCommands();
+  void UnlockCommands();
+  bool AreCommandsLocked() const;
   void EndApplyProperties(bool success);
 
   // zvsmWait: a command returns its result. zvsmNoWait: it returns at once, and its event follows.
   // While commands are locked the mode stays as it is.
-  TZVSendMode CommandMode() const { return FCommandMode; }
-  void SetCommandMode(TZVSendMode value) {
-    if (!AreCommandsLocked()) FCommandMode = value;
-  }
+  TZVSendMode CommandMode() const;
+  void SetCommandMode(TZVSendMode value);
 
   // What the search found, or what the host knows: the maker, its interface's generation, and what
   // the login may do.
-  TZVCameraTypes IPCameraTypes() const { return FIPCameraTypes.Get(); }
-  void DoSetIPCameraTypes(TZVCameraTypes value) { FIPCameraTypes.Set(value); }
-  TZVProtocolVersion ProtocolVersion() const { return FProtocolVersion; }
-  void DoSetProtocolVersion(TZVProtocolVersion value) { FProtocolVersion = value; }
-  TZVUserAccess UserAccess() const { return FUserAccess; }
+  TZVCameraTypes IPCameraTypes() const;
+  void DoSetIPCameraTypes(TZVCameraTypes value);
+  TZVProtocolVersion ProtocolVersion() const;
+  void DoSetProtocolVersion(TZVProtocolVersion value);
+  TZVUserAccess UserAccess() const;
   void DoSetUserAccess(TZVUserAccess value);
-  bool IsControllableCamera() const { return FIsControllableCamera; }
+  bool IsControllableCamera() const;
   // Which of D-Link's model groups the camera is in; 0 for none.
-  int DLinkModelIndex() const { return FDLinkModelIndex; }
-  void DoSetDLinkModelIndex(int value) { FDLinkModelIndex = value; }
+  int DLinkModelIndex() const;
+  void DoSetDLinkModelIndex(int value);
   // The Axis script that lists the parameters: "param" or "view/param".
-  std::string AxisParamScriptName() const { return FAxisParamScriptName.Get(); }
-  void DoSetAxisParamScriptName(std::string value) { FAxisParamScriptName.Set(std::move(value)); }
+  std::string AxisParamScriptName() const;
+  void DoSetAxisParamScriptName(std::string value);
   // How many account slots the camera has.
-  int MaxUsers() const { return FMaxUsers; }
-  void DoSetMaxUsers(int value) { FMaxUsers = value; }
+  int MaxUsers() const;
+  void DoSetMaxUsers(int value);
 
   // Any thread. One GET, and the reply's body: empty when none came, an error page when the
   // camera sent one. Stops at `sizeLimit` bytes (the block that crossed it stays), at a "404 not
@@ -366,7 +358,7 @@ class TZVCamera : public TZVVideoSource,
   // Reads the image settings from the camera.
   bool GetVideoProperty();
   // The result of the last command that ended.
-  bool LastResult() const { return FResult; }
+  bool LastResult() const;
 
   // What the camera offers, and what its login may use.
   TZVCamProperties GetAvailableCamProperties() const;
@@ -375,21 +367,21 @@ class TZVCamera : public TZVVideoSource,
   TZVCamMethods GetAccessibleCamMethods() const;
 
   // Store only: what a camera reported.
-  void DoSetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
-  void DoSetQuality(int value) { FQuality = value; }
-  void DoSetFocusType(int value) { FFocusType = value; }
-  void DoSetFocusDistance(int value) { FFocusDistance = value; }
-  void DoSetVideoMode(TZVVideoMode value) { FVideoMode = value; }
-  void DoSetBrightness(int value) { FColorControls[zvccpBrightness] = value; }
-  void DoSetContrast(int value) { FColorControls[zvccpContrast] = value; }
-  void DoSetHue(int value) { FColorControls[zvccpHue] = value; }
-  void DoSetSaturation(int value) { FColorControls[zvccpSaturation] = value; }
-  void DoSetSharpness(int value) { FColorControls[zvccpSharpness] = value; }
-  void DoSetFlip(int value) { FFlip = value; }
-  int Flip() const { return FFlip; }
-  int Quality() const { return FQuality; }
-  TZVVideoMode VideoMode() const { return FVideoMode; }
-  int FocusType() const { return FFocusType; }
+  void DoSetVideoResolution(TZVVideoResolution value);
+  void DoSetQuality(int value);
+  void DoSetFocusType(int value);
+  void DoSetFocusDistance(int value);
+  void DoSetVideoMode(TZVVideoMode value);
+  void DoSetBrightness(int value);
+  void DoSetContrast(int value);
+  void DoSetHue(int value);
+  void DoSetSaturation(int value);
+  void DoSetSharpness(int value);
+  void DoSetFlip(int value);
+  int Flip() const;
+  int Quality() const;
+  TZVVideoMode VideoMode() const;
+  int FocusType() const;
   int GetFocusDistance() const;
   void SetQuality(int value);
   void SetFocusType(int value);
@@ -416,40 +408,38 @@ class TZVCamera : public TZVVideoSource,
   // The first model-table address of those makers that plays; its row's models and makers.
   std::string IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                            std::string& models);
-  bool IsSearchCamera() const { return FSearchThread != nullptr; }
+  bool IsSearchCamera() const;
   void WaitForSearch();
   // Main thread. While a search runs, where its animation stands in the classic look (false) or
   // the modern one (true); nullptr otherwise. The views draw it on each ViewerSearchAnimationTimer.
-  const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const {
-    return (newStyle ? FAniSearchCounter2 : FAniSearchCounter1).get();
-  }
+  const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const;
   // Reads every group of the maker the camera is known to be, or of the one named.
   bool Prepare();
   bool PrepareFoscam() { return PrepareAs({zvctFoscam}); }
   bool PreparePanasonic() { return PrepareAs({zvctPanasonic}); }
   bool PrepareDLink() { return PrepareAs({zvctDLink}); }
   bool PrepareAxis() { return PrepareAs({zvctAxis}); }
-  int CameraSearchTimeOut() const { return FCameraSearchTimeOut; }
-  void SetCameraSearchTimeOut(int value) { FCameraSearchTimeOut = value; }
+  int CameraSearchTimeOut() const;
+  void SetCameraSearchTimeOut(int value);
   // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
-  int MaxCameraSearchThreadCount() const { return FMaxCameraSearchThreadCount; }
-  void SetMaxCameraSearchThreadCount(int value) { FMaxCameraSearchThreadCount = value; }
+  int MaxCameraSearchThreadCount() const;
+  void SetMaxCameraSearchThreadCount(int value);
   // Any thread: what the model-table search found.
   void FoundStreamURL(const std::string& url, const std::string& models);
 
   // --- The camera's own configuration, as it last reported it. See MZVCameraParameters.h.
 
-  TZVCameraParameters& Parameters() { return *FParameters; }
+  TZVCameraParameters& Parameters();
   // Copies another model's identity and groups into this camera's, and sends nothing.
-  void SetCameraParameters(const TZVCameraParameters& value) { FParameters->Assign(value); }
+  void SetCameraParameters(const TZVCameraParameters& value);
   // Requests one set-URL of a group on a thread of its own, even while another runs; the camera
   // then reads the group back and raises OnSetProperty.
   void SetProperty(TZVCamPropertyGroup group, const std::string& url);
 
   // --- The camera's accounts. A change of the list changes the account on an IP camera.
 
-  TZVCamUserCollection& Users() { return FUsers; }
-  void SetUsers(const TZVCamUserCollection& value) { FUsers.Assign(value); }
+  TZVCamUserCollection& Users();
+  void SetUsers(const TZVCamUserCollection& value);
   void AddUser(const std::string& userName, const std::string& password, TZVUserAccess access);
   void ModifyUser(int index, const std::string& userName, const std::string& password,
                   TZVUserAccess access);
@@ -485,12 +475,12 @@ class TZVCamera : public TZVVideoSource,
 
   // --- Other components
 
-  ICameraControl* CameraControl() const override { return FCameraControl; }
+  ICameraControl* CameraControl() const override;
   void SetCameraControl(ICameraControl* value) override;
 
   // Told of each block of bytes that is read. It has one owner at a time.
-  const TZVDataReadDebugEvent& DebugDataRead() const { return FDebugDataRead; }
-  virtual void SetDebugDataRead(const TZVDataReadDebugEvent& value) { FDebugDataRead = value; }
+  const TZVDataReadDebugEvent& DebugDataRead() const;
+  virtual void SetDebugDataRead(const TZVDataReadDebugEvent& value);
   void DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam);
 
   void Loaded() override;
@@ -546,21 +536,11 @@ class TZVCamera : public TZVVideoSource,
   void Notification(TComponent* component) override;
 
  private:
-  friend class TZVCamCommandThread;
-  friend class TZVCamHTTPGetThread;
-  friend class TZVCamRTSPGetThread;
-  friend class TZVCamThreadWithFFMPEG;
-  friend class TZVDecodeImage;
-  friend class TZVFFMpegProperty;
+  // Switching GStreamer on or off makes or destroys the camera's player.
   friend class TZVGStreamerProperty;
 
   static constexpr int kFlipVertically = 1;
   static constexpr int kFlipHorizontally = 2;
-
-  struct TVideoImages {
-    TStrings URLs;
-    int Index = 0;
-  };
 
   // For the camera's threads.
   TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const;
@@ -571,23 +551,22 @@ class TZVCamera : public TZVVideoSource,
 
   bool IsFFmpegUsable() const;
   bool IsGStreamerUsable() const;
-  TZVMGstreamer* GStreamerPlayer() const { return DeviceAs<TZVMGstreamer>(); }
+  TZVMGstreamer* GStreamerPlayer() const;
   void CreateGStreamer();
   void HookGStreamer(TZVMGstreamer& player);
   static void UnhookGStreamer(TZVMGstreamer& player);
   void StartHTTPOrRTSP();
   void StartReader(std::unique_ptr<TZVCamReader> reader);
-  void ThreadDoneVideo();
+  void ThreadDoneVideo(const TZVCamReader& reader);
+  bool HasReader() const;
   void WaitForReader();
   void RestartVideoStream();
   void RaiseOnMainThread(const std::function<void()>& raise);
 
   static constexpr int kMoveRepeatMs = 100;
-  static constexpr int kSearchAnimationMs = 250;
   void InitCommands();
   // The GET that every command and read makes; see MZVCameraRequest.cpp.
   struct TCameraReply;
-  class TRequestStop;
   // Ends every request in flight that was given no interrupt of its own.
   void StopRequests() const;
   std::string ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
@@ -609,7 +588,8 @@ class TZVCamera : public TZVVideoSource,
   void StopCommandThreads();
   using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
   // False in zvsmNoWait; else the worker's result, after its handler ran.
-  bool RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done);
+  bool RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers, std::unique_ptr<TZVBaseCamThread> worker,
+                 const TWorkerDone& done);
   bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
   bool PrepareAs(TZVCameraTypes cameraTypes);
   void PrepareAgain();
@@ -624,17 +604,12 @@ class TZVCamera : public TZVVideoSource,
 
   // Pan and tilt
   TZVCamMovementEx GetRealDirection(TZVCamMovementEx direction) const;
-  bool InitMovement(TZVCamMovementEx direction, bool command);
-  bool InitStopMovement1(TZVCamMovementEx direction) const;
-  bool InitStopMovement2(TZVCamMovementEx direction);
   bool MoveIPCamera(TZVCamMovementEx direction);
   bool StopMoveIPCamera(TZVCamMovementEx direction);
   void ThreadCallMoveDone(TZVCamCommandThread& thread);
   void SendPendingStops();
   void RaiseMoved(int status);
-  void StartAniSearch();
   void FinishAniSearch();
-  void DoTimerSearchAnimation();
   void EnableTimerMove();
   void DisableTimerMove();
   void DoTimerMove();
@@ -649,100 +624,11 @@ class TZVCamera : public TZVVideoSource,
   IVideoDeviceChoice* DeviceChoice() const;
   // Null unless the device is one of that kind.
   template <class TKind>
-  TKind* DeviceAs() const {
-    return dynamic_cast<TKind*>(FDevice.get());
-  }
+  TKind* DeviceAs() const;
 
-  std::atomic<TZVDeviceType> FDeviceType = zvdtIPCamera;
-  std::atomic<TZVVideoFormat> FVideoFormat = zvvfMJPEG;
-  TGuarded<std::string> FURL;
-  TGuarded<std::string> FSourceFileName;
-  TGuarded<std::string> FCameraHost;
-  std::atomic<uint16_t> FCameraPort = 0;
-  std::atomic<uint16_t> FRTSPPort = 0;
-  std::atomic<uint16_t> FCameraChannel = 1;
-  std::atomic<bool> FCycleVideoImages = false;
-  TGuarded<TVideoImages> FVideoImages;
-
-  TGuarded<std::string> FAgent{"IP Camera"};
-  TGuarded<std::string> FUserName;
-  TGuarded<std::string> FUserPassword;
-  std::atomic<bool> FLoginPrompt = false;
-  std::atomic<TZVMLanguage> FLanguage = zvmlEnglish;
-  std::atomic<TZVTimeOut> FSearchHTTPTimeOut = zvtMedium;
-  std::atomic<TZVTimeOut> FSearchRTSPTimeOut = zvtMedium;
-  std::atomic<TZVTimeOut> FMJPEGTimeOut = zvtMedium;
-  TZVProxyProperty FProxyProperty{*this};
-  TZVFFMpegProperty FFFMpegProperty{this};
-  TZVGStreamerProperty FGStreamerProperty{this};
-
-  std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
-  std::atomic<uint16_t> FLatency = 0;
-  std::atomic<bool> FSmoothImage = false;
-  std::atomic<TZVRotation> FRotation = zvrNone;
-  TZVGlobalMotionDetectorProperties FMotionDetectorProperties{this};
-  TGuarded<std::string> FFilename;
-  std::atomic<bool> FToFile = false;
-  TGuarded<TZVFPS> FFPS;
-
-  // What an IP camera was last known to have. The controls go by TZVColorControlProperty.
-  std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
-  std::array<std::atomic<int>, 5> FColorControls = {96, 4, 50, 50, 50};
-  std::atomic<int> FFlip = 0;
-
-  int FVideoDeviceIndex = -1;
-  std::atomic<TZVDesktopMode> FDesktopMode = zvdmFull;
-  std::atomic<int> FDesktopZoomPercent = 100;
-
-  std::atomic<int> FCommandLockCount = 0;
-  std::atomic<TZVSendMode> FCommandMode = zvsmWait;
-  mutable std::mutex FRequestsMutex;
-  mutable std::vector<TInterrupt*> FRequestStops;
-  TGuarded<TZVCameraTypes> FIPCameraTypes;
-  std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
-  std::atomic<TZVUserAccess> FUserAccess = uaNone;
-  std::atomic<bool> FIsControllableCamera = false;
-  std::atomic<int> FMaxUsers = 0;
-  std::atomic<int> FDLinkModelIndex = 0;
-  TGuarded<std::string> FAxisParamScriptName;
-  std::atomic<int> FQuality = qtStandard;
-  std::atomic<int> FFocusType = zvcfFocusAuto;
-  std::atomic<int> FFocusDistance = 1;
-  std::atomic<TZVVideoMode> FVideoMode = vm50HZ;
-  TZVCamUserCollection FUsers;
-  std::unique_ptr<TZVCameraParameters> FParameters;
-  // The command threads that run, the waited ones too; the current one is the last started.
-  std::vector<TZVCamCommandThread*> FCommandThreads;
-  TZVCamCommandThread* FThreadExecute = nullptr;
-  bool FResult = false;
-  // Pan and tilt, by TZVCamMovementEx; only the patrols and the four straight directions count.
-  struct TMoveFlags {
-    bool Moving = false;
-    bool Executing = false;
-    bool Stopped = false;
-    bool NeedStop = false;
-  };
-  std::array<TMoveFlags, zvdDown + 1> FMoves{};
-  std::unique_ptr<TTimer> FTimerMove;
-  // Search, probes and preparation that run, waited for or not; for Abort and the destructor.
-  std::vector<TZVBaseCamThread*> FSearchWorkers;
-  TZVBaseCamThread* FSearchThread = nullptr;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter1;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniSearchCounter2;
-  std::unique_ptr<TTimer> FTimerSearchAnimation;
-  std::atomic<int> FCameraSearchTimeOut = 3000;
-  std::atomic<int> FMaxCameraSearchThreadCount = 40;
-  ICameraControl* FCameraControl = nullptr;
-  std::atomic<TZVCamSound*> FCamSound = nullptr;
-  TZVDataReadDebugEvent FDebugDataRead;
-
-  std::unique_ptr<TZVGetData> FPipeline;
-  std::atomic<bool> FWebCamHoldsQueue = false;
-  TZVCamReader* FReader = nullptr;  // frees itself
-  bool FReaderPlaysFile = false;
-  // Take a copy around a call that raises events, since a handler may change the device.
-  std::shared_ptr<TZVDeviceThread> FDevice;
-  std::atomic<bool> FStoppingDevice = false;  // the web camera serves a StopVideo
+  struct TState;
+  // The camera's machinery: vidpack/camera/internal/MZVCameraState.h.
+  const std::unique_ptr<TState> FState;
 };
 
 // Fills a stream address's placeholders from the camera, in any letter case: IPADDRESS, [WIDTH],

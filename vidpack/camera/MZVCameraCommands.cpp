@@ -1,28 +1,25 @@
 // The camera's commands to an IP camera: the command threads, their ends, the accounts and what
 // the camera offers. Main thread.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
 
 void TZVCamera::InitCommands() {
-  FParameters = std::make_unique<TZVCameraParameters>(this);
-  FUsers.OnAppend = [this](TZVCamUser& user) { HookAppendUser(user); };
-  FUsers.OnModify = [this](TZVCamUser& user) { HookModifyUser(user); };
-  FUsers.OnRemove = [this](TZVCamUser& user) { HookRemoveUser(user); };
+  FState->FParameters = std::make_unique<TZVCameraParameters>(this);
+  FState->FUsers.OnAppend = [this](TZVCamUser& user) { HookAppendUser(user); };
+  FState->FUsers.OnModify = [this](TZVCamUser& user) { HookModifyUser(user); };
+  FState->FUsers.OnRemove = [this](TZVCamUser& user) { HookRemoveUser(user); };
   if (IsDesigning()) return;
-  FTimerMove = std::make_unique<TTimer>(kMoveRepeatMs, [this](TObject*) { DoTimerMove(); });
-  FTimerMove->SetEnabled(false);
-  FTimerSearchAnimation =
-      std::make_unique<TTimer>(kSearchAnimationMs, [this](TObject*) { DoTimerSearchAnimation(); });
-  FTimerSearchAnimation->SetEnabled(false);
+  FState->FTimerMove = std::make_unique<TTimer>(kMoveRepeatMs, [this](TObject*) { DoTimerMove(); });
+  FState->FTimerMove->SetEnabled(false);
 }
 
 void TZVCamera::DoSetUserAccess(TZVUserAccess value) {
-  FUserAccess = value;
-  FIsControllableCamera = value == uaOperator || value == uaAdmin;
+  FState->FUserAccess = value;
+  FState->FIsControllableCamera = value == uaOperator || value == uaAdmin;
 }
 
 bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
@@ -34,7 +31,7 @@ bool TZVCamera::MultiExecute2(const std::string& url1, const std::string& url2,
                               TZVCamCommand command, const TCommandDone& done,
                               bool ignoreCommandLock) {
   if (!CanCommand(ignoreCommandLock) || IsDestroying()) return false;
-  return StartCommand(std::make_unique<TZVCamCommandThread>(*this, url1, url2, command), done);
+  return StartCommand(std::make_unique<TZVCamCommandThread>(*FState, url1, url2, command), done);
 }
 
 bool TZVCamera::MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command) {
@@ -42,36 +39,24 @@ bool TZVCamera::MultiExecuteVideoProperty(const std::string& url, TZVCamCommand 
                       [this](TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); });
 }
 
-// Each waiter keeps its own thread; the list lets Abort and the destructor reach them all.
+// The waited ones too belong to the set, so that Abort and the destructor reach them all.
 bool TZVCamera::StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
                              bool holdsLock) {
   if (holdsLock) LockCommands();
-  TZVCamCommandThread* const started = thread.get();
-  FThreadExecute = started;
-  FCommandThreads.push_back(started);
   const TCommandDone handler =
       done ? done : [this](TZVCamCommandThread& ended) { ThreadExecuteDone(ended); };
-  started->OnTerminate = [this, handler, started](TObject*) {
-    std::erase(FCommandThreads, started);
-    if (IsDestroying()) {
-      if (FThreadExecute == started) FThreadExecute = nullptr;
-      return;
-    }
-    handler(*started);
+  auto ended = [this, handler](TZVCamCommandThread& thread, int) {
+    if (!IsDestroying()) handler(thread);
   };
   if (CommandMode() == zvsmNoWait) {
-    StartSelfFreeing(std::move(thread));
+    FState->FCommands.Start(std::move(thread), ended);
     return true;
   }
-  StartThread(*thread);
-  thread->WaitFor();
-  if (FThreadExecute == started) FThreadExecute = nullptr;
-  return thread->Result();
+  return FState->FCommands.Run(std::move(thread), ended) == kStatusSuccess;
 }
 
 void TZVCamera::CommandEnded(TZVCamCommandThread& thread) {
-  FResult = thread.Result();
-  if (CommandMode() == zvsmNoWait && FThreadExecute == &thread) FThreadExecute = nullptr;
+  FState->FResult = thread.Result();
   UnlockCommands();
 }
 
@@ -83,55 +68,49 @@ void TZVCamera::ThreadExecuteDone(TZVCamCommandThread& thread) {
 void TZVCamera::ThreadDoneVideoProperty(TZVCamCommandThread& thread) {
   CommandEnded(thread);
   try {
-    if (FResult) GetVideoProperty();
+    if (FState->FResult) GetVideoProperty();
   } catch (const EConvertError&) {
   }
   // A picture setting is no move: only the host hears of it, not the joystick, views or senders.
-  OnMoved(this, FResult ? kStatusSuccess : kStatusFailure);
+  OnMoved(this, FState->FResult ? kStatusSuccess : kStatusFailure);
   SendPendingStops();
 }
 
 void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
   if (!CanCommand() || IPCameraTypes().IsEmpty() || url.empty() || IsDestroying()) return;
   StartCommand(
-      std::make_unique<TZVCamCommandThread>(*this, url, "", zvcmdNone),
+      std::make_unique<TZVCamCommandThread>(*FState, url, "", zvcmdNone),
       [this, group](TZVCamCommandThread& thread) { ThreadDoneSetProperty(thread, group); }, false);
 }
 
 void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group) {
-  FResult = thread.Result();
-  if (CommandMode() == zvsmNoWait && FThreadExecute == &thread) FThreadExecute = nullptr;
-  if (FResult) {
+  FState->FResult = thread.Result();
+  if (FState->FResult) {
     // A reply that cannot be read must not escape the termination handler.
     try {
       if (group == zvcpAll) {
         PrepareAgain();
-      } else if (TZVBaseProperty* object = FParameters->GroupObject(group)) {
+      } else if (TZVBaseProperty* object = FState->FParameters->GroupObject(group)) {
         object->GetProperties();
       }
     } catch (const EConvertError&) {
     }
   }
-  EndApplyProperties(FResult);
+  EndApplyProperties(FState->FResult);
 }
 
+// Also those that the ends of the waited ones start.
 void TZVCamera::WaitThreadExecute() {
-  while (!FCommandThreads.empty()) {
-    TZVCamCommandThread* const running = FCommandThreads.back();
-    if (running->IsCaller()) return;
-    running->WaitFor();
-  }
+  while (FState->FCommands.IsJoinable()) FState->FCommands.Join();
 }
 
 void TZVCamera::StopCommandThreads() {
-  for (TZVCamCommandThread* running : FCommandThreads) running->Abort();
-  for (TZVBaseCamThread* running : FSearchWorkers) running->Abort();
-  WaitThreadExecute();
-  while (!FSearchWorkers.empty()) {
-    TZVBaseCamThread* const running = FSearchWorkers.back();
-    if (running->IsCaller()) break;
-    running->WaitFor();
-  }
+  FState->FCommands.Abort();
+  FState->FSearch.Abort();
+  FState->FProbes.Abort();
+  FState->FCommands.Join();
+  FState->FSearch.Join();
+  FState->FProbes.Join();
 }
 
 bool TZVCamera::CallIPCameraMethod(TZVCamMethod method, const std::string& param1) {
@@ -164,18 +143,18 @@ void TZVCamera::HookRemoveUser(TZVCamUser& user) {
 
 void TZVCamera::AddUser(const std::string& userName, const std::string& password,
                         TZVUserAccess access) {
-  FUsers.AddUser(userName, password, access);
+  FState->FUsers.AddUser(userName, password, access);
 }
 
 // The hook runs while the Old values still name the account as the camera has it.
 void TZVCamera::ModifyUser(int index, const std::string& userName, const std::string& password,
                            TZVUserAccess access) {
-  TZVCamUser& user = FUsers[index];
-  FUsers.BeginUpdate();
+  TZVCamUser& user = FState->FUsers[index];
+  FState->FUsers.BeginUpdate();
   user.SetUserName(userName);
   user.SetPassword(password);
   user.SetAccess(access);
-  FUsers.EndUpdate();
+  FState->FUsers.EndUpdate();
   HookModifyUser(user);
   user.SyncOldValues();
 }
@@ -203,22 +182,22 @@ TSetOf UnionOverGroups(const TZVCamera& camera, TGetter getter) {
 
 // Each is the parameter model's set, and what the camera has by its source.
 TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
-  return FParameters->GetAvailableCamProperties() |
+  return FState->FParameters->GetAvailableCamProperties() |
          SourceCamProperties(TZVIPCameraAPI::GetAvailableProperties);
 }
 
 TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
-  return FParameters->GetAvailableCamMethods() |
+  return FState->FParameters->GetAvailableCamMethods() |
          SourceCamMethods(TZVIPCameraAPI::GetAvailableMethods);
 }
 
 TZVCamProperties TZVCamera::GetAccessibleCamProperties() const {
-  return FParameters->GetAccessibleCamProperties() |
+  return FState->FParameters->GetAccessibleCamProperties() |
          SourceCamProperties(TZVIPCameraAPI::GetAccessibleProperties);
 }
 
 TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
-  return FParameters->GetAccessibleCamMethods() |
+  return FState->FParameters->GetAccessibleCamMethods() |
          SourceCamMethods(TZVIPCameraAPI::GetAccessibleMethods);
 }
 

@@ -1,7 +1,7 @@
 // The device that belongs to the camera's DeviceType, and the calls that are passed on to it.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/camera/MZVUserVideoPlayer.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/devices/MZVWebCamera.h>
 #include <vidpack/platform/MainThread.h>
@@ -18,14 +18,14 @@ void TZVCamera::SetVideoFormat(TZVVideoFormat value) {
 }
 
 void TZVCamera::SetSourceFileName(const std::string& value) {
-  if (FSourceFileName.Exchange(value) != value && DeviceType() == zvdtFile)
+  if (FState->FSourceFileName.Exchange(value) != value && DeviceType() == zvdtFile)
     ChangeSource(zvdtFile, VideoFormat());
 }
 
 void TZVCamera::ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat) {
   if (!IsDesigning() && !IsLoading()) return InitDevice(deviceType, videoFormat);
-  FDeviceType = deviceType;
-  FVideoFormat = videoFormat;
+  FState->FDeviceType = deviceType;
+  FState->FVideoFormat = videoFormat;
 }
 
 void TZVCamera::InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat) {
@@ -36,8 +36,8 @@ void TZVCamera::InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat)
     WaitForReader();
     DestroyDevice();
   }
-  FDeviceType = deviceType;
-  FVideoFormat = videoFormat;
+  FState->FDeviceType = deviceType;
+  FState->FVideoFormat = videoFormat;
   ResetAbort();
   CreateDevice();
 }
@@ -50,11 +50,11 @@ void TZVCamera::CreateDevice() {
   };
   switch (DeviceType()) {
     case zvdtDesktop:
-      FDevice = prepared(std::make_unique<TZVDesktop>(*this));
+      FState->FDevice = prepared(std::make_unique<TZVDesktop>(*this));
       SetDesktopMode(DesktopMode());
       break;
     case zvdtUserData:
-      FDevice = prepared(std::make_unique<TZVUserVideoPlayer>(*this, OnNewImage));
+      FState->FDevice = prepared(std::make_unique<TZVUserVideoPlayer>(*this, OnNewImage));
       break;
     case zvdtRTSP:
     case zvdtHTTP:
@@ -64,24 +64,24 @@ void TZVCamera::CreateDevice() {
     default:
       return;  // a file makes its player when it plays
   }
-  FDevice->SetVideoResolution(VideoResolution());
-  FDevice->SetFramePerSec(FramePerSec());
-  StartThread(*FDevice);
+  FState->FDevice->SetVideoResolution(VideoResolution());
+  FState->FDevice->SetFramePerSec(FramePerSec());
+  StartThread(*FState->FDevice);
 }
 
 void TZVCamera::CreateWebCam() {
   auto webCam = std::make_shared<TZVWebCam>(*this);
-  webCam->OnStoppingDevice = [this](TObject*) { FStoppingDevice = true; };
+  webCam->OnStoppingDevice = [this](TObject*) { FState->FStoppingDevice = true; };
   webCam->OnStopDevice = [this](TObject*) {
-    FStoppingDevice = false;
+    FState->FStoppingDevice = false;
     WakeWaiters();
   };
   webCam->SetFramePerSec(FramePerSec());
   webCam->SetVideoResolution(VideoResolution());
   webCam->CreateVideoDeviceList();
   StartThread(*webCam);
-  FDevice = webCam;
-  webCam->SetVideoDevice(FVideoDeviceIndex);
+  FState->FDevice = webCam;
+  webCam->SetVideoDevice(FState->FVideoDeviceIndex);
 }
 
 void TZVCamera::CreatePlayer() {
@@ -101,7 +101,7 @@ void TZVCamera::CreatePlayer() {
       std::make_shared<TZVPlayer>(*this, SourceFileName(), std::move(engine), std::move(graph));
   player->CreateVideoDevice();
   StartThread(*player);
-  FDevice = std::move(player);
+  FState->FDevice = std::move(player);
 }
 
 TZVPlayer* TZVCamera::Player() const {
@@ -146,8 +146,8 @@ bool TZVCamera::SetCamVideoMode(int index) {
 
 void TZVCamera::DestroyDevice() {
   // Whoever is calling the device further up the stack still holds it, and frees it later.
-  const std::shared_ptr<TZVDeviceThread> device = std::move(FDevice);
-  FStoppingDevice = false;  // a stop that its thread had not served yet goes with it
+  const std::shared_ptr<TZVDeviceThread> device = std::move(FState->FDevice);
+  FState->FStoppingDevice = false;  // a stop that its thread had not served yet goes with it
   if (auto* player = dynamic_cast<TZVMGstreamer*>(device.get())) UnhookGStreamer(*player);
   if (!device || device->WaitFinish()) return;
   // This is inside one of its own events; it can only end after that.
@@ -155,7 +155,7 @@ void TZVCamera::DestroyDevice() {
 }
 
 void TZVCamera::UpdateVideoDeviceList() {
-  if (!FDevice || DeviceType() == zvdtRTSP || DeviceType() == zvdtHTTP) return;
+  if (!FState->FDevice || DeviceType() == zvdtRTSP || DeviceType() == zvdtHTTP) return;
   DestroyDevice();
   CreateDevice();
 }
@@ -178,11 +178,11 @@ void TZVCamera::FillVideoDeviceList(TStrings& list) const {
 
 int TZVCamera::GetVideoDeviceIndex() const {
   IVideoDeviceChoice* choice = DeviceChoice();
-  return choice ? choice->GetVideoDeviceIndex() : FVideoDeviceIndex;
+  return choice ? choice->GetVideoDeviceIndex() : FState->FVideoDeviceIndex;
 }
 
 void TZVCamera::SetVideoDeviceIndex(int value) {
-  FVideoDeviceIndex = value;
+  FState->FVideoDeviceIndex = value;
   if (IVideoDeviceChoice* choice = DeviceChoice()) choice->SetVideoDeviceIndex(value);
 }
 
@@ -191,7 +191,7 @@ void TZVCamera::SetVideoDevice(int index) {
   IVideoDeviceChoice* const choice = DeviceChoice();
   if (IsDesigning() || !choice) return;
   choice->SetVideoDevice(index);
-  FParameters->SetAliasFromAPI(choice->GetVideoDeviceList(choice->GetVideoDeviceIndex()));
+  FState->FParameters->SetAliasFromAPI(choice->GetVideoDeviceList(choice->GetVideoDeviceIndex()));
 }
 
 IVideoDeviceChoice* TZVCamera::DeviceChoice() const {
@@ -201,13 +201,13 @@ IVideoDeviceChoice* TZVCamera::DeviceChoice() const {
 // --- The desktop
 
 void TZVCamera::SetDesktopMode(TZVDesktopMode value) {
-  FDesktopMode = value;
+  FState->FDesktopMode = value;
   if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetMode(value);
 }
 
 void TZVCamera::SetDesktopZoomPercent(int value) {
   if (!TZVDesktop::IsValidZoom(value)) return;
-  FDesktopZoomPercent = value;
+  FState->FDesktopZoomPercent = value;
   if (auto* desktop = DeviceAs<TZVDesktop>()) desktop->SetZoomPercent(value);
 }
 

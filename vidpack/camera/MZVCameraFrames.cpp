@@ -1,5 +1,5 @@
 // Where finished frames enter the camera, and what a host may ask about the last one.
-#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
@@ -7,8 +7,8 @@
 namespace vidpack {
 
 void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
-  TZVDrawImage& draw = FPipeline->Decode.Paint;
-  if (Latency() > 0 || FWebCamHoldsQueue) {
+  TZVDrawImage& draw = FState->FPipeline->Decode.Paint;
+  if (Latency() > 0 || FState->FWebCamHoldsQueue) {
     draw.AddToBuffer(frame);
   } else {
     draw.OutputImageProtected(frame);
@@ -18,12 +18,12 @@ void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
 
 void TZVCamera::BeforeCamDrawImageFromWebCam() {
   if (Latency() == 0) return;
-  FPipeline->Decode.Paint.Section.Acquire();
-  FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
+  FState->FPipeline->Decode.Paint.Section.Acquire();
+  FState->FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
 }
 
 void TZVCamera::AfterCamDrawImageFromWebCam() {
-  if (FWebCamHoldsQueue.exchange(false)) FPipeline->Decode.Paint.Section.Release();
+  if (FState->FWebCamHoldsQueue.exchange(false)) FState->FPipeline->Decode.Paint.Section.Release();
 }
 
 // Without one, pictures are not even decoded.
@@ -33,13 +33,14 @@ bool TZVCamera::HasFrameConsumers() const {
 }
 
 void TZVCamera::SetToFile(bool value) {
-  if (FToFile.exchange(value) != value) FPipeline->Decode.Paint.SetFileInfo(Filename(), value);
+  if (FState->FToFile.exchange(value) != value)
+    FState->FPipeline->Decode.Paint.SetFileInfo(Filename(), value);
 }
 
 std::unique_ptr<TZVImageWrapper> TZVCamera::GetSnapShot() {
   if (IsDesigning()) return nullptr;
   auto snapshot = std::make_unique<TZVImageWrapper>();
-  snapshot->GetBitmap() = FPipeline->Decode.Paint.LastFrame();
+  snapshot->GetBitmap() = FState->FPipeline->Decode.Paint.LastFrame();
   RotateImg(snapshot->GetBitmap(), Rotation());
   return snapshot;
 }
@@ -49,18 +50,18 @@ std::unique_ptr<TBitmap> TZVCamera::GetCurrentImage() {
   return snapshot ? std::make_unique<TBitmap>(snapshot->GetBitmap().GetBitmap()) : nullptr;
 }
 
-int TZVCamera::FrameIndex() const { return FPipeline->Decode.Paint.FrameIndex(); }
+int TZVCamera::FrameIndex() const { return FState->FPipeline->Decode.Paint.FrameIndex(); }
 
 int64_t TZVCamera::LastFrameTickCount() const {
-  return FPipeline->Decode.Paint.LastFrameTickCount();
+  return FState->FPipeline->Decode.Paint.LastFrameTickCount();
 }
 
 double TZVCamera::GetFPS() {
-  return FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
+  return FState->FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
 }
 
 void TZVCamera::CountFrame() {
-  FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+  FState->FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
 }
 
 }  // namespace vidpack

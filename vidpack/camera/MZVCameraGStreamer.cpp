@@ -1,5 +1,5 @@
 // An RTSP or HTTP camera that plays through GStreamer: the player is the camera's device.
-#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/engines/Mzvgstreamer.h>
 
@@ -10,19 +10,19 @@ bool TZVCamera::IsSupportedGStreamer() const {
 }
 
 bool TZVCamera::IsGStreamerUsable() const {
-  return FGStreamerProperty.UseGStreamer() && GStreamerPlayer() && IsSupportedGStreamer();
+  return FState->FGStreamerProperty.UseGStreamer() && GStreamerPlayer() && IsSupportedGStreamer();
 }
 
 void TZVCamera::CreateGStreamer() {
-  if (!FGStreamerProperty.UseGStreamer() || !IsSupportedGStreamer()) return;
-  FDevice = std::make_shared<TZVMGstreamer>(this);
+  if (!FState->FGStreamerProperty.UseGStreamer() || !IsSupportedGStreamer()) return;
+  FState->FDevice = std::make_shared<TZVMGstreamer>(this);
   SetGStreamer(false);
-  StartThread(*FDevice);
+  StartThread(*FState->FDevice);
 }
 
 void TZVCamera::SetGStreamer(bool start) {
   TZVMGstreamer* const player = GStreamerPlayer();
-  if (!player || FReader || (start && player->IsPlaying())) return;
+  if (!player || HasReader() || (start && player->IsPlaying())) return;
 
   player->SourceVideoFormat.With([this](TZVGVideoFormat& format) {
     static constexpr TZVGFormat kFormats[] = {zvgfJPEG,     zvgfH264,     zvgfAVI_H264,
@@ -37,8 +37,8 @@ void TZVCamera::SetGStreamer(bool start) {
   player->UserPassword = UserPassword();
   player->SetSourceName(URL());
   player->SetSourcePort(isRTSP ? RTSPPort() : CameraPort());
-  FGStreamerProperty.AssignToPlayer(*player);
-  const TZVProxySettings proxy = FProxyProperty.Settings();
+  FState->FGStreamerProperty.AssignToPlayer(*player);
+  const TZVProxySettings proxy = FState->FProxyProperty.Settings();
   player->ProxyMode = proxy.ProxyMode;
   player->ProxyHost = proxy.Host;
   player->ProxyPort = proxy.Port;
@@ -64,10 +64,11 @@ void TZVCamera::HookGStreamer(TZVMGstreamer& player) {
   };
   player.OnNewImageData = [this](TObject*, TByteView data, int bitsPerPixel, int width,
                                  int height) {
-    FPipeline->CopyFromBitmap(data, bitsPerPixel, width, height);
+    FState->FPipeline->CopyFromBitmap(data, bitsPerPixel, width, height);
   };
   player.OnNewData = [this](TObject*, TByteView data, int, int) {
-    if (FDebugDataRead) PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
+    if (FState->FDebugDataRead)
+      PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
   };
   player.OnNeedData = [this](TObject*, std::span<uint8_t> buffer) {
     return OnNeedData(this, buffer);

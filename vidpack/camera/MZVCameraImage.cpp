@@ -1,6 +1,6 @@
 // One set of picture settings, whatever the camera plays.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/engines/MZVGSTObject.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -33,13 +33,14 @@ bool TZVCamera::SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCo
 void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
   if (DeviceType() == zvdtIPCamera && !IsDesigning() && !IsLoading() && !CameraHost().empty()) {
     if (SetIPCameraProperty(zvcp_VideoResolution, value, zvcmdVideoResolution)) {
-      FVideoResolution = value;
+      FState->FPicture.VideoResolution = value;
     }
     return;
   }
   const bool isOnlyStored = IsDesigning() || IsLoading() || DeviceType() == zvdtIPCamera;
-  if (const auto device = FDevice; isOnlyStored || (device && device->SetVideoResolution(value))) {
-    FVideoResolution = value;
+  if (const auto device = FState->FDevice;
+      isOnlyStored || (device && device->SetVideoResolution(value))) {
+    FState->FPicture.VideoResolution = value;
   } else {
     EndApplyProperties(false);
   }
@@ -48,7 +49,7 @@ void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
 // A GStreamer player keeps brightness and contrast as they are given, and scales by the sharpness;
 // it has no hue or saturation.
 int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
-  if (DeviceType() == zvdtIPCamera) return FColorControls.at(control);
+  if (DeviceType() == zvdtIPCamera) return FState->FPicture.ColorControls.at(control);
   if (const TZVMGstreamer* player = GStreamerPlayer()) {
     switch (control) {
       case zvccpBrightness:
@@ -61,14 +62,14 @@ int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
         return 0;
     }
   }
-  return FDevice ? FDevice->GetColorControlProperty(control) : 0;
+  return FState->FDevice ? FState->FDevice->GetColorControlProperty(control) : 0;
 }
 
 void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int value) {
   if (DeviceType() == zvdtIPCamera) {
     const TColorCommand& command = kColorCommands.at(control);
     if (SetIPCameraProperty(command.Property, value, command.Command)) {
-      FColorControls.at(control) = value;
+      FState->FPicture.ColorControls.at(control) = value;
     }
     return;
   }
@@ -78,21 +79,22 @@ void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int val
     if (control == zvccpSharpness) player->Sharpness = value;
     return;
   }
-  if (FDevice) FDevice->SetColorControlProperty(control, value);
+  if (FState->FDevice) FState->FDevice->SetColorControlProperty(control, value);
 }
 
 void TZVCamera::SetQuality(int /*value*/) { EndApplyProperties(false); }
 
 void TZVCamera::SetFocusType(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType)) FFocusType = value;
+    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType))
+      FState->FPicture.FocusType = value;
     return;
   }
   EndApplyProperties(false);
 }
 
 int TZVCamera::GetFocusDistance() const {
-  if (DeviceType() == zvdtIPCamera) return FFocusDistance;
+  if (DeviceType() == zvdtIPCamera) return FState->FPicture.FocusDistance;
   TZVCustomWebCam* const webCam = WebCamDevice();
   return webCam ? webCam->GetFocusDistance() : 0;
 }
@@ -100,7 +102,8 @@ int TZVCamera::GetFocusDistance() const {
 // A web camera takes the distance, and yet the write counts as failed, as for the other sources.
 void TZVCamera::SetFocusDistance(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist)) FFocusDistance = value;
+    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist))
+      FState->FPicture.FocusDistance = value;
     return;
   }
   if (TZVCustomWebCam* webCam = WebCamDevice()) webCam->SetFocusDistance(value);
@@ -110,19 +113,19 @@ void TZVCamera::SetFocusDistance(int value) {
 void TZVCamera::SetVideoMode(TZVVideoMode value) {
   if (DeviceType() != zvdtIPCamera || CameraHost().empty()) return;
   const std::string url = TZVIPCameraAPI::SetPropURL(this, zvcp_VideoMode, std::to_string(value));
-  if (!url.empty() && MultiExecute(url, zvcmdNone)) FVideoMode = value;
+  if (!url.empty() && MultiExecute(url, zvcmdNone)) FState->FPicture.VideoMode = value;
 }
 
 // A GStreamer player counts in kilobits of 1024 bits.
 int TZVCamera::GetBitrate() const {
-  if (DeviceType() == zvdtIPCamera) return FParameters->Decoder().Bitrate();
+  if (DeviceType() == zvdtIPCamera) return FState->FParameters->Decoder().Bitrate();
   const TZVMGstreamer* player = GStreamerPlayer();
   return player ? player->KBitrate << 10 : 0;
 }
 
 void TZVCamera::SetBitrate(int value) {
   value = std::max(0, value);
-  if (DeviceType() == zvdtIPCamera) return FParameters->Decoder().SetBitrate(value);
+  if (DeviceType() == zvdtIPCamera) return FState->FParameters->Decoder().SetBitrate(value);
   if (TZVMGstreamer* player = GStreamerPlayer()) player->KBitrate = value >> 10;
 }
 
@@ -140,7 +143,7 @@ bool TZVCamera::GetColorControlPropertyRange(TZVColorControlProperty control, in
                                                         step);
   }
   const std::optional<TZVControlRange> named =
-      FDevice ? FDevice->ColorControlRange(control) : std::nullopt;
+      FState->FDevice ? FState->FDevice->ColorControlRange(control) : std::nullopt;
   const TZVControlRange range = named.value_or(TZVControlRange());
   minValue = range.MinValue;
   maxValue = range.MaxValue;
@@ -175,16 +178,16 @@ bool TZVCamera::ResetImageSetting() {
 // An IP camera mirrors its picture; a device keeps the flags, and that counts as a failure.
 bool TZVCamera::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) {
   if (DeviceType() == zvdtIPCamera) {
-    int flip = horizontally ? kFlipHorizontally : FFlip & ~kFlipHorizontally;
+    int flip = horizontally ? kFlipHorizontally : FState->FPicture.Flip & ~kFlipHorizontally;
     flip = vertically ? flip | kFlipVertically : flip & ~kFlipVertically;
     if (CallIPCameraMethod(zvcm_Flip, std::to_string(flip))) {
-      FFlip = flip;
+      FState->FPicture.Flip = flip;
       return true;
     }
     EndApplyProperties(false);
     return false;
   }
-  if (FDevice) FDevice->SetFlipHorizontallyFlipVertically(horizontally, vertically);
+  if (FState->FDevice) FState->FDevice->SetFlipHorizontallyFlipVertically(horizontally, vertically);
   EndApplyProperties(false);
   return false;
 }

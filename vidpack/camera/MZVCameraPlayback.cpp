@@ -1,8 +1,8 @@
 // Starting and stopping, and the notices of both.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/devices/MZVFilePlayer.h>
@@ -16,10 +16,10 @@ void TZVCamera::PlayVideoStream() {
   if (IsDesigning() || IsDestroying()) return;
   // A camera known only by its stream address cannot be controlled.
   if (!URL().empty() && CameraHost().empty()) DoSetUserAccess(uaNone);
-  FPipeline->Run();
+  FState->FPipeline->Run();
   ResetAbort();
-  if (FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
-    FDeviceType = zvdtRTSP;
+  if (FState->FDeviceType == zvdtHTTP && FindText(URL(), "rtsp://") != std::string::npos)
+    FState->FDeviceType = zvdtRTSP;
 
   switch (DeviceType()) {
     case zvdtIPCamera:
@@ -40,16 +40,16 @@ void TZVCamera::PlayVideoStream() {
 }
 
 void TZVCamera::PlayDevice() {
-  if (DeviceType() == zvdtFile && !FAborting && !FReader) {
+  if (DeviceType() == zvdtFile && !FAborting && !HasReader()) {
     InitDevice(zvdtFile, VideoFormat());
     CreatePlayer();
   }
-  if (FAborting || FReader || !FDevice) return CallClearLastFrame();
-  std::shared_ptr(FDevice)->PlayVideoStream();
+  if (FAborting || HasReader() || !FState->FDevice) return CallClearLastFrame();
+  std::shared_ptr(FState->FDevice)->PlayVideoStream();
 }
 
 void TZVCamera::StartHTTPOrRTSP() {
-  if (FAborting || FReader) return;
+  if (FAborting || HasReader()) return;
   std::string address = URL();
   // Without an address of its own, the camera plays what its maker offers (for an IP camera of a
   // known maker; for any other source the maker interface offers nothing).
@@ -60,56 +60,57 @@ void TZVCamera::StartHTTPOrRTSP() {
   if (address.empty()) return;
   DoOnVideoStart();
   if (StartsText(address, "rtsp://")) {
-    StartReader(std::make_unique<TZVCamRTSPGetThread>(*this, *FPipeline, address));
+    StartReader(std::make_unique<TZVCamRTSPGetThread>(*FState, *FState->FPipeline, address));
   } else {
-    StartReader(std::make_unique<TZVCamHTTPGetThread>(*this, *FPipeline, address));
+    StartReader(std::make_unique<TZVCamHTTPGetThread>(*FState, *FState->FPipeline, address));
   }
 }
 
 void TZVCamera::PlayVideoFile(const std::string& fileName) {
-  if (FAborting || FReader || IsDesigning()) return;
+  if (FAborting || HasReader() || IsDesigning()) return;
   DoOnVideoStart();
   ResetAbort();
-  FPipeline->Run();
-  StartReader(std::make_unique<TZVMJPEGMedia>(*this, *FPipeline, fileName));
+  FState->FPipeline->Run();
+  StartReader(std::make_unique<TZVMJPEGMedia>(*FState, *FState->FPipeline, fileName));
 }
 
 void TZVCamera::StartReader(std::unique_ptr<TZVCamReader> reader) {
-  FPipeline->Decode.IsStartVideo = false;
+  FState->FPipeline->Decode.IsStartVideo = false;
   CallBeginVideoStream();
-  if (FReader) return;  // a handler has started one meanwhile
-  FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
-  reader->OnTerminate = [this](TObject*) { ThreadDoneVideo(); };
-  FReader = StartSelfFreeing(std::move(reader));
+  if (HasReader()) return;  // a handler has started one meanwhile
+  FState->FReaderPlaysFile = dynamic_cast<TZVMJPEGMedia*>(reader.get()) != nullptr;
+  FState->FReaders.Start(std::move(reader),
+                         [this](TZVCamReader& ended, int) { ThreadDoneVideo(ended); });
 }
 
-void TZVCamera::ThreadDoneVideo() {
-  const TZVCamReader& reader = *std::exchange(FReader, nullptr);
+void TZVCamera::ThreadDoneVideo(const TZVCamReader& reader) {
   if (IsDestroying()) return;
-  if (reader.Terminated()) FPipeline->Clear();  // what it delivered while the abort was on its way
+  if (reader.Terminated())
+    FState->FPipeline->Clear();  // what it delivered while the abort was on its way
   ResetAbort();
   const int status = reader.Result() ? kStatusSuccess : kStatusFailure;
-  (FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
+  (FState->FReaderPlaysFile ? OnEndVideoFile : OnEndVideoStream)(this, status);
   // When the handler has started again, the views must not take the new stream for ended.
-  if (!FReader) CallDoneVideoStream(status);
+  if (!HasReader()) CallDoneVideoStream(status);
 }
 
 void TZVCamera::Abort() {
   if (FAborting || FAbort) return;
   FAborting = true;
   const TScopeExit done([this] { FAborting = IsDestroying(); });
-  const bool hasWork = (FReader && !FReaderPlaysFile) || FDevice;
+  const bool hasWork = (HasReader() && !FState->FReaderPlaysFile) || FState->FDevice;
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
-  for (TZVCamCommandThread* command : FCommandThreads) command->Abort();
-  for (TZVBaseCamThread* worker : FSearchWorkers) worker->Abort();
+  FState->FCommands.Abort();
+  FState->FSearch.Abort();
+  FState->FProbes.Abort();
   StopRequests();
-  if (FReader) FReader->Abort();
-  if (const auto device = FDevice) device->Stop();
+  FState->FReaders.Abort();
+  if (const auto device = FState->FDevice) device->Stop();
   ClearVideo();
 }
 
 void TZVCamera::ClearVideo() {
-  FPipeline->Clear();
+  FState->FPipeline->Clear();
   CallClearLastFrame();
 }
 
@@ -119,16 +120,18 @@ void TZVCamera::RestartVideoStream() {
   PlayVideoStream();
 }
 
-bool TZVCamera::IsVideoPlaying() const { return FReader || (FDevice && FDevice->IsVideoPlaying()); }
+bool TZVCamera::IsVideoPlaying() const {
+  return HasReader() || (FState->FDevice && FState->FDevice->IsVideoPlaying());
+}
 
-bool TZVCamera::IsStreamPlaying() const { return FReader && !FReaderPlaysFile; }
+bool TZVCamera::IsStreamPlaying() const { return HasReader() && !FState->FReaderPlaysFile; }
 
-bool TZVCamera::IsFilePlaying() const { return FReader && FReaderPlaysFile; }
+bool TZVCamera::IsFilePlaying() const { return HasReader() && FState->FReaderPlaysFile; }
 
 void TZVCamera::WaitForVideoStream() {
   // A web camera's thread serving a StopVideo.
-  if (const auto device = FDevice; device && FStoppingDevice)
-    WaitUntil([&] { return !FStoppingDevice || device->IsFinished(); });
+  if (const auto device = FState->FDevice; device && FState->FStoppingDevice)
+    WaitUntil([&] { return !FState->FStoppingDevice || device->IsFinished(); });
   if (IsStreamPlaying()) WaitForReader();
   // A file player ends on a thread of its own; the next play makes it anew.
   if (DeviceAs<TZVPlayer>()) DestroyDevice();
@@ -140,15 +143,14 @@ void TZVCamera::WaitForVideoFile() {
 
 void TZVCamera::WaitForVideo() { WaitForReader(); }
 
-void TZVCamera::WaitForReader() {
-  if (FReader && !FReader->IsInEvent()) FReader->WaitFor();
-}
+// Inside one of the reader's events the reader is the caller, and is not waited for.
+void TZVCamera::WaitForReader() { FState->FReaders.Join(); }
 
 void TZVCamera::SetFramePerSec(double value) {
   TZVVideoSource::SetFramePerSec(value);
   SetVideoResolution(VideoResolution());
   // GStreamer plays at the stream's own rate.
-  if (FDevice && !GStreamerPlayer()) FDevice->SetFramePerSec(FramePerSec());
+  if (FState->FDevice && !GStreamerPlayer()) FState->FDevice->SetFramePerSec(FramePerSec());
   // An Axis camera is asked for its rate in the stream's address.
   if (DeviceType() == zvdtIPCamera && IPCameraTypes().Contains(zvctAxis) && IsStreamPlaying()) {
     RestartVideoStream();
@@ -158,7 +160,7 @@ void TZVCamera::SetFramePerSec(double value) {
 bool TZVCamera::IsSupportedFFMPEG() const { return !IsDesigning() && IsSupportedFFmpeg(); }
 
 bool TZVCamera::IsFFmpegUsable() const {
-  return FFFMpegProperty.UseFFMpeg() && IsSupportedFFMPEG();
+  return FState->FFFMpegProperty.UseFFMpeg() && IsSupportedFFMPEG();
 }
 
 // --- Notices

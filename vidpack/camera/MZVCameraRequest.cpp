@@ -1,7 +1,7 @@
 // The GET requests that an IP camera's commands, parameter reads and address checks make. Any
 // thread: they read only settings that are safe to read anywhere.
-#include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Streams.h>
@@ -52,35 +52,11 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-// A request that was given no interrupt gets one of its own, which Abort and the destructor set.
-class TZVCamera::TRequestStop {
- public:
-  explicit TRequestStop(const TZVCamera& camera) : FCamera(camera) {
-    const std::scoped_lock lock(FCamera.FRequestsMutex);
-    FCamera.FRequestStops.push_back(&Stop);
-    if (FCamera.FAborting) Stop.Set();
-  }
-  ~TRequestStop() {
-    const std::scoped_lock lock(FCamera.FRequestsMutex);
-    std::erase(FCamera.FRequestStops, &Stop);
-  }
-  TRequestStop(const TRequestStop&) = delete;
-  TRequestStop& operator=(const TRequestStop&) = delete;
-
-  TInterrupt Stop;
-
- private:
-  const TZVCamera& FCamera;
-};
-
-void TZVCamera::StopRequests() const {
-  const std::scoped_lock lock(FRequestsMutex);
-  for (TInterrupt* stop : FRequestStops) stop->Set();
-}
+void TZVCamera::StopRequests() const { FState->FRequestStops.StopAll(); }
 
 struct TZVCamera::TCameraReply {
   // Declared before the handle, which reads it until it goes.
-  std::unique_ptr<TRequestStop> OwnStop;
+  std::unique_ptr<TRequestStops::TScope> OwnStop;
   // The caller's interrupt, or else OwnStop's.
   const TInterrupt* Interrupt = nullptr;
   TInetHandle Inet;
@@ -103,7 +79,7 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
                                                  uint16_t defaultPort) const {
   TCameraReply reply;
   if (!interrupt) {
-    reply.OwnStop = std::make_unique<TRequestStop>(*this);
+    reply.OwnStop = std::make_unique<TRequestStops::TScope>(FState->FRequestStops, FAborting);
     interrupt = &reply.OwnStop->Stop;
   }
   reply.Interrupt = interrupt;
@@ -125,7 +101,7 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
   const bool hasHead = HttpQueryInfo(inet, reply.Status);
   reply.Answered = hasHead || reply.Status != 0;
   if (reply.Status == kStatusLogin || reply.Status == kStatusProxyLogin) {
-    const TZVProxySettings proxy = FProxyProperty.Settings();
+    const TZVProxySettings proxy = FState->FProxyProperty.Settings();
     const bool atProxy = reply.Status == kStatusProxyLogin;
     InternetSetOption(inet, atProxy ? kOptionProxyUserName : kOptionUserName,
                       atProxy ? proxy.Username : user);

@@ -1,6 +1,6 @@
 // The camera's side of the search: starting the workers, and storing and telling what they found.
 // Main thread.
-#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 namespace vidpack {
@@ -11,50 +11,43 @@ int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
 
 }  // namespace
 
-bool TZVCamera::RunWorker(std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
-  TZVBaseCamThread* const started = worker.get();
-  FSearchWorkers.push_back(started);
+bool TZVCamera::RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers,
+                          std::unique_ptr<TZVBaseCamThread> worker, const TWorkerDone& done) {
   ResetAbort();
-  started->OnTerminate = [this, done, started](TObject*) {
-    std::erase(FSearchWorkers, started);
-    if (!IsDestroying()) done(*started);
+  auto ended = [this, done](TZVBaseCamThread& worker, int) {
+    if (!IsDestroying()) done(worker);
   };
   if (CommandMode() == zvsmNoWait) {
-    StartSelfFreeing(std::move(worker));
+    workers.Start(std::move(worker), ended);
     return false;
   }
-  StartThread(*worker);
-  worker->WaitFor();
-  return worker->Result();
+  return workers.Run(std::move(worker), ended) == kStatusSuccess;
 }
 
 void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
   SetURL(url);
-  FParameters->SetAliasFromAPI(models);
+  FState->FParameters->SetAliasFromAPI(models);
   SetCameraHost("");
   SetCameraPort(0);
 }
 
 bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  if (FSearchThread) {
+  if (IsSearchCamera()) {
     Abort();
-    FSearchThread->Abort();
+    FState->FSearch.Abort();
     WaitForSearch();
   }
   CamViews().ForEach([&](IVideoViewer& view) { view.ViewerSearchCamera(this); });
   CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderSearchCamera(this); });
-  StartAniSearch();
+  FState->FSearchAnimation.Start();
   SetURL("");
   auto thread = std::make_unique<TSearchCameraThread>(*this, cameraTypes, VideoFormat());
-  TZVBaseCamThread* const search = thread.get();
-  FSearchThread = search;
-  return RunWorker(std::move(thread), [this, search](TZVBaseCamThread& ended) {
-    if (&ended != search) return;
-    FSearchThread = nullptr;
-    FResult = ended.Result();
+  return RunWorker(FState->FSearch, std::move(thread), [this](TZVBaseCamThread& ended) {
+    if (IsSearchCamera()) return;  // an older search, which a newer one could not wait for
+    FState->FResult = ended.Result();
     FinishAniSearch();
-    const int status = StatusOf(FResult);
+    const int status = StatusOf(FState->FResult);
     OnSearchComplete(this, status);
     CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneSearchCamera(this, status); });
     CamSenders().ForEach(
@@ -62,43 +55,12 @@ bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
   });
 }
 
-// The views draw the counters; without a display there is nothing to advance.
-void TZVCamera::StartAniSearch() {
-  const IZVSearchAnimation* animation = ZVSearchAnimation();
-  if (!FTimerSearchAnimation || !animation) return;
-  for (const bool newStyle : {false, true}) {
-    auto& counter = newStyle ? FAniSearchCounter2 : FAniSearchCounter1;
-    if (counter) {
-      counter->Reset();
-    } else {
-      counter = animation->CreateCounter(newStyle);
-    }
-  }
-  FTimerSearchAnimation->SetEnabled(true);
-}
-
-void TZVCamera::DoTimerSearchAnimation() {
-  if (const IZVSearchAnimation* animation = ZVSearchAnimation()) {
-    animation->Next(false, FAniSearchCounter1.get());
-    animation->Next(true, FAniSearchCounter2.get());
-  }
-  CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
-}
-
 void TZVCamera::FinishAniSearch() {
   ResetAbort();
-  if (FTimerSearchAnimation) FTimerSearchAnimation->SetEnabled(false);
-  FAniSearchCounter1.reset();
-  FAniSearchCounter2.reset();
+  FState->FSearchAnimation.Finish();
 }
 
-void TZVCamera::WaitForSearch() {
-  while (TZVBaseCamThread* search = FSearchThread) {
-    if (search->IsCaller()) return;
-    search->WaitFor();
-    if (FSearchThread == search) FSearchThread = nullptr;  // it ended unseen
-  }
-}
+void TZVCamera::WaitForSearch() { FState->FSearch.Join(); }
 
 // The makers one after the other, then the model table; the first that answers decides. Without
 // waiting, all of them start at once and each tells its outcome through OnCommandStart.
@@ -126,10 +88,10 @@ TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
 bool TZVCamera::RunProbe(std::unique_ptr<TZVBaseCamThread> probe) {
   if (!CanCommand() || IsDestroying()) return false;
   DoSetUserAccess(uaNone);
-  return RunWorker(std::move(probe), [this](TZVBaseCamThread& ended) {
-    FResult = ended.Result();
-    if (FResult) ended.StoreFindings();
-    OnCommandStart(this, StatusOf(FResult));
+  return RunWorker(FState->FProbes, std::move(probe), [this](TZVBaseCamThread& ended) {
+    FState->FResult = ended.Result();
+    if (FState->FResult) ended.StoreFindings();
+    OnCommandStart(this, StatusOf(FState->FResult));
   });
 }
 
@@ -157,9 +119,9 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
   TIsCamDevicesThread* const probe = thread.get();
   std::string url;
   const bool waiting = CommandMode() == zvsmWait;
-  RunWorker(std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
-    FResult = ended.Result();
-    if (FResult) {
+  RunWorker(FState->FProbes, std::move(thread), [&, this, probe, waiting](TZVBaseCamThread& ended) {
+    FState->FResult = ended.Result();
+    if (FState->FResult) {
       DoSetIPCameraTypes(probe->Devices);
       FoundStreamURL(probe->URL, probe->Models);
       if (waiting) {
@@ -168,7 +130,7 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
         devices = probe->Devices;
       }
     }
-    OnCommandStart(this, StatusOf(FResult));
+    OnCommandStart(this, StatusOf(FState->FResult));
   });
   return url;
 }
@@ -194,10 +156,11 @@ void TZVCamera::PrepareAgain() {
 
 bool TZVCamera::PrepareAs(TZVCameraTypes cameraTypes) {
   if (!CanCommand() || IsDestroying()) return false;
-  return RunWorker(std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
+  return RunWorker(FState->FProbes,
+                   std::make_unique<TPrepareThread>(*this, cameraTypes, ProtocolVersion()),
                    [this](TZVBaseCamThread& ended) {
-                     FResult = ended.Result();
-                     OnPrepared(this, StatusOf(FResult));
+                     FState->FResult = ended.Result();
+                     OnPrepared(this, StatusOf(FState->FResult));
                    });
 }
 

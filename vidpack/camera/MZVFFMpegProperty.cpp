@@ -6,7 +6,9 @@ namespace vidpack {
 
 void TZVFFMpegProperty::ResetFFMpeg() {
   if (FIsCanResetFFMpeg && FParent && FParent->IsVideoPlaying() && FParent->IsSupportedFFMPEG()) {
-    FParent->RestartVideoStream();
+    FParent->Abort();
+    FParent->WaitForVideoStream();
+    FParent->PlayVideoStream();
   }
 }
 

@@ -72,7 +72,7 @@ void TZVDecodeImage::LoadJPEGStream(TByteView jpeg) {
     });
   }
   if (IsCancelled()) return;
-  if (!FCamera.HasFrameConsumers()) {
+  if (!FHost.HasFrameConsumers()) {
     ++DecodedCount;
     return;
   }
@@ -112,7 +112,7 @@ void TZVDecodeImage::DecodeBitmap(const TStageData& data) {
 
 void TZVDecodeImage::QueueFrame() {
   if (FileMode) WaitUntil([this] { return IsCancelled() || Paint.IsIdle(); });
-  FCamera.CountFrame();
+  FHost.CountFrame();
   Paint.AddToBuffer(FCoder.GetBitmap(), FScannedEpoch);
 }
 

@@ -19,7 +19,6 @@ bool TZVBaseThread::WaitFinish(bool terminate) {
 }
 
 bool TZVBaseThread::WaitFinish(bool terminate, const std::function<bool()>& held) {
-  SetFreeOnTerminate(false);
   if (FinishIfNeverStarted()) return true;
   if (terminate) {
     StopThread();
@@ -64,6 +63,14 @@ void StartThread(TThread& thread) {
     worker->IsState.compare_exchange_strong(state, zvtsBeforeRun);
   }
   thread.Start();
+}
+
+void GiveAwayToItsEnd(std::unique_ptr<TZVBaseThread> thread) {
+  TZVBaseThread* const given = thread.get();
+  if (!given) return;
+  // The handler holds the only owner; freeing it there is the thread's last step.
+  auto owner = std::make_shared<std::unique_ptr<TZVBaseThread>>(std::move(thread));
+  given->OnTerminate = [owner](TObject*) { owner->reset(); };
 }
 
 void ZVMWait(int milliseconds) {

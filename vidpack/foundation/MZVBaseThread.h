@@ -3,15 +3,21 @@
 #pragma once
 
 #include <vidpack/foundation/MZVCriticalSection.h>
+#include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Thread.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
 namespace vidpack {
 
 // Made suspended; StartThread starts it. The name and IsState are looked after here, so Execute
-// holds only the work. It must have ended before its members go: its owner calls ZVMFreeThread,
-// or its own destructor calls StopAndWait.
+// holds only the work. It must have ended before its members go: its owner calls ZVMFreeThread
+// or keeps it in a TOwnedWorkers, or its own destructor calls StopAndWait.
 class TZVBaseThread : public TThread {
  public:
   std::atomic<TZVThreadState> IsState = zvtsNotInit;
@@ -58,17 +64,12 @@ void StartThread(TThread& thread);
 // something, use WaitUntil.
 void ZVMWait(int milliseconds);
 
-// Starts a thread that frees itself after its termination handler. That handler must clear the
-// pointer that is given back.
-template <class TWorker>
-TWorker* StartSelfFreeing(std::unique_ptr<TWorker> thread) {
-  thread->SetFreeOnTerminate(true);
-  StartThread(*thread);
-  return thread.release();
-}
+// A thread that its owner can no longer wait for (it is the caller) is handed to its own end
+// handler, which frees it on the main thread once it has ended. Its earlier handler is dropped.
+void GiveAwayToItsEnd(std::unique_ptr<TZVBaseThread> thread);
 
 // Stops a thread and frees it. The variable keeps its value while the thread ends. Where
-// WaitFinish cannot wait, the thread is left to free itself, with no termination handler.
+// WaitFinish cannot wait, the thread is given away to its end, with no termination handler.
 template <class TWorker>
 void ZVMFreeThread(std::unique_ptr<TWorker>& thread) {
   TWorker* const stopping = thread.get();
@@ -76,24 +77,101 @@ void ZVMFreeThread(std::unique_ptr<TWorker>& thread) {
   const bool ended = stopping->WaitFinish(true, [&] { return thread.get() == stopping; });
   if (thread.get() != stopping) return;  // a call that ran during the wait has freed it
   if (ended) return thread.reset();
-  stopping->OnTerminate = nullptr;
-  thread.release()->SetFreeOnTerminate(true);
+  GiveAwayToItsEnd(std::move(thread));
 }
 
-// Main thread: stops a thread that frees itself, and waits until its termination handler has
-// cleared or replaced the variable.
+// The workers that run while their owner goes on. Each belongs to the set from its start to its
+// end, and is only started, stopped and joined: when it has ended, the set tells the handler that
+// it was started with, on the main thread, and then frees it. So no pointer to a worker outlives
+// its thread, and the owner need not wait. TWorker has Result(). Main thread.
 template <class TWorker>
-void ZVMTerminateThreadAndWaitForFreeing(TWorker*& thread) {
-  TWorker* const stopping = thread;
-  if (!stopping) return;
-  if (stopping->IsState == zvtsNotInit) {
-    CallAndReport([stopping] { stopping->OnTerminate(stopping); });
-    return;
+class TOwnedWorkers {
+ public:
+  // kStatusSuccess when the worker's Result() holds, else kStatusFailure.
+  using TEnded = std::function<void(TWorker& worker, int status)>;
+
+  TOwnedWorkers() = default;
+  TOwnedWorkers(const TOwnedWorkers&) = delete;
+  TOwnedWorkers& operator=(const TOwnedWorkers&) = delete;
+  // The workers that it cannot join are given away to their ends, and tell nobody.
+  ~TOwnedWorkers() {
+    Stop();
+    for (TEntry& running : FRunning) GiveAwayToItsEnd(std::move(running.Worker));
   }
-  stopping->StopThread();
-  if (thread != stopping) return;
-  stopping->Abort();
-  if (thread == stopping && !stopping->IsCaller()) stopping->WaitFor();
-}
+
+  TWorker& Start(std::unique_ptr<TWorker> worker, TEnded ended) {
+    TWorker& started = *worker;
+    const uint64_t id = ++FLastId;
+    started.OnTerminate = [this, id, ended = std::move(ended)](TObject*) { Ended(id, ended); };
+    FRunning.push_back({id, std::move(worker)});
+    StartThread(started);
+    return started;
+  }
+
+  // Starts one and waits until its end has been told; the status that its handler got.
+  int Run(std::unique_ptr<TWorker> worker, TEnded ended) {
+    const auto status = std::make_shared<std::optional<int>>();
+    Start(std::move(worker), [status, ended = std::move(ended)](TWorker& done, int result) {
+      *status = result;
+      if (ended) ended(done, result);
+    });
+    WaitUntil([&] { return status->has_value(); });
+    return **status;
+  }
+
+  // Any thread: asks each to end.
+  void Abort() const {
+    for (const TEntry& running : FRunning) running.Worker->Abort();
+  }
+
+  // Asks each to end, and joins them.
+  void Stop() {
+    for (const TEntry& running : FRunning) running.Worker->StopThread();
+    Abort();
+    Join();
+  }
+
+  // Waits until the workers that run now have ended and been told, except those that the caller
+  // is in (their own thread, or a call that one synchronises), which could not end meanwhile.
+  void Join() const {
+    std::vector<uint64_t> awaited;
+    for (const TEntry& running : FRunning) {
+      if (!running.Worker->IsCaller()) awaited.push_back(running.Id);
+    }
+    WaitUntil([&] {
+      return std::ranges::none_of(awaited,
+                                  [this](uint64_t id) { return Find(id) != FRunning.end(); });
+    });
+  }
+
+  // Whether a Join would wait for any.
+  bool IsJoinable() const {
+    return std::ranges::any_of(FRunning,
+                               [](const TEntry& running) { return !running.Worker->IsCaller(); });
+  }
+
+  bool IsEmpty() const { return FRunning.empty(); }
+
+ private:
+  struct TEntry {
+    uint64_t Id;
+    std::unique_ptr<TWorker> Worker;
+  };
+
+  auto Find(uint64_t id) const { return std::ranges::find(FRunning, id, &TEntry::Id); }
+
+  void Ended(uint64_t id, const TEnded& ended) {
+    const auto found = Find(id);
+    if (found == FRunning.end()) return;
+    const std::unique_ptr<TWorker> done = std::move(FRunning[found - FRunning.begin()].Worker);
+    FRunning.erase(found);
+    WakeWaiters();
+    // The handler may destroy the set; only the worker is used after it.
+    if (ended) ended(*done, done->Result() ? kStatusSuccess : kStatusFailure);
+  }
+
+  std::vector<TEntry> FRunning;
+  uint64_t FLastId = 0;
+};
 
 }  // namespace vidpack

@@ -25,7 +25,6 @@ TThread::TThread() : FEnding(std::make_shared<TEnding>()) {}
 TThread::~TThread() {
   // The derived class is gone, so nothing may be told of this end any more.
   OnTerminate = nullptr;
-  FFreeOnTerminate = false;
   Terminate();
   WaitFor();
   FEnding->Deleted = true;
@@ -87,7 +86,7 @@ void TThread::Run() {
   CallAndReport([this] { Execute(); });
   AfterExecute();
   FId = std::thread::id();  // the system gives the number to another thread
-  if (OnTerminate || FFreeOnTerminate) {
+  if (OnTerminate) {
     QueueOnMainThread([this] { HandOff(); });
   } else {
     FEnding->Stage = TEnding::Ended;
@@ -100,7 +99,6 @@ void TThread::HandOff() {
   Join();
   ending->Stage = TEnding::InHandler;
   CallAndReport([this] { OnTerminate(this); });
-  if (!ending->Deleted && FFreeOnTerminate) delete this;
   ending->Stage = TEnding::Ended;
 }
 

@@ -45,12 +45,7 @@ class TThread : public TObject {
   // for its end would never return.
   bool IsCaller() const;
 
-  // Such a thread deletes itself, on the main thread, after OnTerminate. Switch it on only while
-  // Execute cannot have returned.
-  void SetFreeOnTerminate(bool value) { FFreeOnTerminate = value; }
-
-  // Main thread, after Execute has returned. The handler may delete a thread that does not free
-  // itself.
+  // Main thread, after Execute has returned. The handler may delete the thread.
   TNotifyEvent OnTerminate;
 
  protected:
@@ -80,7 +75,6 @@ class TThread : public TObject {
   TInterrupt FTermination;
   TWaitEvent FPauseEnd{TWaitEvent::ManualReset};
   std::atomic<bool> FStarted = false;
-  std::atomic<bool> FFreeOnTerminate = false;
   std::atomic<std::thread::id> FId;
   std::mutex FThreadMutex;
   std::thread FThread;

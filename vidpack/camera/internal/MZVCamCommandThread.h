@@ -2,6 +2,7 @@
 // never holds up a view. The camera holds its command lock while one runs.
 #pragma once
 
+#include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVType.h>
 
@@ -12,7 +13,7 @@ class TZVCamera;
 class TZVCamCommandThread : public TZVBaseThread {
  public:
   // The second URL, when there is one, goes only after the first succeeded. Made suspended.
-  TZVCamCommandThread(const TZVCamera& camera, std::string url1, std::string url2,
+  TZVCamCommandThread(const ICameraWorkerHost& host, std::string url1, std::string url2,
                       TZVCamCommand command);
   ~TZVCamCommandThread() override;
 
@@ -24,7 +25,7 @@ class TZVCamCommandThread : public TZVBaseThread {
   void Execute() override;
 
  private:
-  const TZVCamera& FCamera;
+  const ICameraWorkerHost& FHost;
   const std::string FURL1;
   const std::string FURL2;
   const TZVCamCommand FCommand;

@@ -1,7 +1,8 @@
 // The threads with which a camera reads a network stream or an MJPEG file. The camera makes one
-// for each play; it frees itself, and its termination handler reports the end.
+// for each play and owns it until its end, which it is told of on the main thread.
 #pragma once
 
+#include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVProxyProperty.h>
@@ -18,21 +19,17 @@ class TZVCamReader : public TZVBaseThread {
   // An abort is a good end. A stream has no other, since it is opened again when it closes.
   bool Result() const { return Terminated() || FHasSucceeded; }
 
-  // Main thread: inside one of the reader's events, where waiting for it would never end.
-  bool IsInEvent() const { return FEventDepth > 0; }
-
  protected:
-  TZVCamReader(TZVCamera& camera, TZVGetData& pipeline) : FCamera(camera), FPipeline(pipeline) {}
+  TZVCamReader(ICameraWorkerHost& host, TZVGetData& pipeline)
+      : FHost(host), FCamera(host.Camera()), FPipeline(pipeline) {}
 
   // Raises events on the main thread and waits for that; after an abort it does nothing.
   void RaiseOnMainThread(const std::function<void()>& raise);
 
+  ICameraWorkerHost& FHost;
   TZVCamera& FCamera;
   TZVGetData& FPipeline;
   std::atomic<bool> FHasSucceeded = false;
-
- private:
-  int FEventDepth = 0;
 };
 
 // Plays an address through FFmpeg when it may, and otherwise with the derived class's own reading.
@@ -43,7 +40,7 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
 
  protected:
   // Main thread: takes the camera's settings. A login in `address` goes before the camera's own.
-  TZVCamThreadWithFFMPEG(TZVCamera& camera, TZVGetData& pipeline, const std::string& address,
+  TZVCamThreadWithFFMPEG(ICameraWorkerHost& host, TZVGetData& pipeline, const std::string& address,
                          bool mayUseFFmpeg);
 
   virtual void Run() = 0;
@@ -71,7 +68,7 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
 // Its own reading takes an MJPEG stream, or still pictures in turn.
 class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
  public:
-  TZVCamHTTPGetThread(TZVCamera& camera, TZVGetData& pipeline, const std::string& address);
+  TZVCamHTTPGetThread(ICameraWorkerHost& host, TZVGetData& pipeline, const std::string& address);
 
  private:
   enum TNext { NextRequest, NextSession, Finish };
@@ -112,8 +109,8 @@ class TZVCamRTSPChannelThread : public TZVBaseThread {
 // Its own reading only keeps a session with the camera; frames come through FFmpeg alone.
 class TZVCamRTSPGetThread : public TZVCamThreadWithFFMPEG {
  public:
-  TZVCamRTSPGetThread(TZVCamera& camera, TZVGetData& pipeline, const std::string& address)
-      : TZVCamThreadWithFFMPEG(camera, pipeline, address, true) {}
+  TZVCamRTSPGetThread(ICameraWorkerHost& host, TZVGetData& pipeline, const std::string& address)
+      : TZVCamThreadWithFFMPEG(host, pipeline, address, true) {}
 
   // Only a channel with a client port is set up; the camera leaves all four at 0.
   int VideoClientPort = 0;
@@ -130,8 +127,8 @@ class TZVCamRTSPGetThread : public TZVCamThreadWithFFMPEG {
 // Feeds a file of JPEG pictures to the pipeline, and ends when the last has been handed out.
 class TZVMJPEGMedia : public TZVCamReader {
  public:
-  TZVMJPEGMedia(TZVCamera& camera, TZVGetData& pipeline, std::string fileName)
-      : TZVCamReader(camera, pipeline), FFileName(std::move(fileName)) {}
+  TZVMJPEGMedia(ICameraWorkerHost& host, TZVGetData& pipeline, std::string fileName)
+      : TZVCamReader(host, pipeline), FFileName(std::move(fileName)) {}
 
   void Abort() override;
 

@@ -7,6 +7,7 @@
 // devices bring finished frames, and enter at the last stage.
 #pragma once
 
+#include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/camera/internal/MZVStageInput.h>
 #include <vidpack/foundation/MZVBaseThread.h>
@@ -81,7 +82,8 @@ class TZVDrawImage : public TZVBaseThread {
 
 class TZVDecodeImage : public TZVBaseThread {
  public:
-  explicit TZVDecodeImage(TZVCamera& camera) : Paint(camera), FCamera(camera) {}
+  explicit TZVDecodeImage(ICameraWorkerHost& host)
+      : Paint(host.Camera()), FHost(host), FCamera(host.Camera()) {}
   ~TZVDecodeImage() override { StopAndWait(); }
 
   void CopyFrom(TStageData& data);
@@ -110,6 +112,7 @@ class TZVDecodeImage : public TZVBaseThread {
   void QueueFrame();
   bool IsCancelled() const { return Terminated() || FScannedEpoch != FEpoch; }
 
+  ICameraWorkerHost& FHost;
   TZVCamera& FCamera;
   std::atomic<TEpoch> FEpoch = 0;
   TWaitEvent FEndPause;
@@ -126,7 +129,7 @@ class TZVDecodeImage : public TZVBaseThread {
 // The pipeline as a whole. Producers may be on any thread; Run and Clear are the main thread's.
 class TZVGetData : public TZVBaseThread {
  public:
-  explicit TZVGetData(TZVCamera& camera) : Decode(camera) {}
+  explicit TZVGetData(ICameraWorkerHost& host) : Decode(host) {}
   ~TZVGetData() override { StopAndWait(); }
 
   // Starts the three threads, once.

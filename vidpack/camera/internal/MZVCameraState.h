@@ -1,0 +1,145 @@
+// The camera's state, out of its installed header: only the camera's own units include this, so
+// that a change here rebuilds them alone.
+#pragma once
+
+#include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraMoves.h>
+#include <vidpack/camera/internal/MZVCameraRequestStops.h>
+#include <vidpack/camera/internal/MZVCameraWorkerHost.h>
+#include <vidpack/camera/internal/MZVSearchAnimation.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
+
+namespace vidpack {
+
+struct TZVCamera::TState final : ICameraWorkerHost {
+  explicit TState(TZVCamera& camera) : Owner(camera) {}
+
+  TZVCamera& Camera() const override { return Owner; }
+  TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const override {
+    return Owner.OpenSession(timeOut, interrupt);
+  }
+  void PostDataRead(int64_t size, const std::string& text) const override {
+    Owner.PostDataRead(size, text);
+  }
+  std::string NextVideoImage() const override { return Owner.NextVideoImage(); }
+  bool HasFrameConsumers() const override { return Owner.HasFrameConsumers(); }
+  void CountFrame() const override { Owner.CountFrame(); }
+  bool IsFFmpegUsable() const override { return Owner.IsFFmpegUsable(); }
+  bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
+                       uint16_t defaultPort) const override {
+    return Owner.RequestSucceeds(url, interrupt, defaultPort);
+  }
+
+  TZVCamera& Owner;
+
+  struct TVideoImages {
+    TStrings URLs;
+    int Index = 0;
+  };
+
+  // --- Where the video comes from
+  std::atomic<TZVDeviceType> FDeviceType = zvdtIPCamera;
+  std::atomic<TZVVideoFormat> FVideoFormat = zvvfMJPEG;
+  TGuarded<std::string> FURL;
+  TGuarded<std::string> FSourceFileName;
+  TGuarded<std::string> FCameraHost;
+  std::atomic<uint16_t> FCameraPort = 0;
+  std::atomic<uint16_t> FRTSPPort = 0;
+  std::atomic<uint16_t> FCameraChannel = 1;
+  std::atomic<bool> FCycleVideoImages = false;
+  TGuarded<TVideoImages> FVideoImages;
+
+  // --- Connecting
+  TGuarded<std::string> FAgent{"IP Camera"};
+  TGuarded<std::string> FUserName;
+  TGuarded<std::string> FUserPassword;
+  std::atomic<bool> FLoginPrompt = false;
+  std::atomic<TZVMLanguage> FLanguage = zvmlEnglish;
+  std::atomic<TZVTimeOut> FSearchHTTPTimeOut = zvtMedium;
+  std::atomic<TZVTimeOut> FSearchRTSPTimeOut = zvtMedium;
+  std::atomic<TZVTimeOut> FMJPEGTimeOut = zvtMedium;
+  TZVProxyProperty FProxyProperty{Owner};
+  TZVFFMpegProperty FFFMpegProperty{&Owner};
+  TZVGStreamerProperty FGStreamerProperty{&Owner};
+
+  // --- What happens to each frame
+  std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
+  std::atomic<uint16_t> FLatency = 0;
+  std::atomic<bool> FSmoothImage = false;
+  std::atomic<TZVRotation> FRotation = zvrNone;
+  TZVGlobalMotionDetectorProperties FMotionDetectorProperties{&Owner};
+  TGuarded<std::string> FFilename;
+  std::atomic<bool> FToFile = false;
+  TGuarded<TZVFPS> FFPS;
+
+  // --- Monitors and web cameras
+  int FVideoDeviceIndex = -1;
+  std::atomic<TZVDesktopMode> FDesktopMode = zvdmFull;
+  std::atomic<int> FDesktopZoomPercent = 100;
+
+  // --- Commands, their lock and their requests; what the search found; the accounts
+  std::atomic<int> FCommandLockCount = 0;
+  std::atomic<TZVSendMode> FCommandMode = zvsmWait;
+  // Those of the requests in flight that were given no interrupt of their own.
+  TRequestStops FRequestStops;
+  TGuarded<TZVCameraTypes> FIPCameraTypes;
+  std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
+  std::atomic<TZVUserAccess> FUserAccess = uaNone;
+  std::atomic<bool> FIsControllableCamera = false;
+  std::atomic<int> FMaxUsers = 0;
+  std::atomic<int> FDLinkModelIndex = 0;
+  TGuarded<std::string> FAxisParamScriptName;
+  TZVCamUserCollection FUsers;
+  std::unique_ptr<TZVCameraParameters> FParameters;
+  // The command threads that run, the waited ones too.
+  TOwnedWorkers<TZVCamCommandThread> FCommands;
+  bool FResult = false;
+  // --- Pan and tilt
+  TCameraMoves FMoves;
+  std::unique_ptr<TTimer> FTimerMove;
+  // --- The picture
+  // What an IP camera last reported of its picture; any thread reads it.
+  struct TPicture {
+    std::atomic<TZVVideoResolution> VideoResolution = zvDefault;
+    // By TZVColorControlProperty.
+    std::array<std::atomic<int>, 5> ColorControls = {96, 4, 50, 50, 50};
+    std::atomic<int> Flip = 0;
+    std::atomic<int> Quality = qtStandard;
+    std::atomic<int> FocusType = zvcfFocusAuto;
+    std::atomic<int> FocusDistance = 1;
+    std::atomic<TZVVideoMode> VideoMode = vm50HZ;
+  };
+  TPicture FPicture;
+  // --- The search, at most one; and the probes and preparations. Waited for or not.
+  TOwnedWorkers<TZVBaseCamThread> FSearch;
+  TOwnedWorkers<TZVBaseCamThread> FProbes;
+  TSearchAnimation FSearchAnimation{
+      !Owner.IsDesigning(), [this] {
+        Owner.CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
+      }};
+  std::atomic<int> FCameraSearchTimeOut = 3000;
+  std::atomic<int> FMaxCameraSearchThreadCount = 40;
+  // --- Other components
+  ICameraControl* FCameraControl = nullptr;
+  std::atomic<TZVCamSound*> FCamSound = nullptr;
+  TZVDataReadDebugEvent FDebugDataRead;
+
+  // --- What plays: the pipeline, the reader and the device
+  std::unique_ptr<TZVGetData> FPipeline;
+  std::atomic<bool> FWebCamHoldsQueue = false;
+  TOwnedWorkers<TZVCamReader> FReaders;  // at most one
+  bool FReaderPlaysFile = false;
+  // Take a copy around a call that raises events, since a handler may change the device.
+  std::shared_ptr<TZVDeviceThread> FDevice;
+  std::atomic<bool> FStoppingDevice = false;  // the web camera serves a StopVideo
+};
+
+template <class TKind>
+TKind* TZVCamera::DeviceAs() const {
+  return dynamic_cast<TKind*>(FState->FDevice.get());
+}
+
+}  // namespace vidpack
