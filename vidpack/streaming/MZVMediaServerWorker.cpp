@@ -39,6 +39,7 @@ void TZVServerWorker::Abort() {
 void TZVServerWorker::Adopt(TOwnedSocket socket) {
   FNewcomers.With(
       [&](std::vector<TOwnedSocket>& newcomers) { newcomers.push_back(std::move(socket)); });
+  FHasNewcomers = true;
   FPoller.Wake();
 }
 
@@ -46,9 +47,8 @@ void TZVServerWorker::Execute() {
   if (FIndex == 0) FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
   std::vector<TSocketPoller::TReady> ready(kReadyBatch);
   while (!Terminated() && !Application().Terminated()) {
-    TakeNewcomers();
-    const bool isPaused =
-        std::ranges::any_of(FConnections, [](const auto& entry) { return entry.second->IsPaused; });
+    if (FHasNewcomers.exchange(false)) TakeNewcomers();
+    const bool isPaused = FPausedCount > 0;
     const bool isIdle = FConnections.empty() && (FIndex != 0 || FService.FServer.RelayCount() == 0);
     const int64_t wait = std::max<int64_t>(0, FNextSweep - TickCount());
     const int count = FPoller.Wait(
@@ -121,6 +121,8 @@ void TZVServerWorker::Read(const std::shared_ptr<TZVServerConnection>& connectio
       return Close(connection, true);
     }
     if (!FConnections.contains(connection->Id)) return;
+    // A short read has emptied the socket.
+    if (std::cmp_less(count, isSlowed ? kSlowReadSize : kReadBlockSize)) break;
   }
   SetDeadline(*connection);
 }
@@ -159,6 +161,7 @@ void TZVServerWorker::Process(const std::shared_ptr<TZVServerConnection>& connec
   }
   if (isSlowed && !connection->IsPaused) {
     connection->IsPaused = true;
+    ++FPausedCount;
     connection->ResumeAt = TickCount() + kSlowReadPauseMs;
     Watch(*connection);
   }
@@ -250,6 +253,7 @@ void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connecti
                             bool hasFailed) {
   if (!FConnections.erase(connection->Id)) return;
   FCount = FConnections.size();
+  if (connection->IsPaused) --FPausedCount;
   FPoller.Forget(connection->Socket.Get());
   ZVMShutdownSocket(connection->Socket.Get());
   if (hasFailed && connection->IsWriting()) {
@@ -265,6 +269,7 @@ void TZVServerWorker::Sweep() {
   for (const auto& [id, connection] : FConnections) {
     if (connection->IsPaused && now >= connection->ResumeAt) {
       connection->IsPaused = false;
+      --FPausedCount;
       Watch(*connection);
     }
     const bool isStalled =

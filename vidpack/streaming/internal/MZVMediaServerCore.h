@@ -262,6 +262,8 @@ class TZVServerWorker final : public TZVBaseThread {
   std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
   std::atomic<size_t> FCount = 0;
   TGuarded<std::vector<TOwnedSocket>> FNewcomers;
+  std::atomic<bool> FHasNewcomers = false;
+  size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
 };
 
