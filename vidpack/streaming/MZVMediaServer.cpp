@@ -17,9 +17,7 @@ TZVMediaServer::TZVMediaServer(TComponent* owner)
       FGUIDMy(StringToGUIDA(kDefaultGUIDMy)),
       FGUIDMyText(kDefaultGUIDMy),
       FRegistry(std::make_unique<TRegistry>()),
-      FDump(std::make_unique<TZVDump>()) {
-  if (!IsDesigning()) RegisterMessageHandlers();
-}
+      FDump(std::make_unique<TZVDump>()) {}
 
 TZVMediaServer::~TZVMediaServer() {
   BeginDestroy();
@@ -43,22 +41,12 @@ void TZVMediaServer::Loaded() {
   if (udp) SetUDPActive(true);
 }
 
-void TZVMediaServer::RegisterMessageHandlers() {
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
-    if (!IsDestroying()) Restart();
+void TZVMediaServer::PostLimit(bool isOver, const TZVBufferInfo& info) {
+  ZVMessages().PostCall(this, [this, isOver, info] {
+    const TZVLimitBufferEvent& event = isOver ? OnLimitBuffer : OnNotLimitBuffer;
+    if (IsDestroying() || !event) return;
+    event(this, info.nGUID, info.DataType, info.BufferSize, info.MaxSize, info.KindLimit);
   });
-  for (const auto& [id, event] : {std::pair{WM_ZV_LIMIT_BUFFER, &OnLimitBuffer},
-                                  std::pair{WM_ZV_NOT_LIMIT_BUFFER, &OnNotLimitBuffer}}) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, event = event](TMessage& message) {
-      const auto* info = std::any_cast<TZVBufferInfo>(&message.Payload);
-      if (!info || IsDestroying() || !*event) return;
-      (*event)(this, info->nGUID, info->DataType, info->BufferSize, info->MaxSize, info->KindLimit);
-    });
-  }
-}
-
-void TZVMediaServer::PostLimit(int message, const TZVBufferInfo& info) {
-  ZVMessages().PostMessage2(this, message, 0, 0, info);
 }
 
 // --- Services
@@ -205,7 +193,11 @@ void TZVMediaServer::Restart() {
   }
 }
 
-void TZVMediaServer::RestartServer() { ZVMessages().PostMessage2(this, WM_ZV_RESTART_SERVER); }
+void TZVMediaServer::RestartServer() {
+  ZVMessages().PostCall(this, [this] {
+    if (!IsDestroying()) Restart();
+  });
+}
 
 TZVSessionKey TZVMediaServer::GetSessionKey() const { return FHTTPActive ? FSessionKey.load() : 0; }
 

@@ -155,7 +155,6 @@ class TZVMediaServer final : public TComponent {
   void StartService(TZVProtocol protocol);
   void StopService(TZVProtocol protocol);
   void FinishClients();
-  void RegisterMessageHandlers();
 
   // The reading threads.
   void RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
@@ -186,7 +185,8 @@ class TZVMediaServer final : public TComponent {
   void Deliver(const TSends& sends);
   TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                         const TGUID& guidGroup) const;
-  void PostLimit(int message, const TZVBufferInfo& info);
+  // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
+  void PostLimit(bool isOver, const TZVBufferInfo& info);
 
   std::atomic<bool> FHTTPActive = false;
   std::atomic<bool> FUDPActive = false;

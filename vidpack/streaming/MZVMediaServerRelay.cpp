@@ -104,18 +104,18 @@ int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
   };
   if (max > 0 && held > max / 2) {
     if (!(FClientError & kDestinationFull)) {
-      FServer.PostLimit(WM_ZV_LIMIT_BUFFER, info(max / 2, zvmklWarrning));
+      FServer.PostLimit(true, info(max / 2, zvmklWarrning));
     }
     FClientError |= kDestinationFull;
   } else if (max == 0 || held <= max / 4) {
     if (FClientError & kDestinationFull) {
-      FServer.PostLimit(WM_ZV_NOT_LIMIT_BUFFER, info(max / 4, zvmklWarrning));
+      FServer.PostLimit(false, info(max / 4, zvmklWarrning));
     }
     FClientError &= ~kDestinationFull;
   }
   if (max > 0 && held > max) {
     Empty();
-    FServer.PostLimit(WM_ZV_LIMIT_BUFFER, info(max, zvmklClearBuffer));
+    FServer.PostLimit(true, info(max, zvmklClearBuffer));
   }
 
   // Pieces of one packet stay together: the rest of one whose start is gone is dropped, and one

@@ -17,11 +17,6 @@ namespace vidpack {
 
 using TSharedBytes = std::shared_ptr<const TBytes>;
 
-// The bus messages of the server.
-inline constexpr int WM_ZV_RESTART_SERVER = 1024;
-inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
-inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
-
 // What a limit notice carries.
 struct TZVBufferInfo {
   TGUID nGUID;
