@@ -3,6 +3,7 @@
 // clients run in a process of their own, so that this process's processor time is the server's.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -77,6 +78,11 @@ void RaiseDescriptorLimit() {
 void SendAll(int socket, TByteView bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EAGAIN) {
+      pollfd wait{.fd = socket, .events = POLLOUT};
+      poll(&wait, 1, 1000);
+      continue;
+    }
     if (sent <= 0) throw std::runtime_error("a client could not send");
     bytes = bytes.subspan(static_cast<size_t>(sent));
   }
@@ -158,6 +164,7 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
   epoll_ctl(events, EPOLL_CTL_ADD, control, &watch);
   for (size_t i = 0; i < clients.size(); ++i) {
     watch = {.events = EPOLLIN, .data = {.u64 = i}};
+    fcntl(clients[i].Socket, F_SETFL, O_NONBLOCK);
     epoll_ctl(events, EPOLL_CTL_ADD, clients[i].Socket, &watch);
   }
   std::vector<uint8_t> buffer(1 << 20);
@@ -211,11 +218,8 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   };
-  for (TClient& client : clients) {
-    client.Socket = connectTo();
-    SendAll(client.Socket, client.Opening);
-    fcntl(client.Socket, F_SETFL, O_NONBLOCK);
-  }
+  // Every client is served from its first answer on, so that no relay ends while the others join.
+  for (TClient& client : clients) client.Socket = connectTo();
   std::atomic<size_t> answered = 0;
   if (!polls) [[maybe_unused]]
     auto told = write(report, "r", 1);
@@ -227,6 +231,7 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
     threads.emplace_back(
         [&, some] { ServeClients(some, control, answered, clients.size(), report); });
   }
+  for (TClient& client : clients) SendAll(client.Socket, client.Opening);
   if (polls) {
     char go = 0;
     [[maybe_unused]] auto got = read(control, &go, 1);
@@ -337,11 +342,6 @@ TRun Relay(int count, const TBytes& frame) {
   clients.Wait();
   const double memoryAtEnd = ResidentMegabytes();
   const double used = CpuSeconds() - cpu;
-  if (getenv("SIZES"))
-    system(("for t in /proc/" + std::to_string(getpid()) +
-            "/task/*; do echo $(cat $t/comm) $(cut -d' ' -f14,15 $t/stat) $(grep ctxt $t/status | "
-            "tr -d '\\n'); done >&2")
-               .c_str());
   TRun run = Result(clients.Stop(), used);
   run.MemoryGrowth = memoryAtEnd - memoryAtStart;
   return run;
@@ -420,21 +420,6 @@ VIDPACK_COMPARISON(RelayedVideo) {
     TRun Plain;
   };
   std::vector<TSize> sizes = {{10}, {100}, {1000}, {2000}};
-  if (getenv("SIZES"))
-    sizes = {{atoi(getenv("SIZES"))},
-             {atoi(getenv("SIZES"))},
-             {atoi(getenv("SIZES"))},
-             {atoi(getenv("SIZES"))}};
-  if (getenv("SIZES")) {
-    fprintf(stderr, "frame %zu\n", frame.size());
-    sizes.resize(1);
-    Relay(sizes[0].Clients, frame);
-    system(("for t in /proc/" + std::to_string(getpid()) +
-            "/task/*; do echo $(cat $t/comm) $(cut -d' ' -f14,15 $t/stat) $(grep ctxt $t/status | "
-            "tr -d '\\n'); done >&2")
-               .c_str());
-    return;
-  }
   for (TSize& size : sizes) {
     size.Plain = FanOut(size.Clients, frame);
     size.Ours = Relay(size.Clients, frame);
