@@ -14,6 +14,7 @@
 #include <vidpack/vidpack.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "bench/Bench.h"
@@ -156,13 +157,15 @@ struct TClient {
 constexpr int kClientThreads = 4;
 
 // One thread of the clients' process, until `control` closes.
-void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& answered,
-                  size_t all, int report) {
+void ServeClients(std::span<TClient> clients, const std::function<int()>& connectTo, int control,
+                  std::atomic<size_t>& answered, size_t all, int report) {
   const bool polls = !clients.front().Poll.empty();
   const int events = epoll_create1(0);
   epoll_event watch{.events = 0, .data = {.u64 = clients.size()}};  // its end only
   epoll_ctl(events, EPOLL_CTL_ADD, control, &watch);
   for (size_t i = 0; i < clients.size(); ++i) {
+    clients[i].Socket = connectTo();
+    SendAll(clients[i].Socket, clients[i].Opening);
     watch = {.events = EPOLLIN, .data = {.u64 = i}};
     fcntl(clients[i].Socket, F_SETFL, O_NONBLOCK);
     epoll_ctl(events, EPOLL_CTL_ADD, clients[i].Socket, &watch);
@@ -210,7 +213,7 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
   sockaddr_in address{.sin_family = AF_INET,
                       .sin_port = htons(static_cast<uint16_t>(port)),
                       .sin_addr = {htonl(INADDR_LOOPBACK)}};
-  const auto connectTo = [&] {
+  const std::function<int()> connectTo = [&] {
     for (;;) {
       const int link = socket(AF_INET, SOCK_STREAM, 0);
       if (connect(link, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return link;
@@ -218,8 +221,8 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   };
-  // Every client is served from its first answer on, so that no relay ends while the others join.
-  for (TClient& client : clients) client.Socket = connectTo();
+  // Each thread connects its clients and serves each from its first answer on, so that no relay
+  // ends while the others join.
   std::atomic<size_t> answered = 0;
   if (!polls) [[maybe_unused]]
     auto told = write(report, "r", 1);
@@ -229,9 +232,8 @@ void ServeClients(std::span<TClient> clients, int control, std::atomic<size_t>& 
     const std::span<TClient> some =
         std::span(clients).subspan(from, std::min(share, clients.size() - from));
     threads.emplace_back(
-        [&, some] { ServeClients(some, control, answered, clients.size(), report); });
+        [&, some] { ServeClients(some, connectTo, control, answered, clients.size(), report); });
   }
-  for (TClient& client : clients) SendAll(client.Socket, client.Opening);
   if (polls) {
     char go = 0;
     [[maybe_unused]] auto got = read(control, &go, 1);
