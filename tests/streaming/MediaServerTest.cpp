@@ -469,9 +469,10 @@ assert listing("ZVS_GET_ALL_GROUPS") == "ZVS_RESULT_GET_ALL_GROUPS GUIDGroup1=" 
 say("done")
 )",
              std::to_string(kJoins));
-  // A relay is a thread, and so is each connection that the listener serves.
+  // A few workers serve every connection and relay; each connection is one descriptor.
   EXPECT_EQ(peer.ReadLine(60000), "flooded");
-  EXPECT_LE(Usage().Threads, before.Threads + 2 * 1024 + 8);
+  EXPECT_LE(Usage().Threads, before.Threads + 8);
+  EXPECT_LE(Usage().Descriptors, before.Descriptors + 1100 + 32);
   EXPECT_EQ(peer.ReadLine(120000), "joined");
   if (!kSanitized) {
     EXPECT_LT(Usage().Resident - before.Resident, 64 << 20);

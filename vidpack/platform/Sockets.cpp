@@ -4,6 +4,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vidpack/platform/Sockets.h>
 
@@ -148,6 +149,19 @@ int ZVMSendTo(TZVSocket socket, TByteView bytes, int flags, const TSocketAddress
   TSystemAddress to(peer);
   return Checked(TEMP_FAILURE_RETRY(sendto(socket, bytes.data(), Portion(bytes.size()),
                                            SystemFlags(flags), to.Pointer(), to.Length)));
+}
+
+int64_t ZVMSendGather(TZVSocket socket, std::span<const TByteView> pieces) {
+  constexpr size_t kMostPieces = 1024;  // IOV_MAX
+  iovec vectors[kMostPieces];
+  msghdr message{};
+  message.msg_iov = vectors;
+  for (const TByteView piece : pieces.first(std::min(pieces.size(), kMostPieces))) {
+    vectors[message.msg_iovlen++] = {const_cast<uint8_t*>(piece.data()), piece.size()};
+  }
+  const ssize_t sent = TEMP_FAILURE_RETRY(sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT));
+  if (sent < 0) tLastError = errno;
+  return sent;
 }
 
 int ZVMSocketError() {

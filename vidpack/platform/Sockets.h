@@ -53,6 +53,9 @@ int ZVMRecv(TZVSocket socket, std::span<uint8_t> buffer, int flags = sfNone);
 int ZVMRecvFrom(TZVSocket socket, std::span<uint8_t> buffer, int flags, TSocketAddress& peer);
 int ZVMSend(TZVSocket socket, TByteView bytes, int flags = sfNone);
 int ZVMSendTo(TZVSocket socket, TByteView bytes, int flags, const TSocketAddress& peer);
+// One write of several pieces, without waiting: the count of bytes taken, -1 on an error (the
+// socket's being full is kSocketWouldBlock).
+int64_t ZVMSendGather(TZVSocket socket, std::span<const TByteView> pieces);
 
 // Why this thread's last socket call failed.
 int ZVMSocketError();

@@ -17,9 +17,7 @@ TZVMediaServer::TZVMediaServer(TComponent* owner)
       FGUIDMy(StringToGUIDA(kDefaultGUIDMy)),
       FGUIDMyText(kDefaultGUIDMy),
       FRegistry(std::make_unique<TRegistry>()),
-      FDump(std::make_unique<TZVDump>()) {
-  if (!IsDesigning()) RegisterMessageHandlers();
-}
+      FDump(std::make_unique<TZVDump>()) {}
 
 TZVMediaServer::~TZVMediaServer() {
   BeginDestroy();
@@ -43,22 +41,12 @@ void TZVMediaServer::Loaded() {
   if (udp) SetUDPActive(true);
 }
 
-void TZVMediaServer::RegisterMessageHandlers() {
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
-    if (!IsDestroying()) Restart();
+void TZVMediaServer::PostLimit(bool isOver, const TZVBufferInfo& info) {
+  ZVMessages().PostCall(this, [this, isOver, info] {
+    const TZVLimitBufferEvent& event = isOver ? OnLimitBuffer : OnNotLimitBuffer;
+    if (IsDestroying() || !event) return;
+    event(this, info.nGUID, info.DataType, info.BufferSize, info.MaxSize, info.KindLimit);
   });
-  for (const auto& [id, event] : {std::pair{WM_ZV_LIMIT_BUFFER, &OnLimitBuffer},
-                                  std::pair{WM_ZV_NOT_LIMIT_BUFFER, &OnNotLimitBuffer}}) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, event = event](TMessage& message) {
-      const auto* info = std::any_cast<TZVBufferInfo>(&message.Payload);
-      if (!info || IsDestroying() || !*event) return;
-      (*event)(this, info->nGUID, info->DataType, info->BufferSize, info->MaxSize, info->KindLimit);
-    });
-  }
-}
-
-void TZVMediaServer::PostLimit(int message, const TZVBufferInfo& info) {
-  ZVMessages().PostMessage2(this, message, 0, 0, info);
 }
 
 // --- Services
@@ -123,18 +111,16 @@ void TZVMediaServer::FinishClients() {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
       }
     }
-    for (auto& relay : FRegistry->Retired) relays.push_back(std::move(relay));
-    FRegistry->Retired.clear();
     FRegistry->Clear();
   }
-  for (const auto& relay : relays) relay->Abort();
-  for (const auto& relay : relays) relay->WaitFinish();
-  FRelayEnded.notify_all();
+  for (const auto& relay : relays) relay->End();
 }
 
-void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
+void TZVMediaServer::EndRelay(TZVClientRedirect& relay, bool isStop, const TZVConnection* asker) {
+  if (!relay.End(asker)) return;
   const TGUID guid = relay.GUIDTo;
   const TZVMediaType type = ConvertToMediaType(relay.DataType);
+  isStop = isStop || Application().Terminated();
   if (!isStop) {
     if (relay.DataType == kDataCommand && FHTTPActive) {
       DisconnectGUIDGroup(guid);
@@ -145,34 +131,40 @@ void TZVMediaServer::RelayEnded(TZVClientRedirect& relay, bool isStop) {
       if (OnUserDisconnect && !IsDestroying()) OnUserDisconnect(this, text, type);
     });
   }
+  // The slot goes last, so that the relay's memory goes with the last one who uses it.
+  std::shared_ptr<TZVClientRedirect> ended;
+  const std::lock_guard lock(FMutex);
+  TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
+  auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
+  if (!slot || slot->get() != &relay) return;
+  ended = std::exchange(*slot, nullptr);
+  --FRegistry->RelayCount;
+  const bool isIdle = std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
+  if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
+    FRegistry->ListAllowedSenders.FreeGUID(guid);
+    FRegistry->ListReceivers.FreeGUID(guid);
+  }
+}
+
+void TZVMediaServer::EndSilentRelays() {
+  constexpr int64_t kPollTimeoutMs = 15000;
+  const int64_t now = TickCount();
+  std::vector<std::shared_ptr<TZVClientRedirect>> silent;
   {
     const std::lock_guard lock(FMutex);
-    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
-    auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
-    if (slot && slot->get() == &relay) {
-      FRegistry->Retired.push_back(std::exchange(*slot, nullptr));
-      --FRegistry->RelayCount;
-      const bool isIdle =
-          std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
-      if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
-        FRegistry->ListAllowedSenders.FreeGUID(guid);
-        FRegistry->ListReceivers.FreeGUID(guid);
+    if (FRegistry->RelayCount == 0) return;
+    for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
+      for (const auto& relay : client.Relays) {
+        if (relay && now - relay->LastPoll() > kPollTimeoutMs) silent.push_back(relay);
       }
     }
   }
-  FRelayEnded.notify_all();
-  // Joined on the main thread; its end is near.
-  ZVMessages().PostCall(this, [this] {
-    std::vector<std::shared_ptr<TZVClientRedirect>> ended;
-    {
-      const std::lock_guard lock(FMutex);
-      std::erase_if(FRegistry->Retired, [&](auto& retired) {
-        if (!retired->IsFinished()) return false;
-        ended.push_back(std::move(retired));
-        return true;
-      });
-    }
-  });
+  for (const auto& relay : silent) EndRelay(*relay, false);
+}
+
+size_t TZVMediaServer::RelayCount() const {
+  const std::lock_guard lock(FMutex);
+  return FRegistry->RelayCount;
 }
 
 void TZVMediaServer::SetHTTPPort(uint16_t value) {
@@ -201,7 +193,11 @@ void TZVMediaServer::Restart() {
   }
 }
 
-void TZVMediaServer::RestartServer() { ZVMessages().PostMessage2(this, WM_ZV_RESTART_SERVER); }
+void TZVMediaServer::RestartServer() {
+  ZVMessages().PostCall(this, [this] {
+    if (!IsDestroying()) Restart();
+  });
+}
 
 TZVSessionKey TZVMediaServer::GetSessionKey() const { return FHTTPActive ? FSessionKey.load() : 0; }
 
@@ -296,12 +292,12 @@ void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
     const std::lock_guard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
       for (auto& relay : client->Relays) {
-        if (relay) relays.push_back(relay);
+        if (relay) relays.push_back(std::exchange(relay, nullptr));
       }
     }
+    FRegistry->RelayCount -= relays.size();
   }
-  for (const auto& relay : relays) relay->Abort();
-  for (const auto& relay : relays) relay->WaitFinish();
+  for (const auto& relay : relays) relay->End();
   const std::lock_guard lock(FMutex);
   FRegistry->ListAllowedSenders.FreeGUID(guid);
 }

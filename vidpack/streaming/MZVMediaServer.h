@@ -14,7 +14,6 @@
 #include <vidpack/streaming/MZVConnectionProp.h>
 #include <vidpack/streaming/MZVMediaServerItems.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +24,8 @@ class TZVMediaServer;
 class TZVClientRedirect;
 class TZVMediaServerThread;
 struct TZVConnection;
+struct TZVServerConnection;
+class TZVServerWorker;
 struct TZVPacket;
 struct TZVBufferInfo;
 class TZVDump;
@@ -146,6 +147,7 @@ class TZVMediaServer final : public TComponent {
  private:
   friend class TZVClientRedirect;
   friend class TZVMediaServerThread;
+  friend class TZVServerWorker;
   struct TRegistry;
   struct TSend;
   using TSends = std::vector<TSend>;
@@ -153,13 +155,13 @@ class TZVMediaServer final : public TComponent {
   void StartService(TZVProtocol protocol);
   void StopService(TZVProtocol protocol);
   void FinishClients();
-  void RegisterMessageHandlers();
 
   // The reading threads.
   void RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
                    const TZVPacket& packet);
-  void HandlePoll(TZVMediaServerThread& service, const std::shared_ptr<TZVConnection>& connection,
-                  uint16_t dataType, bool isClear, const TGUID& guid);
+  void HandlePoll(TZVMediaServerThread& service,
+                  const std::shared_ptr<TZVServerConnection>& connection, uint16_t dataType,
+                  bool isClear, const TGUID& guid);
   // False when nothing of the packet is to be routed; `rest` gets the commands to route when
   // they are not all of the packet's.
   bool CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest);
@@ -172,13 +174,19 @@ class TZVMediaServer final : public TComponent {
   void DisconnectGUIDGroup(const TGUID& guid);
   void DisconnectGUIDRecv(const TGUID& guid);
   void DisconnectGUIDSender(const TGUID& guid);
-  void RelayEnded(TZVClientRedirect& relay, bool isStop);
+  // Any thread. A stop sends no disconnect commands and raises no event; `asker` is the
+  // connection of a clearing poll, which stays open.
+  void EndRelay(TZVClientRedirect& relay, bool isStop, const TZVConnection* asker = nullptr);
+  // Ends the relays that have had no poll for their time-out.
+  void EndSilentRelays();
+  size_t RelayCount() const;
   static void RememberOpen(TZVConnection& connection,
                            const std::shared_ptr<TZVClientRedirect>& relay);
   void Deliver(const TSends& sends);
   TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                         const TGUID& guidGroup) const;
-  void PostLimit(int message, const TZVBufferInfo& info);
+  // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
+  void PostLimit(bool isOver, const TZVBufferInfo& info);
 
   std::atomic<bool> FHTTPActive = false;
   std::atomic<bool> FUDPActive = false;
@@ -202,7 +210,6 @@ class TZVMediaServer final : public TComponent {
   // The registries and every relay slot. Never held over an event, a wait or a send.
   mutable std::mutex FMutex;
   std::unique_ptr<TRegistry> FRegistry;
-  std::condition_variable FRelayEnded;
   std::unique_ptr<TZVDump> FDump;
 
   std::unique_ptr<TZVMediaServerThread> FHTTPService;

@@ -152,11 +152,12 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
   // Under FMutex: an answer or a forward, sent once the lock is released.
   const auto queue = [&](const TZVCmd& what, const TGUID& from, const TGUID& to,
                          const TGUID& group) {
+    // Made only for a member that polls for commands: a group of thousands forwards each join.
+    const TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(to);
+    if (!client || !client->Relays[std::countr_zero(kDataCommand)]) return;
     TSend send = MakeCommandSend(what, from, to, group);
-    if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(to)) {
-      send.Relay = client->Relays[std::countr_zero(kDataCommand)];
-    }
-    if (send.Relay) sends.push_back(std::move(send));
+    send.Relay = client->Relays[std::countr_zero(kDataCommand)];
+    sends.push_back(std::move(send));
   };
   const auto answer = [&](const TZVCmd& what, const TGUID& group) {
     queue(what, guidFrom, guidFrom, group);

@@ -7,9 +7,6 @@
 namespace vidpack {
 namespace {
 
-constexpr int64_t kPollTimeoutMs = 15000;
-// A receiver that takes nothing for this long is given up.
-constexpr int64_t kSendStallMs = 15000;
 constexpr size_t kPieceSize = 66560;
 // A file buffer is moved to the front of its file once this much has been sent from it.
 constexpr int64_t kCompactFileAfter = 64 << 20;
@@ -18,26 +15,14 @@ constexpr int64_t kCompactFileAfter = 64 << 20;
 
 std::atomic<bool> ContinueFileTransfer = false;
 
-TBytes MakeRelayAnswer(TZVSessionKey key, const std::deque<TZVRelayPiece>& pieces, int64_t size) {
-  TBytes bytes;
-  bytes.reserve(size + 2 * kSessionPackSize);
-  TByteWriter writer(bytes);
-  WriteSessionPack(writer, {MARKER_SESSION_BEGIN, key, size});
-  for (const TZVRelayPiece& piece : pieces) {
-    WriteHeaderPack(writer, piece.Pack);
-    writer.WriteBytes(*piece.Bytes);
-  }
-  WriteSessionPack(writer, {MARKER_SESSION_END, key, size});
-  return bytes;
-}
-
 TZVClientRedirect::TZVClientRedirect(TZVMediaServer& server, const TGUID& guidTo, uint16_t dataType,
                                      TZVSessionKey sessionKey, const std::string& fileName)
     : GUIDTo(guidTo),
       DataType(dataType),
       ServerSessionKey(sessionKey),
       FServer(server),
-      FFileName(fileName) {
+      FFileName(fileName),
+      FLastPoll(TickCount()) {
   if (FFileName.empty()) return;
   // Whatever lies under the name, also a link, goes; the new file is ours alone. A buffer starts
   // empty either way, so ContinueFileTransfer changes nothing that can be seen.
@@ -45,22 +30,24 @@ TZVClientRedirect::TZVClientRedirect(TZVMediaServer& server, const TGUID& guidTo
   FFile = std::make_unique<TFileStream>(FFileName, fmCreatePrivate);
 }
 
-TZVClientRedirect::~TZVClientRedirect() {
-  StopAndWait();
+TZVClientRedirect::~TZVClientRedirect() { End(); }
+
+bool TZVClientRedirect::End(const TZVConnection* asker) {
+  if (FIsEnded.exchange(true)) return false;
+  const std::shared_ptr<TZVServerConnection> connection = [&] {
+    const std::lock_guard lock(FConnectionMutex);
+    return FConnection.lock();
+  }();
+  if (connection && connection.get() != asker) ZVMShutdownSocket(connection->Socket.Get());
+  const std::lock_guard lock(FBufferMutex);
+  FPieces.clear();
+  FPieceBytes = 0;
+  FOpen.clear();
   if (FFile) {
     FFile.reset();
     DeleteFile(FFileName);
   }
-}
-
-void TZVClientRedirect::Abort() {
-  FIsStopped = true;
-  TZVBaseThread::Abort();
-}
-
-void TZVClientRedirect::StopFor(const TZVConnection& asker) {
-  FAsker = &asker;
-  Abort();
+  return true;
 }
 
 void TZVClientRedirect::ForgetSource(uint64_t source) {
@@ -68,11 +55,12 @@ void TZVClientRedirect::ForgetSource(uint64_t source) {
   FOpen.erase(source);
 }
 
-bool TZVClientRedirect::Bind(const std::shared_ptr<TZVConnection>& connection) {
+bool TZVClientRedirect::Bind(const std::shared_ptr<TZVServerConnection>& connection) {
   const std::lock_guard lock(FConnectionMutex);
-  const std::shared_ptr<TZVConnection> bound = FConnection.lock();
+  const std::shared_ptr<TZVServerConnection> bound = FConnection.lock();
   if (bound && bound != connection) return false;
   FConnection = connection;
+  connection->Relay = weak_from_this();
   return true;
 }
 
@@ -108,6 +96,7 @@ void TZVClientRedirect::Empty() {
 int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
   const int64_t max = Limit();
   const std::lock_guard lock(FBufferMutex);
+  if (FIsEnded) return FClientError;
   const int64_t held = HeldLocked();
   const auto info = [&](int64_t maxSize, TZVKindLimit kind) {
     return TZVBufferInfo{GUIDTo, DataType, static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
@@ -115,18 +104,18 @@ int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
   };
   if (max > 0 && held > max / 2) {
     if (!(FClientError & kDestinationFull)) {
-      FServer.PostLimit(WM_ZV_LIMIT_BUFFER, info(max / 2, zvmklWarrning));
+      FServer.PostLimit(true, info(max / 2, zvmklWarrning));
     }
     FClientError |= kDestinationFull;
   } else if (max == 0 || held <= max / 4) {
     if (FClientError & kDestinationFull) {
-      FServer.PostLimit(WM_ZV_NOT_LIMIT_BUFFER, info(max / 4, zvmklWarrning));
+      FServer.PostLimit(false, info(max / 4, zvmklWarrning));
     }
     FClientError &= ~kDestinationFull;
   }
   if (max > 0 && held > max) {
     Empty();
-    FServer.PostLimit(WM_ZV_LIMIT_BUFFER, info(max, zvmklClearBuffer));
+    FServer.PostLimit(true, info(max, zvmklClearBuffer));
   }
 
   // Pieces of one packet stay together: the rest of one whose start is gone is dropped, and one
@@ -156,78 +145,85 @@ int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
   return FClientError;
 }
 
-void TZVClientRedirect::Execute() {
-  while (!Terminated() && !Application().Terminated()) {
-    if (!Event.WaitFor(kPollTimeoutMs) || Terminated()) break;
-    if (!RedirectData()) break;
+void TZVClientRedirect::Poll(TZVServerConnection& connection) {
+  FLastPoll = TickCount();
+  if (connection.IsWriting()) {
+    connection.IsPollWaiting = true;
+    return;
   }
-  if (const std::shared_ptr<TZVConnection> connection = FConnection.lock()) {
-    if (connection.get() != FAsker) ZVMShutdownSocket(connection->Socket.Get());
-  }
-  {
-    const std::lock_guard lock(FBufferMutex);
-    FPieces.clear();
-    FPieceBytes = 0;
-    if (FFile) {
-      FFile.reset();
-      DeleteFile(FFileName);
-    }
-  }
-  FServer.RelayEnded(*this, FIsStopped || Application().Terminated());
+  Answer(connection);
+  connection.Worker.Flush(connection);
 }
 
-bool TZVClientRedirect::RedirectData() {
-  const std::shared_ptr<TZVConnection> connection = [&] {
-    const std::lock_guard lock(FConnectionMutex);
-    return FConnection.lock();
-  }();
-  if (!connection) return false;
-  const TZVSocket socket = connection->Socket.Get();
+// The frames go out as they are held, shared by every client that gets them: one write gathers
+// the packs and the packets of a whole answer.
+void TZVClientRedirect::Answer(TZVServerConnection& connection) {
+  connection.Out.clear();
+  connection.OutAt = 0;
+  connection.OutHeld.clear();
+  TBytes& heads = connection.OutHeads;
+  heads.clear();
   std::deque<TZVRelayPiece> pieces;
   int64_t size = 0;
   {
     const std::lock_guard lock(FBufferMutex);
     if (FFile) {
       size = FFile->Size() - FFileTaken;
+      connection.FileFrom = FFileTaken;
+      FFileTaken += size;
     } else {
       pieces.swap(FPieces);
       size = std::exchange(FPieceBytes, 0);
     }
   }
-  if (size == 0) {
-    return ZVMSendAll(socket, MakeSessionPack(MARKER_SESSION_NODATA, ServerSessionKey, 0),
-                      Termination(), kSendStallMs);
+  TByteWriter writer(heads);
+  if (size == 0 || FIsEnded) {
+    WriteSessionPack(writer, {MARKER_SESSION_NODATA, ServerSessionKey, 0});
+    connection.Out.push_back(heads);
+    return;
   }
-  if (FFile) return SendFileBuffer(socket, size);
-  return ZVMSendAll(socket, MakeRelayAnswer(ServerSessionKey, pieces, size), Termination(),
-                    kSendStallMs);
+  WriteSessionPack(writer, {MARKER_SESSION_BEGIN, ServerSessionKey, size});
+  if (FFile) {
+    connection.FileLeft = connection.FileCount = size;
+    connection.Out.push_back(heads);
+    return;
+  }
+  heads.reserve(kSessionPackSize * 2 + pieces.size() * kHeaderPackSize);
+  for (const TZVRelayPiece& piece : pieces) WriteHeaderPack(writer, piece.Pack);
+  WriteSessionPack(writer, {MARKER_SESSION_END, ServerSessionKey, size});
+  const TByteView all(heads);
+  connection.Out.reserve(pieces.size() * 2 + 2);
+  connection.Out.push_back(all.first(kSessionPackSize));
+  size_t at = kSessionPackSize;
+  for (TZVRelayPiece& piece : pieces) {
+    connection.Out.push_back(all.subspan(at, kHeaderPackSize));
+    at += kHeaderPackSize;
+    if (!piece.Bytes->empty()) connection.Out.push_back(*piece.Bytes);
+    connection.OutHeld.push_back(std::move(piece.Bytes));
+  }
+  connection.Out.push_back(all.subspan(at, kSessionPackSize));
 }
 
-bool TZVClientRedirect::SendFileBuffer(TZVSocket socket, int64_t count) {
-  int64_t from = 0;
-  {
-    const std::lock_guard lock(FBufferMutex);
-    from = FFileTaken;
-    FFileTaken += count;
-  }
-  bool sent = ZVMSendAll(socket, MakeSessionPack(MARKER_SESSION_BEGIN, ServerSessionKey, count),
-                         Termination(), kSendStallMs);
-  TBytes piece;
-  for (int64_t offset = from; sent && offset < from + count;) {
-    {
-      const std::lock_guard lock(FBufferMutex);
-      if (!FFile) return false;
-      piece.resize(std::min<int64_t>(kPieceSize, from + count - offset));
-      FFile->SetPosition(offset);
-      FFile->ReadBuffer(piece);
-    }
-    sent = ZVMSendAll(socket, piece, Termination(), kSendStallMs);
-    offset += std::ssize(piece);
-  }
-  sent = sent && ZVMSendAll(socket, MakeSessionPack(MARKER_SESSION_END, ServerSessionKey, count),
-                            Termination(), kSendStallMs);
+bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
+  connection.Out.clear();
+  connection.OutAt = 0;
   const std::lock_guard lock(FBufferMutex);
   if (!FFile) return false;
+  TBytes& piece = connection.OutPiece;
+  if (connection.FileLeft > 0) {
+    piece.resize(std::min<int64_t>(kPieceSize, connection.FileLeft));
+    FFile->SetPosition(connection.FileFrom + connection.FileCount - connection.FileLeft);
+    FFile->ReadBuffer(piece);
+    connection.FileLeft -= std::ssize(piece);
+    connection.Out.push_back(piece);
+    return true;
+  }
+  const int64_t count = std::exchange(connection.FileCount, 0);
+  TBytes& heads = connection.OutHeads;
+  heads.clear();
+  TByteWriter writer(heads);
+  WriteSessionPack(writer, {MARKER_SESSION_END, ServerSessionKey, count});
+  connection.Out.push_back(heads);
   const int64_t rest = FFile->Size() - FFileTaken;
   if (rest == 0) {
     FFile->SetSize(0);
@@ -244,7 +240,7 @@ bool TZVClientRedirect::SendFileBuffer(TZVSocket socket, int64_t count) {
     FFile->SetSize(rest);
     FFileTaken = 0;
   }
-  return sent;
+  return true;
 }
 
 }  // namespace vidpack

@@ -25,19 +25,69 @@ TZVMediaServerThread::TZVMediaServerThread(TZVMediaServer& server, TZVProtocol p
                                            TZVSessionKey sessionKey)
     : FProtocol(protocol), ServerSessionKey(sessionKey), FServer(server) {}
 
-TZVMediaServerThread::~TZVMediaServerThread() { FListener.reset(); }
+TZVMediaServerThread::~TZVMediaServerThread() {
+  FListener.reset();
+  for (const auto& worker : FWorkers) worker->Abort();
+  FWorkers.clear();
+}
 
 bool TZVMediaServerThread::Open(uint16_t port) {
   TOwnedSocket socket = OpenListeningSocket(FProtocol, port);
   if (!socket) return false;
-  FListener = std::make_unique<TZVListenerThread>(
-      std::move(socket), FProtocol,
-      TZVListenerThread::TSettings{*this, FServer.FSenderConnectionProperties,
-                                   FServer.FReceiverConnectionProperties});
+  if (FProtocol == zvpUDP) {
+    FListener = std::make_unique<TZVListenerThread>(
+        std::move(socket), FProtocol,
+        TZVListenerThread::TSettings{*this, FServer.FSenderConnectionProperties,
+                                     FServer.FReceiverConnectionProperties});
+    return true;
+  }
+  int mode = 0;
+  ZVMSetNotBlockSocket(socket.Get(), mode);
+  FListening = std::move(socket);
+  const size_t count = std::clamp<size_t>(std::thread::hardware_concurrency() / 4, 1, kMostWorkers);
+  for (size_t index = 0; index < count; ++index) {
+    FWorkers.push_back(std::make_unique<TZVServerWorker>(*this, index));
+  }
   return true;
 }
 
-void TZVMediaServerThread::Start() { StartThread(*FListener); }
+void TZVMediaServerThread::Start() {
+  if (FListener) StartThread(*FListener);
+  for (const auto& worker : FWorkers) StartThread(*worker);
+  if (!FWorkers.empty()) CountConnections(0);
+}
+
+void TZVMediaServerThread::CountConnections(int change) {
+  const int count = FConnectionCount += change;
+  if (!IsCountingConnections() || Application().Terminated()) return;
+  ZVMessages().PostCall(&FServer, [server = &FServer, count] {
+    if (server->OnConnectionCountChanged && !server->IsDestroying()) {
+      server->OnConnectionCountChanged(server, count);
+    }
+  });
+}
+
+void TZVMediaServerThread::CountPackets(int change) {
+  const int count = FPacketCount += change;
+  ZVMessages().PostCall(&FServer, [server = &FServer, count] {
+    if (server->OnPacketProcessing && !server->IsDestroying()) {
+      server->OnPacketProcessing(server, count);
+    }
+  });
+}
+
+void TZVMediaServerThread::DumpRead(TByteView bytes) {
+  FServer.FDump->Append(AsBytes(kDumpSeparator));
+  FServer.FDump->Append(bytes);
+}
+
+void TZVMediaServerThread::RaiseDataRead(TZVConnection& connection, TByteView bytes) {
+  if (!FServer.OnDataRead) return;
+  TMemoryStream data(bytes);
+  const TZVHeaderPack& pack = connection.HeaderPack;
+  FServer.OnDataRead(&FServer, 0, connection.DataType, data, connection.Socket.Get(), pack.GUIDFrom,
+                     pack.GUIDTo, pack.GUIDGroup);
+}
 
 void TZVMediaServerThread::DoPacketProcessing(int packetCount) {
   if (FServer.OnPacketProcessing) FServer.OnPacketProcessing(&FServer, packetCount);
@@ -66,35 +116,23 @@ bool TZVMediaServerThread::SendCommandToGUID(const TZVCmd& cmd, const TGUID& gui
   return FServer.SendCommandToGUID(cmd, guidFrom, guidTo, guidGroup);
 }
 
+// Datagrams only: a datagram has no connection on which a relay could answer a poll.
 void TZVMediaServerThread::DoRead(const std::shared_ptr<TZVConnection>& connection,
                                   TByteView bytes) {
-  if (FServer.UseDumpMemory()) {
-    FServer.FDump->Append(AsBytes(kDumpSeparator));
-    FServer.FDump->Append(bytes);
+  if (FServer.UseDumpMemory()) DumpRead(bytes);
+  TBytes payload;
+  if (const auto packet = ParseDatagram(bytes, payload)) {
+    connection->HeaderPack = AddressingOf(packet->Header, zvpUDP);
+    connection->DataType = packet->Header.DataType;
+    Route(*connection, *packet);
   }
-  if (connection->Protocol == zvpUDP) {
-    // A datagram has no connection on which a relay could answer a poll.
-    TBytes payload;
-    if (const auto packet = ParseDatagram(bytes, payload)) {
-      connection->HeaderPack = AddressingOf(packet->Header, zvpUDP);
-      connection->DataType = packet->Header.DataType;
-      Route(*connection, *packet);
-    }
-  } else {
-    ReadTCP(connection, bytes);
-  }
-  if (FServer.OnDataRead) {
-    TMemoryStream data(bytes);
-    const TZVHeaderPack& pack = connection->HeaderPack;
-    FServer.OnDataRead(&FServer, 0, connection->DataType, data, connection->Socket.Get(),
-                       pack.GUIDFrom, pack.GUIDTo, pack.GUIDGroup);
-  }
+  RaiseDataRead(*connection, bytes);
 }
 
-void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connection,
+void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& connection,
                                    TByteView bytes) {
-  const TZVSocketList::TItem item = FSocketList.AddData(connection->Socket.Get(), bytes);
-  if (!item) return;
+  TZVSocketItem* const item = &connection->Input;
+  item->Append(bytes);
   for (;;) {
     if (item->Parser.IsBetweenPackets()) {
       const TByteView rest = item->RecvStream.Rest();
@@ -121,7 +159,6 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVConnection>& connect
 }
 
 void TZVMediaServerThread::DeleteSocket(TZVConnection& connection) {
-  FSocketList.Delete(connection.Socket.Get());
   for (const auto& open : connection.OpenRelays) {
     if (const auto relay = open.lock()) relay->ForgetSource(connection.Id);
   }
@@ -134,8 +171,8 @@ void TZVMediaServerThread::Route(TZVConnection& connection, const TZVPacket& pac
 // --- Polls
 
 void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
-                                const std::shared_ptr<TZVConnection>& connection, uint16_t dataType,
-                                bool isClear, const TGUID& guid) {
+                                const std::shared_ptr<TZVServerConnection>& connection,
+                                uint16_t dataType, bool isClear, const TGUID& guid) {
   const TZVSocket socket = connection->Socket.Get();
   if (IsNull(guid)) return ZVMShutdownSocket(socket);
   // A connection serves one client's relay of one type, as every receiver polls; answers for two
@@ -148,28 +185,21 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
   connection->DataType = kPollingConnection | dataType;
   connection->Polled = guid;
   const size_t slot = std::countr_zero(dataType);
-  const TInterrupt never;
   const auto answerNoData = [&] {
-    if (!ZVMSendAll(socket, MakeSessionPack(MARKER_SESSION_NODATA, service.ServerSessionKey, 0),
-                    never, kAnswerStallMs)) {
-      ZVMShutdownSocket(socket);
-    }
+    connection->Worker.Queue(*connection,
+                             MakeSessionPack(MARKER_SESSION_NODATA, service.ServerSessionKey, 0));
   };
 
   if (isClear) {
     // Names a client; makes no record of it.
-    std::unique_lock lock(FMutex);
-    FRegistry->SweepCommandRecords();
-    TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
-    if (const std::shared_ptr<TZVClientRedirect> relay = client ? client->Relays[slot] : nullptr) {
-      relay->StopFor(*connection);
-      // The relay clears its slot as it ends; its sends give up after their own time-out.
-      FRelayEnded.wait_for(lock, std::chrono::seconds(20), [&] {
-        TZVClientRecord* now = FRegistry->ListAllowedSenders.Find(guid);
-        return !now || now->Relays[slot] != relay;
-      });
+    std::shared_ptr<TZVClientRedirect> relay;
+    {
+      const std::lock_guard lock(FMutex);
+      FRegistry->SweepCommandRecords();
+      TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
+      relay = client ? client->Relays[slot] : nullptr;
     }
-    lock.unlock();
+    if (relay) EndRelay(*relay, true, connection.get());
     return answerNoData();
   }
 
@@ -191,13 +221,11 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
           fileName = folder + "/" + GUIDToStringA(guid) + "." + std::to_string(dataType);
         }
       }
+      // One that cannot be made is not kept, so that the next poll tries again.
       CallAndReport([&] {
         relay = std::make_shared<TZVClientRedirect>(*this, guid, dataType, service.ServerSessionKey,
                                                     fileName);
       });
-      // Started under the lock, so that every stop finds it running. One that cannot start is
-      // not kept, so that the next poll tries again.
-      if (relay && !CallAndReport([&] { StartThread(*relay); })) relay = nullptr;
       if (relay) {
         client->Relays[slot] = relay;
         client->WasOnline = true;
@@ -217,7 +245,7 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
   if (isNew) {
     if (OnUserConnect) OnUserConnect(this, GUIDToStringA(guid), ConvertToMediaType(dataType));
   }
-  relay->Poll();
+  relay->Poll(*connection);
 }
 
 // --- Routing

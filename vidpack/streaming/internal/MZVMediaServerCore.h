@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/EventPoll.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSocketList.h>
@@ -10,15 +11,11 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace vidpack {
 
 using TSharedBytes = std::shared_ptr<const TBytes>;
-
-// The bus messages of the server.
-inline constexpr int WM_ZV_RESTART_SERVER = 1024;
-inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
-inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
 
 // What a limit notice carries.
 struct TZVBufferInfo {
@@ -60,8 +57,12 @@ class TZVListGUID {
   std::map<TGUID, TItem> FItems;
 };
 
-// What peers can make the server hold. A relay is a thread and a buffer.
-inline constexpr size_t kMostRelays = 1024;
+// What peers can make the server hold. A relay is a buffer; it has no thread.
+inline constexpr size_t kMostRelays = 4096;
+// TCP connections at once; a further one is closed at once.
+inline constexpr int kMostServerConnections = 4096;
+// The threads that serve them.
+inline constexpr size_t kMostWorkers = 4;
 // Groups, when MaxGroupCount sets no lower limit.
 inline constexpr uint32_t kMostGroups = 9999;
 // The user data that one group keeps, in bytes.
@@ -113,8 +114,6 @@ struct TZVMediaServer::TRegistry {
   TZVListGUID<TZVMediaServerGroupItem> ListGroups;
   std::deque<std::pair<TGUID, int64_t>> CommandRecords;  // by age
   size_t RelayCount = 0;                                 // in the slots of the records
-  // Relays that have ended or were stopped, not yet joined.
-  std::vector<std::shared_ptr<TZVClientRedirect>> Retired;
 };
 
 // One packet, or one piece of a file, for one relay.
@@ -132,45 +131,80 @@ struct TZVMediaServer::TSend {
   TZVRelayPiece Piece;
 };
 
-// Holds one client's data of one type until it polls, and answers each poll with all of it.
-class TZVClientRedirect final : public TZVBaseThread {
+class TZVServerWorker;
+
+// A TCP connection of the server, read and written by one worker only. Other threads may only
+// shut its socket down.
+struct TZVServerConnection final : TZVConnection {
+  TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker);
+
+  TZVServerWorker& Worker;
+  TZVSocketItem Input;  // bytes wait here until they make a packet
+  TBytes Head;          // the first bytes, until an HTTP request head can be told apart
+  bool IsHeadDone = false;
+  bool IsPaused = false;  // reads wait, because the destination of its packets is full
+  uint8_t Watched = swRead;
+  int64_t ResumeAt = 0;
+  int64_t ReadDeadline = INT64_MAX;
+
+  // The answer on its way: views into the held bytes.
+  std::vector<TByteView> Out;
+  size_t OutAt = 0;
+  std::vector<TSharedBytes> OutHeld;
+  TBytes OutHeads;  // the session and header packs of the answer
+  TBytes OutPiece;  // a piece of a file buffer
+  int64_t LastProgress = 0;
+  // A file buffer's answer that is still to be read from the file.
+  int64_t FileFrom = 0;
+  int64_t FileLeft = 0;
+  int64_t FileCount = 0;
+  bool IsPollWaiting = false;  // a poll came while an answer was on its way
+  std::weak_ptr<TZVClientRedirect> Relay;
+
+  bool IsWriting() const { return OutAt < Out.size() || FileLeft > 0 || FileCount > 0; }
+};
+
+// Holds one client's data of one type until it polls, and answers each poll with all of it. It has
+// no thread: the worker that reads a poll writes the answer.
+class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRedirect> {
  public:
   // Throws EStreamError when a file buffer cannot be made.
   TZVClientRedirect(TZVMediaServer& server, const TGUID& guidTo, uint16_t dataType,
                     TZVSessionKey sessionKey, const std::string& fileName);
-  ~TZVClientRedirect() override;
+  ~TZVClientRedirect();
 
   const TGUID GUIDTo;
   const uint16_t DataType;
   const TZVSessionKey ServerSessionKey;
 
-  // Reading threads. Gives the client-error word: kDestinationFull while the buffer is in its
-  // warning state.
+  // Any thread. Gives the client-error word: kDestinationFull while the buffer is in its warning
+  // state.
   int AddData(const TZVRelayPiece& piece);
   // The connection has ended: a packet that it left unfinished no longer holds the sender's turn.
   void ForgetSource(uint64_t source);
   // False when another live connection is bound to it.
-  bool Bind(const std::shared_ptr<TZVConnection>& connection);
-  // The connection is polling.
-  void Poll() { Event.SetEvent(); }
-  void Abort() override;
-  // Abort, for a clearing poll on `asker`, which stays open.
-  void StopFor(const TZVConnection& asker);
-  // True after Abort or the server's stop, when no disconnect commands are sent.
-  bool IsStopped() const { return FIsStopped; }
+  bool Bind(const std::shared_ptr<TZVServerConnection>& connection);
+  // The worker of `connection`: answers its poll, now or when its last answer is out.
+  void Poll(TZVServerConnection& connection);
+  // Puts the answer into the connection's output.
+  void Answer(TZVServerConnection& connection);
+  // The worker of `connection`: the next piece of a file answer, or the end of it.
+  bool ContinueFile(TZVServerConnection& connection);
+  // True once: the relay ends, its connection is shut down unless it is `asker`, and what it held
+  // goes.
+  bool End(const TZVConnection* asker = nullptr);
+  bool IsEnded() const { return FIsEnded; }
+  int64_t LastPoll() const { return FLastPoll; }
 
  private:
-  void Execute() override;
-  bool RedirectData();
-  bool SendFileBuffer(TZVSocket socket, int64_t count);
   int64_t Limit() const;
   void Empty();
   int64_t HeldLocked() const;
 
   TZVMediaServer& FServer;
   const std::string FFileName;
-  std::atomic<bool> FIsStopped = false;
-  std::atomic<const TZVConnection*> FAsker = nullptr;
+  std::atomic<bool> FIsEnded = false;
+  std::atomic<int64_t> FLastPoll;
 
   mutable std::mutex FBufferMutex;
   std::deque<TZVRelayPiece> FPieces;  // a memory buffer
@@ -185,10 +219,51 @@ class TZVClientRedirect final : public TZVBaseThread {
   int FClientError = 0;
 
   mutable std::mutex FConnectionMutex;
-  std::weak_ptr<TZVConnection> FConnection;
+  std::weak_ptr<TZVServerConnection> FConnection;
 };
 
-// Reads one port: polls bind connections to relays, packets are routed.
+// One of the few threads that serve all TCP connections of the server: it reads them, routes what
+// they bring and writes the answers to their polls.
+class TZVServerWorker final : public TZVBaseThread {
+ public:
+  TZVServerWorker(TZVMediaServerThread& service, size_t index);
+  ~TZVServerWorker() override;
+
+  // Any thread: the worker takes the connection over.
+  void Adopt(TOwnedSocket socket);
+  void Abort() override;
+  // The worker's own thread.
+  void Flush(TZVServerConnection& connection);
+  void Queue(TZVServerConnection& connection, TBytes bytes);
+  size_t Count() const { return FCount; }
+
+ private:
+  void Execute() override;
+  void TakeNewcomers();
+  void Accept();
+  void Read(const std::shared_ptr<TZVServerConnection>& connection);
+  void Consume(const std::shared_ptr<TZVServerConnection>& connection, TByteView bytes);
+  void Process(const std::shared_ptr<TZVServerConnection>& connection, TByteView bytes);
+  void SendBufferNotice(TZVServerConnection& connection, const char* name);
+  void SetDeadline(TZVServerConnection& connection) const;
+  void Watch(TZVServerConnection& connection);
+  void Close(const std::shared_ptr<TZVServerConnection>& connection, bool hasFailed);
+  void Sweep();
+
+  TZVMediaServerThread& FService;
+  const size_t FIndex;
+  TSocketPoller FPoller;
+  std::unique_ptr<uint8_t[]> FBuffer;
+  std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
+  std::atomic<size_t> FCount = 0;
+  TGuarded<std::vector<TOwnedSocket>> FNewcomers;
+  std::atomic<bool> FHasNewcomers = false;
+  size_t FPausedCount = 0;
+  int64_t FNextSweep = 0;
+};
+
+// Reads one port: polls bind connections to relays, packets are routed. TCP is served by a few
+// workers, UDP by one listener thread.
 class TZVMediaServerThread final : private TZVStreamReader {
  public:
   TZVMediaServerThread(TZVMediaServer& server, TZVProtocol protocol, TZVSessionKey sessionKey);
@@ -203,6 +278,7 @@ class TZVMediaServerThread final : private TZVStreamReader {
 
  private:
   friend class TZVMediaServer;
+  friend class TZVServerWorker;
 
   void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) override;
   void DeleteSocket(TZVConnection& connection) override;
@@ -213,15 +289,23 @@ class TZVMediaServerThread final : private TZVStreamReader {
   TGUID GetGUIDMy() const override;
   bool SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
                          const TGUID& guidGroup) override;
-  void ReadTCP(const std::shared_ptr<TZVConnection>& connection, TByteView bytes);
+  void ReadTCP(const std::shared_ptr<TZVServerConnection>& connection, TByteView bytes);
   void Route(TZVConnection& connection, const TZVPacket& packet);
+  void DumpRead(TByteView bytes);
+  void RaiseDataRead(TZVConnection& connection, TByteView bytes);
+  // Workers.
+  void CountConnections(int change);
+  void CountPackets(int change);
+  bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
+  TZVServerWorker& NextWorker() { return *FWorkers[FNextWorker++ % FWorkers.size()]; }
 
   TZVMediaServer& FServer;
-  TZVSocketList FSocketList;
-  std::unique_ptr<TZVListenerThread> FListener;
+  std::unique_ptr<TZVListenerThread> FListener;  // UDP
+  TOwnedSocket FListening;                       // TCP
+  std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
+  std::atomic<size_t> FNextWorker = 0;
+  std::atomic<int> FConnectionCount = 0;
+  std::atomic<int> FPacketCount = 0;
 };
-
-// The 60-byte record that stands before each relayed packet, and its session packs.
-TBytes MakeRelayAnswer(TZVSessionKey key, const std::deque<TZVRelayPiece>& pieces, int64_t size);
 
 }  // namespace vidpack
