@@ -16,8 +16,6 @@
 
 #include <iterator>
 
-#include <malloc.h>
-
 namespace vidpack {
 namespace {
 
@@ -25,15 +23,6 @@ struct TUnit {
   void (*Start)();
   void (*Stop)();
 };
-
-// Frames, pictures and packets of many sizes are freed on many threads. Once one large block has
-// gone back to the system, glibc serves blocks of that size from its heaps instead, and their holes
-// are kept for good: a process that runs for weeks grows by them. A fixed threshold sends every
-// block from 128 KB on back to the system when it is freed.
-void FixTheAllocatorsThreshold() {
-  // Initialize runs on the main thread before any component exists, so no other thread allocates.
-  mallopt(M_MMAP_THRESHOLD, 128 << 10);  // NOLINT(concurrency-mt-unsafe)
-}
 
 // Their pictures are made from code, with no display.
 void MakeAnimations() {
@@ -43,7 +32,6 @@ void MakeAnimations() {
 
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {
-    {FixTheAllocatorsThreshold, nullptr},
     {InitializeMainThread, FinalizeMainThread},
     {nullptr, ReleasePixelPool},
     {InitializeIJL, FinalizeIJL},
