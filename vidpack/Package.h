@@ -5,8 +5,9 @@ namespace vidpack {
 
 // Call on the main thread, after the Qt application object is made and before any component is.
 // Calls nest: the last Finalize shuts the library down, and Initialize may then start it again.
-// The host's allocator keeps its settings: frame memory lies in pages of the library's own
-// (foundation/MZVPixelBuffer.h), outside the allocator's heaps.
+// The first call also fixes glibc's mmap threshold at 128 KB (see mallopt), so that frame-sized
+// blocks go back to the system when freed and a process that runs for weeks does not grow by the
+// holes they leave; a host that wants otherwise sets its own after this call.
 void Initialize();
 // Call after the last component has gone.
 void Finalize();
