@@ -22,13 +22,16 @@ size_t HeapInUse() {
 TEST(PixelBuffer, LargeOnesLieOutsideTheAllocatorsHeaps) {
   if (!kGlibcAllocates) GTEST_SKIP() << "glibc does not allocate under a sanitizer";
   constexpr size_t kPixels = 1 << 20;  // 4 MB
-  const size_t before = HeapInUse();
+  ReleasePixelPool();
+  const size_t before = HeapInUse(), mappedBefore = MappedPixelBytes();
   {
     const TPixelBuffer first(kPixels), second(kPixels + 1);
     EXPECT_LT(HeapInUse(), before + kPixels);
+    EXPECT_GE(MappedPixelBytes(), mappedBefore + 2 * kPixels * sizeof(uint32_t));
   }
   ReleasePixelPool();
-  const TPixelBuffer small(16);  // small ones still come from the allocator
+  EXPECT_EQ(MappedPixelBytes(), mappedBefore);  // the pool gave them back
+  const TPixelBuffer small(16);                 // small ones still come from the allocator
   EXPECT_GT(HeapInUse(), before);
 }
 

@@ -28,6 +28,8 @@ struct alignas(kAlignment) TBlock {
   size_t Bytes() const { return Count * sizeof(uint32_t); }
 };
 
+std::atomic<size_t> gMappedBytes = 0;
+
 size_t BlockBytes(size_t count) { return sizeof(TBlock) + count * sizeof(uint32_t) + kAlignment; }
 
 TBlock* NewBlock(size_t count) {
@@ -35,7 +37,9 @@ TBlock* NewBlock(size_t count) {
   if (bytes < kMappedFrom) {
     return new (operator new (bytes, std::align_val_t{kAlignment})) TBlock{0, count};
   }
-  return new (MapPages(bytes)) TBlock{0, count};
+  void* pages = MapPages(bytes);
+  gMappedBytes += bytes;
+  return new (pages) TBlock{0, count};
 }
 
 void DeleteBlock(TBlock* block) {
@@ -45,6 +49,7 @@ void DeleteBlock(TBlock* block) {
     operator delete (block, std::align_val_t{kAlignment});
   } else {
     UnmapPages(block, bytes);
+    gMappedBytes -= bytes;
   }
 }
 
@@ -126,5 +131,7 @@ TPixelBuffer::~TPixelBuffer() {
 bool TPixelBuffer::IsShared() const { return !FPixels.empty() && BlockOf(FPixels)->Holders > 1; }
 
 void ReleasePixelPool() { Pool().Clear(); }
+
+size_t MappedPixelBytes() { return gMappedBytes; }
 
 }  // namespace vidpack
