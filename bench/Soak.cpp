@@ -7,11 +7,12 @@
 // make a receiver hold memory, and cameras, views, recorders, receivers and the sender are
 // destroyed and made anew.
 // Each report gives the resident memory, the heap in use (what the allocator has handed out and
-// not got back, which tells a leak from memory the allocator keeps for later), the threads and the
-// descriptors of this process. At the end the run fails when a figure after the first report
-// climbs above the first report's by more than its margin, when the main thread stalls (a watchdog
-// aborts it), when threads or sockets are left once the package has finalised, or when a finished
-// recording does not pass ffprobe.
+// not got back, with the pages of the pixel pool, which tells a leak from memory the allocator
+// keeps for later), the threads and the descriptors of this process. At the end the run fails
+// when a figure after the first report climbs above the first report's by more than its margin,
+// when the main thread stalls (a watchdog aborts it), when threads or sockets are left once the
+// package has finalised, or when a finished recording does not pass ffprobe.
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/vidpack.h>
 
 #include <QApplication>
@@ -93,7 +94,7 @@ const std::string kReceiverGUIDs[kReceivers] = {"{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBB
 
 struct TFigures {
   long RssKb = 0;
-  long HeapKb = 0;  // what the allocator has handed out and not got back
+  long HeapKb = 0;  // what the allocator has handed out and not got back, and the pixel pages
   long Threads = 0;
   long Descriptors = 0;
 };
@@ -133,7 +134,7 @@ TFigures Measure() {
   const std::string status = ReadFile("/proc/self/status");
   const struct mallinfo2 heap = mallinfo2();
   return {std::stol(status.substr(status.find("VmRSS:") + 6)),
-          static_cast<long>((heap.uordblks + heap.hblkhd) / 1024),
+          static_cast<long>((heap.uordblks + heap.hblkhd + MappedPixelBytes()) / 1024),
           CountEntries("/proc/self/task") - CountQtPoolThreads(),
           CountEntries("/proc/self/fd") - CountPortReservations()};
 }

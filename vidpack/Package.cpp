@@ -26,10 +26,12 @@ struct TUnit {
   void (*Stop)();
 };
 
-// Frames, pictures and packets of many sizes are freed on many threads. Once one large block has
-// gone back to the system, glibc serves blocks of that size from its heaps instead, and their holes
-// are kept for good: a process that runs for weeks grows by them. A fixed threshold sends every
-// block from 128 KB on back to the system when it is freed.
+// The library's own frames and its decoders' pictures lie in pages of their own
+// (foundation/MZVPixelBuffer.h), but the codecs that it loads keep their working memory in the
+// allocator: an H.264 encoder frees blocks of 4 to 5 MB each time a recording ends. Once such a
+// mapped block has gone back to the system, glibc serves blocks up to that size from its per-thread
+// heaps instead and keeps their holes: a process with a hundred threads that runs for weeks grows
+// by them. A fixed threshold sends every block from 128 KB on back to the system when it is freed.
 void FixTheAllocatorsThreshold() {
   // Initialize runs on the main thread before any component exists, so no other thread allocates.
   mallopt(M_MMAP_THRESHOLD, 128 << 10);  // NOLINT(concurrency-mt-unsafe)

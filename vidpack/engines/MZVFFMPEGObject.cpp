@@ -1,6 +1,7 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVFFmpegFailure.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFMPEGCore.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 
 namespace vidpack {
@@ -52,29 +53,58 @@ std::string ErrorText(int code, const TStrings& arguments) {
 
 }  // namespace
 
-TZVMFFMPEG::TZVMFFMPEG(TObject* owner) : Owner(owner) {
-  if (IsSupportedFFmpeg()) FState = zvffmsInit;
+TZVMFFMPEG::TZVMFFMPEG(TObject* owner) : Owner(owner), FCore(std::make_unique<TCore>(*this)) {
+  if (IsSupportedFFmpeg()) FCore->State = zvffmsInit;
 }
 
 TZVMFFMPEG::~TZVMFFMPEG() {
   OnNextAudioFragment = nullptr;  // its source may be gone
   VideoEncodeDeinit();
-  SetState(zvffmsNone);
+  FCore->SetState(zvffmsNone);
 }
 
-void TZVMFFMPEG::SetState(TZVFFMState state) {
-  if (FState.exchange(state) == state) return;
-  OnChangeState(Owner, state);
-  if (state == zvffmsStopping || state == zvffmsError) OnStopped(Owner);
+TZVFFMState TZVMFFMPEG::State() const { return FCore->State; }
+bool TZVMFFMPEG::Terminated() const { return FCore->Terminated; }
+bool TZVMFFMPEG::PacedByArrival() const { return FCore->PacedByArrival; }
+TZVCriticalSection& TZVMFFMPEG::Section() { return FCore->Section; }
+void TZVMFFMPEG::PlayVideo(const std::string& fileName) { FCore->PlayVideo(fileName); }
+void TZVMFFMPEG::Abort() { FCore->Abort(); }
+double TZVMFFMPEG::ComputeVideoFrameDelay(double pts) { return FCore->ComputeVideoFrameDelay(pts); }
+bool TZVMFFMPEG::VideoEncodeFile(const std::string& fileName) {
+  return FCore->VideoEncodeFile(fileName);
+}
+void TZVMFFMPEG::EncodeVideoFrameAndAudio() { FCore->EncodeVideoFrameAndAudio(); }
+void TZVMFFMPEG::VideoEncodeDeinit() { FCore->VideoEncodeDeinit(); }
+bool TZVMFFMPEG::AudioEncodeInit(const std::string& fileName, int bitrate, int sampleRate,
+                                 int channels, TZVSampleFormat sampleFormat, int codecId,
+                                 const std::string& codecName) {
+  return FCore->AudioEncodeInit(fileName, bitrate, sampleRate, channels, sampleFormat, codecId,
+                                codecName);
+}
+bool TZVMFFMPEG::ConvertAudioStream(TByteView input, TZVAudioBufferArray& outBuffers, int& outSize,
+                                    TAVSampleFormat inSampleFormat, int inSampleRate,
+                                    uint64_t inChannelLayout, int inChannels) {
+  return FCore->ConvertAudioStream(input, outBuffers, outSize, inSampleFormat, inSampleRate,
+                                   inChannelLayout, inChannels);
+}
+TZVAudioBufferArray TZVMFFMPEG::AudioEncodeGetOutputBuffers() {
+  return FCore->AudioEncodeGetOutputBuffers();
+}
+bool TZVMFFMPEG::AudioEncodeFrame(int bufferSize) { return FCore->AudioEncodeFrame(bufferSize); }
+
+void TZVMFFMPEG::TCore::SetState(TZVFFMState state) {
+  if (State.exchange(state) == state) return;
+  Media.OnChangeState(Media.Owner, state);
+  if (state == zvffmsStopping || state == zvffmsError) Media.OnStopped(Media.Owner);
 }
 
-void TZVMFFMPEG::ShowErrorEx(int code, const TStrings& arguments) {
-  Err = code;
+void TZVMFFMPEG::TCore::ShowErrorEx(int code, const TStrings& arguments) {
+  Media.Err = code;
   SetState(zvffmsError);
-  OnError(Owner, code, ErrorText(code, arguments));
+  Media.OnError(Media.Owner, code, ErrorText(code, arguments));
 }
 
-bool TZVMFFMPEG::Attempt(const std::function<void()>& step) {
+bool TZVMFFMPEG::TCore::Attempt(const std::function<void()>& step) {
   try {
     step();
     return true;
@@ -84,10 +114,10 @@ bool TZVMFFMPEG::Attempt(const std::function<void()>& step) {
   }
 }
 
-void TZVMFFMPEG::Abort() {
-  FTerminated = true;
-  FAborted.SetEvent();
-  FQueueChanged.SetEvent();
+void TZVMFFMPEG::TCore::Abort() {
+  Terminated = true;
+  Aborted.SetEvent();
+  QueueChanged.SetEvent();
 }
 
 std::string TZVMFFMPEG::GetUserInfo() const {
@@ -101,29 +131,30 @@ std::string TZVMFFMPEG::GetPort(const std::string& fileName) const {
   return port == 0 ? "" : ":" + std::to_string(port);
 }
 
-std::string TZVMFFMPEG::MakeURL(const std::string& fileName) {
+std::string TZVMFFMPEG::TCore::MakeURL(const std::string& fileName) {
   std::string scheme, host, path, user, password;
-  std::string port = std::to_string(StartsText(fileName, "rtsp://") ? RTSPPort : HTTPPort);
+  std::string port =
+      std::to_string(StartsText(fileName, "rtsp://") ? Media.RTSPPort : Media.HTTPPort);
   ParseURL(fileName, scheme, host, path, user, password, port);
   if (scheme.empty() || host.empty()) return fileName;
 
-  std::string userInfo = GetUserInfo();
+  std::string userInfo = Media.GetUserInfo();
   if (!user.empty()) {
     userInfo = user + ":" + password + "@";
-    UserName = PercentDecode(user);
-    UserPassword = PercentDecode(password);
+    Media.UserName = PercentDecode(user);
+    Media.UserPassword = PercentDecode(password);
   }
   return scheme + userInfo + host + (port.empty() || port == "0" ? "" : ":" + port) + path;
 }
 
-double TZVMFFMPEG::ComputeVideoFrameDelay(double pts) {
+double TZVMFFMPEG::TCore::ComputeVideoFrameDelay(double pts) {
   // A jump in the stream's time is taken as one more step like the last.
-  const double step = pts - std::exchange(FVideoTimer.LastPts, pts);
-  if (step > 0 && step < 1) FVideoTimer.LastDelay = step;
+  const double step = pts - std::exchange(VideoTimer.LastPts, pts);
+  if (step > 0 && step < 1) VideoTimer.LastDelay = step;
 
-  const double now = static_cast<double>(TickCount() - FAudioCorrectionMs) / 1000;
-  FVideoTimer.Timer = FVideoTimer.Timer == 0 ? now : FVideoTimer.Timer + FVideoTimer.LastDelay;
-  return FVideoTimer.Timer - now;
+  const double now = static_cast<double>(TickCount() - AudioCorrectionMs) / 1000;
+  VideoTimer.Timer = VideoTimer.Timer == 0 ? now : VideoTimer.Timer + VideoTimer.LastDelay;
+  return VideoTimer.Timer - now;
 }
 
 bool TZVMFFMPEG::ShouldDropFrame(double& delay, bool isFirstFrame) const {

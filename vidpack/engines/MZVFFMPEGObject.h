@@ -7,11 +7,10 @@
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVTrack.h>
 #include <vidpack/platform/Text.h>
-#include <vidpack/platform/WaitEvent.h>
+
+#include <memory>
 
 namespace vidpack {
-
-class TFFmpegOutput;
 
 // zvffmsNone: FFmpeg is missing. A run goes Init, Starting, Playing, Stopping or Error, Init.
 enum TZVFFMState : uint8_t {
@@ -79,9 +78,9 @@ class TZVMFFMPEG : public TObject {
   TObject* GetOwner() const { return Owner; }
 
   // Any thread.
-  TZVFFMState State() const { return FState; }
-  bool IsStart() const { return FState == zvffmsStarting; }
-  bool IsPlaying() const { return FState == zvffmsPlaying; }
+  TZVFFMState State() const;
+  bool IsStart() const { return State() == zvffmsStarting; }
+  bool IsPlaying() const { return State() == zvffmsPlaying; }
 
   // 0, a TZVFFMError, or the negative result with which FFmpeg ended the reading.
   std::atomic<int> Err = 0;
@@ -107,7 +106,7 @@ class TZVMFFMPEG : public TObject {
 
   // Any thread. It is for good: the object does not play again.
   void Abort();
-  bool Terminated() const { return FTerminated; }
+  bool Terminated() const;
 
   // Put into a URL that has none of its own. The URL's login and that of OnLogin are stored here.
   std::string UserName;
@@ -180,7 +179,7 @@ class TZVMFFMPEG : public TObject {
   // The pacing, for the thread that delivers the frames. Times are seconds. A live source (RTSP,
   // RTP, UDP, SRT) is shown as it arrives; a file, or a stream from HTTP, at the pace of its
   // timestamps, which the sound's play position steers. Any thread.
-  bool PacedByArrival() const { return FPacedByArrival; }
+  bool PacedByArrival() const;
   // How long until the frame is due; negative when it is late.
   double ComputeVideoFrameDelay(double pts);
   // A late frame that is shown all the same gets a small delay.
@@ -231,9 +230,9 @@ class TZVMFFMPEG : public TObject {
   int GetInAudioSampleSize() const;
 
   // Recursive. Every call below takes it; hold it across calls that belong together.
-  void Lock() { FSection.SafeEnter(); }
-  void Unlock() { FSection.Release(); }
-  TZVCriticalSection& Section() { return FSection; }
+  void Lock() { Section().SafeEnter(); }
+  void Unlock() { Section().Release(); }
+  TZVCriticalSection& Section();
 
   // Video with optional sound; the object pulls both. An unknown extension gives MPEG-PS.
   bool VideoEncodeFile(const std::string& fileName);
@@ -269,33 +268,9 @@ class TZVMFFMPEG : public TObject {
  private:
   friend class TFFmpegPlayback;
   friend class TFFmpegOutput;
-
-  struct TZVMVideoTimerInfo {
-    double LastPts = 0;
-    double LastDelay = 0;
-    double Timer = 0;  // when the last frame was due; 0 before the first
-  };
-
-  void SetState(TZVFFMState state);
-  void ShowErrorEx(int code, const TStrings& arguments = {});
-  // Runs `step`, and reports the EFFmpegFailure that it throws. False when it did.
-  bool Attempt(const std::function<void()>& step);
-  std::string MakeURL(const std::string& fileName);
-  bool OpenOutput(const std::function<void(TFFmpegOutput&)>& open);
-
-  std::atomic<TZVFFMState> FState = zvffmsNone;
-  std::atomic<bool> FTerminated = false;
-  std::atomic<bool> FPacedByArrival = false;
-  TWaitEvent FAborted{TWaitEvent::ManualReset};
-  TWaitEvent FQueueChanged;
-  TZVMVideoTimerInfo FVideoTimer;
-  std::atomic<int> FAudioCorrectionMs = 0;  // how far the sound lags
-
-  TZVCriticalSection FSection;
-  std::shared_ptr<TFFmpegOutput> FOutput;
-  // They run on from one file to the next.
-  int64_t FLastVideoPts = 0;
-  int64_t FNextAudioPts = 0;
+  // The state of a run and of an open file (internal/MZVFFMPEGCore.h).
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+struct AVBufferRef;
 struct AVCodec;
 struct AVCodecContext;
 struct AVCodecDescriptor;
@@ -68,6 +69,7 @@ inline constexpr int kAVFormatNoFile = 1;
 inline constexpr int kAVFormatGlobalHeader = 0x40;
 inline constexpr int kAVCodecGlobalHeader = 0x400000;
 inline constexpr int kAVCodecVariableFrameSize = 0x10000;
+inline constexpr int kAVCodecDirectRendering = 2;  // the decoder takes its frames from get_buffer2
 inline constexpr int kAVOpenForWriting = 2;
 
 }  // namespace vidpack

@@ -32,6 +32,8 @@ static_assert(kAVLayoutMono == AV_CH_LAYOUT_MONO && kAVLayoutStereo == AV_CH_LAY
 static_assert(kAVFormatNoFile == AVFMT_NOFILE && kAVFormatGlobalHeader == AVFMT_GLOBALHEADER);
 static_assert(kAVCodecGlobalHeader == AV_CODEC_FLAG_GLOBAL_HEADER);
 static_assert(kAVCodecVariableFrameSize == AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+static_assert(kAVCodecDirectRendering == AV_CODEC_CAP_DR1);
+static_assert(kAVMaxPlanes == AV_NUM_DATA_POINTERS);
 static_assert(kAVOpenForWriting == AVIO_FLAG_WRITE);
 
 // clang-format off
@@ -72,12 +74,12 @@ constexpr TFFmpegLayout kLayout = {
                 FIELD(AVCodecContext, refs), FIELD(AVCodecContext, mb_decision),
                 FIELD(AVCodecContext, sample_fmt), FIELD(AVCodecContext, sample_rate),
                 FIELD(AVCodecContext, channels), FIELD(AVCodecContext, frame_size),
-                FIELD(AVCodecContext, channel_layout)},
+                FIELD(AVCodecContext, channel_layout), FIELD(AVCodecContext, get_buffer2)},
     .Frame = {FIELD(AVFrame, data), FIELD(AVFrame, linesize), FIELD(AVFrame, extended_data),
-              FIELD(AVFrame, pts), FIELD(AVFrame, best_effort_timestamp), FIELD(AVFrame, format),
-              FIELD(AVFrame, width), FIELD(AVFrame, height), FIELD(AVFrame, repeat_pict),
-              FIELD(AVFrame, nb_samples), FIELD(AVFrame, sample_rate), FIELD(AVFrame, channels),
-              FIELD(AVFrame, channel_layout)},
+              FIELD(AVFrame, buf), FIELD(AVFrame, pts), FIELD(AVFrame, best_effort_timestamp),
+              FIELD(AVFrame, format), FIELD(AVFrame, width), FIELD(AVFrame, height),
+              FIELD(AVFrame, repeat_pict), FIELD(AVFrame, nb_samples), FIELD(AVFrame, sample_rate),
+              FIELD(AVFrame, channels), FIELD(AVFrame, channel_layout)},
     .Packet = {FIELD(AVPacket, stream_index), FIELD(AVPacket, duration)},
 };
 // NOLINTEND(bugprone-sizeof-expression)

@@ -2,6 +2,7 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVFFmpegFailure.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFMPEGCore.h>
 #include <vidpack/engines/internal/MZVFFmpegConvert.h>
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
 
@@ -138,7 +139,7 @@ void TFFmpegOutput::AddVideo(int codecId) {
   if (!FVideoFrame) throw EFFmpegFailure{zvffeAllocPicture};
   if (!AllocBuffers(FVideoFrame.get(), format)) {
     FVideoFrame.reset();
-    FMedia.ShowErrorEx(zvffeAllocSamples);  // its buffers, and then the picture as a whole
+    FMedia.FCore->ShowErrorEx(zvffeAllocSamples);  // its buffers, and then the picture as a whole
     throw EFFmpegFailure{zvffeAllocPicture};
   }
 }
@@ -217,7 +218,7 @@ void TFFmpegOutput::WritePicture() {
     ConvertPicture(picture);
     FPicture = std::move(picture);
   }
-  VIDPACK_AV(FVideoFrame.get(), pts) = ++FMedia.FLastVideoPts;
+  VIDPACK_AV(FVideoFrame.get(), pts) = ++FMedia.FCore->LastVideoPts;
   Encode(*FVideo, FVideoFrame.get());
 }
 
@@ -287,8 +288,8 @@ TZVAudioBufferArray TFFmpegOutput::SoundPlanes() {
 void TFFmpegOutput::WriteSound(int sampleCount) {
   AVFrame* frame = FSoundFrame.get();
   VIDPACK_AV(frame, nb_samples) = sampleCount;
-  VIDPACK_AV(frame, pts) = FMedia.FNextAudioPts;
-  FMedia.FNextAudioPts += sampleCount;
+  VIDPACK_AV(frame, pts) = FMedia.FCore->NextAudioPts;
+  FMedia.FCore->NextAudioPts += sampleCount;
   Encode(*FSound, frame);
 }
 
@@ -330,96 +331,99 @@ void TFFmpegOutput::CloseFile() {
   Check(av::avio_close(std::exchange(VIDPACK_AV(FFile, pb), nullptr)), zvffeWrite);
 }
 
-// --- TZVMFFMPEG. A handler may close the file under a running call, so each holds on to it.
+// --- The object's writing calls. A handler may close the file under a running call, so each holds
+// on to it.
 
-bool TZVMFFMPEG::OpenOutput(const std::function<void(TFFmpegOutput&)>& open) {
-  const TSafeLock lock(FSection);
+bool TZVMFFMPEG::TCore::OpenOutput(const std::function<void(TFFmpegOutput&)>& open) {
+  const TSafeLock lock(Section);
   VideoEncodeDeinit();
   if (!IsSupportedFFmpeg()) return false;
-  auto output = std::make_shared<TFFmpegOutput>(*this);
+  auto output = std::make_shared<TFFmpegOutput>(Media);
   if (!Attempt([&] { open(*output); })) return false;
-  FOutput = std::move(output);
-  ErrInit = false;
+  Output = std::move(output);
+  Media.ErrInit = false;
   return true;
 }
 
-bool TZVMFFMPEG::VideoEncodeFile(const std::string& fileName) {
+bool TZVMFFMPEG::TCore::VideoEncodeFile(const std::string& fileName) {
   return OpenOutput([&](TFFmpegOutput& output) {
     const AVOutputFormat* format = output.ChooseFormat(fileName, "mpeg");
     const auto chosen = [](int id, int usual) { return id != kAVCodecNone ? id : usual; };
-    const int videoId = chosen(OutVideoCodecID, VIDPACK_AV(format, video_codec));
-    const int audioId = chosen(OutAudioCodecID, VIDPACK_AV(format, audio_codec));
-    if (UseVideo && (videoId != kAVCodecNone || !VideoCodecName.empty())) output.AddVideo(videoId);
-    if (UseAudio && (audioId != kAVCodecNone || !AudioCodecName.empty())) {
-      output.AddSound(AudioCodecName, audioId);
+    const int videoId = chosen(Media.OutVideoCodecID, VIDPACK_AV(format, video_codec));
+    const int audioId = chosen(Media.OutAudioCodecID, VIDPACK_AV(format, audio_codec));
+    if (Media.UseVideo && (videoId != kAVCodecNone || !Media.VideoCodecName.empty()))
+      output.AddVideo(videoId);
+    if (Media.UseAudio && (audioId != kAVCodecNone || !Media.AudioCodecName.empty())) {
+      output.AddSound(Media.AudioCodecName, audioId);
       output.PreparePulling();
     }
     output.OpenAVFileForEncoding(fileName);
   });
 }
 
-void TZVMFFMPEG::EncodeVideoFrameAndAudio() {
-  const TSafeLock lock(FSection);
-  const auto output = FOutput;
+void TZVMFFMPEG::TCore::EncodeVideoFrameAndAudio() {
+  const TSafeLock lock(Section);
+  const auto output = Output;
   try {
-    if (EncodeVideo && !Attempt([&] { output->WritePicture(); })) EncodeVideo = false;
+    if (Media.EncodeVideo && !Attempt([&] { output->WritePicture(); })) Media.EncodeVideo = false;
   } catch (const std::exception&) {  // the sound goes on without the picture
-    EncodeVideo = false;
+    Media.EncodeVideo = false;
   }
-  if (EncodeAudio && !Attempt([&] { output->PullSound(false); })) EncodeAudio = false;
+  if (Media.EncodeAudio && !Attempt([&] { output->PullSound(false); })) Media.EncodeAudio = false;
 }
 
-void TZVMFFMPEG::VideoEncodeDeinit() {
-  const TSafeLock lock(FSection);
-  const auto output = std::exchange(FOutput, nullptr);
+void TZVMFFMPEG::TCore::VideoEncodeDeinit() {
+  const TSafeLock lock(Section);
+  const auto output = std::exchange(Output, nullptr);
   if (!output) return;
-  ErrInit = true;
-  HasVideoStream = HasAudioStream = false;
-  const bool videoRuns = EncodeVideo.exchange(false);
-  const bool soundRuns = EncodeAudio.exchange(false);
+  Media.ErrInit = true;
+  Media.HasVideoStream = Media.HasAudioStream = false;
+  const bool videoRuns = Media.EncodeVideo.exchange(false);
+  const bool soundRuns = Media.EncodeAudio.exchange(false);
   if (videoRuns) Attempt([&] { output->FinishVideo(); });
   if (soundRuns) Attempt([&] { output->FinishSound(); });
   Attempt([&] { output->CloseFile(); });
-  InAudioBufferSize = 0;
+  Media.InAudioBufferSize = 0;
 }
 
-bool TZVMFFMPEG::AudioEncodeInit(const std::string& fileName, int bitrate, int sampleRate,
-                                 int channels, TZVSampleFormat sampleFormat, int codecId,
-                                 const std::string& codecName) {
+bool TZVMFFMPEG::TCore::AudioEncodeInit(const std::string& fileName, int bitrate, int sampleRate,
+                                        int channels, TZVSampleFormat sampleFormat, int codecId,
+                                        const std::string& codecName) {
   return OpenOutput([&](TFFmpegOutput& output) {
-    OutAudioBitrate = bitrate;
-    OutAudioSampleRate = sampleRate;
-    OutAudioChannelLayout = ChannelsToChannelLayout(channels);
-    OutAudioSampleFormat = GetFFmpegSampleFormat(sampleFormat);
+    Media.OutAudioBitrate = bitrate;
+    Media.OutAudioSampleRate = sampleRate;
+    Media.OutAudioChannelLayout = ChannelsToChannelLayout(channels);
+    Media.OutAudioSampleFormat = GetFFmpegSampleFormat(sampleFormat);
     output.ChooseFormat(fileName, nullptr);
     output.AddSound(codecName, codecId);
     output.OpenAVFileForEncoding(fileName);
   });
 }
 
-bool TZVMFFMPEG::ConvertAudioStream(TByteView input, TZVAudioBufferArray& outBuffers, int& outSize,
-                                    TAVSampleFormat inSampleFormat, int inSampleRate,
-                                    uint64_t inChannelLayout, int inChannels) {
-  const TSafeLock lock(FSection);
-  if (!HasAudioStream) return false;
+bool TZVMFFMPEG::TCore::ConvertAudioStream(TByteView input, TZVAudioBufferArray& outBuffers,
+                                           int& outSize, TAVSampleFormat inSampleFormat,
+                                           int inSampleRate, uint64_t inChannelLayout,
+                                           int inChannels) {
+  const TSafeLock lock(Section);
+  if (!Media.HasAudioStream) return false;
   const TSoundFormat format = {inSampleFormat, inSampleRate, inChannels, inChannelLayout};
-  return FOutput->ConvertSound(input, format, outBuffers, outSize);
+  return Output->ConvertSound(input, format, outBuffers, outSize);
 }
 
-TZVAudioBufferArray TZVMFFMPEG::AudioEncodeGetOutputBuffers() {
-  const TSafeLock lock(FSection);
+TZVAudioBufferArray TZVMFFMPEG::TCore::AudioEncodeGetOutputBuffers() {
+  const TSafeLock lock(Section);
   TZVAudioBufferArray planes{};
-  if (HasAudioStream) Attempt([&] { planes = FOutput->SoundPlanes(); });
+  if (Media.HasAudioStream) Attempt([&] { planes = Output->SoundPlanes(); });
   return planes;
 }
 
-bool TZVMFFMPEG::AudioEncodeFrame(int bufferSize) {
-  const TSafeLock lock(FSection);
-  if (!EncodeAudio) return false;
-  const int step = FOutput->SoundFormat().BytesPerStep();
-  Assert(bufferSize >= 0 && bufferSize <= OutAudioBufferSize && bufferSize % step == 0);
-  const int count = bufferSize == 0 ? OutNbSamples : bufferSize / step;
-  if (!Attempt([&] { FOutput->WriteSound(count); })) EncodeAudio = false;
+bool TZVMFFMPEG::TCore::AudioEncodeFrame(int bufferSize) {
+  const TSafeLock lock(Section);
+  if (!Media.EncodeAudio) return false;
+  const int step = Output->SoundFormat().BytesPerStep();
+  Assert(bufferSize >= 0 && bufferSize <= Media.OutAudioBufferSize && bufferSize % step == 0);
+  const int count = bufferSize == 0 ? Media.OutNbSamples : bufferSize / step;
+  if (!Attempt([&] { Output->WriteSound(count); })) Media.EncodeAudio = false;
   return false;
 }
 

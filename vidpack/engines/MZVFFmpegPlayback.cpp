@@ -1,6 +1,7 @@
 // One run of TZVMFFMPEG::PlayVideo: open, log in, decode, deliver.
 #include <vidpack/engines/MZVFFmpegFailure.h>
 #include <vidpack/engines/Mzvffmpegfuncs.h>
+#include <vidpack/engines/internal/MZVFFMPEGCore.h>
 #include <vidpack/engines/internal/MZVFFmpegQueues.h>
 #include <vidpack/engines/internal/MZVFFmpegSoundDecoder.h>
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
@@ -180,16 +181,16 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 }
 
 void TFFmpegPlayback::Run(const std::string& fileName) {
-  std::string url = FMedia.MakeURL(fileName);
-  FMedia.FPacedByArrival = IsLiveURL(url);
+  std::string url = FMedia.FCore->MakeURL(fileName);
+  FMedia.FCore->PacedByArrival = IsLiveURL(url);
   if (!OpenWithLogin(url)) return;
   OpenDecoders(url);
-  FMedia.SetState(zvffmsPlaying);
+  FMedia.FCore->SetState(zvffmsPlaying);
   FMedia.OnStartPlay(FMedia.Owner);
 
   while (IsRunning()) {
     if (FQueue && FQueue->IsFull()) {
-      FMedia.FQueueChanged.WaitFor(kFullQueueStepMs);
+      FMedia.FCore->QueueChanged.WaitFor(kFullQueueStepMs);
     } else {
       ReadPacket();
     }
@@ -206,11 +207,11 @@ bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
     bool proceed = false;
     FMedia.OnLogin(FMedia.Owner, bareURL, FMedia.UserName, FMedia.UserPassword, proceed);
     if (!proceed) break;
-    url = FMedia.MakeURL(bareURL);
+    url = FMedia.FCore->MakeURL(bareURL);
     result = OpenInput(url);
   }
   if (result >= 0) return true;
-  FMedia.ShowErrorEx(zvffeOpenInput);
+  FMedia.FCore->ShowErrorEx(zvffeOpenInput);
   if (result == kAVErrorUnauthorized) FMedia.OnLoginFailed(FMedia.Owner, bareURL);
   return false;
 }
@@ -224,7 +225,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
   FReadBudget = kMostBytesForAPacket + std::max(FMedia.ProbeSize, kDefaultProbeSize);
   FBytesAtPacket = 0;
   AVDictionary* options = MakeOptions(FMedia);
-  if (FMedia.FPacedByArrival) SetLiveProbe(options);
+  if (FMedia.FCore->PacedByArrival) SetLiveProbe(options);
   FMedia.DecCurTime = TickCount();
   const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
   av::av_dict_free(&options);
@@ -232,7 +233,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 }
 
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
-  if (FMedia.FPacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
+  if (FMedia.FCore->PacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
   if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
@@ -254,7 +255,7 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 
   FSound = std::make_unique<TFFmpegSoundDecoder>(FMedia, std::move(soundDecoder));
   if (!FSound->Open()) return FSound.reset();
-  FQueue = std::make_unique<TZVFFmpegBitmapQueueThread>(FMedia, FMedia.FQueueChanged);
+  FQueue = std::make_unique<TZVFFmpegBitmapQueueThread>(FMedia, FMedia.FCore->QueueChanged);
   StartThread(*FQueue);
 }
 
@@ -292,7 +293,7 @@ void TFFmpegPlayback::DecodeSound(const AVPacket* packet) {
   if (!FMedia.OnGetAudio) FEnded = true;
   Decode(FSound->Decoder(), packet, [this] {
     FSound->Deliver(FFrame.get());
-    if (const std::optional<int> lag = FSound->MeasureLag()) FMedia.FAudioCorrectionMs = *lag;
+    if (const std::optional<int> lag = FSound->MeasureLag()) FMedia.FCore->AudioCorrectionMs = *lag;
   });
 }
 
@@ -320,7 +321,7 @@ void TFFmpegPlayback::TakePicture() {
     return FQueue->AddBitmap(FImage, pts);
   }
   const std::optional<int> wait = ScheduleFrame(FMedia, pts, isFirst);
-  if (!wait || FMedia.FAborted.WaitFor(*wait)) return;
+  if (!wait || FMedia.FCore->Aborted.WaitFor(*wait)) return;
   Scale();
   if (FMedia.OnNewImage && !FMedia.OnNewImage(FMedia.Owner, FImage)) FEnded = true;
 }
@@ -358,19 +359,19 @@ void TFFmpegPlayback::Scale() {
   }
 }
 
-void TZVMFFMPEG::PlayVideo(const std::string& fileName) {
-  if (FState != zvffmsInit || !IsSupportedFFmpeg()) return;
-  Err = 0;
-  FVideoTimer = {};
-  FAudioCorrectionMs = 0;
-  FPacedByArrival = false;
+void TZVMFFMPEG::TCore::PlayVideo(const std::string& fileName) {
+  if (State != zvffmsInit || !IsSupportedFFmpeg()) return;
+  Media.Err = 0;
+  VideoTimer = {};
+  AudioCorrectionMs = 0;
+  PacedByArrival = false;
   try {
     SetState(zvffmsStarting);
-    Attempt([&] { TFFmpegPlayback(*this).Run(fileName); });
-    if (IsPlaying()) SetState(zvffmsStopping);
-    if (Terminated()) OnAborted(Owner);
+    Attempt([&] { TFFmpegPlayback(Media).Run(fileName); });
+    if (State == zvffmsPlaying) SetState(zvffmsStopping);
+    if (Terminated) Media.OnAborted(Media.Owner);
   } catch (...) {  // from a handler
-    FState = zvffmsInit;
+    State = zvffmsInit;
     throw;
   }
   SetState(zvffmsInit);

@@ -129,6 +129,7 @@ int TStreamCodec::OpenDecoder() {
   const int result = av::avcodec_parameters_to_context(FContext, VIDPACK_AV(FStream, codecpar));
   if (result < 0) return result;
   VIDPACK_AV(FContext, codec_id) = VIDPACK_AV(FCodec, id);  // a decoder chosen by name may differ
+  UsePooledPictures(FContext, FCodec);
   return av::avcodec_open2(FContext, FCodec, nullptr);
 }
 

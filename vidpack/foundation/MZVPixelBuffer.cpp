@@ -1,4 +1,5 @@
 #include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/platform/System.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,11 @@ namespace {
 constexpr size_t kAlignment = 64;
 constexpr size_t kMostPooledBlocks = 48;
 constexpr size_t kMostPooledBytes = 128 << 20;
+// From this size a block has pages of its own. Frames of many sizes, made on one thread and freed
+// on another, would otherwise lie in the allocator's per-thread heaps, which keep the holes that
+// they leave; and freeing a mapped block of the allocator's raises its threshold, which sends the
+// host's own large blocks into those heaps too.
+constexpr size_t kMappedFrom = 64 << 10;
 
 // Stands just before the pixels.
 struct alignas(kAlignment) TBlock {
@@ -21,6 +27,31 @@ struct alignas(kAlignment) TBlock {
 
   size_t Bytes() const { return Count * sizeof(uint32_t); }
 };
+
+std::atomic<size_t> gMappedBytes = 0;
+
+size_t BlockBytes(size_t count) { return sizeof(TBlock) + count * sizeof(uint32_t) + kAlignment; }
+
+TBlock* NewBlock(size_t count) {
+  const size_t bytes = BlockBytes(count);
+  if (bytes < kMappedFrom) {
+    return new (operator new (bytes, std::align_val_t{kAlignment})) TBlock{0, count};
+  }
+  void* pages = MapPages(bytes);
+  gMappedBytes += bytes;
+  return new (pages) TBlock{0, count};
+}
+
+void DeleteBlock(TBlock* block) {
+  const size_t bytes = BlockBytes(block->Count);
+  block->~TBlock();
+  if (bytes < kMappedFrom) {
+    operator delete (block, std::align_val_t{kAlignment});
+  } else {
+    UnmapPages(block, bytes);
+    gMappedBytes -= bytes;
+  }
+}
 
 TBlock* BlockOf(std::span<uint32_t> pixels) { return reinterpret_cast<TBlock*>(pixels.data()) - 1; }
 
@@ -40,8 +71,7 @@ class TPool {
         return block;
       }
     }
-    const size_t bytes = sizeof(TBlock) + count * sizeof(uint32_t) + kAlignment;
-    return new (operator new (bytes, std::align_val_t{kAlignment})) TBlock{0, count};
+    return NewBlock(count);
   }
 
   void Give(TBlock* block) {
@@ -59,7 +89,7 @@ class TPool {
  private:
   void FreeOldest() {
     FBytes -= FBlocks.front()->Bytes();
-    operator delete (FBlocks.front(), std::align_val_t{kAlignment});
+    DeleteBlock(FBlocks.front());
     FBlocks.erase(FBlocks.begin());
   }
 
@@ -101,5 +131,7 @@ TPixelBuffer::~TPixelBuffer() {
 bool TPixelBuffer::IsShared() const { return !FPixels.empty() && BlockOf(FPixels)->Holders > 1; }
 
 void ReleasePixelPool() { Pool().Clear(); }
+
+size_t MappedPixelBytes() { return gMappedBytes; }
 
 }  // namespace vidpack

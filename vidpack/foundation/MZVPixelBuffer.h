@@ -30,5 +30,8 @@ class TPixelBuffer {
 
 // Gives the pooled memory back to the system.
 void ReleasePixelPool();
+// What the buffers that have pages of their own hold, in use and pooled: memory that the
+// allocator's figures leave out.
+size_t MappedPixelBytes();
 
 }  // namespace vidpack

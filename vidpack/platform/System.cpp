@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <glob.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vidpack/platform/System.h>
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 namespace vidpack {
 
@@ -83,5 +85,17 @@ bool RemoveDir(const std::string& folder) { return rmdir(folder.c_str()) == 0; }
 std::string_view ExtractFileName(std::string_view path) {
   return path.substr(path.find_last_of("/\\") + 1);
 }
+
+}  // namespace vidpack
+
+namespace vidpack {
+
+void* MapPages(size_t bytes) {
+  void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return pages;
+}
+
+void UnmapPages(void* pages, size_t bytes) { munmap(pages, bytes); }
 
 }  // namespace vidpack

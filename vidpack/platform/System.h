@@ -1,6 +1,7 @@
-// Libraries loaded at run time, the environment and the file system.
+// Libraries loaded at run time, the environment, the file system and memory of its own pages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ bool BindEntry(TModule module, const char* name, TFunction*& entry) {
   entry = reinterpret_cast<TFunction*>(ZVMGetProcAddress(module, name));
   return entry != nullptr;
 }
+
+// Zero-filled pages straight from the system, outside the allocator's heaps; they go back to it
+// whole. Throws std::bad_alloc when the system has none.
+void* MapPages(size_t bytes);
+void UnmapPages(void* pages, size_t bytes);
 
 // Empty when it is not set.
 std::string GetEnvironmentVariable(const char* name);

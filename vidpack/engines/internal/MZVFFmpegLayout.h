@@ -86,11 +86,13 @@ struct TFFmpegLayout {
     TField<AVCodecContext, TAVSampleFormat> sample_fmt;
     TField<AVCodecContext, int> sample_rate, channels, frame_size;
     TField<AVCodecContext, uint64_t> channel_layout;
+    TField<AVCodecContext, int (*)(AVCodecContext*, AVFrame*, int)> get_buffer2;
   } Context;
   struct {
     TField<AVFrame, uint8_t* [kAVMaxPlanes]> data;
     TField<AVFrame, int[kAVMaxPlanes]> linesize;
     TField<AVFrame, uint8_t**> extended_data;
+    TField<AVFrame, AVBufferRef* [kAVMaxPlanes]> buf;
     TField<AVFrame, int64_t> pts, best_effort_timestamp;
     TField<AVFrame, int> format, width, height, repeat_pict, nb_samples, sample_rate, channels;
     TField<AVFrame, uint64_t> channel_layout;

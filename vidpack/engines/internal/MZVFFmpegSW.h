@@ -56,6 +56,12 @@ TAVOwner<AVFrame> AllocFrame();
 TAVOwner<AVPacket> AllocPacket();
 void UnrefPacket(AVPacket* packet);
 
+// --- Pictures
+
+// A video decoder that can take its pictures from the caller takes them from the pixel pool; before
+// the decoder opens.
+void UsePooledPictures(AVCodecContext* context, const AVCodec* codec);
+
 // --- Streams
 
 // Lets `choose` pick among the streams of one type; the first without a handler. Null for none.

@@ -48,6 +48,8 @@
   X(Codec, OrUtil, av_samples_get_buffer_size, int(int*, int, int, TAVSampleFormat, int)) \
   X(Codec, Optional, avcodec_default_release_buffer, TUntyped) \
   X(Codec, Optional, avcodec_default_get_buffer, TUntyped) \
+  X(Codec, Optional, avcodec_default_get_buffer2, int(AVCodecContext*, AVFrame*, int)) \
+  X(Codec, Optional, avcodec_align_dimensions2, void(AVCodecContext*, int*, int*, int*)) \
   X(Codec, Required, avcodec_find_encoder, const AVCodec*(int)) \
   X(Codec, Optional, avcodec_find_encoder_by_name, const AVCodec*(const char*)) \
   X(Codec, Optional, check_sample_fmt, TUntyped) \
@@ -125,6 +127,11 @@
   X(Util, Required, av_malloc, void*(size_t)) \
   X(Util, Required, av_realloc, void*(void*, size_t)) \
   X(Util, Required, av_free, void(void*)) \
+  X(Util, Optional, av_image_fill_linesizes, int(int*, int, int)) \
+  X(Util, Optional, av_image_fill_pointers, int(uint8_t**, int, int, uint8_t*, const int*)) \
+  /* its size is an int before libavutil 57, passed in the same register */ \
+  X(Util, Optional, av_buffer_create, \
+    AVBufferRef*(uint8_t*, size_t, void (*)(void*, uint8_t*), void*, int)) \
   X(Scale, Required, sws_getContext, \
     SwsContext*(int, int, int, int, int, int, int, void*, void*, const double*)) \
   X(Scale, Required, sws_getCachedContext, \
