@@ -328,8 +328,9 @@ bool TZVMGstreamer::IsDescriptionBounded() {
       !SendRTSPCmd(inet, "OPTIONS") || !SendRTSPCmd(inet, "DESCRIBE")) {
     return true;
   }
-  const int64_t announced = ParseInt64(GetHeaderValue(inet->Header, "Content-Length")).value_or(0);
-  return announced <= kLongestDescription && inet->ChannelCount() <= kMostStreams;
+  const int64_t announced =
+      ParseInt64(GetHeaderValue(GetReplyHeader(inet), "Content-Length")).value_or(0);
+  return announced <= kLongestDescription && std::ssize(GetRTSPChannels(inet)) <= kMostStreams;
 }
 
 // After an error or the end of a network stream, on the player's thread.
