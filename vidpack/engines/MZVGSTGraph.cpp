@@ -1,6 +1,7 @@
 // The pipelines that a launch text does not build: test, file, memory and web-camera sources, and
 // file, network and window sinks, made element by element so that each failure has its own code.
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
@@ -88,7 +89,7 @@ bool Connect(GstElement* element, const char* signal, GCallback callback, gpoint
 
 }  // namespace
 
-void TZVMGstreamer::HandWindowToSink() {
+void TZVMGstreamer::TPipeline::HandWindowToSink() {
   if (!sink || !gst_video_overlay_get_type || !gst_video_overlay_set_window_handle) return;
   const std::string_view type =
       g_type_name(reinterpret_cast<GTypeInstance*>(sink)->g_class->g_type);
@@ -100,7 +101,7 @@ void TZVMGstreamer::HandWindowToSink() {
         gst_bin_get_by_interface(reinterpret_cast<GstBin*>(sink), gst_video_overlay_get_type());
   }
   if (!overlay) return;
-  const TWindowHandle window = FDestDevice == zvgddWindow ? FControlDest.load() : 0;
+  const TWindowHandle window = P.FDestDevice == zvgddWindow ? P.FControlDest.load() : 0;
   gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(overlay),
                                       static_cast<guintptr>(window));
   gst_object_unref(overlay);
@@ -113,11 +114,11 @@ bool IsAppSrc(_GstElement* element) {
                         reinterpret_cast<GTypeInstance*>(element)->g_class->g_type)) == "GstAppSrc";
 }
 
-GstElement* TZVMGstreamer::Make(const char* factory, const char* name) {
+GstElement* TZVMGstreamer::TPipeline::Make(const char* factory, const char* name) {
   GstElement* element = gst_element_factory_make(factory, name);
   if (!element) {
     FIsMissingElement = true;
-    Log(std::string("No element ") + factory);
+    P.Log(std::string("No element ") + factory);
     return nullptr;
   }
   // The pipeline owns it from here, so that a failure half-way leaves nothing behind.
@@ -126,8 +127,8 @@ GstElement* TZVMGstreamer::Make(const char* factory, const char* name) {
 }
 
 // A property that the element lacks, or that is read-only, reports its code.
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, int64_t value,
+                                           int errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -162,12 +163,12 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t v
         break;
     }
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, double value,
+                                           int errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -181,12 +182,12 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double va
       return true;
     }
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, const std::string& value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name,
+                                           const std::string& value, int errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE) &&
@@ -194,57 +195,59 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, const std
     g_object_set(element, name, value.c_str(), nullptr);
     return true;
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::Link(GstElement* from, GstElement* to, int errorCode, void* caps) {
+bool TZVMGstreamer::TPipeline::Link(GstElement* from, GstElement* to, int errorCode, void* caps) {
   const bool linked =
       caps ? gst_element_link_filtered(from, to, AsCaps(caps)) : gst_element_link(from, to);
   if (caps) Unref(AsCaps(caps));
-  if (!linked) ShowError(this, errorCode);
+  if (!linked) ShowError(&P, errorCode);
   return linked;
 }
 
 // --- The source
 
-bool TZVMGstreamer::CreateVideoSource() {
-  if (const std::string name = ApplicationName.Get(); !name.empty())
+bool TZVMGstreamer::TPipeline::CreateVideoSource() {
+  if (const std::string name = P.ApplicationName.Get(); !name.empty())
     g_set_application_name(name.c_str());
   if (!IsGSTInit) {
-    ShowError(this, 4101);
+    ShowError(&P, 4101);
     return false;
   }
   app_sdp = demux_sdp = jit_buf = nullptr;
-  IsPlay = true;
+  P.IsPlay = true;
   cur_pipeline = gst_pipeline_new("gsttest");
-  const std::string sourceName = SourceName();
+  const std::string sourceName = P.SourceName();
   const bool isSdp = FindText(sourceName, ".SDP") != std::string::npos;
   const auto dropOnFailure = [this](bool ok) {
     if (!ok) videosrc = nullptr;  // stays in the pipeline, which the next stop releases
     return ok;
   };
 
-  switch (FSourceDevice) {
+  switch (P.FSourceDevice) {
     case zvgdsWebCam:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
         dropOnFailure(SetProperty(videosrc, "device",
-                                  "/dev/video" + std::to_string(FDeviceIndex.load()), 4104));
+                                  "/dev/video" + std::to_string(P.FDeviceIndex.load()), 4104));
       }
       break;
     case zvgdsRTSP:
       if ((videosrc = Make("rtspsrc", "rtsp-source"))) {
-        std::string scheme, host, path, user = UserName.Get(), password = UserPassword.Get(), port;
-        if (FSourcePort != 0) port = std::to_string(FSourcePort);
+        std::string scheme, host, path, user = P.UserName.Get(), password = P.UserPassword.Get(),
+                                        port;
+        if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
         ParseURL(sourceName, scheme, host, path, user, password, port);
         const std::string location = scheme + host + (port.empty() ? "" : ":" + port) + path;
         bool ok = SetProperty(videosrc, "location", location, 4106) &&
                   SetProperty(videosrc, "do-rtsp-keep-alive", int64_t{1}, 4113) &&
-                  SetProperty(videosrc, "udp-buffer-size", int64_t{UDPBufferSize}, 4127) &&
-                  SetProperty(videosrc, "latency", int64_t{Latency}, 4105);
-        if (const std::string proxy = ProxyHost.Get(); ok && ProxyMode != zvmNoProxy) {
+                  SetProperty(videosrc, "udp-buffer-size", int64_t{P.UDPBufferSize}, 4127) &&
+                  SetProperty(videosrc, "latency", int64_t{P.Latency}, 4105);
+        if (const std::string proxy = P.ProxyHost.Get(); ok && P.ProxyMode != zvmNoProxy) {
           ok = SetProperty(videosrc, "proxy",
-                           proxy + (ProxyPort != 0 ? ":" + std::to_string(ProxyPort) : ""), 4109);
+                           proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : ""),
+                           4109);
         }
         if (ok && !user.empty()) {
           ok = SetProperty(videosrc, "user-id", PercentDecode(user), 4115) &&
@@ -255,21 +258,21 @@ bool TZVMGstreamer::CreateVideoSource() {
       break;
     case zvgdsMJPEG:
     case zvgdsHTTP:
-      if (FSourceDevice == zvgdsHTTP && isSdp) app_sdp = Make("capsfilter", "application/sdp");
+      if (P.FSourceDevice == zvgdsHTTP && isSdp) app_sdp = Make("capsfilter", "application/sdp");
       if ((videosrc = Make("souphttpsrc", "souphttpsrc"))) {
-        const bool isMjpeg = FSourceDevice == zvgdsMJPEG;
+        const bool isMjpeg = P.FSourceDevice == zvgdsMJPEG;
         bool ok = SetProperty(videosrc, "location", sourceName, 4106) &&
                   (!isMjpeg || SetProperty(videosrc, "timeout", int64_t{5}, 4105)) &&
-                  SetProperty(videosrc, "automatic-redirect", int64_t{AutoRedirectURL}, 4107) &&
+                  SetProperty(videosrc, "automatic-redirect", int64_t{P.AutoRedirectURL}, 4107) &&
                   (!isMjpeg || (SetProperty(videosrc, "is-live", int64_t{1}, 4113) &&
                                 SetProperty(videosrc, "do-timestamp", int64_t{1}, 4114)));
-        if (const std::string agent = UserAgent(); ok && !isMjpeg && !agent.empty())
+        if (const std::string agent = P.UserAgent(); ok && !isMjpeg && !agent.empty())
           ok = SetProperty(videosrc, "user-agent", agent, 4108);
-        if (const std::string proxy = ProxyHost.Get(); ok && !isMjpeg && !proxy.empty())
+        if (const std::string proxy = P.ProxyHost.Get(); ok && !isMjpeg && !proxy.empty())
           ok = SetProperty(videosrc, "proxy", proxy, 4109);
-        if (const std::string user = UserName.Get(); ok && !user.empty()) {
+        if (const std::string user = P.UserName.Get(); ok && !user.empty()) {
           ok = SetProperty(videosrc, "user-id", user, 4115) &&
-               SetProperty(videosrc, "user-pw", UserPassword.Get(), 4116);
+               SetProperty(videosrc, "user-pw", P.UserPassword.Get(), 4116);
         }
         if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, 4110);
         if (app_sdp)
@@ -289,7 +292,7 @@ bool TZVMGstreamer::CreateVideoSource() {
       break;
     case zvgdsDeviceName:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
-        dropOnFailure(SetProperty(videosrc, "device", DeviceName(), 4117) &&
+        dropOnFailure(SetProperty(videosrc, "device", P.DeviceName(), 4117) &&
                       SetProperty(videosrc, "typefind", int64_t{1}, 4110));
       }
       break;
@@ -308,29 +311,30 @@ bool TZVMGstreamer::CreateVideoSource() {
 
 // --- The sink
 
-bool TZVMGstreamer::CreateEncode() {
-  const TZVGFormat type = DestVideoFormat.Get().VideoType;
-  const bool toFile = FDestDevice == zvgddFile;
+bool TZVMGstreamer::TPipeline::CreateEncode() {
+  const TZVGFormat type = P.DestVideoFormat.Get().VideoType;
+  const bool toFile = P.FDestDevice == zvgddFile;
   switch (type) {
     case zvgfJPEG:
       encode = Make("jpegenc", "jpegenc");
-      if (encode && JPEGQuality >= 1 && JPEGQuality <= 100)
-        return SetProperty(encode, "quality", int64_t{JPEGQuality}, 4129);
+      if (encode && P.JPEGQuality >= 1 && P.JPEGQuality <= 100)
+        return SetProperty(encode, "quality", int64_t{P.JPEGQuality}, 4129);
       return encode != nullptr;
     case zvgfAVI_MPEG:
     case zvgfMP4_MPEG:
       // This encoder counts bits a second.
       encode = Make("avenc_mpeg4", "avenc_mpeg4");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{KBitrate} * 1000, 4129)) return false;
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate} * 1000, 4129))
+        return false;
       if (toFile) encode2 = Make(type == zvgfAVI_MPEG ? "avimux" : "mp4mux", "mux");
       return !toFile || encode2;
     case zvgfH264:
     case zvgfAVI_H264:
     case zvgfMP4_H264:
       encode = Make("x264enc", "x264enc");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{KBitrate}, 4129) ||
-          !SetProperty(encode, "threads", int64_t{Threads}, 4130) ||
-          !SetProperty(encode, "sliced-threads", int64_t{SlicedThreads}, 4131)) {
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate}, 4129) ||
+          !SetProperty(encode, "threads", int64_t{P.Threads}, 4130) ||
+          !SetProperty(encode, "sliced-threads", int64_t{P.SlicedThreads}, 4131)) {
         return false;
       }
       if (toFile) encode2 = Make(type == zvgfMP4_H264 ? "mp4mux" : "avimux", "mux");
@@ -340,40 +344,41 @@ bool TZVMGstreamer::CreateEncode() {
   }
 }
 
-bool TZVMGstreamer::CreateSink() {
-  if (UseVideoScale) {
+bool TZVMGstreamer::TPipeline::CreateSink() {
+  if (P.UseVideoScale) {
     if (!(videoscale = Make("videoscale", "scale"))) return false;
-    if (!SetProperty(videoscale, "add-borders", int64_t{AddBorders}, 4132) ||
-        !SetProperty(videoscale, "dither", int64_t{Dither}, 4133) ||
-        !SetProperty(videoscale, "envelope", Envelope.load(), 4134) ||
-        !SetProperty(videoscale, "sharpen", Sharpen.load(), 4135) ||
-        !SetProperty(videoscale, "sharpness", Sharpness.load(), 4136) ||
-        !SetProperty(videoscale, "method", int64_t{Method.load()}, 4137)) {
+    if (!SetProperty(videoscale, "add-borders", int64_t{P.AddBorders}, 4132) ||
+        !SetProperty(videoscale, "dither", int64_t{P.Dither}, 4133) ||
+        !SetProperty(videoscale, "envelope", P.Envelope.load(), 4134) ||
+        !SetProperty(videoscale, "sharpen", P.Sharpen.load(), 4135) ||
+        !SetProperty(videoscale, "sharpness", P.Sharpness.load(), 4136) ||
+        !SetProperty(videoscale, "method", int64_t{P.Method.load()}, 4137)) {
       return false;
     }
   }
   const auto networkSink = [this] {
-    sink = FDestProtocol == zvgpTCP ? Make("tcpserversink", "tcpsink") : Make("udpsink", "udpsink");
+    sink =
+        P.FDestProtocol == zvgpTCP ? Make("tcpserversink", "tcpsink") : Make("udpsink", "udpsink");
     if (!sink) return false;
-    g_object_set(sink, "host", DestHost().c_str(), "port", gint(FDestPort.load()), "sync", FALSE,
-                 nullptr);
+    g_object_set(sink, "host", P.DestHost().c_str(), "port", gint(P.FDestPort.load()), "sync",
+                 FALSE, nullptr);
     return true;
   };
-  switch (FDestDevice) {
+  switch (P.FDestDevice) {
     case zvgddWindow:
       // The host's windows are X11's; autovideosink would first try every other kind of sink.
-      return (sink = Make(FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
+      return (sink = Make(P.FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
     case zvgddFile:
       if (!(sink = Make("filesink", "filesink")) || !CreateEncode()) return false;
-      return SetProperty(sink, "location", DestFile(), 4106);
+      return SetProperty(sink, "location", P.DestFile(), 4106);
     case zvgddRTSP:
       encode = Make("x264enc", "x264enc");
       encode2 = Make("rtph264pay", "rtph264pay");
       return encode && encode2 && networkSink();
     case zvgddMJPEG:
       if (!(encode = Make("jpegenc", "jpegenc"))) return false;
-      if (JPEGQuality >= 1 && JPEGQuality <= 100)
-        g_object_set(encode, "quality", gint(JPEGQuality), nullptr);
+      if (P.JPEGQuality >= 1 && P.JPEGQuality <= 100)
+        g_object_set(encode, "quality", gint(P.JPEGQuality), nullptr);
       return networkSink();
     case zvgddTV_OUT:
       encode = Make("dmaiaccel", "dmaiaccel");
@@ -390,8 +395,8 @@ bool TZVMGstreamer::CreateSink() {
 
 // last -> scaler -> encoder -> muxer or payloader -> sink. The scaler works on raw pictures, so it
 // goes before the encoder.
-bool TZVMGstreamer::LinkSink(GstElement* last) {
-  const TZVGVideoFormat destination = DestVideoFormat.Get();
+bool TZVMGstreamer::TPipeline::LinkSink(GstElement* last) {
+  const TZVGVideoFormat destination = P.DestVideoFormat.Get();
   GstElement* from = last;
   if (videoscale) {
     if (!Link(from, videoscale, encode ? 4097 : 4100)) return false;
@@ -406,24 +411,24 @@ bool TZVMGstreamer::LinkSink(GstElement* last) {
   return Link(encode, encode2, 4098) && Link(encode2, sink, 4099);
 }
 
-bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::LinkDemuxer(GstElement* source, GstElement* demuxer,
+                                           GstElement* decoder, int errorCode) {
   if (!Link(source, demuxer, errorCode)) return false;
   return Connect(demuxer, "pad-added", G_CALLBACK(OnDemuxerPadAdded), decoder);
 }
 
-bool TZVMGstreamer::BuildElementGraph() {
+bool TZVMGstreamer::TPipeline::BuildElementGraph() {
   FIsMissingElement = false;
   const auto missing = [this] {
-    ShowError(this, 4103);
+    ShowError(&P, 4103);
     return false;
   };
   const bool isMade = CreateVideoSource() && CreateSink();
   if (sink) gst_object_ref(sink);  // as a launch text's sink is, for the stop
   if (!isMade) return FIsMissingElement ? missing() : false;
-  const TZVGVideoFormat source = SourceVideoFormat.Get();
+  const TZVGVideoFormat source = P.SourceVideoFormat.Get();
 
-  switch (FSourceDevice) {
+  switch (P.FSourceDevice) {
     case zvgdsWebCam:
     case zvgdsDeviceName: {
       GstElement* caps = Make("capsfilter", "capsfilter");
@@ -448,10 +453,10 @@ bool TZVMGstreamer::BuildElementGraph() {
       break;
   }
 
-  const bool isRtsp = FSourceDevice == zvgdsRTSP;
+  const bool isRtsp = P.FSourceDevice == zvgdsRTSP;
   TZVGFormat chain = source.VideoType;
-  if (FSourceDevice == zvgdsMJPEG) chain = zvgfJPEG;
-  if (FSourceDevice == zvgdsFile) chain = zvgfNone;
+  if (P.FSourceDevice == zvgdsMJPEG) chain = zvgfJPEG;
+  if (P.FSourceDevice == zvgdsFile) chain = zvgfNone;
   switch (chain) {
     case zvgfRAW:
     case zvgfRGB:
@@ -518,7 +523,7 @@ bool TZVMGstreamer::BuildElementGraph() {
       if (demux_sdp && jit_buf) {
         if (!Link(videosrc, demux_sdp, 4125)) return false;
         if (!Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf)) {
-          ShowError(this, 4140);
+          ShowError(&P, 4140);
           return false;
         }
         if (!LinkDemuxer(jit_buf, demuxer, decoder, 4145)) return false;
@@ -533,28 +538,28 @@ bool TZVMGstreamer::BuildElementGraph() {
 
 // --- The memory source
 
-void TZVMGstreamer::ConnectAppSrc() {
+void TZVMGstreamer::TPipeline::ConnectAppSrc() {
   timestamp = 0;
   g_object_set(videosrc, "stream-type", 0, "format", GST_FORMAT_TIME, nullptr);
-  if (GstCaps* caps = CapsOf(SourceVideoFormat.Get(), true)) {
+  if (GstCaps* caps = CapsOf(P.SourceVideoFormat.Get(), true)) {
     gst_app_src_set_caps(reinterpret_cast<GstAppSrc*>(videosrc), caps);
     Unref(caps);
   }
   GstAppSrcCallbacks callbacks{};
   callbacks.need_data = [](GstAppSrc* appSrc, guint /*length*/, gpointer player) {
-    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NeedData(appSrc); });
+    CallAndReport([&] { static_cast<TPipeline*>(player)->NeedData(appSrc); });
   };
   gst_app_src_set_callbacks(reinterpret_cast<GstAppSrc*>(videosrc), &callbacks, this, nullptr);
 }
 
-void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
-  const uint32_t size = OnNeedData ? OnNeedData(this, {}) : 0;
+void TZVMGstreamer::TPipeline::NeedData(_GstAppSrc* appSrc) {
+  const uint32_t size = P.OnNeedData ? P.OnNeedData(&P, {}) : 0;
   uint32_t filled = 0;
   GstBuffer* buffer = size != 0 ? gst_buffer_new_allocate(nullptr, size, nullptr) : nullptr;
   if (buffer) {
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-      filled = std::min(OnNeedData(this, {map.data, map.size}), size);
+      filled = std::min(P.OnNeedData(&P, {map.data, map.size}), size);
       gst_buffer_unmap(buffer, &map);
     }
   }
@@ -564,7 +569,7 @@ void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
     return;
   }
   gst_buffer_resize(buffer, 0, filled);
-  const auto rate = SourceVideoFormat.Get().framerate;
+  const auto rate = P.SourceVideoFormat.Get().framerate;
   if (rate.frames > 0 && rate.sec > 0) {
     const uint64_t duration = gst_util_uint64_scale_int(GST_SECOND, rate.sec, rate.frames);
     GST_BUFFER_PTS(buffer) = timestamp;
@@ -575,8 +580,8 @@ void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
 }
 
 // A file is only whole once its muxer has seen the end.
-void TZVMGstreamer::FinishFile() {
-  if (!cur_pipeline || !encode2 || FDestDevice != zvgddFile || State != 4) return;
+void TZVMGstreamer::TPipeline::FinishFile() {
+  if (!cur_pipeline || !encode2 || P.FDestDevice != zvgddFile || P.State != 4) return;
   gst_element_send_event(cur_pipeline, gst_event_new_eos());
   GstBus* bus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
   constexpr GstClockTime kLongestFinish = 5 * GST_SECOND;
