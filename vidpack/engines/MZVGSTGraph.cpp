@@ -128,7 +128,7 @@ GstElement* TZVMGstreamer::TPipeline::Make(const char* factory, const char* name
 
 // A property that the element lacks, or that is read-only, reports its code.
 bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, int64_t value,
-                                           int errorCode) {
+                                           TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -168,7 +168,7 @@ bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name
 }
 
 bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, double value,
-                                           int errorCode) {
+                                           TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -187,7 +187,7 @@ bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name
 }
 
 bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name,
-                                           const std::string& value, int errorCode) {
+                                           const std::string& value, TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE) &&
@@ -199,7 +199,8 @@ bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name
   return false;
 }
 
-bool TZVMGstreamer::TPipeline::Link(GstElement* from, GstElement* to, int errorCode, void* caps) {
+bool TZVMGstreamer::TPipeline::Link(GstElement* from, GstElement* to, TGstPlayerError errorCode,
+                                    void* caps) {
   const bool linked =
       caps ? gst_element_link_filtered(from, to, AsCaps(caps)) : gst_element_link(from, to);
   if (caps) Unref(AsCaps(caps));
@@ -213,7 +214,7 @@ bool TZVMGstreamer::TPipeline::CreateVideoSource() {
   if (const std::string name = P.ApplicationName.Get(); !name.empty())
     g_set_application_name(name.c_str());
   if (!IsGSTInit) {
-    ShowError(&P, 4101);
+    ShowError(&P, kGstInit);
     return false;
   }
   app_sdp = demux_sdp = jit_buf = nullptr;
@@ -230,7 +231,8 @@ bool TZVMGstreamer::TPipeline::CreateVideoSource() {
     case zvgdsWebCam:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
         dropOnFailure(SetProperty(videosrc, "device",
-                                  "/dev/video" + std::to_string(P.FDeviceIndex.load()), 4104));
+                                  "/dev/video" + std::to_string(P.FDeviceIndex.load()),
+                                  kGstSetDeviceIndex));
       }
       break;
     case zvgdsRTSP:
@@ -240,18 +242,19 @@ bool TZVMGstreamer::TPipeline::CreateVideoSource() {
         if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
         ParseURL(sourceName, scheme, host, path, user, password, port);
         const std::string location = scheme + host + (port.empty() ? "" : ":" + port) + path;
-        bool ok = SetProperty(videosrc, "location", location, 4106) &&
-                  SetProperty(videosrc, "do-rtsp-keep-alive", int64_t{1}, 4113) &&
-                  SetProperty(videosrc, "udp-buffer-size", int64_t{P.UDPBufferSize}, 4127) &&
-                  SetProperty(videosrc, "latency", int64_t{P.Latency}, 4105);
+        bool ok = SetProperty(videosrc, "location", location, kGstSetLocation) &&
+                  SetProperty(videosrc, "do-rtsp-keep-alive", int64_t{1}, kGstSetIsLive) &&
+                  SetProperty(videosrc, "udp-buffer-size", int64_t{P.UDPBufferSize},
+                              kGstSetUdpBufferSize) &&
+                  SetProperty(videosrc, "latency", int64_t{P.Latency}, kGstSetTimeout);
         if (const std::string proxy = P.ProxyHost.Get(); ok && P.ProxyMode != zvmNoProxy) {
           ok = SetProperty(videosrc, "proxy",
                            proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : ""),
-                           4109);
+                           kGstSetProxy);
         }
         if (ok && !user.empty()) {
-          ok = SetProperty(videosrc, "user-id", PercentDecode(user), 4115) &&
-               SetProperty(videosrc, "user-pw", PercentDecode(password), 4116);
+          ok = SetProperty(videosrc, "user-id", PercentDecode(user), kGstSetUserId) &&
+               SetProperty(videosrc, "user-pw", PercentDecode(password), kGstSetUserPw);
         }
         dropOnFailure(ok);
       }
@@ -261,20 +264,22 @@ bool TZVMGstreamer::TPipeline::CreateVideoSource() {
       if (P.FSourceDevice == zvgdsHTTP && isSdp) app_sdp = Make("capsfilter", "application/sdp");
       if ((videosrc = Make("souphttpsrc", "souphttpsrc"))) {
         const bool isMjpeg = P.FSourceDevice == zvgdsMJPEG;
-        bool ok = SetProperty(videosrc, "location", sourceName, 4106) &&
-                  (!isMjpeg || SetProperty(videosrc, "timeout", int64_t{5}, 4105)) &&
-                  SetProperty(videosrc, "automatic-redirect", int64_t{P.AutoRedirectURL}, 4107) &&
-                  (!isMjpeg || (SetProperty(videosrc, "is-live", int64_t{1}, 4113) &&
-                                SetProperty(videosrc, "do-timestamp", int64_t{1}, 4114)));
+        bool ok =
+            SetProperty(videosrc, "location", sourceName, kGstSetLocation) &&
+            (!isMjpeg || SetProperty(videosrc, "timeout", int64_t{5}, kGstSetTimeout)) &&
+            SetProperty(videosrc, "automatic-redirect", int64_t{P.AutoRedirectURL},
+                        kGstSetAutomaticRedirect) &&
+            (!isMjpeg || (SetProperty(videosrc, "is-live", int64_t{1}, kGstSetIsLive) &&
+                          SetProperty(videosrc, "do-timestamp", int64_t{1}, kGstSetDoTimestamp)));
         if (const std::string agent = P.UserAgent(); ok && !isMjpeg && !agent.empty())
-          ok = SetProperty(videosrc, "user-agent", agent, 4108);
+          ok = SetProperty(videosrc, "user-agent", agent, kGstSetUserAgent);
         if (const std::string proxy = P.ProxyHost.Get(); ok && !isMjpeg && !proxy.empty())
-          ok = SetProperty(videosrc, "proxy", proxy, 4109);
+          ok = SetProperty(videosrc, "proxy", proxy, kGstSetProxy);
         if (const std::string user = P.UserName.Get(); ok && !user.empty()) {
-          ok = SetProperty(videosrc, "user-id", user, 4115) &&
-               SetProperty(videosrc, "user-pw", P.UserPassword.Get(), 4116);
+          ok = SetProperty(videosrc, "user-id", user, kGstSetUserId) &&
+               SetProperty(videosrc, "user-pw", P.UserPassword.Get(), kGstSetUserPw);
         }
-        if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, 4110);
+        if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind);
         if (app_sdp)
           g_object_set(app_sdp, "caps", gst_caps_new_empty_simple("application/sdp"), nullptr);
         dropOnFailure(ok);
@@ -286,19 +291,19 @@ bool TZVMGstreamer::TPipeline::CreateVideoSource() {
         jit_buf = Make("rtpjitterbuffer", "rtpjitterbuffer");
       }
       if ((videosrc = Make("filesrc", "filesrc"))) {
-        dropOnFailure(SetProperty(videosrc, "location", sourceName, 4106) &&
-                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "location", sourceName, kGstSetLocation) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       }
       break;
     case zvgdsDeviceName:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
-        dropOnFailure(SetProperty(videosrc, "device", P.DeviceName(), 4117) &&
-                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "device", P.DeviceName(), kGstSetDeviceName) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       }
       break;
     case zvgdsMemory:
       if ((videosrc = Make("appsrc", "appsrc")))
-        dropOnFailure(SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       break;
     case zvgdsVideoTest:
       videosrc = Make("videotestsrc", "videosrc");
@@ -318,13 +323,13 @@ bool TZVMGstreamer::TPipeline::CreateEncode() {
     case zvgfJPEG:
       encode = Make("jpegenc", "jpegenc");
       if (encode && P.JPEGQuality >= 1 && P.JPEGQuality <= 100)
-        return SetProperty(encode, "quality", int64_t{P.JPEGQuality}, 4129);
+        return SetProperty(encode, "quality", int64_t{P.JPEGQuality}, kGstSetBitrate);
       return encode != nullptr;
     case zvgfAVI_MPEG:
     case zvgfMP4_MPEG:
       // This encoder counts bits a second.
       encode = Make("avenc_mpeg4", "avenc_mpeg4");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate} * 1000, 4129))
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate} * 1000, kGstSetBitrate))
         return false;
       if (toFile) encode2 = Make(type == zvgfAVI_MPEG ? "avimux" : "mp4mux", "mux");
       return !toFile || encode2;
@@ -332,9 +337,9 @@ bool TZVMGstreamer::TPipeline::CreateEncode() {
     case zvgfAVI_H264:
     case zvgfMP4_H264:
       encode = Make("x264enc", "x264enc");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate}, 4129) ||
-          !SetProperty(encode, "threads", int64_t{P.Threads}, 4130) ||
-          !SetProperty(encode, "sliced-threads", int64_t{P.SlicedThreads}, 4131)) {
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate}, kGstSetBitrate) ||
+          !SetProperty(encode, "threads", int64_t{P.Threads}, kGstSetThreads) ||
+          !SetProperty(encode, "sliced-threads", int64_t{P.SlicedThreads}, kGstSetSlicedThreads)) {
         return false;
       }
       if (toFile) encode2 = Make(type == zvgfMP4_H264 ? "mp4mux" : "avimux", "mux");
@@ -347,12 +352,12 @@ bool TZVMGstreamer::TPipeline::CreateEncode() {
 bool TZVMGstreamer::TPipeline::CreateSink() {
   if (P.UseVideoScale) {
     if (!(videoscale = Make("videoscale", "scale"))) return false;
-    if (!SetProperty(videoscale, "add-borders", int64_t{P.AddBorders}, 4132) ||
-        !SetProperty(videoscale, "dither", int64_t{P.Dither}, 4133) ||
-        !SetProperty(videoscale, "envelope", P.Envelope.load(), 4134) ||
-        !SetProperty(videoscale, "sharpen", P.Sharpen.load(), 4135) ||
-        !SetProperty(videoscale, "sharpness", P.Sharpness.load(), 4136) ||
-        !SetProperty(videoscale, "method", int64_t{P.Method.load()}, 4137)) {
+    if (!SetProperty(videoscale, "add-borders", int64_t{P.AddBorders}, kGstSetAddBorders) ||
+        !SetProperty(videoscale, "dither", int64_t{P.Dither}, kGstSetDither) ||
+        !SetProperty(videoscale, "envelope", P.Envelope.load(), kGstSetEnvelope) ||
+        !SetProperty(videoscale, "sharpen", P.Sharpen.load(), kGstSetSharpen) ||
+        !SetProperty(videoscale, "sharpness", P.Sharpness.load(), kGstSetSharpness) ||
+        !SetProperty(videoscale, "method", int64_t{P.Method.load()}, kGstSetVideoScaleMethod)) {
       return false;
     }
   }
@@ -370,7 +375,7 @@ bool TZVMGstreamer::TPipeline::CreateSink() {
       return (sink = Make(P.FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
     case zvgddFile:
       if (!(sink = Make("filesink", "filesink")) || !CreateEncode()) return false;
-      return SetProperty(sink, "location", P.DestFile(), 4106);
+      return SetProperty(sink, "location", P.DestFile(), kGstSetLocation);
     case zvgddRTSP:
       encode = Make("x264enc", "x264enc");
       encode2 = Make("rtph264pay", "rtph264pay");
@@ -399,20 +404,23 @@ bool TZVMGstreamer::TPipeline::LinkSink(GstElement* last) {
   const TZVGVideoFormat destination = P.DestVideoFormat.Get();
   GstElement* from = last;
   if (videoscale) {
-    if (!Link(from, videoscale, encode ? 4097 : 4100)) return false;
+    if (!Link(from, videoscale, encode ? kGstLinkImageFilterToEncode : kGstLinkImageFilterToSink))
+      return false;
     from = videoscale;
   }
   const auto rawCaps = [&] {
     return encode ? nullptr : CapsOf(destination, videoscale != nullptr);
   };
-  if (!encode) return Link(from, sink, videoscale ? 4099 : 4100, rawCaps());
-  if (!Link(from, encode, 4097)) return false;
-  if (!encode2) return Link(encode, sink, 4099);
-  return Link(encode, encode2, 4098) && Link(encode2, sink, 4099);
+  if (!encode)
+    return Link(from, sink, videoscale ? kGstLinkEncodeToSink : kGstLinkImageFilterToSink,
+                rawCaps());
+  if (!Link(from, encode, kGstLinkImageFilterToEncode)) return false;
+  if (!encode2) return Link(encode, sink, kGstLinkEncodeToSink);
+  return Link(encode, encode2, kGstLinkEncodeToEncode) && Link(encode2, sink, kGstLinkEncodeToSink);
 }
 
 bool TZVMGstreamer::TPipeline::LinkDemuxer(GstElement* source, GstElement* demuxer,
-                                           GstElement* decoder, int errorCode) {
+                                           GstElement* decoder, TGstPlayerError errorCode) {
   if (!Link(source, demuxer, errorCode)) return false;
   return Connect(demuxer, "pad-added", G_CALLBACK(OnDemuxerPadAdded), decoder);
 }
@@ -420,7 +428,7 @@ bool TZVMGstreamer::TPipeline::LinkDemuxer(GstElement* source, GstElement* demux
 bool TZVMGstreamer::TPipeline::BuildElementGraph() {
   FIsMissingElement = false;
   const auto missing = [this] {
-    ShowError(&P, 4103);
+    ShowError(&P, kGstMissingElement);
     return false;
   };
   const bool isMade = CreateVideoSource() && CreateSink();
@@ -438,7 +446,8 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
         g_object_set(caps, "caps", wanted, nullptr);
         Unref(wanted);
       }
-      return Link(videosrc, caps, 4118) && Link(caps, convert, 4119) && LinkSink(convert);
+      return Link(videosrc, caps, kGstLinkSourceToCapsFilter) &&
+             Link(caps, convert, kGstLinkCapsFilterToImageFilter) && LinkSink(convert);
     }
     case zvgdsVideoTest: {
       GstElement* caps = Make("capsfilter", "capsfilter");
@@ -447,7 +456,7 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
         g_object_set(caps, "caps", wanted, nullptr);
         Unref(wanted);
       }
-      return Link(videosrc, caps, 4118) && LinkSink(caps);
+      return Link(videosrc, caps, kGstLinkSourceToCapsFilter) && LinkSink(caps);
     }
     default:
       break;
@@ -464,7 +473,7 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!convert) return missing();
       if (IsAppSrc(videosrc)) ConnectAppSrc();
-      return Link(videosrc, convert, 4124) && LinkSink(convert);
+      return Link(videosrc, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfJPEG: {
       GstElement* queue = isRtsp ? Make("queue", "queue") : nullptr;
@@ -474,13 +483,14 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
       if ((isRtsp && (!queue || !depay)) || !decoder || !convert) return missing();
       if (isRtsp) {
         if (!Connect(videosrc, "pad-added", G_CALLBACK(OnPadAdded), queue) ||
-            !Link(queue, depay, 4120) || !Link(depay, decoder, 4121)) {
+            !Link(queue, depay, kGstLinkQueueToDepayer) ||
+            !Link(depay, decoder, kGstLinkDepayerToConvert)) {
           return false;
         }
-      } else if (!Link(videosrc, decoder, 4126)) {
+      } else if (!Link(videosrc, decoder, kGstLinkSourceToDecode)) {
         return false;
       }
-      return Link(decoder, convert, 4124) && LinkSink(convert);
+      return Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfH264: {
       GstElement* queue = isRtsp ? Make("queue", "queue") : nullptr;
@@ -493,21 +503,25 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
         return missing();
       if (isRtsp) {
         if (!Connect(videosrc, "pad-added", G_CALLBACK(OnPadAdded), queue)) return false;
-        if (!Link(queue, depay, 4120) || !Link(depay, parse, 4121)) return false;
+        if (!Link(queue, depay, kGstLinkQueueToDepayer) ||
+            !Link(depay, parse, kGstLinkDepayerToConvert))
+          return false;
       } else if (app_sdp) {
         if (!demux_sdp) demux_sdp = Make("sdpdemux", "sdpdemux");
         if (!jit_buf) jit_buf = Make("rtpjitterbuffer", "rtpjitterbuffer");
         if (!demux_sdp || !jit_buf) return missing();
-        if (!Link(videosrc, app_sdp, 4143) || !Link(app_sdp, demux_sdp, 4139) ||
+        if (!Link(videosrc, app_sdp, kGstLinkSourceToSdp) ||
+            !Link(app_sdp, demux_sdp, kGstLinkSdpToSdpDemux) ||
             !Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf) ||
-            !Link(jit_buf, parse, 4144)) {
+            !Link(jit_buf, parse, kGstLinkJitterBufferToConvert)) {
           return false;
         }
-      } else if (!Link(videosrc, parse, 4142)) {
+      } else if (!Link(videosrc, parse, kGstLinkSourceToConvert)) {
         return false;
       }
-      return Link(parse, caps, 4122) && Link(caps, decoder, 4123) && Link(decoder, convert, 4124) &&
-             LinkSink(convert);
+      return Link(parse, caps, kGstLinkConvertToCapsFilter) &&
+             Link(caps, decoder, kGstLinkCapsFilterToDecode) &&
+             Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfAVI_H264:
     case zvgfAVI_MPEG:
@@ -521,16 +535,16 @@ bool TZVMGstreamer::TPipeline::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!demuxer || !decoder || !convert) return missing();
       if (demux_sdp && jit_buf) {
-        if (!Link(videosrc, demux_sdp, 4125)) return false;
+        if (!Link(videosrc, demux_sdp, kGstLinkSourceToMux)) return false;
         if (!Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf)) {
-          ShowError(&P, 4140);
+          ShowError(&P, kGstLinkSdpDemuxToJitterBuffer);
           return false;
         }
-        if (!LinkDemuxer(jit_buf, demuxer, decoder, 4145)) return false;
-      } else if (!LinkDemuxer(videosrc, demuxer, decoder, 4125)) {
+        if (!LinkDemuxer(jit_buf, demuxer, decoder, kGstLinkJitterBufferToMux)) return false;
+      } else if (!LinkDemuxer(videosrc, demuxer, decoder, kGstLinkSourceToMux)) {
         return false;
       }
-      return Link(decoder, convert, 4124) && LinkSink(convert);
+      return Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
   }
   return false;

@@ -206,7 +206,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   FIsPartTooLarge = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
-    ShowError(&P, 4101);
+    ShowError(&P, kGstInit);
     return false;
   }
   if (FReAuthentication) {
@@ -418,7 +418,7 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         g_error_free(error);
         P.ChangeState(zvgsError, code);
       } else {
-        P.ChangeState(zvgsError, -1);
+        P.ChangeState(zvgsError, kGstUnknownError);
       }
       g_free(debug);
       StopAndWaitFor(false);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/Mzvgerror.h>
 
 struct _GstElement;
 struct _GstBus;
@@ -51,15 +52,18 @@ class TZVMGstreamer::TPipeline {
   bool CreateSink();
   bool CreateEncode();
   bool LinkSink(_GstElement* last);
-  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder, int errorCode);
+  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder,
+                   TGstPlayerError errorCode);
   void ConnectAppSink(_GstElement* appSink);
   void ConnectAppSrc();
   void FinishFile();
   _GstElement* Make(const char* factory, const char* name);
-  bool SetProperty(_GstElement* element, const char* name, int64_t value, int errorCode);
-  bool SetProperty(_GstElement* element, const char* name, double value, int errorCode);
-  bool SetProperty(_GstElement* element, const char* name, const std::string& value, int errorCode);
-  bool Link(_GstElement* from, _GstElement* to, int errorCode, void* caps = nullptr);
+  bool SetProperty(_GstElement* element, const char* name, int64_t value,
+                   TGstPlayerError errorCode);
+  bool SetProperty(_GstElement* element, const char* name, double value, TGstPlayerError errorCode);
+  bool SetProperty(_GstElement* element, const char* name, const std::string& value,
+                   TGstPlayerError errorCode);
+  bool Link(_GstElement* from, _GstElement* to, TGstPlayerError errorCode, void* caps = nullptr);
   bool BuildFromLaunchText();
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
