@@ -30,7 +30,7 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, CurrentPPI(), 96);
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, CurrentPPI(), 96);
   ZVInitFPS(FFPS);
   FTimerWaitForVideoFrame.OnTimer = [this](TObject*) { TimerWaitForVideoFrame(); };
   FTimerWaitForVideoFrameForAnimation.OnTimer = [this](TObject*) {
@@ -61,14 +61,9 @@ TZVCamView::~TZVCamView() {
 void TZVCamView::Assign(const TZVCamView& source) {
   AssignControl(source);
   SetAutoSize(source.AutoSize());
-  SetCaptionFont(source.CaptionFont());
   SetFrameScaleQuality(source.FrameScaleQuality());
   SetAllowEmptyGUID(source.AllowEmptyGUID());
-  FCaptionColor = source.FCaptionColor;
-  FSearchPanelColor = source.FSearchPanelColor;
-  FSearchPanelTextColor = source.FSearchPanelTextColor;
-  FFocusLineColor = source.FFocusLineColor;
-  FHoverLineColor = source.FHoverLineColor;
+  if (std::exchange(FLooks, source.FLooks) != source.FLooks) Repaint();
   SetVideoSource(source.VideoSource());
   FUseOptimalVideoResolution = source.UseOptimalVideoResolution();
   FCamMoveMode = source.CamMoveMode();
@@ -77,14 +72,8 @@ void TZVCamView::Assign(const TZVCamView& source) {
   SetGUIDFrom(source.GUIDFrom());
   FIndexFrom = source.IndexFrom();
   FTitle = source.Title();
-  FCaptionParts = source.CaptionParts();
   FShowCaption = source.ShowCaption();
   FCaptionHeight = source.CaptionHeight();
-  FShowCameraSearch = source.ShowCameraSearch();
-  FShowFrameRect = source.ShowFrameRect();
-  FLanguage = source.Language();
-  FWaitAnimationDelay = source.WaitAnimationDelay();
-  SetIconStyle(source.IconStyle());
   OnChangeFocus = source.OnChangeFocus;
   OnPaint = source.OnPaint;
   OnOwnerDraw = source.OnOwnerDraw;
@@ -92,7 +81,6 @@ void TZVCamView::Assign(const TZVCamView& source) {
   OnBeginMove = source.OnBeginMove;
   OnEndMove = source.OnEndMove;
   SetIsInFocus(source.IsInFocus());
-  FAllowFullScreen = source.AllowFullScreen();
 }
 
 // --- The source
@@ -114,7 +102,7 @@ void TZVCamView::SetVideoSource(TZVVideoSource* value) {
   if (const TZVCamera* camera = GetCamera()) {
     FHasImage = camera->IsVideoPlaying();
     // A view given a camera in the middle of its search shows the search too.
-    FCameraSearchPanelVisible = camera->IsSearchCamera() && FShowCameraSearch;
+    FCameraSearchPanelVisible = camera->IsSearchCamera() && FLooks.ShowCameraSearch;
     if (FCameraSearchPanelVisible) FTxtCameraSearch = SearchText(*camera);
   } else {
     FHasImage = false;
@@ -165,8 +153,8 @@ void TZVCamView::SetTitle(std::string value) {
 }
 
 void TZVCamView::SetCaptionParts(TZVCameraCaptionParts value) {
-  if (FCaptionParts == value) return;
-  FCaptionParts = value;
+  if (FLooks.CaptionParts == value) return;
+  FLooks.CaptionParts = value;
   Repaint();
 }
 
@@ -179,48 +167,48 @@ void TZVCamView::SetCaptionHeight(int value) {
 }
 
 void TZVCamView::SetCaptionColor(TColor value) {
-  if (std::exchange(FCaptionColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.CaptionColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetCaptionFont(const TFont& value) {
-  if (FCaptionFont == value) return;
-  FCaptionFont = value;
+  if (FLooks.CaptionFont == value) return;
+  FLooks.CaptionFont = value;
   Repaint();
 }
 
 void TZVCamView::SetShowFrameRect(bool value) {
-  if (std::exchange(FShowFrameRect, value) != value) Repaint();
+  if (std::exchange(FLooks.ShowFrameRect, value) != value) Repaint();
 }
 
 void TZVCamView::SetFocusLineColor(TColor value) {
-  if (std::exchange(FFocusLineColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.FocusLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetHoverLineColor(TColor value) {
-  if (std::exchange(FHoverLineColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.HoverLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetShowCameraSearch(bool value) {
-  if (FShowCameraSearch == value) return;
-  FShowCameraSearch = value;
+  if (FLooks.ShowCameraSearch == value) return;
+  FLooks.ShowCameraSearch = value;
   if (!value) FCameraSearchPanelVisible = false;
   RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelColor(TColor value) {
-  if (std::exchange(FSearchPanelColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.SearchPanelColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelTextColor(TColor value) {
-  if (std::exchange(FSearchPanelTextColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.SearchPanelTextColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIconStyle(TZVMIconStyle value) {
-  if (std::exchange(FIconStyle, value) != value) RepaintControl();
+  if (std::exchange(FLooks.IconStyle, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetLanguage(TZVMLanguage value) {
-  if (std::exchange(FLanguage, value) != value) RepaintControl();
+  if (std::exchange(FLooks.Language, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIsInFocus(bool value) {
@@ -466,14 +454,14 @@ void TZVCamView::ViewerSearchCamera(TObject* /*sender*/) {
   const TZVCamera* camera = GetCamera();
   if (!camera || camera->CameraHost().empty()) return;
   FTxtCameraSearch = SearchText(*camera);
-  FCameraSearchPanelVisible = FShowCameraSearch;
+  FCameraSearchPanelVisible = FLooks.ShowCameraSearch;
   Repaint();
 }
 
 std::string TZVCamView::SearchText(const TZVCamera& camera) const {
   std::string address = camera.CameraHost();
   if (camera.CameraPort() != 0) address += ":" + std::to_string(camera.CameraPort());
-  std::string text = ZVMGetMessage(FLanguage, zvmmAccessingCamera);
+  std::string text = ZVMGetMessage(FLooks.Language, zvmmAccessingCamera);
   if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
   return text;
 }
@@ -513,7 +501,7 @@ void TZVCamView::RepaintControl() {
 }
 
 void TZVCamView::RepaintClientArea() {
-  if (FCaptionParts.Contains(zvccpTime)) return RepaintControl();
+  if (FLooks.CaptionParts.Contains(zvccpTime)) return RepaintControl();
   if (IsUpdateLocked() || IsDestroying()) return;
   if (IsMultiView) {
     DoOwnerDraw(false);
@@ -632,7 +620,7 @@ void TZVCamView::Resize() {
 
 void TZVCamView::ChangeScale(int multiplier, int divisor) {
   TControl::ChangeScale(multiplier, divisor);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, multiplier, divisor);
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
 }
 
 // --- The video-lost timer

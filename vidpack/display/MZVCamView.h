@@ -100,44 +100,44 @@ class TZVCamView : public TControl, public IVideoViewer {
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(std::string value);
-  TZVCameraCaptionParts CaptionParts() const { return FCaptionParts; }
+  TZVCameraCaptionParts CaptionParts() const { return FLooks.CaptionParts; }
   void SetCaptionParts(TZVCameraCaptionParts value);
   bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool value);
   // At 96 pixels an inch, and at least 10.
   int CaptionHeight() const { return FCaptionHeight; }
   void SetCaptionHeight(int value);
-  TColor CaptionColor() const { return FCaptionColor; }
+  TColor CaptionColor() const { return FLooks.CaptionColor; }
   void SetCaptionColor(TColor value);
-  const TFont& CaptionFont() const { return FCaptionFont; }
+  const TFont& CaptionFont() const { return FLooks.CaptionFont; }
   void SetCaptionFont(const TFont& value);
   // The text that the caption shows now.
   std::string GetCaptionText() const;
 
   // --- The other decorations
 
-  bool ShowFrameRect() const { return FShowFrameRect; }
+  bool ShowFrameRect() const { return FLooks.ShowFrameRect; }
   void SetShowFrameRect(bool value);
-  TColor FocusLineColor() const { return FFocusLineColor; }
+  TColor FocusLineColor() const { return FLooks.FocusLineColor; }
   void SetFocusLineColor(TColor value);
-  TColor HoverLineColor() const { return FHoverLineColor; }
+  TColor HoverLineColor() const { return FLooks.HoverLineColor; }
   void SetHoverLineColor(TColor value);
-  bool ShowCameraSearch() const { return FShowCameraSearch; }
+  bool ShowCameraSearch() const { return FLooks.ShowCameraSearch; }
   void SetShowCameraSearch(bool value);
-  TColor SearchPanelColor() const { return FSearchPanelColor; }
+  TColor SearchPanelColor() const { return FLooks.SearchPanelColor; }
   void SetSearchPanelColor(TColor value);
-  TColor SearchPanelTextColor() const { return FSearchPanelTextColor; }
+  TColor SearchPanelTextColor() const { return FLooks.SearchPanelTextColor; }
   void SetSearchPanelTextColor(TColor value);
-  TZVMIconStyle IconStyle() const { return FIconStyle; }
+  TZVMIconStyle IconStyle() const { return FLooks.IconStyle; }
   void SetIconStyle(TZVMIconStyle value);
   // Milliseconds without frames after which the wait animation shows; 0 or less never.
-  int WaitAnimationDelay() const { return FWaitAnimationDelay; }
-  void SetWaitAnimationDelay(int value) { FWaitAnimationDelay = value; }
-  TZVMLanguage Language() const { return FLanguage; }
+  int WaitAnimationDelay() const { return FLooks.WaitAnimationDelay; }
+  void SetWaitAnimationDelay(int value) { FLooks.WaitAnimationDelay = value; }
+  TZVMLanguage Language() const { return FLooks.Language; }
   void SetLanguage(TZVMLanguage value);
   // Shows the full-screen button when the mouse moves over the view.
-  bool AllowFullScreen() const { return FAllowFullScreen; }
-  void SetAllowFullScreen(bool value) { FAllowFullScreen = value; }
+  bool AllowFullScreen() const { return FLooks.AllowFullScreen; }
+  void SetAllowFullScreen(bool value) { FLooks.AllowFullScreen = value; }
   bool IsInFocus() const { return FIsInFocus; }
   void SetIsInFocus(bool value);
 
@@ -305,6 +305,26 @@ class TZVCamView : public TControl, public IVideoViewer {
   void Notification(TComponent* component) override;
 
  private:
+  // How the caption, the lines, the search panel and the buttons look. Main thread only, and
+  // copied whole by Assign.
+  struct TLooks {
+    TZVCameraCaptionParts CaptionParts = {zvccpAddress, zvccpAlias};
+    TColor CaptionColor = 0xA77E4F;
+    TFont CaptionFont;
+    bool ShowFrameRect = true;
+    TColor FocusLineColor = clRed;
+    TColor HoverLineColor = 0xB78E5F;
+    bool ShowCameraSearch = true;
+    TColor SearchPanelColor = clNone;
+    TColor SearchPanelTextColor = clNone;
+    TZVMIconStyle IconStyle = zvisClassic;
+    int WaitAnimationDelay = 3000;
+    TZVMLanguage Language = zvmlEnglish;
+    bool AllowFullScreen = false;
+
+    bool operator==(const TLooks&) const = default;
+  };
+
   struct TSearchPanelLayout {
     TRect Panel, Abort, Icon, Text;
     bool ShowButtonCaption = false, ShowIcon = false, ShowText = false;
@@ -361,21 +381,9 @@ class TZVCamView : public TControl, public IVideoViewer {
   std::atomic<bool> FAutoSize = false;
 
   std::string FTitle;
-  TZVCameraCaptionParts FCaptionParts = {zvccpAddress, zvccpAlias};
   std::atomic<bool> FShowCaption = true;
   std::atomic<int> FCaptionHeight = 20;
-  TColor FCaptionColor = 0xA77E4F;
-  TFont FCaptionFont;
-  bool FShowFrameRect = true;
-  TColor FFocusLineColor = clRed;
-  TColor FHoverLineColor = 0xB78E5F;
-  bool FShowCameraSearch = true;
-  TColor FSearchPanelColor = clNone;
-  TColor FSearchPanelTextColor = clNone;
-  TZVMIconStyle FIconStyle = zvisClassic;
-  int FWaitAnimationDelay = 3000;
-  TZVMLanguage FLanguage = zvmlEnglish;
-  bool FAllowFullScreen = false;
+  TLooks FLooks;
   bool FIsInFocus = false;
   bool FIsCanFocus = true;
   bool FIsInMove = false;  // the mouse is over the view

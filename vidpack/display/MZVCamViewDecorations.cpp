@@ -50,17 +50,17 @@ std::string TZVCamView::GetCaptionText() const {
   TZVCamera* camera = GetCamera();
   if (!camera) {
     if (!FVideoSource) return text;
-    if (FCaptionParts.Contains(zvccpDate)) {
+    if (FLooks.CaptionParts.Contains(zvccpDate)) {
       if (!text.empty()) text += " - ";
       text += NowText("%x");
     }
-    if (FCaptionParts.Contains(zvccpTime)) {
-      text += FCaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
+    if (FLooks.CaptionParts.Contains(zvccpTime)) {
+      text += FLooks.CaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
       text += NowText("%X");
     }
     return text;
   }
-  const bool address = FCaptionParts.Contains(zvccpAddress);
+  const bool address = FLooks.CaptionParts.Contains(zvccpAddress);
   if (address) {
     // A search may have written a login into the address; it is never shown.
     const auto bracketed = [](const std::string& inside) { return " [" + inside + "]"; };
@@ -76,10 +76,10 @@ std::string TZVCamView::GetCaptionText() const {
         }
         break;
       case zvdtWebCamera:
-        text += bracketed(ZVMGetMessage(FLanguage, zvmmWebCamera));
+        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmWebCamera));
         break;
       case zvdtDesktop:
-        text += bracketed(ZVMGetMessage(FLanguage, zvmmDesktop));
+        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmDesktop));
         break;
       case zvdtFile:
         text += bracketed(std::string(ExtractFileName(camera->SourceFileName())));
@@ -95,7 +95,7 @@ std::string TZVCamView::GetCaptionText() const {
   }
   // A file shows its name in place of the camera's alias.
   bool alias = false;
-  if (FCaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
+  if (FLooks.CaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
     const std::string name = camera->Parameters().Alias();
     if (!name.empty()) {
       text = std::string(Trim(text + " <" + name + ">"));
@@ -103,12 +103,12 @@ std::string TZVCamView::GetCaptionText() const {
     }
   }
   const bool separated = address || alias;
-  if (FCaptionParts.Contains(zvccpDate)) {
+  if (FLooks.CaptionParts.Contains(zvccpDate)) {
     if (separated) text += " - ";
     text += NowText("%x");
   }
-  if (FCaptionParts.Contains(zvccpTime)) {
-    if (FCaptionParts.Contains(zvccpDate)) {
+  if (FLooks.CaptionParts.Contains(zvccpTime)) {
+    if (FLooks.CaptionParts.Contains(zvccpDate)) {
       text += " ";
     } else if (separated) {
       text += " - ";
@@ -123,12 +123,12 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
   const TRect bar = GetCaptionRect();
   // Only the client area is being drawn.
   if (canvas.ClipRect().Top >= bar.Bottom + offY) return;
-  ZVMSetBrushColor(canvas, MZVGetSysColor(FCaptionColor));
+  ZVMSetBrushColor(canvas, MZVGetSysColor(FLooks.CaptionColor));
   canvas.FillRect(Bounds(offX, offY, bar.Right, bar.Bottom));
   const std::string text = GetCaptionText();
   if (text.empty()) return;
-  TFont font = FCaptionFont;
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  TFont font = FLooks.CaptionFont;
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
   ZVMDrawText(canvas, {offX + 10, offY + 4, bar.Right + offX, bar.Bottom + offY}, text, true);
@@ -137,14 +137,14 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
 // --- Frame line
 
 TColor TZVCamView::GetFrameColor() const {
-  if (FIsInFocus && FIsCanFocus && FFocusLineColor != clNone) return FFocusLineColor;
-  if (FIsInMove && FIsCanFocus && FHoverLineColor != clNone) return FHoverLineColor;
-  return FCaptionColor;
+  if (FIsInFocus && FIsCanFocus && FLooks.FocusLineColor != clNone) return FLooks.FocusLineColor;
+  if (FIsInMove && FIsCanFocus && FLooks.HoverLineColor != clNone) return FLooks.HoverLineColor;
+  return FLooks.CaptionColor;
 }
 
 void TZVCamView::DrawFrameRect(TCanvas& canvas, int offX, int offY) {
   const TColor color = GetFrameColor();
-  if (!FShowFrameRect || color == clNone) return;
+  if (!FLooks.ShowFrameRect || color == clNone) return;
   ZVMSetPenColor(canvas, MZVGetSysColor(color));
   ZVMSetPenThickness(canvas, 1);
   ZVMSetBrushColor(canvas, MZVGetSysColor(color));
@@ -159,10 +159,10 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
   canvas.FillRect(area);
   if (IsWaitAnimationPlaying()) return;
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
-  const std::string text = ZVMGetMessage(FLanguage, zvmmNoVideo);
+  const std::string text = ZVMGetMessage(FLooks.Language, zvmmNoVideo);
   const TSize size = canvas.TextExtent(text);
   canvas.TextOut((GetClientAreaWidth() - size.Width) / 2 + area.Left,
                  (GetClientAreaHeight() - size.Height) / 2 + area.Top, text);
@@ -171,13 +171,13 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
 // --- Search panel
 
 TColor TZVCamView::ActualSearchPanelColor() const {
-  if (FSearchPanelColor != clNone) return MZVGetSysColor(FSearchPanelColor);
-  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
+  if (FLooks.SearchPanelColor != clNone) return MZVGetSysColor(FLooks.SearchPanelColor);
+  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
 }
 
 TColor TZVCamView::ActualSearchPanelTextColor() const {
-  if (FSearchPanelTextColor != clNone) return MZVGetSysColor(FSearchPanelTextColor);
-  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
+  if (FLooks.SearchPanelTextColor != clNone) return MZVGetSysColor(FLooks.SearchPanelTextColor);
+  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
 }
 
 TColor TZVCamView::AbortButtonColor() const {
@@ -189,12 +189,13 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
   const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
   TCanvas& canvas = Canvas();
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   const int p20 = Scaled(20), p16 = Scaled(16), p5 = Scaled(5);
-  const std::string text = aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch;
+  const std::string text =
+      aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FTxtCameraSearch;
   const TSize textSize = canvas.TextExtent(text);
-  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLanguage, zvmmAbort));
+  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLooks.Language, zvmmAbort));
   const int bw = abortSize.Width + p20, bh = abortSize.Height + p20;
   const int width = GetClientAreaWidth(), height = GetClientAreaHeight();
   const TRect available = {0, 0, width - p16, height - p16};
@@ -202,7 +203,7 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
 
   TSearchPanelLayout layout;
   layout.Text = {0, 0, textSize.Width, textSize.Height};
-  layout.Icon = FIconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
+  layout.Icon = FLooks.IconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
   layout.ShowButtonCaption = fits({0, 0, bw, bh});
   layout.Panel = layout.ShowButtonCaption ? TRect{0, 0, bw, bh}
                  : fits({0, 0, p20, bh})  ? TRect{0, 0, p20, bh}
@@ -257,7 +258,7 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     *rect = rect->Moved(offX, offY);
   }
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   ZVMSetPenThickness(canvas, 1);
   ZVMSetBrushColor(canvas, ActualSearchPanelColor());
@@ -265,10 +266,10 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
   if (!aborting) {
     const TColor button = AbortButtonColor();
     ZVMSetBrushColor(canvas, button);
-    ZVMSetPenColor(canvas, FIconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
+    ZVMSetPenColor(canvas, FLooks.IconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
     ZVMDrawRect(canvas, layout.Abort);
     if (layout.ShowButtonCaption) {
-      const std::string abort = ZVMGetMessage(FLanguage, zvmmAbort);
+      const std::string abort = ZVMGetMessage(FLooks.Language, zvmmAbort);
       const TSize size = canvas.TextExtent(abort);
       const int x = (layout.Abort.Left + layout.Abort.Right - size.Width) / 2;
       const int y = (layout.Abort.Top + layout.Abort.Bottom - size.Height) / 2;
@@ -280,10 +281,10 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     canvas.Font.Color = ActualSearchPanelTextColor();
     canvas.Brush.Style = bsClear;
     ZVMDrawText(canvas, layout.Text,
-                aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch, false);
+                aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FTxtCameraSearch, false);
   }
   const auto* camera = dynamic_cast<const TZVCamera*>(FVideoSource.load());
-  const bool newStyle = FIconStyle == zvisModern;
+  const bool newStyle = FLooks.IconStyle == zvisModern;
   const TZVCustomCameraAnimationCounter* counter =
       camera ? camera->SearchAnimationCounter(newStyle) : nullptr;
   if (layout.ShowIcon && counter) {
@@ -311,12 +312,12 @@ TRect TZVCamView::GetWaitAnimationRect() const {
 }
 
 void TZVCamView::EnableTimerWaitVideoFrameForAnimation() {
-  if (IsDestroying() || IsDesigning() || FWaitAnimationDelay <= 0) return;
+  if (IsDestroying() || IsDesigning() || FLooks.WaitAnimationDelay <= 0) return;
   FWaitDelayFrom = ZVMGetTickCount();
   FWaitDelayArmed = true;
   // A running countdown goes on; its tick counts from the latest frame.
   if (FTimerWaitForVideoFrameForAnimation.Enabled()) return;
-  FTimerWaitForVideoFrameForAnimation.SetInterval(FWaitAnimationDelay);
+  FTimerWaitForVideoFrameForAnimation.SetInterval(FLooks.WaitAnimationDelay);
   FTimerWaitForVideoFrameForAnimation.SetEnabled(true);
 }
 
@@ -328,7 +329,7 @@ void TZVCamView::DisableTimerWaitVideoFrameForAnimation() {
 void TZVCamView::TimerWaitVideoFrameForAnimation() {
   if (!FIsVideoStreamPlaying) return;
   const int64_t since = std::max(FWaitDelayFrom, FLastFrameTick.load());
-  const int64_t remaining = FWaitAnimationDelay - (ZVMGetTickCount() - since);
+  const int64_t remaining = FLooks.WaitAnimationDelay - (ZVMGetTickCount() - since);
   if (remaining > 0) {
     FTimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
     return;

@@ -148,7 +148,7 @@ void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
   const bool dragging = FCamMoveMode == vcmmDrag && FMouseDownPos.X >= 0;
   FSLastTime = ZVMGetTickCount();
   bool repaint = false;
-  if (FAllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
+  if (FLooks.AllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
     FFullScreenButtonVisible = true;
     repaint = true;
     FTimerFullScreenIcon.SetEnabled(true);
