@@ -394,11 +394,11 @@ void TZVCamMultiView::ForEachCell(const std::function<void(TZVCamViewItem&)>& ca
 }
 
 TColor TZVCamMultiView::CellColor(const TZVCamViewItem& item) const {
-  return item.Color() == clNone ? FViewerColor : item.Color();
+  return item.Color() == clNone ? FLooks.ViewerColor : item.Color();
 }
 
 TColor TZVCamMultiView::CellCaptionColor(const TZVCamViewItem& item) const {
-  return item.CaptionColor() == clNone ? FCaptionColor : item.CaptionColor();
+  return item.CaptionColor() == clNone ? FLooks.CaptionColor : item.CaptionColor();
 }
 
 bool TZVCamMultiView::IsSourceUsed(const TZVVideoSource* source,
@@ -418,12 +418,12 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->LockUpdates();
   cell->SetVideoSource(item.VideoSource());
   cell->SetBoundsRect(item.GetBounds());
-  cell->SetLanguage(FLanguage);
+  cell->SetLanguage(FLooks.Language);
   DoSetViewerRenderMode(*cell);
   cell->SetTitle(item.Title());
   cell->SetCaptionParts(item.CaptionParts());
   cell->SetShowCaption(item.ShowCaption());
-  cell->SetCaptionHeight(FCaptionHeight);
+  cell->SetCaptionHeight(FLooks.CaptionHeight);
   cell->SetShowCameraSearch(item.ShowCameraSearch());
   cell->SetUseOptimalVideoResolution(item.UseOptimalVideoResolution());
   cell->SetViewMode(item.ViewMode());
@@ -436,16 +436,16 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->OnButtonAbortClick = [this, at](TObject*) { HookDrawVideoViewer(*at, true); };
   cell->SetColor(CellColor(item));
   cell->SetCaptionColor(CellCaptionColor(item));
-  cell->SetFocusLineColor(FFocusLineColor);
-  cell->SetHoverLineColor(FHoverLineColor);
-  cell->SetSearchPanelColor(FSearchPanelColor);
-  cell->SetSearchPanelTextColor(FSearchPanelTextColor);
-  cell->SetIconStyle(FIconStyle);
+  cell->SetFocusLineColor(FLooks.FocusLineColor);
+  cell->SetHoverLineColor(FLooks.HoverLineColor);
+  cell->SetSearchPanelColor(FLooks.SearchPanelColor);
+  cell->SetSearchPanelTextColor(FLooks.SearchPanelTextColor);
+  cell->SetIconStyle(FLooks.IconStyle);
   cell->SetCamMoveMode(FCamMoveMode);
   cell->SetRememberLastFrame(FRememberLastFrame);
   cell->SetFont(Font());
-  cell->SetCaptionFont(FCaptionFont);
-  cell->SetWaitAnimationDelay(FWaitAnimationDelay);
+  cell->SetCaptionFont(FLooks.CaptionFont);
+  cell->SetWaitAnimationDelay(FLooks.WaitAnimationDelay);
   cell->OnChangeFocus = [this, at](TObject*) { HookChangeFocus(*at); };
   item.FViewer = std::move(cell);
   item.FViewer->UnlockUpdates(true);
@@ -525,21 +525,21 @@ void TZVCamMultiView::SetAllowEmptyGUID(bool value) {
 }
 
 void TZVCamMultiView::SetCaptionColor(TColor value) {
-  if (std::exchange(FCaptionColor, value) == value) return;
+  if (std::exchange(FLooks.CaptionColor, value) == value) return;
   ForEachCell(
       [this](TZVCamViewItem& item) { item.Viewer()->SetCaptionColor(CellCaptionColor(item)); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionHeight(int value) {
-  if (std::exchange(FCaptionHeight, value) == value) return;
+  if (std::exchange(FLooks.CaptionHeight, value) == value) return;
   ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetCaptionHeight(value); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionFont(const TFont& value) {
-  if (FCaptionFont == value) return;
-  FCaptionFont = value;
+  if (FLooks.CaptionFont == value) return;
+  FLooks.CaptionFont = value;
   ForEachCell([&](TZVCamViewItem& item) { item.Viewer()->SetCaptionFont(value); });
   RepaintControl();
 }
@@ -550,19 +550,19 @@ void TZVCamMultiView::SetCaptionFont(const TFont& value) {
     ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->Set##Name(value); }); \
     RepaintControl();                                                                \
   }
-ZV_HAND_DOWN(FocusLineColor, TColor, FFocusLineColor)
-ZV_HAND_DOWN(HoverLineColor, TColor, FHoverLineColor)
-ZV_HAND_DOWN(Language, TZVMLanguage, FLanguage)
-ZV_HAND_DOWN(SearchPanelColor, TColor, FSearchPanelColor)
-ZV_HAND_DOWN(SearchPanelTextColor, TColor, FSearchPanelTextColor)
-ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FIconStyle)
+ZV_HAND_DOWN(FocusLineColor, TColor, FLooks.FocusLineColor)
+ZV_HAND_DOWN(HoverLineColor, TColor, FLooks.HoverLineColor)
+ZV_HAND_DOWN(Language, TZVMLanguage, FLooks.Language)
+ZV_HAND_DOWN(SearchPanelColor, TColor, FLooks.SearchPanelColor)
+ZV_HAND_DOWN(SearchPanelTextColor, TColor, FLooks.SearchPanelTextColor)
+ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FLooks.IconStyle)
 ZV_HAND_DOWN(CamMoveMode, TZVCamMoveMode, FCamMoveMode)
 ZV_HAND_DOWN(RememberLastFrame, bool, FRememberLastFrame)
-ZV_HAND_DOWN(WaitAnimationDelay, int, FWaitAnimationDelay)
+ZV_HAND_DOWN(WaitAnimationDelay, int, FLooks.WaitAnimationDelay)
 #undef ZV_HAND_DOWN
 
 void TZVCamMultiView::SetViewerColor(TColor value) {
-  if (std::exchange(FViewerColor, value) == value) return;
+  if (std::exchange(FLooks.ViewerColor, value) == value) return;
   ForEachCell([this](TZVCamViewItem& item) { item.Viewer()->SetColor(CellColor(item)); });
   RepaintControl();
 }
@@ -603,7 +603,7 @@ void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
                                  scaled(item->FOriginalParentSize.Y)};
   }
   TControl::ChangeScale(multiplier, divisor);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, multiplier, divisor);
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
 }
 
 // The cells draw through the multiview's context.
@@ -620,23 +620,13 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetAudioSource(source.AudioSource());
   SetAudioViewerStyle(source.AudioViewerStyle());
   FAllowEmptyGUID = source.FAllowEmptyGUID;
-  FCaptionColor = source.FCaptionColor;
-  FCaptionHeight = source.FCaptionHeight;
-  FFocusLineColor = source.FFocusLineColor;
-  FHoverLineColor = source.FHoverLineColor;
+  FLooks = source.FLooks;
   SetCameraControl(source.CameraControl());
   SetCamMoveMode(source.CamMoveMode());
   FRememberLastFrame = source.FRememberLastFrame;
   FWindowDragMode = source.FWindowDragMode;
-  FViewerColor = source.FViewerColor;
-  FLanguage = source.FLanguage;
-  FSearchPanelColor = source.FSearchPanelColor;
-  FSearchPanelTextColor = source.FSearchPanelTextColor;
-  SetIconStyle(source.IconStyle());
-  SetWaitAnimationDelay(source.WaitAnimationDelay());
   OnGesture = source.OnGesture;
   Touch().Assign(source.Touch());
-  FCaptionFont = source.FCaptionFont;
   SetBevelWidth(source.BevelWidth());
   SetBevelInner(source.BevelInner());
   SetBevelOuter(source.BevelOuter());
