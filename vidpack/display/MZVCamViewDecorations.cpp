@@ -1,6 +1,7 @@
 // What a view draws around and over its picture, and the mouse over those parts.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/internal/MZVCamViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/System.h>
@@ -137,8 +138,10 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
 // --- Frame line
 
 TColor TZVCamView::GetFrameColor() const {
-  if (FIsInFocus && FIsCanFocus && FLooks.FocusLineColor != clNone) return FLooks.FocusLineColor;
-  if (FIsInMove && FIsCanFocus && FLooks.HoverLineColor != clNone) return FLooks.HoverLineColor;
+  if (FIsInFocus && FCore->IsCanFocus && FLooks.FocusLineColor != clNone)
+    return FLooks.FocusLineColor;
+  if (FCore->IsInMove && FCore->IsCanFocus && FLooks.HoverLineColor != clNone)
+    return FLooks.HoverLineColor;
   return FLooks.CaptionColor;
 }
 
@@ -181,8 +184,8 @@ TColor TZVCamView::ActualSearchPanelTextColor() const {
 }
 
 TColor TZVCamView::AbortButtonColor() const {
-  if (FBtnAbortClick) return MZVGetSysColor(clBtnShadow);
-  return MZVGetSysColor(FBtnAbortHot ? clBtnHighlight : clBtnFace);
+  if (FCore->BtnAbortClick) return MZVGetSysColor(clBtnShadow);
+  return MZVGetSysColor(FCore->BtnAbortHot ? clBtnHighlight : clBtnFace);
 }
 
 TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
@@ -193,7 +196,7 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
   canvas.Font = font;
   const int p20 = Scaled(20), p16 = Scaled(16), p5 = Scaled(5);
   const std::string text =
-      aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FTxtCameraSearch;
+      aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch;
   const TSize textSize = canvas.TextExtent(text);
   const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLooks.Language, zvmmAbort));
   const int bw = abortSize.Width + p20, bh = abortSize.Height + p20;
@@ -243,14 +246,14 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
   for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
     *rect = rect->Moved(area.Left, area.Top);
   }
-  FAbortButtonRect = aborting ? TRect() : layout.Abort;
+  FCore->AbortButtonRect = aborting ? TRect() : layout.Abort;
   return layout;
 }
 
 TRect TZVCamView::GetSearchPanelRect() { return LayoutSearchPanel().Panel; }
 
 void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
-  if (!FCameraSearchPanelVisible || IsDestroying()) return;
+  if (!FCore->CameraSearchPanelVisible || IsDestroying()) return;
   const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
   TSearchPanelLayout layout = LayoutSearchPanel();
   if (layout.Panel.IsEmpty()) return;
@@ -281,7 +284,8 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     canvas.Font.Color = ActualSearchPanelTextColor();
     canvas.Brush.Style = bsClear;
     ZVMDrawText(canvas, layout.Text,
-                aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FTxtCameraSearch, false);
+                aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch,
+                false);
   }
   const auto* camera = dynamic_cast<const TZVCamera*>(FVideoSource.load());
   const bool newStyle = FLooks.IconStyle == zvisModern;
@@ -298,7 +302,7 @@ void TZVCamView::ViewerSearchAnimationTimer() {
     OnOwnerCameraSearch(this);
     return;
   }
-  if (FCameraSearchPanelVisible) DrawCameraSearch(Canvas(), 0, 0);
+  if (FCore->CameraSearchPanelVisible) DrawCameraSearch(Canvas(), 0, 0);
 }
 
 // --- Wait animation
@@ -313,25 +317,25 @@ TRect TZVCamView::GetWaitAnimationRect() const {
 
 void TZVCamView::EnableTimerWaitVideoFrameForAnimation() {
   if (IsDestroying() || IsDesigning() || FLooks.WaitAnimationDelay <= 0) return;
-  FWaitDelayFrom = ZVMGetTickCount();
-  FWaitDelayArmed = true;
+  FCore->WaitDelayFrom = ZVMGetTickCount();
+  FCore->WaitDelayArmed = true;
   // A running countdown goes on; its tick counts from the latest frame.
-  if (FTimerWaitForVideoFrameForAnimation.Enabled()) return;
-  FTimerWaitForVideoFrameForAnimation.SetInterval(FLooks.WaitAnimationDelay);
-  FTimerWaitForVideoFrameForAnimation.SetEnabled(true);
+  if (FCore->TimerWaitForVideoFrameForAnimation.Enabled()) return;
+  FCore->TimerWaitForVideoFrameForAnimation.SetInterval(FLooks.WaitAnimationDelay);
+  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(true);
 }
 
 void TZVCamView::DisableTimerWaitVideoFrameForAnimation() {
-  FTimerWaitForVideoFrameForAnimation.SetEnabled(false);
-  FWaitDelayArmed = false;
+  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(false);
+  FCore->WaitDelayArmed = false;
 }
 
 void TZVCamView::TimerWaitVideoFrameForAnimation() {
-  if (!FIsVideoStreamPlaying) return;
-  const int64_t since = std::max(FWaitDelayFrom, FLastFrameTick.load());
+  if (!FCore->IsVideoStreamPlaying) return;
+  const int64_t since = std::max(FCore->WaitDelayFrom, FCore->LastFrameTick.load());
   const int64_t remaining = FLooks.WaitAnimationDelay - (ZVMGetTickCount() - since);
   if (remaining > 0) {
-    FTimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
+    FCore->TimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
     return;
   }
   DisableTimerWaitVideoFrameForAnimation();
@@ -340,34 +344,34 @@ void TZVCamView::TimerWaitVideoFrameForAnimation() {
 
 void TZVCamView::StartWaitAnimation() {
   if (IsDestroying() || IsDesigning()) return;
-  if (FAniWaitCounter) {
-    FAniWaitCounter->Reset();
+  if (FCore->AniWaitCounter) {
+    FCore->AniWaitCounter->Reset();
   } else {
-    FAniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
+    FCore->AniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
   }
-  FTimerWaitAnimation.SetEnabled(false);
-  FTimerWaitAnimation.SetInterval(100);
-  FTimerWaitAnimation.SetEnabled(true);
-  FIsWaitAnimationPlaying = true;
+  FCore->TimerWaitAnimation.SetEnabled(false);
+  FCore->TimerWaitAnimation.SetInterval(100);
+  FCore->TimerWaitAnimation.SetEnabled(true);
+  FCore->IsWaitAnimationPlaying = true;
   RepaintClientArea();
 }
 
 void TZVCamView::StopWaitAnimation() {
-  FTimerWaitAnimation.SetEnabled(false);
-  if (FIsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
+  FCore->TimerWaitAnimation.SetEnabled(false);
+  if (FCore->IsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
 }
 
 void TZVCamView::ViewerWaitAnimationTimer() {
-  if (!FAniWaitCounter) return;
-  ZVCameraWaitAnimation().Next(FAniWaitCounter.get());
+  if (!FCore->AniWaitCounter) return;
+  ZVCameraWaitAnimation().Next(FCore->AniWaitCounter.get());
   RepaintClientArea();
 }
 
 void TZVCamView::DrawWaitAnimation(TCanvas& canvas, int offX, int offY) {
   if (!IsWaitAnimationPlaying()) return;
   const TRect rect = GetWaitAnimationRect();
-  ZVCameraWaitAnimation().Draw(canvas, rect.Left + offX, rect.Top + offY, FAniWaitCounter.get(),
-                               nullptr, nullptr);
+  ZVCameraWaitAnimation().Draw(canvas, rect.Left + offX, rect.Top + offY,
+                               FCore->AniWaitCounter.get(), nullptr, nullptr);
 }
 
 // --- Full-screen button
@@ -377,9 +381,9 @@ TRect TZVCamView::GetFullScreenButtonRect() const {
   return Bounds(area.Right - Scaled(40), area.Top + Scaled(10), Scaled(30), Scaled(30));
 }
 
-int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FFSBtnHot ? 5 : 4); }
+int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FCore->FSBtnHot ? 5 : 4); }
 int TZVCamView::GetFullScreenButtonSpace() const { return Scaled(5); }
-float TZVCamView::GetFullScreenButtonColorRatio() const { return FFSBtnHot ? 1.3F : 1.2F; }
+float TZVCamView::GetFullScreenButtonColorRatio() const { return FCore->FSBtnHot ? 1.3F : 1.2F; }
 
 std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen) {
   const int l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, s = space;
@@ -416,7 +420,7 @@ void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int 
 }
 
 void TZVCamView::DrawButtons(TCanvas& canvas) {
-  if (!FFullScreenButtonVisible) return;
+  if (!FCore->FullScreenButtonVisible) return;
   DrawFullScreenButton(
       canvas, GetFullScreenButtonRect(),
       ZVMChangeColorLuminance(MZVGetSysColor(Color()), GetFullScreenButtonColorRatio()),
@@ -424,17 +428,17 @@ void TZVCamView::DrawButtons(TCanvas& canvas) {
 }
 
 void TZVCamView::TimerFullScreenIcon() {
-  if (ZVMGetTickCount() - FSLastTime < kFullScreenButtonHideMs) return;
-  FTimerFullScreenIcon.SetEnabled(false);
-  FFullScreenButtonVisible = false;
-  FFSBtnHot = false;
+  if (ZVMGetTickCount() - FCore->SLastTime < kFullScreenButtonHideMs) return;
+  FCore->TimerFullScreenIcon.SetEnabled(false);
+  FCore->FullScreenButtonVisible = false;
+  FCore->FSBtnHot = false;
   Repaint();
 }
 
 // --- Pictures of the parts, for painters
 
 void TZVCamView::DrawTextImg(TZVMBitmap& image) {
-  if (FHasImage) return;
+  if (FCore->HasImage) return;
   const TRect area = GetClientArea();
   image.SetSize(std::max(area.Width(), 0), std::max(area.Height(), 0));
   DrawBGToSoftware(image.GetBitmap().Canvas(), -area.Left, -area.Top);
@@ -450,7 +454,7 @@ void TZVCamView::DrawCaptionImg(TZVMBitmap& image) {
 }
 
 void TZVCamView::DrawSearchCameraPanelImg(TZVMBitmap& image, int& left, int& top) {
-  if (!FCameraSearchPanelVisible) return;
+  if (!FCore->CameraSearchPanelVisible) return;
   const TRect panel = GetSearchPanelRect();
   image.SetSize(std::max(panel.Width(), 0), std::max(panel.Height(), 0));
   DrawCameraSearch(image.GetBitmap().Canvas(), -panel.Left, -panel.Top);
@@ -466,7 +470,7 @@ void TZVCamView::DrawWaitAnimationImg(TZVMBitmap& image) {
   TCanvas& canvas = image.GetBitmap().Canvas();
   ZVMSetBrushColor(canvas, clWhite);
   canvas.FillRect(image.ClientRect());
-  ZVCameraWaitAnimation().Draw(canvas, 0, 0, FAniWaitCounter.get(), nullptr, nullptr);
+  ZVCameraWaitAnimation().Draw(canvas, 0, 0, FCore->AniWaitCounter.get(), nullptr, nullptr);
   image.UpdateData();
 }
 
