@@ -1,6 +1,7 @@
 // The multiview's component, its cells and their collection.
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
@@ -369,22 +370,24 @@ std::vector<std::string> TZVCamViewCollection::Titles() const {
 
 // --- The multiview
 
-TZVCamMultiView::TZVCamMultiView(TComponent* owner) : TControl(owner) {
+TZVCamMultiView::TZVCamMultiView(TComponent* owner)
+    : TControl(owner), FCore(std::make_unique<TCore>()) {
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FSTimer.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FCore->STimer.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
 }
 
 TZVCamMultiView::~TZVCamMultiView() {
   BeginDestroy();
-  if (FFormMultiView && !FCloneOwner) FFormMultiView->Close(false);  // it points at this one
+  if (FCore->FormMultiView && !FCore->CloneOwner)
+    FCore->FormMultiView->Close(false);  // it points at this one
   LockUpdates();
-  FSTimer.SetEnabled(false);
-  FRedrawingTimer.reset();
+  FCore->STimer.SetEnabled(false);
+  FCore->RedrawingTimer.reset();
   SetCameraControl(nullptr);
   FViewers.Clear();
-  FPainterData.reset();
+  FCore->PainterData.reset();
 }
 
 void TZVCamMultiView::ForEachCell(const std::function<void(TZVCamViewItem&)>& call) {
@@ -455,7 +458,7 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
 }
 
 void TZVCamMultiView::LockUpdates() {
-  ++FLockCounter;
+  ++FCore->LockCounter;
   ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->LockUpdates();
     if (item.AViewer()) item.AViewer()->LockUpdates();
@@ -463,13 +466,13 @@ void TZVCamMultiView::LockUpdates() {
 }
 
 void TZVCamMultiView::UnlockUpdates(bool allowRedraw) {
-  if (FLockCounter == 0) return;
-  --FLockCounter;
+  if (FCore->LockCounter == 0) return;
+  --FCore->LockCounter;
   ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->UnlockUpdates(false);
     if (item.AViewer()) item.AViewer()->UnlockUpdates(false);
   });
-  if (FLockCounter == 0 && allowRedraw) RepaintControl();
+  if (FCore->LockCounter == 0 && allowRedraw) RepaintControl();
 }
 
 void TZVCamMultiView::RepaintControl() {
@@ -569,7 +572,7 @@ void TZVCamMultiView::SetViewerColor(TColor value) {
 
 void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
   if (value == FRenderMode) return;
-  FPainterData.reset();
+  FCore->PainterData.reset();
   FRenderMode = value;
   FCurRenderMode = zvmrmSoftware;
   const auto attempt = [this](TZVMRenderMode mode) {
@@ -578,9 +581,9 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
     SetDoubleBuffered(!painter->IsFullWindowPainter());
     std::unique_ptr<TZVCamViewPainterData> data = painter->CreateDataMultiView();
     if (!data->Init(*this, zvmfscNormal)) return false;
-    FPainterData = std::move(data);
+    FCore->PainterData = std::move(data);
     if (painter->IsFullWindowPainter()) {
-      FPainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
+      FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
     }
     FCurRenderMode = mode;
     return true;
@@ -609,8 +612,14 @@ void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
 // The cells draw through the multiview's context.
 void TZVCamMultiView::DoSetViewerRenderMode(TZVCamView& cell) {
   cell.SetRenderMode(FCurRenderMode);
-  if (FPainterData) cell.UpdateWithMultiViewData(*FPainterData);
+  if (FCore->PainterData) cell.UpdateWithMultiViewData(*FCore->PainterData);
 }
+
+TZVCamViewPainterData* TZVCamMultiView::PainterData() const { return FCore->PainterData.get(); }
+TZVCamMultiView* TZVCamMultiView::FullScreenMultiView() const { return FCore->FullScreenMultiView; }
+bool TZVCamMultiView::IsFullScreenViewer() const { return FCore->FormMultiView != nullptr; }
+bool TZVCamMultiView::IsFullScreenButtonVisible() const { return FCore->FullScreenButtonVisible; }
+bool TZVCamMultiView::IsUpdateLocked() const { return FCore->LockCounter != 0; }
 
 void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetCursor(source.Cursor());

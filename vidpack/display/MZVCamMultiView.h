@@ -267,7 +267,7 @@ class TZVCamMultiView : public TControl {
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
-  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+  TZVCamViewPainterData* PainterData() const;
 
   // --- The frame, drawn over the cells' edges: the client area stays the whole control.
 
@@ -295,9 +295,9 @@ class TZVCamMultiView : public TControl {
 
   bool FullScreen() const { return FFullScreen; }
   void SetFullScreen(bool value);
-  TZVCamMultiView* FullScreenMultiView() const { return FFullScreenMultiView; }
-  bool IsFullScreenViewer() const { return FFormMultiView != nullptr; }
-  bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
+  TZVCamMultiView* FullScreenMultiView() const;
+  bool IsFullScreenViewer() const;
+  bool IsFullScreenButtonVisible() const;
   TRect GetFullScreenButtonRect() const;
   // The part of the control that its window shows on the screen, in screen coordinates: within
   // the screen's work area and the window, less the sides that later controls of the window
@@ -310,7 +310,7 @@ class TZVCamMultiView : public TControl {
 
   void LockUpdates();
   void UnlockUpdates(bool allowRedraw);
-  bool IsUpdateLocked() const { return FLockCounter != 0; }
+  bool IsUpdateLocked() const;
   void RepaintControl();
 
   // --- Events, main thread
@@ -395,17 +395,11 @@ class TZVCamMultiView : public TControl {
     int WaitAnimationDelay = 3000;
   };
 
+  // The redraw batches, the full-screen copy and the cells under the mouse. Before the cells, so
+  // that it outlives them.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
   TZVCamViewCollection FViewers{*this};
-  std::unique_ptr<TZVCamViewPainterData> FPainterData;
-  int FLockCounter = 0;
-  bool FFullScreenButtonVisible = false;
-  TTimer FSTimer{1000};
-  std::unique_ptr<TTimer> FRedrawingTimer;
-  std::atomic<bool> FRedrawByTimer = false;  // read by the sources' threads
-  TFullScreenWindow* FFormMultiView = nullptr;
-  std::atomic<bool> FCloneShown = false;  // read by the sources' threads
-  int64_t FSLastTime = 0;
-  bool FFSBtnHot = false;
   bool FFullScreen = false;
   bool FAllowFullScreen = false;
   TZVAudioSource* FAudioSource = nullptr;
@@ -416,15 +410,9 @@ class TZVCamMultiView : public TControl {
   bool FRememberLastFrame = true;
   TWindowDragMode FWindowDragMode = mwmCaption;
   TZVCamControl* FCameraControl = nullptr;
-  TZVCamViewItem* FMouseMoveVI = nullptr;
-  TZVCamViewItem* FPressedVI = nullptr;  // gets the release, wherever it is
   TLooks FLooks;
   bool FScaleViewers = true;
-  TZVCamMultiView* FFullScreenMultiView = nullptr;
-  TZVCamMultiView* FCloneOwner = nullptr;  // in the clone: the multiview it copies
   int FRefreshRate = 0;
-  std::vector<TZVCamViewItem*> FRedrawViewersList;
-  std::mutex FRedrawViewersListCriticalSection;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
   TBevelKind FBevelKind = bkSoft;
