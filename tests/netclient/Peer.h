@@ -2,7 +2,6 @@
 #pragma once
 
 #include <vidpack/netclient/MZVInet.h>
-#include <vidpack/netclient/internal/InetHandle.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Text.h>
 
