@@ -30,7 +30,7 @@ void Fetch(const test::TWebServer& server, std::span<uint8_t> block) {
   Assert(InternetConnect(inet, "127.0.0.1", server.Port()) &&
          HttpSendRequest(HttpOpenRequest(inet, "GET", "/file")) && HttpQueryInfo(inet, status) &&
          status == 200);
-  for (size_t count = 0; !inet->IsBodyComplete();) {
+  for (size_t count = 0; !IsBodyComplete(inet);) {
     Assert(InternetReadFile(inet, block, count) && count > 0);
   }
 }

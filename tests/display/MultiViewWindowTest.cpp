@@ -323,6 +323,51 @@ TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
 
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
 
+// The copy that Assign makes, as the full-screen window's is, looks like its source in every cell.
+TEST(MultiView, AssignCarriesEveryLookToTheCopyAndItsCells) {
+  TZVCamMultiView source;
+  source.Viewers().Add();
+  TFont font;
+  font.Name = "Courier";
+  font.Height = -17;
+  source.SetViewerColor(0x112233);
+  source.SetCaptionColor(0x123456);
+  source.SetCaptionHeight(33);
+  source.SetCaptionFont(font);
+  source.SetFocusLineColor(0x010203);
+  source.SetHoverLineColor(0x040506);
+  source.SetLanguage(zvmlRussian);
+  source.SetIconStyle(zvisModern);
+  source.SetSearchPanelColor(0x070809);
+  source.SetSearchPanelTextColor(0x0A0B0C);
+  source.SetWaitAnimationDelay(1234);
+
+  TZVCamMultiView copy;
+  copy.Assign(source);
+  EXPECT_EQ(copy.ViewerColor(), TColor{0x112233});
+  EXPECT_EQ(copy.CaptionColor(), TColor{0x123456});
+  EXPECT_EQ(copy.CaptionHeight(), 33);
+  EXPECT_EQ(copy.CaptionFont(), font);
+  EXPECT_EQ(copy.FocusLineColor(), TColor{0x010203});
+  EXPECT_EQ(copy.HoverLineColor(), TColor{0x040506});
+  EXPECT_EQ(copy.Language(), zvmlRussian);
+  EXPECT_EQ(copy.IconStyle(), zvisModern);
+  EXPECT_EQ(copy.SearchPanelColor(), TColor{0x070809});
+  EXPECT_EQ(copy.SearchPanelTextColor(), TColor{0x0A0B0C});
+  EXPECT_EQ(copy.WaitAnimationDelay(), 1234);
+  ASSERT_EQ(copy.Viewers().Count(), 1);
+  const TZVCamView& cell = *copy.Viewers()[0].Viewer();
+  EXPECT_EQ(cell.CaptionColor(), TColor{0x123456});
+  EXPECT_EQ(cell.CaptionFont(), font);
+  EXPECT_EQ(cell.FocusLineColor(), TColor{0x010203});
+  EXPECT_EQ(cell.HoverLineColor(), TColor{0x040506});
+  EXPECT_EQ(cell.Language(), zvmlRussian);
+  EXPECT_EQ(cell.IconStyle(), zvisModern);
+  EXPECT_EQ(cell.SearchPanelColor(), TColor{0x070809});
+  EXPECT_EQ(cell.SearchPanelTextColor(), TColor{0x0A0B0C});
+  EXPECT_EQ(cell.WaitAnimationDelay(), 1234);
+}
+
 TEST(MultiView, AnEmptyOneChoosesNothing) {
   TZVCamMultiView multi;
   multi.SetViewerIndex(0);

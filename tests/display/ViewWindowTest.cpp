@@ -219,6 +219,48 @@ TEST(ViewFrames, ForgetsThePictureOnlyWhenToldTo) {
       << "the picture is gone from the screen too";
 }
 
+TEST(ViewDecorations, AssignCarriesEveryLookOfTheView) {
+  TZVCamView source;
+  TFont font;
+  font.Name = "Courier";
+  font.Height = -17;
+  source.SetCaptionParts({zvccpAlias});
+  source.SetCaptionColor(0x123456);
+  source.SetCaptionFont(font);
+  source.SetShowFrameRect(false);
+  source.SetFocusLineColor(0x010203);
+  source.SetHoverLineColor(0x040506);
+  source.SetShowCameraSearch(false);
+  source.SetSearchPanelColor(0x070809);
+  source.SetSearchPanelTextColor(0x0A0B0C);
+  source.SetIconStyle(zvisModern);
+  source.SetWaitAnimationDelay(1234);
+  source.SetLanguage(zvmlRussian);
+  source.SetAllowFullScreen(true);
+  source.SetShowCaption(false);
+  source.SetCaptionHeight(33);
+  source.SetViewMode(vvmStretch);
+
+  TZVCamView copy;
+  copy.Assign(source);
+  EXPECT_EQ(copy.CaptionParts(), TZVCameraCaptionParts{zvccpAlias});
+  EXPECT_EQ(copy.CaptionColor(), TColor{0x123456});
+  EXPECT_EQ(copy.CaptionFont(), font);
+  EXPECT_FALSE(copy.ShowFrameRect());
+  EXPECT_EQ(copy.FocusLineColor(), TColor{0x010203});
+  EXPECT_EQ(copy.HoverLineColor(), TColor{0x040506});
+  EXPECT_FALSE(copy.ShowCameraSearch());
+  EXPECT_EQ(copy.SearchPanelColor(), TColor{0x070809});
+  EXPECT_EQ(copy.SearchPanelTextColor(), TColor{0x0A0B0C});
+  EXPECT_EQ(copy.IconStyle(), zvisModern);
+  EXPECT_EQ(copy.WaitAnimationDelay(), 1234);
+  EXPECT_EQ(copy.Language(), zvmlRussian);
+  EXPECT_TRUE(copy.AllowFullScreen());
+  EXPECT_FALSE(copy.ShowCaption());
+  EXPECT_EQ(copy.CaptionHeight(), 33);
+  EXPECT_EQ(copy.ViewMode(), vvmStretch);
+}
+
 TEST(ViewDecorations, DrawsTheCaptionWithoutALogin) {
   TZVCamera camera;
   camera.SetURL("http://admin:secret@door.example:8080/video.cgi?user=admin&pwd=hidden");

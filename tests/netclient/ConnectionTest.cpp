@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vidpack/Package.h>
+#include <vidpack/netclient/internal/InetHandle.h>
 
 #include <future>
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vidpack/netclient/internal/InetHandle.h>
+
 #include "tests/netclient/Peer.h"
 #include "tests/support/WebServer.h"
 

@@ -29,7 +29,8 @@ bool Has(std::string_view text, std::string_view part) { return text.find(part) 
 
 TInetHandle PatientHandle(std::string_view proxy, const TInterrupt* interrupt) {
   TInetHandle inet(InternetOpen("", proxy, interrupt));
-  inet->WaitRecv = inet->WaitSend = inet->ConnectTimeOut = kPatienceMs;
+  SetInetWaits(inet,
+               {.ConnectTimeOut = kPatienceMs, .WaitSend = kPatienceMs, .WaitRecv = kPatienceMs});
   return inet;
 }
 
@@ -54,7 +55,7 @@ TOutcome Ask(PInet inet, std::string_view path) {
 std::string ReadBody(PInet inet) {
   std::string body;
   uint8_t block[4096];
-  for (size_t count; !inet->IsBodyComplete() && InternetReadFile(inet, block, count) && count;) {
+  for (size_t count; !IsBodyComplete(inet) && InternetReadFile(inet, block, count) && count;) {
     body += AsText({block, count});
   }
   return body;

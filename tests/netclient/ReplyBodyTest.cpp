@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <vidpack/netclient/ReplyBody.h>
+#include <vidpack/netclient/internal/ReplyBody.h>
 #include <vidpack/platform/Bytes.h>
 
 namespace vidpack {

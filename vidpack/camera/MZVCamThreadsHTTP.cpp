@@ -63,7 +63,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   if (std::ranges::count(kRefusals, status) > 0) return Finish;
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
   // A redirect back to where the request began would be asked again for ever.
-  const bool failed = (!answered && !wantsLogin) || inet->IsRedirectLoop;
+  const bool failed = (!answered && !wantsLogin) || IsRedirectLoop(inet);
   if (failed) return ++FFailures < kMostFailures ? NextRequest : Finish;
   FFailures = 0;
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
@@ -73,7 +73,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
 }
 
 bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
-  TZVMHeaderInfo& login = atProxy ? inet->ProxyInfo : inet->AuthInfo;
+  TZVMHeaderInfo& login = GetLoginInfo(inet, atProxy);
   std::string& userName = atProxy ? FProxy.Username : FUserName;
   std::string& password = atProxy ? FProxy.Password : FPassword;
 
@@ -112,20 +112,22 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
     if (IsTooDamaged()) return NextSession;
     bytesRead += static_cast<int64_t>(count);
     Progress(bytesRead);
-    if (FCycleVideoImages && inet->IsBodyComplete()) return NextSession;
+    if (FCycleVideoImages && IsBodyComplete(inet)) return NextSession;
   }
 }
 
 // Each block is followed by a pause, so a picture that is still coming in must not become two.
 size_t TZVCamHTTPGetThread::ReadRestOfPicture(PInet inet, size_t count) {
   const int64_t deadline = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
-  const int64_t usualWait = inet->WaitRecv;
+  const TInetWaits usualWaits = GetInetWaits(inet);
+  TInetWaits waits = usualWaits;
   for (size_t more = count; more > 0 && count < kBlockSize && ZVMGetTickCount() < deadline;
        count += more) {
-    inet->WaitRecv = HoldsEndOfPicture({FBlock.get(), count}) ? 0 : kLongestGapInPictureMs;
+    waits.WaitRecv = HoldsEndOfPicture({FBlock.get(), count}) ? 0 : kLongestGapInPictureMs;
+    SetInetWaits(inet, waits);
     InternetReadFile(inet, {FBlock.get() + count, kBlockSize - count}, more);
   }
-  inet->WaitRecv = usualWait;
+  SetInetWaits(inet, usualWaits);
   return count;
 }
 

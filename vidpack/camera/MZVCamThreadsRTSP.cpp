@@ -6,8 +6,10 @@ namespace {
 
 constexpr int kIdleRoundPauseMs = 100;
 
+int ChannelCount(PInet inet) { return static_cast<int>(GetRTSPChannels(inet).size()); }
+
 bool SendForChannel(PInet inet, int channel, std::string_view method) {
-  inet->CurChannel = channel;
+  SetRTSPChannel(inet, channel);
   return SendRTSPCmd(inet, method);
 }
 
@@ -32,8 +34,8 @@ void TZVCamRTSPGetThread::Run() {
 void TZVCamRTSPGetThread::SetUpChannels(PInet inet) const {
   int videoCount = 0;
   int audioCount = 0;
-  for (int i = 0; i < inet->ChannelCount(); ++i) {
-    TZVMChannelRTSP& channel = inet->ChannelRTSP[i];
+  for (int i = 0; i < ChannelCount(inet); ++i) {
+    TZVMChannelRTSP& channel = GetRTSPChannels(inet)[i];
     const bool isVideo = channel.TypeMedia == "video";
     const bool isAudio = channel.TypeMedia == "audio";
     channel.ClientPort = isVideo ? VideoClientPort : isAudio ? AudioClientPort : 0;
@@ -45,13 +47,13 @@ void TZVCamRTSPGetThread::SetUpChannels(PInet inet) const {
 // Only video stays playing; it does so until the abort.
 void TZVCamRTSPGetThread::PlayChannels(PInet inet) {
   std::unique_ptr<TZVCamRTSPChannelThread> videoThread;
-  for (int i = 0; i < inet->ChannelCount(); ++i) {
-    const TZVMChannelRTSP channel = inet->ChannelRTSP[i];
+  for (int i = 0; i < ChannelCount(inet); ++i) {
+    const TZVMChannelRTSP channel = GetRTSPChannels(inet)[i];
     const bool isVideo = channel.TypeMedia == "video";
     if (channel.ClientPort == 0 || channel.Index != (isVideo ? VideoChannel : AudioChannel))
       continue;
     if (SendForChannel(inet, i, "PLAY") && isVideo) {
-      inet->ChannelRTSP[i].IsPlay = true;
+      GetRTSPChannels(inet)[i].IsPlay = true;
       videoThread = std::make_unique<TZVCamRTSPChannelThread>(channel);
       StartThread(*videoThread);
     } else {
@@ -62,10 +64,11 @@ void TZVCamRTSPGetThread::PlayChannels(PInet inet) {
 
   Termination().WaitFor(kInfinite);
   constexpr int kFarewellMs = 100;  // the abort must not wait long for the camera
-  inet->Interrupt = nullptr;
-  inet->WaitSend = inet->WaitRecv = inet->ConnectTimeOut = kFarewellMs;
-  for (int i = 0; i < inet->ChannelCount(); ++i) {
-    if (inet->ChannelRTSP[i].IsPlay) SendForChannel(inet, i, "TEARDOWN");
+  SetInetInterrupt(inet, nullptr);
+  SetInetWaits(inet,
+               {.ConnectTimeOut = kFarewellMs, .WaitSend = kFarewellMs, .WaitRecv = kFarewellMs});
+  for (int i = 0; i < ChannelCount(inet); ++i) {
+    if (GetRTSPChannels(inet)[i].IsPlay) SendForChannel(inet, i, "TEARDOWN");
   }
   ZVMFreeThread(videoThread);
 }

@@ -133,7 +133,7 @@ std::string TZVCamera::ReadReply(const std::string& url, bool ignoreCommandLock,
   std::string raw;
   std::vector<uint8_t> block(kStrBlockSize);
   // An empty body is complete before the first read, which would wait for bytes that never come.
-  while (!IsRequestAborted(reply.Interrupt) && !reply.Inet->IsBodyComplete()) {
+  while (!IsRequestAborted(reply.Interrupt) && !IsBodyComplete(reply.Inet)) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
     // Only the new bytes, and the few before them that a match may start in, are searched.
@@ -200,7 +200,7 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
   size_t total = 0;
   bool whole = false;
   while (!IsRequestAborted(reply.Interrupt)) {
-    if (reply.Inet->IsBodyComplete()) {
+    if (IsBodyComplete(reply.Inet)) {
       whole = true;
       break;
     }
@@ -255,7 +255,7 @@ bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* inte
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, std::span(bytes).subspan(filled), count) || count == 0) break;
     filled += count;
-    if (HasJpegMarker(std::span(bytes).first(filled)) || reply.Inet->IsBodyComplete()) break;
+    if (HasJpegMarker(std::span(bytes).first(filled)) || IsBodyComplete(reply.Inet)) break;
   }
   if (filled == 0) return false;
   const std::span<const uint8_t> got(bytes.data(), filled);

@@ -1,6 +1,7 @@
 // The multiview's component, its cells and their collection.
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
@@ -369,22 +370,24 @@ std::vector<std::string> TZVCamViewCollection::Titles() const {
 
 // --- The multiview
 
-TZVCamMultiView::TZVCamMultiView(TComponent* owner) : TControl(owner) {
+TZVCamMultiView::TZVCamMultiView(TComponent* owner)
+    : TControl(owner), FCore(std::make_unique<TCore>()) {
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FSTimer.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FCore->STimer.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
 }
 
 TZVCamMultiView::~TZVCamMultiView() {
   BeginDestroy();
-  if (FFormMultiView && !FCloneOwner) FFormMultiView->Close(false);  // it points at this one
+  if (FCore->FormMultiView && !FCore->CloneOwner)
+    FCore->FormMultiView->Close(false);  // it points at this one
   LockUpdates();
-  FSTimer.SetEnabled(false);
-  FRedrawingTimer.reset();
+  FCore->STimer.SetEnabled(false);
+  FCore->RedrawingTimer.reset();
   SetCameraControl(nullptr);
   FViewers.Clear();
-  FPainterData.reset();
+  FCore->PainterData.reset();
 }
 
 void TZVCamMultiView::ForEachCell(const std::function<void(TZVCamViewItem&)>& call) {
@@ -394,11 +397,11 @@ void TZVCamMultiView::ForEachCell(const std::function<void(TZVCamViewItem&)>& ca
 }
 
 TColor TZVCamMultiView::CellColor(const TZVCamViewItem& item) const {
-  return item.Color() == clNone ? FViewerColor : item.Color();
+  return item.Color() == clNone ? FLooks.ViewerColor : item.Color();
 }
 
 TColor TZVCamMultiView::CellCaptionColor(const TZVCamViewItem& item) const {
-  return item.CaptionColor() == clNone ? FCaptionColor : item.CaptionColor();
+  return item.CaptionColor() == clNone ? FLooks.CaptionColor : item.CaptionColor();
 }
 
 bool TZVCamMultiView::IsSourceUsed(const TZVVideoSource* source,
@@ -418,12 +421,12 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->LockUpdates();
   cell->SetVideoSource(item.VideoSource());
   cell->SetBoundsRect(item.GetBounds());
-  cell->SetLanguage(FLanguage);
+  cell->SetLanguage(FLooks.Language);
   DoSetViewerRenderMode(*cell);
   cell->SetTitle(item.Title());
   cell->SetCaptionParts(item.CaptionParts());
   cell->SetShowCaption(item.ShowCaption());
-  cell->SetCaptionHeight(FCaptionHeight);
+  cell->SetCaptionHeight(FLooks.CaptionHeight);
   cell->SetShowCameraSearch(item.ShowCameraSearch());
   cell->SetUseOptimalVideoResolution(item.UseOptimalVideoResolution());
   cell->SetViewMode(item.ViewMode());
@@ -436,16 +439,16 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->OnButtonAbortClick = [this, at](TObject*) { HookDrawVideoViewer(*at, true); };
   cell->SetColor(CellColor(item));
   cell->SetCaptionColor(CellCaptionColor(item));
-  cell->SetFocusLineColor(FFocusLineColor);
-  cell->SetHoverLineColor(FHoverLineColor);
-  cell->SetSearchPanelColor(FSearchPanelColor);
-  cell->SetSearchPanelTextColor(FSearchPanelTextColor);
-  cell->SetIconStyle(FIconStyle);
+  cell->SetFocusLineColor(FLooks.FocusLineColor);
+  cell->SetHoverLineColor(FLooks.HoverLineColor);
+  cell->SetSearchPanelColor(FLooks.SearchPanelColor);
+  cell->SetSearchPanelTextColor(FLooks.SearchPanelTextColor);
+  cell->SetIconStyle(FLooks.IconStyle);
   cell->SetCamMoveMode(FCamMoveMode);
   cell->SetRememberLastFrame(FRememberLastFrame);
   cell->SetFont(Font());
-  cell->SetCaptionFont(FCaptionFont);
-  cell->SetWaitAnimationDelay(FWaitAnimationDelay);
+  cell->SetCaptionFont(FLooks.CaptionFont);
+  cell->SetWaitAnimationDelay(FLooks.WaitAnimationDelay);
   cell->OnChangeFocus = [this, at](TObject*) { HookChangeFocus(*at); };
   item.FViewer = std::move(cell);
   item.FViewer->UnlockUpdates(true);
@@ -455,7 +458,7 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
 }
 
 void TZVCamMultiView::LockUpdates() {
-  ++FLockCounter;
+  ++FCore->LockCounter;
   ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->LockUpdates();
     if (item.AViewer()) item.AViewer()->LockUpdates();
@@ -463,13 +466,13 @@ void TZVCamMultiView::LockUpdates() {
 }
 
 void TZVCamMultiView::UnlockUpdates(bool allowRedraw) {
-  if (FLockCounter == 0) return;
-  --FLockCounter;
+  if (FCore->LockCounter == 0) return;
+  --FCore->LockCounter;
   ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->UnlockUpdates(false);
     if (item.AViewer()) item.AViewer()->UnlockUpdates(false);
   });
-  if (FLockCounter == 0 && allowRedraw) RepaintControl();
+  if (FCore->LockCounter == 0 && allowRedraw) RepaintControl();
 }
 
 void TZVCamMultiView::RepaintControl() {
@@ -525,21 +528,21 @@ void TZVCamMultiView::SetAllowEmptyGUID(bool value) {
 }
 
 void TZVCamMultiView::SetCaptionColor(TColor value) {
-  if (std::exchange(FCaptionColor, value) == value) return;
+  if (std::exchange(FLooks.CaptionColor, value) == value) return;
   ForEachCell(
       [this](TZVCamViewItem& item) { item.Viewer()->SetCaptionColor(CellCaptionColor(item)); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionHeight(int value) {
-  if (std::exchange(FCaptionHeight, value) == value) return;
+  if (std::exchange(FLooks.CaptionHeight, value) == value) return;
   ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetCaptionHeight(value); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionFont(const TFont& value) {
-  if (FCaptionFont == value) return;
-  FCaptionFont = value;
+  if (FLooks.CaptionFont == value) return;
+  FLooks.CaptionFont = value;
   ForEachCell([&](TZVCamViewItem& item) { item.Viewer()->SetCaptionFont(value); });
   RepaintControl();
 }
@@ -550,26 +553,26 @@ void TZVCamMultiView::SetCaptionFont(const TFont& value) {
     ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->Set##Name(value); }); \
     RepaintControl();                                                                \
   }
-ZV_HAND_DOWN(FocusLineColor, TColor, FFocusLineColor)
-ZV_HAND_DOWN(HoverLineColor, TColor, FHoverLineColor)
-ZV_HAND_DOWN(Language, TZVMLanguage, FLanguage)
-ZV_HAND_DOWN(SearchPanelColor, TColor, FSearchPanelColor)
-ZV_HAND_DOWN(SearchPanelTextColor, TColor, FSearchPanelTextColor)
-ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FIconStyle)
+ZV_HAND_DOWN(FocusLineColor, TColor, FLooks.FocusLineColor)
+ZV_HAND_DOWN(HoverLineColor, TColor, FLooks.HoverLineColor)
+ZV_HAND_DOWN(Language, TZVMLanguage, FLooks.Language)
+ZV_HAND_DOWN(SearchPanelColor, TColor, FLooks.SearchPanelColor)
+ZV_HAND_DOWN(SearchPanelTextColor, TColor, FLooks.SearchPanelTextColor)
+ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FLooks.IconStyle)
 ZV_HAND_DOWN(CamMoveMode, TZVCamMoveMode, FCamMoveMode)
 ZV_HAND_DOWN(RememberLastFrame, bool, FRememberLastFrame)
-ZV_HAND_DOWN(WaitAnimationDelay, int, FWaitAnimationDelay)
+ZV_HAND_DOWN(WaitAnimationDelay, int, FLooks.WaitAnimationDelay)
 #undef ZV_HAND_DOWN
 
 void TZVCamMultiView::SetViewerColor(TColor value) {
-  if (std::exchange(FViewerColor, value) == value) return;
+  if (std::exchange(FLooks.ViewerColor, value) == value) return;
   ForEachCell([this](TZVCamViewItem& item) { item.Viewer()->SetColor(CellColor(item)); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
   if (value == FRenderMode) return;
-  FPainterData.reset();
+  FCore->PainterData.reset();
   FRenderMode = value;
   FCurRenderMode = zvmrmSoftware;
   const auto attempt = [this](TZVMRenderMode mode) {
@@ -578,9 +581,9 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
     SetDoubleBuffered(!painter->IsFullWindowPainter());
     std::unique_ptr<TZVCamViewPainterData> data = painter->CreateDataMultiView();
     if (!data->Init(*this, zvmfscNormal)) return false;
-    FPainterData = std::move(data);
+    FCore->PainterData = std::move(data);
     if (painter->IsFullWindowPainter()) {
-      FPainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
+      FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
     }
     FCurRenderMode = mode;
     return true;
@@ -603,14 +606,20 @@ void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
                                  scaled(item->FOriginalParentSize.Y)};
   }
   TControl::ChangeScale(multiplier, divisor);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, multiplier, divisor);
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
 }
 
 // The cells draw through the multiview's context.
 void TZVCamMultiView::DoSetViewerRenderMode(TZVCamView& cell) {
   cell.SetRenderMode(FCurRenderMode);
-  if (FPainterData) cell.UpdateWithMultiViewData(*FPainterData);
+  if (FCore->PainterData) cell.UpdateWithMultiViewData(*FCore->PainterData);
 }
+
+TZVCamViewPainterData* TZVCamMultiView::PainterData() const { return FCore->PainterData.get(); }
+TZVCamMultiView* TZVCamMultiView::FullScreenMultiView() const { return FCore->FullScreenMultiView; }
+bool TZVCamMultiView::IsFullScreenViewer() const { return FCore->FormMultiView != nullptr; }
+bool TZVCamMultiView::IsFullScreenButtonVisible() const { return FCore->FullScreenButtonVisible; }
+bool TZVCamMultiView::IsUpdateLocked() const { return FCore->LockCounter != 0; }
 
 void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetCursor(source.Cursor());
@@ -620,23 +629,13 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   SetAudioSource(source.AudioSource());
   SetAudioViewerStyle(source.AudioViewerStyle());
   FAllowEmptyGUID = source.FAllowEmptyGUID;
-  FCaptionColor = source.FCaptionColor;
-  FCaptionHeight = source.FCaptionHeight;
-  FFocusLineColor = source.FFocusLineColor;
-  FHoverLineColor = source.FHoverLineColor;
+  FLooks = source.FLooks;
   SetCameraControl(source.CameraControl());
   SetCamMoveMode(source.CamMoveMode());
   FRememberLastFrame = source.FRememberLastFrame;
   FWindowDragMode = source.FWindowDragMode;
-  FViewerColor = source.FViewerColor;
-  FLanguage = source.FLanguage;
-  FSearchPanelColor = source.FSearchPanelColor;
-  FSearchPanelTextColor = source.FSearchPanelTextColor;
-  SetIconStyle(source.IconStyle());
-  SetWaitAnimationDelay(source.WaitAnimationDelay());
   OnGesture = source.OnGesture;
   Touch().Assign(source.Touch());
-  FCaptionFont = source.FCaptionFont;
   SetBevelWidth(source.BevelWidth());
   SetBevelInner(source.BevelInner());
   SetBevelOuter(source.BevelOuter());

@@ -232,15 +232,15 @@ class TZVCamMultiView : public TControl {
   void SetAudioViewerStyle(TZVMicrophoneStyle value);
   bool AllowEmptyGUID() const { return FAllowEmptyGUID; }
   void SetAllowEmptyGUID(bool value);
-  TColor CaptionColor() const { return FCaptionColor; }
+  TColor CaptionColor() const { return FLooks.CaptionColor; }
   void SetCaptionColor(TColor value);
-  int CaptionHeight() const { return FCaptionHeight; }
+  int CaptionHeight() const { return FLooks.CaptionHeight; }
   void SetCaptionHeight(int value);
-  const TFont& CaptionFont() const { return FCaptionFont; }
+  const TFont& CaptionFont() const { return FLooks.CaptionFont; }
   void SetCaptionFont(const TFont& value);
-  TColor FocusLineColor() const { return FFocusLineColor; }
+  TColor FocusLineColor() const { return FLooks.FocusLineColor; }
   void SetFocusLineColor(TColor value);
-  TColor HoverLineColor() const { return FHoverLineColor; }
+  TColor HoverLineColor() const { return FLooks.HoverLineColor; }
   void SetHoverLineColor(TColor value);
   TZVCamMoveMode CamMoveMode() const { return FCamMoveMode; }
   void SetCamMoveMode(TZVCamMoveMode value);
@@ -248,17 +248,17 @@ class TZVCamMultiView : public TControl {
   void SetRememberLastFrame(bool value);
   TWindowDragMode WindowDragMode() const { return FWindowDragMode; }
   void SetWindowDragMode(TWindowDragMode value) { FWindowDragMode = value; }
-  TColor ViewerColor() const { return FViewerColor; }
+  TColor ViewerColor() const { return FLooks.ViewerColor; }
   void SetViewerColor(TColor value);
-  TZVMLanguage Language() const { return FLanguage; }
+  TZVMLanguage Language() const { return FLooks.Language; }
   void SetLanguage(TZVMLanguage value);
-  TColor SearchPanelColor() const { return FSearchPanelColor; }
+  TColor SearchPanelColor() const { return FLooks.SearchPanelColor; }
   void SetSearchPanelColor(TColor value);
-  TColor SearchPanelTextColor() const { return FSearchPanelTextColor; }
+  TColor SearchPanelTextColor() const { return FLooks.SearchPanelTextColor; }
   void SetSearchPanelTextColor(TColor value);
-  int WaitAnimationDelay() const { return FWaitAnimationDelay; }
+  int WaitAnimationDelay() const { return FLooks.WaitAnimationDelay; }
   void SetWaitAnimationDelay(int value);
-  TZVMIconStyle IconStyle() const { return FIconStyle; }
+  TZVMIconStyle IconStyle() const { return FLooks.IconStyle; }
   void SetIconStyle(TZVMIconStyle value);
   // Above 0, frames are drawn at most this many times a second, in batches.
   int RefreshRate() const { return FRefreshRate; }
@@ -267,7 +267,7 @@ class TZVCamMultiView : public TControl {
   void SetRenderMode(TZVMRenderMode value);
   TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
-  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+  TZVCamViewPainterData* PainterData() const;
 
   // --- The frame, drawn over the cells' edges: the client area stays the whole control.
 
@@ -295,9 +295,9 @@ class TZVCamMultiView : public TControl {
 
   bool FullScreen() const { return FFullScreen; }
   void SetFullScreen(bool value);
-  TZVCamMultiView* FullScreenMultiView() const { return FFullScreenMultiView; }
-  bool IsFullScreenViewer() const { return FFormMultiView != nullptr; }
-  bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
+  TZVCamMultiView* FullScreenMultiView() const;
+  bool IsFullScreenViewer() const;
+  bool IsFullScreenButtonVisible() const;
   TRect GetFullScreenButtonRect() const;
   // The part of the control that its window shows on the screen, in screen coordinates: within
   // the screen's work area and the window, less the sides that later controls of the window
@@ -310,7 +310,7 @@ class TZVCamMultiView : public TControl {
 
   void LockUpdates();
   void UnlockUpdates(bool allowRedraw);
-  bool IsUpdateLocked() const { return FLockCounter != 0; }
+  bool IsUpdateLocked() const;
   void RepaintControl();
 
   // --- Events, main thread
@@ -379,17 +379,27 @@ class TZVCamMultiView : public TControl {
   // Sends the input to a cell at its own coordinates.
   TPoint CellPoint(const TZVCamViewItem& item, int x, int y) const;
 
+  // How the cells and their decorations look. Main thread only, and copied whole by Assign; a
+  // cell takes them when it is made.
+  struct TLooks {
+    TColor ViewerColor = 0xE7BE9F;
+    TColor CaptionColor = 0xA77E4F;
+    int CaptionHeight = 20;
+    TFont CaptionFont;
+    TColor FocusLineColor = clRed;
+    TColor HoverLineColor = 0xB78E5F;
+    TZVMLanguage Language = zvmlEnglish;
+    TZVMIconStyle IconStyle = zvisClassic;
+    TColor SearchPanelColor = clNone;
+    TColor SearchPanelTextColor = clNone;
+    int WaitAnimationDelay = 3000;
+  };
+
+  // The redraw batches, the full-screen copy and the cells under the mouse. Before the cells, so
+  // that it outlives them.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
   TZVCamViewCollection FViewers{*this};
-  std::unique_ptr<TZVCamViewPainterData> FPainterData;
-  int FLockCounter = 0;
-  bool FFullScreenButtonVisible = false;
-  TTimer FSTimer{1000};
-  std::unique_ptr<TTimer> FRedrawingTimer;
-  std::atomic<bool> FRedrawByTimer = false;  // read by the sources' threads
-  TFullScreenWindow* FFormMultiView = nullptr;
-  std::atomic<bool> FCloneShown = false;  // read by the sources' threads
-  int64_t FSLastTime = 0;
-  bool FFSBtnHot = false;
   bool FFullScreen = false;
   bool FAllowFullScreen = false;
   TZVAudioSource* FAudioSource = nullptr;
@@ -399,26 +409,10 @@ class TZVCamMultiView : public TControl {
   int FViewerIndex = -1;
   bool FRememberLastFrame = true;
   TWindowDragMode FWindowDragMode = mwmCaption;
-  TColor FViewerColor = 0xE7BE9F;
   TZVCamControl* FCameraControl = nullptr;
-  TColor FCaptionColor = 0xA77E4F;
-  TColor FFocusLineColor = clRed;
-  TColor FHoverLineColor = 0xB78E5F;
-  int FCaptionHeight = 20;
-  TZVMLanguage FLanguage = zvmlEnglish;
-  TZVCamViewItem* FMouseMoveVI = nullptr;
-  TZVCamViewItem* FPressedVI = nullptr;  // gets the release, wherever it is
-  TZVMIconStyle FIconStyle = zvisClassic;
-  TColor FSearchPanelColor = clNone;
-  TColor FSearchPanelTextColor = clNone;
+  TLooks FLooks;
   bool FScaleViewers = true;
-  TZVCamMultiView* FFullScreenMultiView = nullptr;
-  TZVCamMultiView* FCloneOwner = nullptr;  // in the clone: the multiview it copies
-  int FWaitAnimationDelay = 3000;
   int FRefreshRate = 0;
-  std::vector<TZVCamViewItem*> FRedrawViewersList;
-  std::mutex FRedrawViewersListCriticalSection;
-  TFont FCaptionFont;
   TZVMRenderMode FCurRenderMode = zvmrmSoftware;
   TZVMRenderMode FRenderMode = zvmrmSoftware;
   TBevelKind FBevelKind = bkSoft;

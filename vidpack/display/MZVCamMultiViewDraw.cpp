@@ -1,6 +1,7 @@
 // How the multiview draws its cells, batches their frames, passes input to them and shows itself
 // full screen.
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -20,7 +21,7 @@ bool Overlap(const TRect& a, const TRect& b) {
 
 bool TZVCamMultiView::FullWindowPainter() const {
   const TZVCamViewPainter* painter = GetCurrentPainter();
-  return FPainterData && painter && painter->IsFullWindowPainter();
+  return FCore->PainterData && painter && painter->IsFullWindowPainter();
 }
 
 void TZVCamMultiView::Paint() { Draw(); }
@@ -31,9 +32,9 @@ void TZVCamMultiView::Draw() {
   const TZVCamViewPainter* painter = GetCurrentPainter();
   const bool fullWindow = FullWindowPainter();
   if (fullWindow) {
-    FPainterData->ShowSurface(true);
-    painter->InitializeDrawing(*FPainterData, Width(), Height(), Color());
-    painter->StartDrawingControl(Color(), *FPainterData);
+    FCore->PainterData->ShowSurface(true);
+    painter->InitializeDrawing(*FCore->PainterData, Width(), Height(), Color());
+    painter->StartDrawingControl(Color(), *FCore->PainterData);
   } else {
     // The background goes only where no cell draws over all of its place: 8 MB less to fill
     // for a wall of 1080p.
@@ -54,7 +55,7 @@ void TZVCamMultiView::Draw() {
     DrawAudioViewer(*item, true);
   }
   DrawOverCells();
-  if (fullWindow) painter->FinalizeDrawing(*FPainterData);
+  if (fullWindow) painter->FinalizeDrawing(*FCore->PainterData);
 }
 
 // In a full paint: no paint handler may hold the frame back, and the cell shows "No Video" or a
@@ -151,12 +152,13 @@ void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
 }
 
 void TZVCamMultiView::DrawButtons() {
-  if (!FAllowFullScreen || !FFullScreenButtonVisible) return;
-  const TColor color = ZVMChangeColorLuminance(MZVGetSysColor(Color()), FFSBtnHot ? 1.3f : 1.2f);
-  const int width = ZVConvertFrom96DPI(FFSBtnHot ? 5 : 4, this);
+  if (!FAllowFullScreen || !FCore->FullScreenButtonVisible) return;
+  const TColor color =
+      ZVMChangeColorLuminance(MZVGetSysColor(Color()), FCore->FSBtnHot ? 1.3f : 1.2f);
+  const int width = ZVConvertFrom96DPI(FCore->FSBtnHot ? 5 : 4, this);
   const int space = ZVConvertFrom96DPI(5, this);
   if (FullWindowPainter()) {
-    GetCurrentPainter()->DrawFullScreenButton(*FPainterData, GetFullScreenButtonRect(), color,
+    GetCurrentPainter()->DrawFullScreenButton(*FCore->PainterData, GetFullScreenButtonRect(), color,
                                               width, space, IsFullScreenViewer());
   } else {
     DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
@@ -237,7 +239,7 @@ void TZVCamMultiView::DrawFrame() {
   if (parts.empty()) return;
   if (FullWindowPainter()) {
     for (const TFramePart& part : parts) {
-      GetCurrentPainter()->FillRect(*FPainterData, part.Color, part.Rect);
+      GetCurrentPainter()->FillRect(*FCore->PainterData, part.Color, part.Rect);
     }
     return;
   }
@@ -287,11 +289,11 @@ TRect TZVCamMultiView::GetVisibleRect() const {
 
 // The source's thread, under the cell's last-frame lock.
 void TZVCamMultiView::HookNewVideoFrame(TZVCamViewItem& item) {
-  if (FCloneShown) return;
-  if (FRedrawByTimer) {
-    const std::scoped_lock lock(FRedrawViewersListCriticalSection);
-    if (std::ranges::find(FRedrawViewersList, &item) == FRedrawViewersList.end()) {
-      FRedrawViewersList.push_back(&item);
+  if (FCore->CloneShown) return;
+  if (FCore->RedrawByTimer) {
+    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
+    if (std::ranges::find(FCore->RedrawViewersList, &item) == FCore->RedrawViewersList.end()) {
+      FCore->RedrawViewersList.push_back(&item);
     }
     return;
   }
@@ -299,7 +301,7 @@ void TZVCamMultiView::HookNewVideoFrame(TZVCamViewItem& item) {
 }
 
 void TZVCamMultiView::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw) {
-  if (FCloneShown || (FRedrawByTimer && !fullRedraw)) return;
+  if (FCore->CloneShown || (FCore->RedrawByTimer && !fullRedraw)) return;
   if (FullWindowPainter()) return Invalidate();
   DrawVideoViewer(item, false, fullRedraw);
   DrawAudioViewer(item, false);
@@ -307,7 +309,7 @@ void TZVCamMultiView::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw)
 }
 
 void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
-  if (FCloneShown) return;
+  if (FCore->CloneShown) return;
   if (FullWindowPainter()) return Invalidate();
   TZVCamView* cell = item.Viewer();
   if (!cell || IsUpdateLocked()) return;
@@ -320,7 +322,7 @@ void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
 }
 
 void TZVCamMultiView::HookAudioRepainting(TZVCamViewItem& item) {
-  if (FCloneShown) return;
+  if (FCore->CloneShown) return;
   if (FullWindowPainter()) return Invalidate();
   DrawAudioViewer(item, false);
   DrawOverCells();
@@ -334,26 +336,26 @@ void TZVCamMultiView::SetRefreshRate(int value) {
 void TZVCamMultiView::UpdateRedrawingTimer() {
   if (IsDesigning() || IsDestroying()) return;
   if (FRefreshRate <= 0) {
-    FRedrawByTimer = false;
-    FRedrawingTimer.reset();
+    FCore->RedrawByTimer = false;
+    FCore->RedrawingTimer.reset();
     return;
   }
-  if (!FRedrawingTimer) {
-    FRedrawingTimer = std::make_unique<TTimer>();
-    FRedrawingTimer->OnTimer = [this](TObject*) { TimerRedrawing(); };
+  if (!FCore->RedrawingTimer) {
+    FCore->RedrawingTimer = std::make_unique<TTimer>();
+    FCore->RedrawingTimer->OnTimer = [this](TObject*) { TimerRedrawing(); };
   }
   // Above 1000 a second the interval would be 0, which never fires.
-  FRedrawingTimer->SetInterval(std::max(1, 1000 / FRefreshRate));
-  FRedrawingTimer->SetEnabled(HasAssignedViewers());
-  FRedrawByTimer = true;
+  FCore->RedrawingTimer->SetInterval(std::max(1, 1000 / FRefreshRate));
+  FCore->RedrawingTimer->SetEnabled(HasAssignedViewers());
+  FCore->RedrawByTimer = true;
 }
 
 void TZVCamMultiView::TimerRedrawing() {
   if (IsDestroying()) return;
   std::vector<TZVCamViewItem*> items;
   {
-    const std::scoped_lock lock(FRedrawViewersListCriticalSection);
-    items.swap(FRedrawViewersList);
+    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
+    items.swap(FCore->RedrawViewersList);
   }
   if (items.empty()) return;
   if (FullWindowPainter()) {
@@ -366,7 +368,7 @@ void TZVCamMultiView::TimerRedrawing() {
 
 void TZVCamMultiView::Resize() {
   ResizeViewers(-1);
-  if (FullWindowPainter()) FPainterData->DoOnControlResize(Width(), Height(), Color());
+  if (FullWindowPainter()) FCore->PainterData->DoOnControlResize(Width(), Height(), Color());
   RepaintControl();
 }
 
@@ -381,24 +383,25 @@ TPoint TZVCamMultiView::CellPoint(const TZVCamViewItem& item, int x, int y) cons
 void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
   TControl::MouseMove(shift, x, y);
   bool repaint = false;
-  if (FAllowFullScreen && !FFullScreenButtonVisible) {
-    FFullScreenButtonVisible = true;
-    FSTimer.SetEnabled(true);
+  if (FAllowFullScreen && !FCore->FullScreenButtonVisible) {
+    FCore->FullScreenButtonVisible = true;
+    FCore->STimer.SetEnabled(true);
     repaint = true;
   }
-  FSLastTime = ZVMGetTickCount();
-  const bool hot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
-  repaint |= std::exchange(FFSBtnHot, hot) != hot;
+  FCore->SLastTime = ZVMGetTickCount();
+  const bool hot = FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
+  repaint |= std::exchange(FCore->FSBtnHot, hot) != hot;
   if (!hot) {
     TZVCamViewItem* under = GetViewerAt(x, y);
-    if (under != FMouseMoveVI) {
-      if (FMouseMoveVI && FMouseMoveVI->Viewer()) FMouseMoveVI->Viewer()->MouseLeave();
-      FMouseMoveVI = under;
+    if (under != FCore->MouseMoveVI) {
+      if (FCore->MouseMoveVI && FCore->MouseMoveVI->Viewer())
+        FCore->MouseMoveVI->Viewer()->MouseLeave();
+      FCore->MouseMoveVI = under;
       if (under && under->Viewer()) under->Viewer()->MouseEnter();
       repaint = true;
     }
     // While a button is down, the cell that took the press follows the mouse.
-    TZVCamViewItem* target = FPressedVI ? FPressedVI : under;
+    TZVCamViewItem* target = FCore->PressedVI ? FCore->PressedVI : under;
     if (target && target->Viewer()) {
       TZVCamView* cell = target->Viewer();
       const TPoint at = CellPoint(*target, x, y);
@@ -414,28 +417,28 @@ void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
 }
 
 void TZVCamMultiView::TimerFullScreenIcon() {
-  if (ZVMGetTickCount() - FSLastTime < kFullScreenButtonHideMs) return;
-  FSTimer.SetEnabled(false);
-  FFullScreenButtonVisible = false;
-  FFSBtnHot = false;
+  if (ZVMGetTickCount() - FCore->SLastTime < kFullScreenButtonHideMs) return;
+  FCore->STimer.SetEnabled(false);
+  FCore->FullScreenButtonVisible = false;
+  FCore->FSBtnHot = false;
   Repaint();
 }
 
 void TZVCamMultiView::MouseLeave() {
-  if (FMouseMoveVI && FMouseMoveVI->Viewer()) {
-    TZVCamView* cell = FMouseMoveVI->Viewer();
+  if (FCore->MouseMoveVI && FCore->MouseMoveVI->Viewer()) {
+    TZVCamView* cell = FCore->MouseMoveVI->Viewer();
     cell->LockUpdates();
     cell->MouseLeave();
     cell->UnlockUpdates(false);
   }
-  FMouseMoveVI = nullptr;
+  FCore->MouseMoveVI = nullptr;
   RepaintControl();
   TControl::MouseLeave();
 }
 
 void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TControl::MouseDown(button, shift, x, y);
-  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
+  if (FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
     DownButtonFullScreen();
     return;
   }
@@ -449,7 +452,7 @@ void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, i
   const bool changed = item != GetActiveViewer();
   if (changed) SetActiveViewer(item);
   UnlockUpdates(false);
-  FPressedVI = item;
+  FCore->PressedVI = item;
   TZVCamView* cell = item->Viewer();
   const TPoint at = CellPoint(*item, x, y);
   cell->LockUpdates();
@@ -463,7 +466,7 @@ void TZVCamMultiView::MouseUp(TMouseButton button, TShiftState shift, int x, int
   TControl::MouseUp(button, shift, x, y);
   // The cell that took the press takes the release, wherever the mouse is now, so that its camera
   // stops.
-  TZVCamViewItem* item = std::exchange(FPressedVI, nullptr);
+  TZVCamViewItem* item = std::exchange(FCore->PressedVI, nullptr);
   if (!item) item = GetViewerAt(x, y);
   if (!item || !item->Viewer()) return;
   TZVCamView* cell = item->Viewer();
@@ -482,7 +485,7 @@ void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
     int index = -1;
     switch (key) {
       case VK_ESCAPE:
-        if (FFormMultiView && FCloneOwner) FFormMultiView->Close(true);
+        if (FCore->FormMultiView && FCore->CloneOwner) FCore->FormMultiView->Close(true);
         break;
       case VK_END:
         index = GetLastViewer();
@@ -553,8 +556,8 @@ void TZVCamMultiView::AssignLastFrame(TZVCamMultiView& multiView) {
 }
 
 void TZVCamMultiView::DownButtonFullScreen() {
-  if (FFormMultiView) {
-    FFormMultiView->Close(true);
+  if (FCore->FormMultiView) {
+    FCore->FormMultiView->Close(true);
     return;
   }
   ChildFullScreen(true);
@@ -566,13 +569,13 @@ void TZVCamMultiView::DownButtonFullScreen() {
   shown->Assign(*this);
   shown->SetAlign(alClient);
   shown->AssignLastFrame(*this);
-  shown->FCloneOwner = this;
+  shown->FCore->CloneOwner = this;
   shown->UnlockUpdates(true);
-  FFullScreenMultiView = shown;
-  FCloneShown = true;
-  FFormMultiView =
+  FCore->FullScreenMultiView = shown;
+  FCore->CloneShown = true;
+  FCore->FormMultiView =
       TFullScreenWindow::Open(*this, std::move(clone), [this] { HookMultiViewClose(); });
-  shown->FFormMultiView = FFormMultiView;
+  shown->FCore->FormMultiView = FCore->FormMultiView;
   OnFullScreen(this, true);
   shown->SetFocus();
   if (shown->ViewerIndex() >= 0 && shown->ViewerIndex() < shown->Viewers().Count()) {
@@ -581,17 +584,17 @@ void TZVCamMultiView::DownButtonFullScreen() {
 }
 
 void TZVCamMultiView::HookMultiViewClose() {
-  TZVCamMultiView* clone = std::exchange(FFullScreenMultiView, nullptr);
-  FCloneShown = false;
+  TZVCamMultiView* clone = std::exchange(FCore->FullScreenMultiView, nullptr);
+  FCore->CloneShown = false;
   if (clone) {
     clone->SetCameraControl(nullptr);
     AssignLastFrame(*clone);
     SetViewerIndex(clone->ViewerIndex());
     clone->ClearVideoSource();
     clone->SetAudioSource(nullptr);
-    clone->FFormMultiView = nullptr;
+    clone->FCore->FormMultiView = nullptr;
   }
-  FFormMultiView = nullptr;
+  FCore->FormMultiView = nullptr;
   ChildFullScreen(false);
   OnFullScreen(this, false);
   RepaintControl();

@@ -2,6 +2,7 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
@@ -254,11 +255,11 @@ void TZVCamMultiView::HookChangeFocus(TZVCamViewItem& item) {
 
 void TZVCamMultiView::HookRemoveItem(TZVCamViewItem& item, int index) {
   {
-    const std::scoped_lock lock(FRedrawViewersListCriticalSection);
-    std::erase(FRedrawViewersList, &item);
+    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
+    std::erase(FCore->RedrawViewersList, &item);
   }
-  if (FMouseMoveVI == &item) FMouseMoveVI = nullptr;
-  if (FPressedVI == &item) FPressedVI = nullptr;
+  if (FCore->MouseMoveVI == &item) FCore->MouseMoveVI = nullptr;
+  if (FCore->PressedVI == &item) FCore->PressedVI = nullptr;
   if (IsDestroying()) return;
   if (index == FViewerIndex) {
     // The item has left the list: the one before it, or the last, is selected.

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/internal/MZVCamViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -25,19 +26,19 @@ int ScreenBPP() {
   return bitsPerPixel;
 }
 
-TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
+TZVCamView::TZVCamView(TComponent* owner) : TControl(owner), FCore(std::make_unique<TCore>()) {
   LockUpdates();
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, CurrentPPI(), 96);
-  ZVInitFPS(FFPS);
-  FTimerWaitForVideoFrame.OnTimer = [this](TObject*) { TimerWaitForVideoFrame(); };
-  FTimerWaitForVideoFrameForAnimation.OnTimer = [this](TObject*) {
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, CurrentPPI(), 96);
+  ZVInitFPS(FCore->FPS);
+  FCore->TimerWaitForVideoFrame.OnTimer = [this](TObject*) { TimerWaitForVideoFrame(); };
+  FCore->TimerWaitForVideoFrameForAnimation.OnTimer = [this](TObject*) {
     TimerWaitVideoFrameForAnimation();
   };
-  FTimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
-  FTimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FCore->TimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
+  FCore->TimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
   ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
@@ -49,26 +50,50 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
 TZVCamView::~TZVCamView() {
   BeginDestroy();
   // The copy goes with its window, which must not outlive the view it points back to.
-  if (FFormSingleView && !FFullScreenOwner) FFormSingleView->Close(false);
+  if (FCore->FormSingleView && !FCore->FullScreenOwner) FCore->FormSingleView->Close(false);
   LockUpdates();
   SetVideoSource(nullptr);
   ZVMessages().UnRegister2(this);
   DisarmVideoLostTimer();
-  FHasImage = false;
-  FPainterData.reset();
+  FCore->HasImage = false;
+  FCore->PainterData.reset();
 }
+
+// --- State
+
+bool TZVCamView::FullScreen() const { return FCore->FullScreen; }
+TZVCamView* TZVCamView::FullScreenView() const { return FCore->FullScreenView; }
+bool TZVCamView::GetIsFullScreenViewer() const { return FCore->FormSingleView != nullptr; }
+bool TZVCamView::HasImage() const { return FCore->HasImage; }
+bool TZVCamView::NewFrame() const { return FCore->NewFrame; }
+void TZVCamView::MarkFramePainted() { FCore->IsViewerImage = 0; }
+bool TZVCamView::IsVideoPresent() const { return FCore->HasImage || FCore->ImgCount > 0; }
+bool TZVCamView::IsWaitAnimationPlaying() const {
+  return FCore->IsWaitAnimationPlaying && FCore->AniWaitCounter;
+}
+bool TZVCamView::IsCameraSearchPanelVisible() const { return FCore->CameraSearchPanelVisible; }
+bool TZVCamView::IsFullScreenButtonVisible() const { return FCore->FullScreenButtonVisible; }
+TZVMBitmap& TZVCamView::GetLastFrame() { return FCore->LastFrame; }
+TZVCriticalSection& TZVCamView::LastFrameLock() { return FCore->LastFrameSection; }
+TRect TZVCamView::AbortButtonRect() const { return FCore->AbortButtonRect; }
+void TZVCamView::LockUpdates() { ++FCore->LockCounter; }
+bool TZVCamView::IsUpdateLocked() const { return FCore->LockCounter > 0; }
+void TZVCamView::LockFocus() { FCore->IsCanFocus = false; }
+void TZVCamView::UnlockFocus() { FCore->IsCanFocus = true; }
+TZVCamViewPainterData* TZVCamView::PainterData() const { return FCore->PainterData.get(); }
+const TZVCustomCameraAnimationCounter* TZVCamView::WaitCounter() const {
+  return FCore->AniWaitCounter.get();
+}
+bool TZVCamView::IsFullScreen() const { return FCore->FullScreenShown; }
+TZVMoveZones TZVCamView::HeldZones() const { return FCore->Held; }
+TZVMoveZones TZVCamView::HoverZones() const { return FCore->Hover; }
 
 void TZVCamView::Assign(const TZVCamView& source) {
   AssignControl(source);
   SetAutoSize(source.AutoSize());
-  SetCaptionFont(source.CaptionFont());
   SetFrameScaleQuality(source.FrameScaleQuality());
   SetAllowEmptyGUID(source.AllowEmptyGUID());
-  FCaptionColor = source.FCaptionColor;
-  FSearchPanelColor = source.FSearchPanelColor;
-  FSearchPanelTextColor = source.FSearchPanelTextColor;
-  FFocusLineColor = source.FFocusLineColor;
-  FHoverLineColor = source.FHoverLineColor;
+  if (std::exchange(FLooks, source.FLooks) != source.FLooks) Repaint();
   SetVideoSource(source.VideoSource());
   FUseOptimalVideoResolution = source.UseOptimalVideoResolution();
   FCamMoveMode = source.CamMoveMode();
@@ -77,14 +102,8 @@ void TZVCamView::Assign(const TZVCamView& source) {
   SetGUIDFrom(source.GUIDFrom());
   FIndexFrom = source.IndexFrom();
   FTitle = source.Title();
-  FCaptionParts = source.CaptionParts();
   FShowCaption = source.ShowCaption();
   FCaptionHeight = source.CaptionHeight();
-  FShowCameraSearch = source.ShowCameraSearch();
-  FShowFrameRect = source.ShowFrameRect();
-  FLanguage = source.Language();
-  FWaitAnimationDelay = source.WaitAnimationDelay();
-  SetIconStyle(source.IconStyle());
   OnChangeFocus = source.OnChangeFocus;
   OnPaint = source.OnPaint;
   OnOwnerDraw = source.OnOwnerDraw;
@@ -92,7 +111,6 @@ void TZVCamView::Assign(const TZVCamView& source) {
   OnBeginMove = source.OnBeginMove;
   OnEndMove = source.OnEndMove;
   SetIsInFocus(source.IsInFocus());
-  FAllowFullScreen = source.AllowFullScreen();
 }
 
 // --- The source
@@ -112,13 +130,13 @@ void TZVCamView::SetVideoSource(TZVVideoSource* value) {
     FreeNotification(value);
   }
   if (const TZVCamera* camera = GetCamera()) {
-    FHasImage = camera->IsVideoPlaying();
+    FCore->HasImage = camera->IsVideoPlaying();
     // A view given a camera in the middle of its search shows the search too.
-    FCameraSearchPanelVisible = camera->IsSearchCamera() && FShowCameraSearch;
-    if (FCameraSearchPanelVisible) FTxtCameraSearch = SearchText(*camera);
+    FCore->CameraSearchPanelVisible = camera->IsSearchCamera() && FLooks.ShowCameraSearch;
+    if (FCore->CameraSearchPanelVisible) FCore->TxtCameraSearch = SearchText(*camera);
   } else {
-    FHasImage = false;
-    FCameraSearchPanelVisible = false;
+    FCore->HasImage = false;
+    FCore->CameraSearchPanelVisible = false;
   }
   ClearLastFrame(true);
   RepaintControl();
@@ -155,7 +173,7 @@ void TZVCamView::SetViewMode(TZVCamViewMode value) {
 
 void TZVCamView::SetFrameScaleQuality(TZVMFrameScaleQuality value) {
   FFrameScaleQuality = value;
-  if (FPainterData) FPainterData->ChangeQuality(value);
+  if (FCore->PainterData) FCore->PainterData->ChangeQuality(value);
 }
 
 void TZVCamView::SetTitle(std::string value) {
@@ -165,8 +183,8 @@ void TZVCamView::SetTitle(std::string value) {
 }
 
 void TZVCamView::SetCaptionParts(TZVCameraCaptionParts value) {
-  if (FCaptionParts == value) return;
-  FCaptionParts = value;
+  if (FLooks.CaptionParts == value) return;
+  FLooks.CaptionParts = value;
   Repaint();
 }
 
@@ -179,48 +197,48 @@ void TZVCamView::SetCaptionHeight(int value) {
 }
 
 void TZVCamView::SetCaptionColor(TColor value) {
-  if (std::exchange(FCaptionColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.CaptionColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetCaptionFont(const TFont& value) {
-  if (FCaptionFont == value) return;
-  FCaptionFont = value;
+  if (FLooks.CaptionFont == value) return;
+  FLooks.CaptionFont = value;
   Repaint();
 }
 
 void TZVCamView::SetShowFrameRect(bool value) {
-  if (std::exchange(FShowFrameRect, value) != value) Repaint();
+  if (std::exchange(FLooks.ShowFrameRect, value) != value) Repaint();
 }
 
 void TZVCamView::SetFocusLineColor(TColor value) {
-  if (std::exchange(FFocusLineColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.FocusLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetHoverLineColor(TColor value) {
-  if (std::exchange(FHoverLineColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.HoverLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetShowCameraSearch(bool value) {
-  if (FShowCameraSearch == value) return;
-  FShowCameraSearch = value;
-  if (!value) FCameraSearchPanelVisible = false;
+  if (FLooks.ShowCameraSearch == value) return;
+  FLooks.ShowCameraSearch = value;
+  if (!value) FCore->CameraSearchPanelVisible = false;
   RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelColor(TColor value) {
-  if (std::exchange(FSearchPanelColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.SearchPanelColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelTextColor(TColor value) {
-  if (std::exchange(FSearchPanelTextColor, value) != value) RepaintControl();
+  if (std::exchange(FLooks.SearchPanelTextColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIconStyle(TZVMIconStyle value) {
-  if (std::exchange(FIconStyle, value) != value) RepaintControl();
+  if (std::exchange(FLooks.IconStyle, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetLanguage(TZVMLanguage value) {
-  if (std::exchange(FLanguage, value) != value) RepaintControl();
+  if (std::exchange(FLooks.Language, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIsInFocus(bool value) {
@@ -238,11 +256,11 @@ void TZVCamView::SetRenderMode(TZVMRenderMode value) {
     return;
   }
   {
-    const std::lock_guard lock(FLastFrameSection);
+    const std::lock_guard lock(FCore->LastFrameSection);
     ShowPainterSurface(false);
-    FPainterData.reset();
+    FCore->PainterData.reset();
     FCurRenderMode = zvmrmSoftware;
-    FPainterAnySize = true;
+    FCore->PainterAnySize = true;
     FRenderMode = value;
     const bool inForce = value == zvmrmAuto ? InitPainter(zvmrmOpenGL) || InitPainter(zvmrmSkia)
                                             : value != zvmrmSoftware && InitPainter(value);
@@ -257,24 +275,24 @@ bool TZVCamView::InitPainter(TZVMRenderMode mode) {
   SetDoubleBuffered(!painter->IsFullWindowPainter());
   std::unique_ptr<TZVCamViewPainterData> data = painter->CreateData(IsMultiView);
   if (!data->Init(*this, FFrameScaleQuality)) return false;
-  FPainterAnySize = data->SupportsAnyBitmapSize();
-  FPainterData = std::move(data);
+  FCore->PainterAnySize = data->SupportsAnyBitmapSize();
+  FCore->PainterData = std::move(data);
   FCurRenderMode = mode;
   if (!IsMultiView && painter->IsFullWindowPainter()) {
-    FPainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
+    FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
   }
   return true;
 }
 
 void TZVCamView::UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) {
-  const std::lock_guard lock(FLastFrameSection);
-  if (!FPainterData) return;
-  FPainterData->UpdateWithMultiViewData(multiView);
-  FPainterAnySize = FPainterData->SupportsAnyBitmapSize();
+  const std::lock_guard lock(FCore->LastFrameSection);
+  if (!FCore->PainterData) return;
+  FCore->PainterData->UpdateWithMultiViewData(multiView);
+  FCore->PainterAnySize = FCore->PainterData->SupportsAnyBitmapSize();
 }
 
 void TZVCamView::ShowPainterSurface(bool value) {
-  if (FPainterData) FPainterData->ShowSurface(value);
+  if (FCore->PainterData) FCore->PainterData->ShowSurface(value);
 }
 
 // --- Geometry
@@ -324,17 +342,17 @@ TRect TZVCamView::GetVideoRect(const TRect& clientArea, int videoWidth, int vide
 }
 
 TRect TZVCamView::GetFrameRect() const {
-  return GetVideoRect(GetClientArea(), FOldImageWidth, FOldImageHeight);
+  return GetVideoRect(GetClientArea(), FCore->OldImageWidth, FCore->OldImageHeight);
 }
 
 // --- The frame path
 
 void TZVCamView::ViewerGetImageBMP(TObject* /*sender*/, const TZVMBitmap& frame, const TGUID& guid,
                                    uint16_t videoIndex, bool isCamera) {
-  if (IsDesigning() || IsDestroying() || FIsViewerImage > 0) return;
-  const std::lock_guard lock(FLastFrameSection);
+  if (IsDesigning() || IsDestroying() || FCore->IsViewerImage > 0) return;
+  const std::lock_guard lock(FCore->LastFrameSection);
   const bool accepted = AcceptFrame(frame, guid, videoIndex, isCamera);
-  FNewFrame = FNewFrame || accepted;
+  FCore->NewFrame = FCore->NewFrame || accepted;
   if (!accepted) return;
   if (OnNewVideoFrame) {
     OnNewVideoFrame(this);
@@ -346,7 +364,7 @@ void TZVCamView::ViewerGetImageBMP(TObject* /*sender*/, const TZVMBitmap& frame,
 bool TZVCamView::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex,
                              bool isCamera) {
   const TZVVideoSource* source = FVideoSource;
-  if (!ViewerHandleAllocated() || !source || FCameraSearchPanelVisible) return false;
+  if (!ViewerHandleAllocated() || !source || FCore->CameraSearchPanelVisible) return false;
   if (!isCamera && !FAllowEmptyGUID &&
       (GUIDToStringA(guid) != FGUIDFrom.Get() || videoIndex != FIndexFrom)) {
     return false;
@@ -356,20 +374,21 @@ bool TZVCamView::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_
   const int width = frame.Width();
   const int height = frame.Height();
   if (FAutoSize && Align() != alClient &&
-      (!FHasImage || width != FOldImageWidth || height != FOldImageHeight)) {
+      (!FCore->HasImage || width != FCore->OldImageWidth || height != FCore->OldImageHeight)) {
     ZVMessages().PostCall(this, [this, width, height] { SetBounds(Left(), Top(), width, height); });
   }
-  FHasImage = true;
-  FOldImageWidth = width;
-  FOldImageHeight = height;
+  FCore->HasImage = true;
+  FCore->OldImageWidth = width;
+  FCore->OldImageHeight = height;
 
-  if (!FRememberLastFrame && !FIsWaitVideoFrame.exchange(true)) {
+  if (!FRememberLastFrame && !FCore->IsWaitVideoFrame.exchange(true)) {
     ZVMessages().PostCall(this, [this] { ArmVideoLostTimer(); });
   }
-  FLastFrameTick = ZVMGetTickCount();
-  if ((FIsWaitAnimationPlaying || !FWaitDelayArmed) && !FWaitResetPosted.exchange(true)) {
+  FCore->LastFrameTick = ZVMGetTickCount();
+  if ((FCore->IsWaitAnimationPlaying || !FCore->WaitDelayArmed) &&
+      !FCore->WaitResetPosted.exchange(true)) {
     ZVMessages().PostCall(this, [this] {
-      FWaitResetPosted = false;
+      FCore->WaitResetPosted = false;
       EnableTimerWaitVideoFrameForAnimation();
       StopWaitAnimation();
     });
@@ -378,19 +397,20 @@ bool TZVCamView::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_
   const TRect target = GetFrameRect();
   int targetWidth = target.Width();
   int targetHeight = target.Height();
-  if (FPainterData) {
+  if (FCore->PainterData) {
     targetWidth = GetPowerOfTwoSize(targetWidth);
     targetHeight = GetPowerOfTwoSize(targetHeight);
   }
-  if (!FPainterData || FPainterAnySize || (targetWidth == width && targetHeight == height)) {
-    FLastFrame.AssignZVMBitmap(frame);
+  if (!FCore->PainterData || FCore->PainterAnySize ||
+      (targetWidth == width && targetHeight == height)) {
+    FCore->LastFrame.AssignZVMBitmap(frame);
   } else {
-    if (FLastFrame.Width() != targetWidth) FLastFrame.SetWidth(targetWidth);
-    if (FLastFrame.Height() != targetHeight) FLastFrame.SetHeight(targetHeight);
-    FLastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
+    if (FCore->LastFrame.Width() != targetWidth) FCore->LastFrame.SetWidth(targetWidth);
+    if (FCore->LastFrame.Height() != targetHeight) FCore->LastFrame.SetHeight(targetHeight);
+    FCore->LastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
   }
-  FIsViewerImage = 1;
-  ++FImgCount;
+  FCore->IsViewerImage = 1;
+  ++FCore->ImgCount;
   return true;
 }
 
@@ -399,8 +419,9 @@ bool TZVCamView::ViewerHandleAllocated() const {
 }
 
 TZVCamView::TImageInfo TZVCamView::GetLastImageInfo() {
-  const std::lock_guard lock(FLastFrameSection);
-  return {FHasImage, FImgCount, FIsViewerImage, FOldImageWidth, FOldImageHeight};
+  const std::lock_guard lock(FCore->LastFrameSection);
+  return {FCore->HasImage, FCore->ImgCount, FCore->IsViewerImage, FCore->OldImageWidth,
+          FCore->OldImageHeight};
 }
 
 void TZVCamView::AssignLastFrame(TZVCamView* view) {
@@ -408,20 +429,20 @@ void TZVCamView::AssignLastFrame(TZVCamView* view) {
   {
     // Both locks, in the order of the addresses, so that two views copying each other never
     // wait for each other.
-    TZVCriticalSection* first = &FLastFrameSection;
-    TZVCriticalSection* second = &view->FLastFrameSection;
+    TZVCriticalSection* first = &FCore->LastFrameSection;
+    TZVCriticalSection* second = &view->FCore->LastFrameSection;
     if (second < first) std::swap(first, second);
     const std::lock_guard firstLock(*first);
     const std::lock_guard secondLock(*second);
-    FLastFrame.Assign(view->FLastFrame);
-    FHasImage = view->FHasImage.load();
-    FImgCount = view->FImgCount.load();
-    FIsViewerImage = view->FIsViewerImage.load();
-    FOldImageWidth = view->FOldImageWidth.load();
-    FOldImageHeight = view->FOldImageHeight.load();
-    FNewFrame = FNewFrame || view->FNewFrame;
+    FCore->LastFrame.Assign(view->FCore->LastFrame);
+    FCore->HasImage = view->FCore->HasImage.load();
+    FCore->ImgCount = view->FCore->ImgCount.load();
+    FCore->IsViewerImage = view->FCore->IsViewerImage.load();
+    FCore->OldImageWidth = view->FCore->OldImageWidth.load();
+    FCore->OldImageHeight = view->FCore->OldImageHeight.load();
+    FCore->NewFrame = FCore->NewFrame || view->FCore->NewFrame;
   }
-  FTxtCameraSearch = view->FTxtCameraSearch;
+  FCore->TxtCameraSearch = view->FCore->TxtCameraSearch;
   RepaintControl();
 }
 
@@ -429,10 +450,10 @@ void TZVCamView::ClearLastFrame(bool isCallEvent) {
   if (IsDestroying() || !ViewerHandleAllocated()) return;
   bool hadImage = false;
   {
-    const std::lock_guard lock(FLastFrameSection);
-    hadImage = FHasImage.exchange(false);
-    FIsViewerImage = 0;
-    FLastFrame.Reset();
+    const std::lock_guard lock(FCore->LastFrameSection);
+    hadImage = FCore->HasImage.exchange(false);
+    FCore->IsViewerImage = 0;
+    FCore->LastFrame.Reset();
   }
   if (hadImage) RepaintControl();
   if (isCallEvent) OnClearLastFrame(this);
@@ -448,15 +469,15 @@ void TZVCamView::ViewerBeginVideoStream(TObject* /*sender*/) {
     RepaintControl();
     ApplyOptimalVideoResolution();
   }
-  FIsVideoStreamPlaying = true;
+  FCore->IsVideoStreamPlaying = true;
   EnableTimerWaitVideoFrameForAnimation();
 }
 
 void TZVCamView::ViewerDoneVideoStream(TObject* /*sender*/, int /*status*/) {
-  FIsVideoStreamPlaying = false;
+  FCore->IsVideoStreamPlaying = false;
   DisableTimerWaitVideoFrameForAnimation();
   StopWaitAnimation();
-  FHasImage = false;
+  FCore->HasImage = false;
   RepaintControl();
 }
 
@@ -465,21 +486,21 @@ void TZVCamView::ViewerSearchCamera(TObject* /*sender*/) {
   ClearLastFrame(true);
   const TZVCamera* camera = GetCamera();
   if (!camera || camera->CameraHost().empty()) return;
-  FTxtCameraSearch = SearchText(*camera);
-  FCameraSearchPanelVisible = FShowCameraSearch;
+  FCore->TxtCameraSearch = SearchText(*camera);
+  FCore->CameraSearchPanelVisible = FLooks.ShowCameraSearch;
   Repaint();
 }
 
 std::string TZVCamView::SearchText(const TZVCamera& camera) const {
   std::string address = camera.CameraHost();
   if (camera.CameraPort() != 0) address += ":" + std::to_string(camera.CameraPort());
-  std::string text = ZVMGetMessage(FLanguage, zvmmAccessingCamera);
+  std::string text = ZVMGetMessage(FLooks.Language, zvmmAccessingCamera);
   if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
   return text;
 }
 
 void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {
-  FCameraSearchPanelVisible = false;
+  FCore->CameraSearchPanelVisible = false;
   ClearLastFrame(true);
   RepaintControl();
 }
@@ -488,7 +509,7 @@ void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
   OnEndMove(sender, status);
   // A held direction goes again. Home goes once a press: sent again, a camera that is already
   // home answers at once, and would be sent it without end.
-  if (FHeld.Center) return;
+  if (FCore->Held.Center) return;
   MoveStateDownButton();
 }
 
@@ -496,7 +517,7 @@ void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
 
 void TZVCamView::PostRepaintFrame(bool fullRepaint) {
   if (IsUpdateLocked()) {
-    FRepaintMissed = true;
+    FCore->RepaintMissed = true;
     return;
   }
   if (IsDestroying() || !ViewerHandleAllocated()) return;
@@ -513,7 +534,7 @@ void TZVCamView::RepaintControl() {
 }
 
 void TZVCamView::RepaintClientArea() {
-  if (FCaptionParts.Contains(zvccpTime)) return RepaintControl();
+  if (FLooks.CaptionParts.Contains(zvccpTime)) return RepaintControl();
   if (IsUpdateLocked() || IsDestroying()) return;
   if (IsMultiView) {
     DoOwnerDraw(false);
@@ -525,43 +546,43 @@ void TZVCamView::RepaintClientArea() {
 bool TZVCamView::DoOwnerDraw(bool fullRedraw) {
   if (IsDesigning() || !OnOwnerDraw) return false;
   OnOwnerDraw(this, fullRedraw);
-  FIsViewerImage = 0;
+  FCore->IsViewerImage = 0;
   return true;
 }
 
 void TZVCamView::UnlockUpdates(bool allowRedraw) {
-  if (FLockCounter == 0) return;
-  if (--FLockCounter != 0) return;
+  if (FCore->LockCounter == 0) return;
+  if (--FCore->LockCounter != 0) return;
   if (allowRedraw) RepaintControl();
   // A frame taken while locked asked for no paint, and no other frame is taken until it is
   // painted.
-  if (FRepaintMissed.exchange(false)) PostRepaintFrame(false);
+  if (FCore->RepaintMissed.exchange(false)) PostRepaintFrame(false);
 }
 
 // --- Painting
 
 void TZVCamView::Paint() {
   if (IsUpdateLocked() || IsDestroying()) return;
-  const std::lock_guard lock(FLastFrameSection);
+  const std::lock_guard lock(FCore->LastFrameSection);
   if (DoOwnerDraw(true)) return;
   DrawControl();
 }
 
 void TZVCamView::DrawControl() {
   if (IsMultiView || IsUpdateLocked()) return;
-  const TScopeExit painted([this] { FIsViewerImage = 0; });
+  const TScopeExit painted([this] { FCore->IsViewerImage = 0; });
   TCanvas& canvas = Canvas();
   bool canDrawPaint = true;
-  if (FHasImage) DrawInit(canvas, 0, 0, canDrawPaint);
+  if (FCore->HasImage) DrawInit(canvas, 0, 0, canDrawPaint);
   const TZVCamViewPainter* painter = GetCurrentPainter();
-  const bool painterDraws =
-      FHasImage && canDrawPaint && FPainterData && painter && painter->IsFullWindowPainter();
+  const bool painterDraws = FCore->HasImage && canDrawPaint && FCore->PainterData && painter &&
+                            painter->IsFullWindowPainter();
   ShowPainterSurface(painterDraws);
   if (painterDraws) {
-    if (FNewFrame || FRememberLastFrame) painter->Draw(*this, *FPainterData);
+    if (FCore->NewFrame || FRememberLastFrame) painter->Draw(*this, *FCore->PainterData);
     return;
   }
-  if (FHasImage) {
+  if (FCore->HasImage) {
     DrawSoftwareClientArea(canvas, 0, 0, canDrawPaint);
   } else {
     DrawBGToSoftware(canvas, 0, 0);
@@ -572,29 +593,29 @@ void TZVCamView::DrawControl() {
 void TZVCamView::DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPaint) {
   canDrawPaint = true;
   if (OnPaint || OnMultiPaint) {
-    const std::lock_guard lock(FLastFrameSection);
-    TBitmap& frame = FLastFrame.GetBitmap();
+    const std::lock_guard lock(FCore->LastFrameSection);
+    TBitmap& frame = FCore->LastFrame.GetBitmap();
     OnPaint(this, frame, canvas, canDrawPaint);
     OnMultiPaint(this, frame, canvas, offX, offY, canDrawPaint);
   }
-  if (FIsViewerImage > 0) ZVRecalcFPS(1, FFPS);
+  if (FCore->IsViewerImage > 0) ZVRecalcFPS(1, FCore->FPS);
 }
 
-double TZVCamView::GetFPS() { return ZVRecalcFPS(0, FFPS); }
+double TZVCamView::GetFPS() { return ZVRecalcFPS(0, FCore->FPS); }
 
 void TZVCamView::DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, bool canDrawPaint) {
   const TRect area = GetClientArea().Moved(offX, offY);
   const TRect frame = GetFrameRect().Moved(offX, offY);
   {
-    const std::lock_guard lock(FLastFrameSection);
-    if ((FNewFrame || FRememberLastFrame) && canDrawPaint) {
+    const std::lock_guard lock(FCore->LastFrameSection);
+    if ((FCore->NewFrame || FRememberLastFrame) && canDrawPaint) {
       const TZVCamViewPainter* painter = GetCurrentPainter();
-      if (FPainterData && painter && !painter->IsFullWindowPainter()) {
-        painter->DrawVideoFrame(frame, *this, *FPainterData);
-      } else if (!FLastFrame.IsEmpty()) {
-        const TPixelView pixels{FLastFrame.ConstData(),
-                                {FLastFrame.Width(), FLastFrame.Height()},
-                                FLastFrame.IsOpaque()};
+      if (FCore->PainterData && painter && !painter->IsFullWindowPainter()) {
+        painter->DrawVideoFrame(frame, *this, *FCore->PainterData);
+      } else if (!FCore->LastFrame.IsEmpty()) {
+        const TPixelView pixels{FCore->LastFrame.ConstData(),
+                                {FCore->LastFrame.Width(), FCore->LastFrame.Height()},
+                                FCore->LastFrame.IsOpaque()};
         canvas.StretchDraw(frame, pixels, FFrameScaleQuality == zvmfscNormal);
       }
     }
@@ -620,10 +641,10 @@ void TZVCamView::DrawSoftwareOtherParts(TCanvas& canvas, int offX, int offY, boo
 
 void TZVCamView::Resize() {
   {
-    const std::lock_guard lock(FLastFrameSection);
+    const std::lock_guard lock(FCore->LastFrameSection);
     const TZVCamViewPainter* painter = GetCurrentPainter();
-    if (FPainterData && !IsMultiView && painter && painter->IsFullWindowPainter()) {
-      FPainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
+    if (FCore->PainterData && !IsMultiView && painter && painter->IsFullWindowPainter()) {
+      FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
     }
   }
   ApplyOptimalVideoResolution();
@@ -632,35 +653,35 @@ void TZVCamView::Resize() {
 
 void TZVCamView::ChangeScale(int multiplier, int divisor) {
   TControl::ChangeScale(multiplier, divisor);
-  FCaptionFont.Height = MulDiv(FCaptionFont.Height, multiplier, divisor);
+  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
 }
 
 // --- The video-lost timer
 
 void TZVCamView::ArmVideoLostTimer() {
   if (IsDestroying() || IsDesigning() || FRememberLastFrame) {
-    FIsWaitVideoFrame = false;
+    FCore->IsWaitVideoFrame = false;
     return;
   }
-  FIsWaitVideoFrame = true;
-  FTimerWaitForVideoFrame.SetInterval(5000);
-  FTimerWaitForVideoFrame.SetEnabled(true);
+  FCore->IsWaitVideoFrame = true;
+  FCore->TimerWaitForVideoFrame.SetInterval(5000);
+  FCore->TimerWaitForVideoFrame.SetEnabled(true);
 }
 
 void TZVCamView::DisarmVideoLostTimer() {
-  FTimerWaitForVideoFrame.SetEnabled(false);
-  FIsWaitVideoFrame = false;
+  FCore->TimerWaitForVideoFrame.SetEnabled(false);
+  FCore->IsWaitVideoFrame = false;
 }
 
 void TZVCamView::TimerWaitForVideoFrame() {
-  if (FImgCount == 0) DisarmVideoLostTimer();
+  if (FCore->ImgCount == 0) DisarmVideoLostTimer();
   if (FRememberLastFrame) return;
   bool cameNone = false;
   {
-    const std::lock_guard lock(FLastFrameSection);
-    cameNone = FImgCount == 0;
-    FHasImage = !cameNone;
-    FImgCount = 0;
+    const std::lock_guard lock(FCore->LastFrameSection);
+    cameNone = FCore->ImgCount == 0;
+    FCore->HasImage = !cameNone;
+    FCore->ImgCount = 0;
   }
   if (!cameNone) return;
   ClearLastFrame(true);

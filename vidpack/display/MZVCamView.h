@@ -100,73 +100,73 @@ class TZVCamView : public TControl, public IVideoViewer {
 
   const std::string& Title() const { return FTitle; }
   void SetTitle(std::string value);
-  TZVCameraCaptionParts CaptionParts() const { return FCaptionParts; }
+  TZVCameraCaptionParts CaptionParts() const { return FLooks.CaptionParts; }
   void SetCaptionParts(TZVCameraCaptionParts value);
   bool ShowCaption() const { return FShowCaption; }
   void SetShowCaption(bool value);
   // At 96 pixels an inch, and at least 10.
   int CaptionHeight() const { return FCaptionHeight; }
   void SetCaptionHeight(int value);
-  TColor CaptionColor() const { return FCaptionColor; }
+  TColor CaptionColor() const { return FLooks.CaptionColor; }
   void SetCaptionColor(TColor value);
-  const TFont& CaptionFont() const { return FCaptionFont; }
+  const TFont& CaptionFont() const { return FLooks.CaptionFont; }
   void SetCaptionFont(const TFont& value);
   // The text that the caption shows now.
   std::string GetCaptionText() const;
 
   // --- The other decorations
 
-  bool ShowFrameRect() const { return FShowFrameRect; }
+  bool ShowFrameRect() const { return FLooks.ShowFrameRect; }
   void SetShowFrameRect(bool value);
-  TColor FocusLineColor() const { return FFocusLineColor; }
+  TColor FocusLineColor() const { return FLooks.FocusLineColor; }
   void SetFocusLineColor(TColor value);
-  TColor HoverLineColor() const { return FHoverLineColor; }
+  TColor HoverLineColor() const { return FLooks.HoverLineColor; }
   void SetHoverLineColor(TColor value);
-  bool ShowCameraSearch() const { return FShowCameraSearch; }
+  bool ShowCameraSearch() const { return FLooks.ShowCameraSearch; }
   void SetShowCameraSearch(bool value);
-  TColor SearchPanelColor() const { return FSearchPanelColor; }
+  TColor SearchPanelColor() const { return FLooks.SearchPanelColor; }
   void SetSearchPanelColor(TColor value);
-  TColor SearchPanelTextColor() const { return FSearchPanelTextColor; }
+  TColor SearchPanelTextColor() const { return FLooks.SearchPanelTextColor; }
   void SetSearchPanelTextColor(TColor value);
-  TZVMIconStyle IconStyle() const { return FIconStyle; }
+  TZVMIconStyle IconStyle() const { return FLooks.IconStyle; }
   void SetIconStyle(TZVMIconStyle value);
   // Milliseconds without frames after which the wait animation shows; 0 or less never.
-  int WaitAnimationDelay() const { return FWaitAnimationDelay; }
-  void SetWaitAnimationDelay(int value) { FWaitAnimationDelay = value; }
-  TZVMLanguage Language() const { return FLanguage; }
+  int WaitAnimationDelay() const { return FLooks.WaitAnimationDelay; }
+  void SetWaitAnimationDelay(int value) { FLooks.WaitAnimationDelay = value; }
+  TZVMLanguage Language() const { return FLooks.Language; }
   void SetLanguage(TZVMLanguage value);
   // Shows the full-screen button when the mouse moves over the view.
-  bool AllowFullScreen() const { return FAllowFullScreen; }
-  void SetAllowFullScreen(bool value) { FAllowFullScreen = value; }
+  bool AllowFullScreen() const { return FLooks.AllowFullScreen; }
+  void SetAllowFullScreen(bool value) { FLooks.AllowFullScreen = value; }
   bool IsInFocus() const { return FIsInFocus; }
   void SetIsInFocus(bool value);
 
   // A different value opens or closes the full-screen window.
-  bool FullScreen() const { return FFullScreen; }
+  bool FullScreen() const;
   void SetFullScreen(bool value);
   // Stores the flag and repaints, without opening or closing a window.
   void ModifyFullScreen(bool value);
   // The copy of this view in the full-screen window, while it is open.
-  TZVCamView* FullScreenView() const { return FFullScreenView; }
+  TZVCamView* FullScreenView() const;
   // True in the full-screen window's copy, and in the view while its window is open.
-  bool GetIsFullScreenViewer() const { return FFormSingleView != nullptr; }
+  bool GetIsFullScreenViewer() const;
 
   // --- State
 
-  bool HasImage() const { return FHasImage; }
-  bool NewFrame() const { return FNewFrame; }
+  bool HasImage() const;
+  bool NewFrame() const;
   // For a multiview that painted the cell: the next frame may come.
-  void MarkFramePainted() { FIsViewerImage = 0; }
+  void MarkFramePainted();
   // A picture, or frames since the video-lost timer last looked.
-  bool IsVideoPresent() const { return FHasImage || FImgCount > 0; }
-  bool IsWaitAnimationPlaying() const { return FIsWaitAnimationPlaying && FAniWaitCounter; }
-  bool IsCameraSearchPanelVisible() const { return FCameraSearchPanelVisible; }
-  bool IsFullScreenButtonVisible() const { return FFullScreenButtonVisible; }
+  bool IsVideoPresent() const;
+  bool IsWaitAnimationPlaying() const;
+  bool IsCameraSearchPanelVisible() const;
+  bool IsFullScreenButtonVisible() const;
   // Frames painted in the last whole second.
   double GetFPS();
   // The last accepted frame; read it only under LastFrameLock.
-  TZVMBitmap& GetLastFrame() { return FLastFrame; }
-  TZVCriticalSection& LastFrameLock() { return FLastFrameSection; }
+  TZVMBitmap& GetLastFrame();
+  TZVCriticalSection& LastFrameLock();
   struct TImageInfo {
     bool HasImage = false;
     int ImgCount = 0;
@@ -193,7 +193,7 @@ class TZVCamView : public TControl, public IVideoViewer {
   TRect GetWaitAnimationRect() const;
   // Also refreshes the Abort button's rectangle.
   TRect GetSearchPanelRect();
-  TRect AbortButtonRect() const { return FAbortButtonRect; }
+  TRect AbortButtonRect() const;
   TColor GetFrameColor() const;
   bool CanVideoCoverCaption() const { return FShowCaption && FViewMode == vvmCenter; }
   int GetFullScreenButtonThickness() const;
@@ -207,13 +207,13 @@ class TZVCamView : public TControl, public IVideoViewer {
   void RepaintControl();
   void RepaintClientArea();
   bool DoOwnerDraw(bool fullRedraw);
-  void LockUpdates() { ++FLockCounter; }
+  void LockUpdates();
   void UnlockUpdates(bool allowRedraw);
-  bool IsUpdateLocked() const { return FLockCounter > 0; }
-  void LockFocus() { FIsCanFocus = false; }
-  void UnlockFocus() { FIsCanFocus = true; }
+  bool IsUpdateLocked() const;
+  void LockFocus();
+  void UnlockFocus();
   TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
-  TZVCamViewPainterData* PainterData() const { return FPainterData.get(); }
+  TZVCamViewPainterData* PainterData() const;
   // For a cell: its painter data takes what it needs of its multiview's, such as the context it
   // draws in and whether frames of any size can go there.
   void UpdateWithMultiViewData(const TZVCamViewPainterData& multiView);
@@ -234,11 +234,11 @@ class TZVCamView : public TControl, public IVideoViewer {
   void DrawCaptionImg(TZVMBitmap& image);
   void DrawSearchCameraPanelImg(TZVMBitmap& image, int& left, int& top);
   void DrawWaitAnimationImg(TZVMBitmap& image);
-  const TZVCustomCameraAnimationCounter* WaitCounter() const { return FAniWaitCounter.get(); }
+  const TZVCustomCameraAnimationCounter* WaitCounter() const;
 
   // --- Entry points of the sources
 
-  bool IsFullScreen() const override { return FFullScreenShown; }
+  bool IsFullScreen() const override;
   std::string GUIDFilter() const override;
   void ViewerGetImageBMP(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
                          uint16_t videoIndex, bool isCamera) override;
@@ -292,8 +292,8 @@ class TZVCamView : public TControl, public IVideoViewer {
   void MoveStateDownButton();
   void ResetStateDownButton();
   void ResetStateButton();
-  TZVMoveZones HeldZones() const { return FHeld; }
-  TZVMoveZones HoverZones() const { return FHover; }
+  TZVMoveZones HeldZones() const;
+  TZVMoveZones HoverZones() const;
 
  protected:
   void Paint() override;
@@ -305,6 +305,26 @@ class TZVCamView : public TControl, public IVideoViewer {
   void Notification(TComponent* component) override;
 
  private:
+  // How the caption, the lines, the search panel and the buttons look. Main thread only, and
+  // copied whole by Assign.
+  struct TLooks {
+    TZVCameraCaptionParts CaptionParts = {zvccpAddress, zvccpAlias};
+    TColor CaptionColor = 0xA77E4F;
+    TFont CaptionFont;
+    bool ShowFrameRect = true;
+    TColor FocusLineColor = clRed;
+    TColor HoverLineColor = 0xB78E5F;
+    bool ShowCameraSearch = true;
+    TColor SearchPanelColor = clNone;
+    TColor SearchPanelTextColor = clNone;
+    TZVMIconStyle IconStyle = zvisClassic;
+    int WaitAnimationDelay = 3000;
+    TZVMLanguage Language = zvmlEnglish;
+    bool AllowFullScreen = false;
+
+    bool operator==(const TLooks&) const = default;
+  };
+
   struct TSearchPanelLayout {
     TRect Panel, Abort, Icon, Text;
     bool ShowButtonCaption = false, ShowIcon = false, ShowText = false;
@@ -361,78 +381,13 @@ class TZVCamView : public TControl, public IVideoViewer {
   std::atomic<bool> FAutoSize = false;
 
   std::string FTitle;
-  TZVCameraCaptionParts FCaptionParts = {zvccpAddress, zvccpAlias};
   std::atomic<bool> FShowCaption = true;
   std::atomic<int> FCaptionHeight = 20;
-  TColor FCaptionColor = 0xA77E4F;
-  TFont FCaptionFont;
-  bool FShowFrameRect = true;
-  TColor FFocusLineColor = clRed;
-  TColor FHoverLineColor = 0xB78E5F;
-  bool FShowCameraSearch = true;
-  TColor FSearchPanelColor = clNone;
-  TColor FSearchPanelTextColor = clNone;
-  TZVMIconStyle FIconStyle = zvisClassic;
-  int FWaitAnimationDelay = 3000;
-  TZVMLanguage FLanguage = zvmlEnglish;
-  bool FAllowFullScreen = false;
+  TLooks FLooks;
   bool FIsInFocus = false;
-  bool FIsCanFocus = true;
-  bool FIsInMove = false;  // the mouse is over the view
-
-  // The frame and what goes with it, under FLastFrameSection.
-  TZVCriticalSection FLastFrameSection;
-  TZVMBitmap FLastFrame;
-  std::atomic<bool> FHasImage = false;
-  std::atomic<int> FIsViewerImage = 0;
-  std::atomic<int> FImgCount = 0;
-  std::atomic<int> FOldImageWidth = 0;
-  std::atomic<int> FOldImageHeight = 0;
-  std::atomic<bool> FNewFrame = false;
-  std::unique_ptr<TZVCamViewPainterData> FPainterData;
-  // Whether the painter data takes frames of any size; read by the frame path.
-  std::atomic<bool> FPainterAnySize = true;
-
-  std::atomic<int> FLockCounter = 0;
-  std::atomic<bool> FRepaintMissed = false;  // a frame came while updates were locked
-
-  // Timers. The frame path only flips these flags and posts a call when one must change.
-  TTimer FTimerWaitForVideoFrame{5000};
-  TTimer FTimerWaitForVideoFrameForAnimation;
-  TTimer FTimerWaitAnimation{100};
-  TTimer FTimerFullScreenIcon{1000};
-  std::atomic<bool> FIsWaitVideoFrame = false;  // the video-lost timer is armed
-  std::atomic<bool> FWaitDelayArmed = false;
-  std::atomic<bool> FWaitResetPosted = false;
-  std::atomic<bool> FIsWaitAnimationPlaying = false;
-  std::atomic<int64_t> FLastFrameTick = 0;
-  int64_t FWaitDelayFrom = 0;
-  bool FIsVideoStreamPlaying = false;
-  std::unique_ptr<TZVCustomCameraAnimationCounter> FAniWaitCounter;
-
-  // The search panel.
-  std::atomic<bool> FCameraSearchPanelVisible = false;
-  std::string FTxtCameraSearch;
-  TRect FAbortButtonRect;
-  bool FBtnAbortHot = false;
-  bool FBtnAbortClick = false;
-
-  // Full screen.
-  bool FFullScreen = false;
-  bool FFullScreenButtonVisible = false;
-  bool FFSBtnHot = false;
-  int64_t FSLastTime = 0;
-  TFullScreenWindow* FFormSingleView = nullptr;  // deletes itself
-  TZVCamView* FFullScreenView = nullptr;         // the window owns it
-  std::atomic<bool> FFullScreenShown = false;    // so the copy alone takes the frames
-  TZVCamView* FFullScreenOwner = nullptr;        // in the copy: the view it copies
-
-  // Pan and tilt: where the mouse is, and what is being commanded.
-  TZVMoveZones FHover;
-  TZVMoveZones FHeld;
-  TPoint FMouseDownPos{-1, -1};
-
-  TZVFPS FFPS;
+  // The frame, the timers, the search panel, the full-screen window and pan and tilt.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 // Puts the view's ten pan/tilt cursors into the cursor table, where a host may use them on its

@@ -1,6 +1,7 @@
 // What a view draws around and over its picture, and the mouse over those parts.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/internal/MZVCamViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/System.h>
@@ -50,17 +51,17 @@ std::string TZVCamView::GetCaptionText() const {
   TZVCamera* camera = GetCamera();
   if (!camera) {
     if (!FVideoSource) return text;
-    if (FCaptionParts.Contains(zvccpDate)) {
+    if (FLooks.CaptionParts.Contains(zvccpDate)) {
       if (!text.empty()) text += " - ";
       text += NowText("%x");
     }
-    if (FCaptionParts.Contains(zvccpTime)) {
-      text += FCaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
+    if (FLooks.CaptionParts.Contains(zvccpTime)) {
+      text += FLooks.CaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
       text += NowText("%X");
     }
     return text;
   }
-  const bool address = FCaptionParts.Contains(zvccpAddress);
+  const bool address = FLooks.CaptionParts.Contains(zvccpAddress);
   if (address) {
     // A search may have written a login into the address; it is never shown.
     const auto bracketed = [](const std::string& inside) { return " [" + inside + "]"; };
@@ -76,10 +77,10 @@ std::string TZVCamView::GetCaptionText() const {
         }
         break;
       case zvdtWebCamera:
-        text += bracketed(ZVMGetMessage(FLanguage, zvmmWebCamera));
+        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmWebCamera));
         break;
       case zvdtDesktop:
-        text += bracketed(ZVMGetMessage(FLanguage, zvmmDesktop));
+        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmDesktop));
         break;
       case zvdtFile:
         text += bracketed(std::string(ExtractFileName(camera->SourceFileName())));
@@ -95,7 +96,7 @@ std::string TZVCamView::GetCaptionText() const {
   }
   // A file shows its name in place of the camera's alias.
   bool alias = false;
-  if (FCaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
+  if (FLooks.CaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
     const std::string name = camera->Parameters().Alias();
     if (!name.empty()) {
       text = std::string(Trim(text + " <" + name + ">"));
@@ -103,12 +104,12 @@ std::string TZVCamView::GetCaptionText() const {
     }
   }
   const bool separated = address || alias;
-  if (FCaptionParts.Contains(zvccpDate)) {
+  if (FLooks.CaptionParts.Contains(zvccpDate)) {
     if (separated) text += " - ";
     text += NowText("%x");
   }
-  if (FCaptionParts.Contains(zvccpTime)) {
-    if (FCaptionParts.Contains(zvccpDate)) {
+  if (FLooks.CaptionParts.Contains(zvccpTime)) {
+    if (FLooks.CaptionParts.Contains(zvccpDate)) {
       text += " ";
     } else if (separated) {
       text += " - ";
@@ -123,12 +124,12 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
   const TRect bar = GetCaptionRect();
   // Only the client area is being drawn.
   if (canvas.ClipRect().Top >= bar.Bottom + offY) return;
-  ZVMSetBrushColor(canvas, MZVGetSysColor(FCaptionColor));
+  ZVMSetBrushColor(canvas, MZVGetSysColor(FLooks.CaptionColor));
   canvas.FillRect(Bounds(offX, offY, bar.Right, bar.Bottom));
   const std::string text = GetCaptionText();
   if (text.empty()) return;
-  TFont font = FCaptionFont;
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  TFont font = FLooks.CaptionFont;
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
   ZVMDrawText(canvas, {offX + 10, offY + 4, bar.Right + offX, bar.Bottom + offY}, text, true);
@@ -137,14 +138,16 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
 // --- Frame line
 
 TColor TZVCamView::GetFrameColor() const {
-  if (FIsInFocus && FIsCanFocus && FFocusLineColor != clNone) return FFocusLineColor;
-  if (FIsInMove && FIsCanFocus && FHoverLineColor != clNone) return FHoverLineColor;
-  return FCaptionColor;
+  if (FIsInFocus && FCore->IsCanFocus && FLooks.FocusLineColor != clNone)
+    return FLooks.FocusLineColor;
+  if (FCore->IsInMove && FCore->IsCanFocus && FLooks.HoverLineColor != clNone)
+    return FLooks.HoverLineColor;
+  return FLooks.CaptionColor;
 }
 
 void TZVCamView::DrawFrameRect(TCanvas& canvas, int offX, int offY) {
   const TColor color = GetFrameColor();
-  if (!FShowFrameRect || color == clNone) return;
+  if (!FLooks.ShowFrameRect || color == clNone) return;
   ZVMSetPenColor(canvas, MZVGetSysColor(color));
   ZVMSetPenThickness(canvas, 1);
   ZVMSetBrushColor(canvas, MZVGetSysColor(color));
@@ -159,10 +162,10 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
   canvas.FillRect(area);
   if (IsWaitAnimationPlaying()) return;
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
-  const std::string text = ZVMGetMessage(FLanguage, zvmmNoVideo);
+  const std::string text = ZVMGetMessage(FLooks.Language, zvmmNoVideo);
   const TSize size = canvas.TextExtent(text);
   canvas.TextOut((GetClientAreaWidth() - size.Width) / 2 + area.Left,
                  (GetClientAreaHeight() - size.Height) / 2 + area.Top, text);
@@ -171,30 +174,31 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
 // --- Search panel
 
 TColor TZVCamView::ActualSearchPanelColor() const {
-  if (FSearchPanelColor != clNone) return MZVGetSysColor(FSearchPanelColor);
-  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
+  if (FLooks.SearchPanelColor != clNone) return MZVGetSysColor(FLooks.SearchPanelColor);
+  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
 }
 
 TColor TZVCamView::ActualSearchPanelTextColor() const {
-  if (FSearchPanelTextColor != clNone) return MZVGetSysColor(FSearchPanelTextColor);
-  return MZVGetSysColor(FIconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
+  if (FLooks.SearchPanelTextColor != clNone) return MZVGetSysColor(FLooks.SearchPanelTextColor);
+  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
 }
 
 TColor TZVCamView::AbortButtonColor() const {
-  if (FBtnAbortClick) return MZVGetSysColor(clBtnShadow);
-  return MZVGetSysColor(FBtnAbortHot ? clBtnHighlight : clBtnFace);
+  if (FCore->BtnAbortClick) return MZVGetSysColor(clBtnShadow);
+  return MZVGetSysColor(FCore->BtnAbortHot ? clBtnHighlight : clBtnFace);
 }
 
 TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
   const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
   TCanvas& canvas = Canvas();
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   const int p20 = Scaled(20), p16 = Scaled(16), p5 = Scaled(5);
-  const std::string text = aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch;
+  const std::string text =
+      aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch;
   const TSize textSize = canvas.TextExtent(text);
-  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLanguage, zvmmAbort));
+  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLooks.Language, zvmmAbort));
   const int bw = abortSize.Width + p20, bh = abortSize.Height + p20;
   const int width = GetClientAreaWidth(), height = GetClientAreaHeight();
   const TRect available = {0, 0, width - p16, height - p16};
@@ -202,7 +206,7 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
 
   TSearchPanelLayout layout;
   layout.Text = {0, 0, textSize.Width, textSize.Height};
-  layout.Icon = FIconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
+  layout.Icon = FLooks.IconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
   layout.ShowButtonCaption = fits({0, 0, bw, bh});
   layout.Panel = layout.ShowButtonCaption ? TRect{0, 0, bw, bh}
                  : fits({0, 0, p20, bh})  ? TRect{0, 0, p20, bh}
@@ -242,14 +246,14 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
   for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
     *rect = rect->Moved(area.Left, area.Top);
   }
-  FAbortButtonRect = aborting ? TRect() : layout.Abort;
+  FCore->AbortButtonRect = aborting ? TRect() : layout.Abort;
   return layout;
 }
 
 TRect TZVCamView::GetSearchPanelRect() { return LayoutSearchPanel().Panel; }
 
 void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
-  if (!FCameraSearchPanelVisible || IsDestroying()) return;
+  if (!FCore->CameraSearchPanelVisible || IsDestroying()) return;
   const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
   TSearchPanelLayout layout = LayoutSearchPanel();
   if (layout.Panel.IsEmpty()) return;
@@ -257,7 +261,7 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     *rect = rect->Moved(offX, offY);
   }
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLanguage));
+  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
   canvas.Font = font;
   ZVMSetPenThickness(canvas, 1);
   ZVMSetBrushColor(canvas, ActualSearchPanelColor());
@@ -265,10 +269,10 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
   if (!aborting) {
     const TColor button = AbortButtonColor();
     ZVMSetBrushColor(canvas, button);
-    ZVMSetPenColor(canvas, FIconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
+    ZVMSetPenColor(canvas, FLooks.IconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
     ZVMDrawRect(canvas, layout.Abort);
     if (layout.ShowButtonCaption) {
-      const std::string abort = ZVMGetMessage(FLanguage, zvmmAbort);
+      const std::string abort = ZVMGetMessage(FLooks.Language, zvmmAbort);
       const TSize size = canvas.TextExtent(abort);
       const int x = (layout.Abort.Left + layout.Abort.Right - size.Width) / 2;
       const int y = (layout.Abort.Top + layout.Abort.Bottom - size.Height) / 2;
@@ -280,10 +284,11 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     canvas.Font.Color = ActualSearchPanelTextColor();
     canvas.Brush.Style = bsClear;
     ZVMDrawText(canvas, layout.Text,
-                aborting ? ZVMGetMessage(FLanguage, zvmmAborting) : FTxtCameraSearch, false);
+                aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch,
+                false);
   }
   const auto* camera = dynamic_cast<const TZVCamera*>(FVideoSource.load());
-  const bool newStyle = FIconStyle == zvisModern;
+  const bool newStyle = FLooks.IconStyle == zvisModern;
   const TZVCustomCameraAnimationCounter* counter =
       camera ? camera->SearchAnimationCounter(newStyle) : nullptr;
   if (layout.ShowIcon && counter) {
@@ -297,7 +302,7 @@ void TZVCamView::ViewerSearchAnimationTimer() {
     OnOwnerCameraSearch(this);
     return;
   }
-  if (FCameraSearchPanelVisible) DrawCameraSearch(Canvas(), 0, 0);
+  if (FCore->CameraSearchPanelVisible) DrawCameraSearch(Canvas(), 0, 0);
 }
 
 // --- Wait animation
@@ -311,26 +316,26 @@ TRect TZVCamView::GetWaitAnimationRect() const {
 }
 
 void TZVCamView::EnableTimerWaitVideoFrameForAnimation() {
-  if (IsDestroying() || IsDesigning() || FWaitAnimationDelay <= 0) return;
-  FWaitDelayFrom = ZVMGetTickCount();
-  FWaitDelayArmed = true;
+  if (IsDestroying() || IsDesigning() || FLooks.WaitAnimationDelay <= 0) return;
+  FCore->WaitDelayFrom = ZVMGetTickCount();
+  FCore->WaitDelayArmed = true;
   // A running countdown goes on; its tick counts from the latest frame.
-  if (FTimerWaitForVideoFrameForAnimation.Enabled()) return;
-  FTimerWaitForVideoFrameForAnimation.SetInterval(FWaitAnimationDelay);
-  FTimerWaitForVideoFrameForAnimation.SetEnabled(true);
+  if (FCore->TimerWaitForVideoFrameForAnimation.Enabled()) return;
+  FCore->TimerWaitForVideoFrameForAnimation.SetInterval(FLooks.WaitAnimationDelay);
+  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(true);
 }
 
 void TZVCamView::DisableTimerWaitVideoFrameForAnimation() {
-  FTimerWaitForVideoFrameForAnimation.SetEnabled(false);
-  FWaitDelayArmed = false;
+  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(false);
+  FCore->WaitDelayArmed = false;
 }
 
 void TZVCamView::TimerWaitVideoFrameForAnimation() {
-  if (!FIsVideoStreamPlaying) return;
-  const int64_t since = std::max(FWaitDelayFrom, FLastFrameTick.load());
-  const int64_t remaining = FWaitAnimationDelay - (ZVMGetTickCount() - since);
+  if (!FCore->IsVideoStreamPlaying) return;
+  const int64_t since = std::max(FCore->WaitDelayFrom, FCore->LastFrameTick.load());
+  const int64_t remaining = FLooks.WaitAnimationDelay - (ZVMGetTickCount() - since);
   if (remaining > 0) {
-    FTimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
+    FCore->TimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
     return;
   }
   DisableTimerWaitVideoFrameForAnimation();
@@ -339,34 +344,34 @@ void TZVCamView::TimerWaitVideoFrameForAnimation() {
 
 void TZVCamView::StartWaitAnimation() {
   if (IsDestroying() || IsDesigning()) return;
-  if (FAniWaitCounter) {
-    FAniWaitCounter->Reset();
+  if (FCore->AniWaitCounter) {
+    FCore->AniWaitCounter->Reset();
   } else {
-    FAniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
+    FCore->AniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
   }
-  FTimerWaitAnimation.SetEnabled(false);
-  FTimerWaitAnimation.SetInterval(100);
-  FTimerWaitAnimation.SetEnabled(true);
-  FIsWaitAnimationPlaying = true;
+  FCore->TimerWaitAnimation.SetEnabled(false);
+  FCore->TimerWaitAnimation.SetInterval(100);
+  FCore->TimerWaitAnimation.SetEnabled(true);
+  FCore->IsWaitAnimationPlaying = true;
   RepaintClientArea();
 }
 
 void TZVCamView::StopWaitAnimation() {
-  FTimerWaitAnimation.SetEnabled(false);
-  if (FIsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
+  FCore->TimerWaitAnimation.SetEnabled(false);
+  if (FCore->IsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
 }
 
 void TZVCamView::ViewerWaitAnimationTimer() {
-  if (!FAniWaitCounter) return;
-  ZVCameraWaitAnimation().Next(FAniWaitCounter.get());
+  if (!FCore->AniWaitCounter) return;
+  ZVCameraWaitAnimation().Next(FCore->AniWaitCounter.get());
   RepaintClientArea();
 }
 
 void TZVCamView::DrawWaitAnimation(TCanvas& canvas, int offX, int offY) {
   if (!IsWaitAnimationPlaying()) return;
   const TRect rect = GetWaitAnimationRect();
-  ZVCameraWaitAnimation().Draw(canvas, rect.Left + offX, rect.Top + offY, FAniWaitCounter.get(),
-                               nullptr, nullptr);
+  ZVCameraWaitAnimation().Draw(canvas, rect.Left + offX, rect.Top + offY,
+                               FCore->AniWaitCounter.get(), nullptr, nullptr);
 }
 
 // --- Full-screen button
@@ -376,9 +381,9 @@ TRect TZVCamView::GetFullScreenButtonRect() const {
   return Bounds(area.Right - Scaled(40), area.Top + Scaled(10), Scaled(30), Scaled(30));
 }
 
-int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FFSBtnHot ? 5 : 4); }
+int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FCore->FSBtnHot ? 5 : 4); }
 int TZVCamView::GetFullScreenButtonSpace() const { return Scaled(5); }
-float TZVCamView::GetFullScreenButtonColorRatio() const { return FFSBtnHot ? 1.3F : 1.2F; }
+float TZVCamView::GetFullScreenButtonColorRatio() const { return FCore->FSBtnHot ? 1.3F : 1.2F; }
 
 std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen) {
   const int l = rect.Left, t = rect.Top, r = rect.Right, b = rect.Bottom, s = space;
@@ -415,7 +420,7 @@ void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int 
 }
 
 void TZVCamView::DrawButtons(TCanvas& canvas) {
-  if (!FFullScreenButtonVisible) return;
+  if (!FCore->FullScreenButtonVisible) return;
   DrawFullScreenButton(
       canvas, GetFullScreenButtonRect(),
       ZVMChangeColorLuminance(MZVGetSysColor(Color()), GetFullScreenButtonColorRatio()),
@@ -423,17 +428,17 @@ void TZVCamView::DrawButtons(TCanvas& canvas) {
 }
 
 void TZVCamView::TimerFullScreenIcon() {
-  if (ZVMGetTickCount() - FSLastTime < kFullScreenButtonHideMs) return;
-  FTimerFullScreenIcon.SetEnabled(false);
-  FFullScreenButtonVisible = false;
-  FFSBtnHot = false;
+  if (ZVMGetTickCount() - FCore->SLastTime < kFullScreenButtonHideMs) return;
+  FCore->TimerFullScreenIcon.SetEnabled(false);
+  FCore->FullScreenButtonVisible = false;
+  FCore->FSBtnHot = false;
   Repaint();
 }
 
 // --- Pictures of the parts, for painters
 
 void TZVCamView::DrawTextImg(TZVMBitmap& image) {
-  if (FHasImage) return;
+  if (FCore->HasImage) return;
   const TRect area = GetClientArea();
   image.SetSize(std::max(area.Width(), 0), std::max(area.Height(), 0));
   DrawBGToSoftware(image.GetBitmap().Canvas(), -area.Left, -area.Top);
@@ -449,7 +454,7 @@ void TZVCamView::DrawCaptionImg(TZVMBitmap& image) {
 }
 
 void TZVCamView::DrawSearchCameraPanelImg(TZVMBitmap& image, int& left, int& top) {
-  if (!FCameraSearchPanelVisible) return;
+  if (!FCore->CameraSearchPanelVisible) return;
   const TRect panel = GetSearchPanelRect();
   image.SetSize(std::max(panel.Width(), 0), std::max(panel.Height(), 0));
   DrawCameraSearch(image.GetBitmap().Canvas(), -panel.Left, -panel.Top);
@@ -465,7 +470,7 @@ void TZVCamView::DrawWaitAnimationImg(TZVMBitmap& image) {
   TCanvas& canvas = image.GetBitmap().Canvas();
   ZVMSetBrushColor(canvas, clWhite);
   canvas.FillRect(image.ClientRect());
-  ZVCameraWaitAnimation().Draw(canvas, 0, 0, FAniWaitCounter.get(), nullptr, nullptr);
+  ZVCameraWaitAnimation().Draw(canvas, 0, 0, FCore->AniWaitCounter.get(), nullptr, nullptr);
   image.UpdateData();
 }
 

@@ -4,6 +4,7 @@
 // holds another.
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/display/internal/MZVCamViewCore.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 #include <vidpack/platform/internal/Math.h>
@@ -65,7 +66,7 @@ TZVMoveZones TZVCamView::ZonesAt(TPoint origin, int x, int y, bool withCenter) c
 
 void TZVCamView::MoveStateDownButton() {
   if (!CanCommandCamera()) return;
-  if (const auto direction = ZVMoveDirection(FHeld)) GetCamera()->Move(*direction);
+  if (const auto direction = ZVMoveDirection(FCore->Held)) GetCamera()->Move(*direction);
 }
 
 // The flags go first: in the waiting command mode a stop's done notice runs inside the stop and
@@ -81,13 +82,13 @@ void TZVCamView::StopDirections(const TZVMoveZones& dropped) {
   if (stopped) OnBeginMove(camera);
 }
 
-void TZVCamView::ResetStateDownButton() { StopDirections(std::exchange(FHeld, {})); }
+void TZVCamView::ResetStateDownButton() { StopDirections(std::exchange(FCore->Held, {})); }
 
 void TZVCamView::ResetStateButton() {
   ResetStateDownButton();
-  FBtnAbortHot = FBtnAbortClick = false;
-  FHover = {};
-  FFSBtnHot = false;
+  FCore->BtnAbortHot = FCore->BtnAbortClick = false;
+  FCore->Hover = {};
+  FCore->FSBtnHot = false;
   RepaintControl();
 }
 
@@ -121,104 +122,106 @@ void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
 }
 
 void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
+  if (FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
     TControl::MouseDown(button, shift, x, y);
     DownButtonFullScreen();
     return;
   }
   // The focus comes later than the press; it must not let go of what the press holds.
-  FMouseDownPos = {x, y};
+  FCore->MouseDownPos = {x, y};
   if (Visible() && !Focused() && !IsMultiView) SetFocus();
   const bool onAbort =
-      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
-  FBtnAbortClick = onAbort;
+      FVideoSource && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y});
+  FCore->BtnAbortClick = onAbort;
   const TPoint center = {GetClientAreaWidth() / 2, GetClientAreaHeight() / 2};
   TZVMoveZones wanted;  // none on the abort button, and a drag starts without a direction
   if (!onAbort && FCamMoveMode == vcmmToCursor) wanted = ZonesAt(center, x, y, true);
   // What a key or another button held, and this press does not keep, stops.
-  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
-  FHeld = wanted;
+  StopDirections(ZVDroppedZones(std::exchange(FCore->Held, {}), wanted));
+  FCore->Held = wanted;
   TControl::MouseDown(button, shift, x, y);
-  SetMoveCursor(FHeld);
+  SetMoveCursor(FCore->Held);
   MoveStateDownButton();
   RepaintControl();
 }
 
 void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
-  const bool dragging = FCamMoveMode == vcmmDrag && FMouseDownPos.X >= 0;
-  FSLastTime = ZVMGetTickCount();
+  const bool dragging = FCamMoveMode == vcmmDrag && FCore->MouseDownPos.X >= 0;
+  FCore->SLastTime = ZVMGetTickCount();
   bool repaint = false;
-  if (FAllowFullScreen && !FFullScreenButtonVisible && !IsMultiView) {
-    FFullScreenButtonVisible = true;
+  if (FLooks.AllowFullScreen && !FCore->FullScreenButtonVisible && !IsMultiView) {
+    FCore->FullScreenButtonVisible = true;
     repaint = true;
-    FTimerFullScreenIcon.SetEnabled(true);
+    FCore->TimerFullScreenIcon.SetEnabled(true);
   }
-  if (FCamMoveMode == vcmmToCursor && FIsInMove) {
-    FHover = ZonesAt({GetClientAreaWidth() / 2, GetClientAreaHeight() / 2}, x, y, true);
-  } else if (dragging && FIsInMove) {
-    FHover = ZonesAt(FMouseDownPos, x, y, false);
+  if (FCamMoveMode == vcmmToCursor && FCore->IsInMove) {
+    FCore->Hover = ZonesAt({GetClientAreaWidth() / 2, GetClientAreaHeight() / 2}, x, y, true);
+  } else if (dragging && FCore->IsInMove) {
+    FCore->Hover = ZonesAt(FCore->MouseDownPos, x, y, false);
   } else {
-    FHover = {};
+    FCore->Hover = {};
   }
   if (dragging && shift.Contains(ssLeft)) {
-    const TZVMoveZones wanted = {false, FHover.Left, FHover.Up, FHover.Right, FHover.Down};
-    if (!(wanted == FHeld)) {
+    const TZVMoveZones wanted = {false, FCore->Hover.Left, FCore->Hover.Up, FCore->Hover.Right,
+                                 FCore->Hover.Down};
+    if (!(wanted == FCore->Held)) {
       ResetStateDownButton();
-      FHeld = wanted;
+      FCore->Held = wanted;
       MoveStateDownButton();
     }
   }
-  const bool buttonHot = FFullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
-  repaint |= std::exchange(FFSBtnHot, buttonHot) != buttonHot;
+  const bool buttonHot =
+      FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
+  repaint |= std::exchange(FCore->FSBtnHot, buttonHot) != buttonHot;
   const bool abortHot =
-      FVideoSource && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y});
-  repaint |= std::exchange(FBtnAbortHot, abortHot) != abortHot;
+      FVideoSource && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y});
+  repaint |= std::exchange(FCore->BtnAbortHot, abortHot) != abortHot;
   if (repaint) RepaintControl();
   TControl::MouseMove(shift, x, y);
-  SetMoveCursor(FHover);
+  SetMoveCursor(FCore->Hover);
 }
 
 void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   ResetStateDownButton();
   TControl::MouseUp(button, shift, x, y);
   TZVVideoSource* source = FVideoSource;
-  FBtnAbortClick = false;
-  if (source && FCameraSearchPanelVisible && FAbortButtonRect.Contains({x, y})) {
+  FCore->BtnAbortClick = false;
+  if (source && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y})) {
     source->Abort();
     OnButtonAbortClick(this);
   }
-  FMouseDownPos = {-1, -1};
+  FCore->MouseDownPos = {-1, -1};
   SetCursor(crDefault);
   RepaintControl();
 }
 
 void TZVCamView::MouseEnter() {
-  FIsInMove = true;
+  FCore->IsInMove = true;
   RepaintControl();
   TControl::MouseEnter();
 }
 
 void TZVCamView::MouseLeave() {
-  FIsInMove = false;
-  FFSBtnHot = false;
-  FBtnAbortHot = FBtnAbortClick = false;
-  FHover = {};
-  if (!FHeld.Any()) SetCursor(crDefault);
+  FCore->IsInMove = false;
+  FCore->FSBtnHot = false;
+  FCore->BtnAbortHot = FCore->BtnAbortClick = false;
+  FCore->Hover = {};
+  if (!FCore->Held.Any()) SetCursor(crDefault);
   RepaintControl();
   TControl::MouseLeave();
 }
 
 void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
-  if (key == VK_ESCAPE && shift.IsEmpty() && FFormSingleView && FFullScreenOwner) {
+  if (key == VK_ESCAPE && shift.IsEmpty() && FCore->FormSingleView && FCore->FullScreenOwner) {
     TControl::KeyDown(key, shift);
     key = 0;
-    FFormSingleView->Close(true);
+    FCore->FormSingleView->Close(true);
     return;
   }
   const TZVMoveZones wanted = ZVMoveZonesOfKey(key);
-  const TZVMoveZones held = std::exchange(FHeld, {});
+  const TZVMoveZones held = std::exchange(FCore->Held, {});
   StopDirections(ZVDroppedZones(held, wanted));
-  FHeld = wanted;
+  FCore->Held = wanted;
   // A held arrow's repeats move again; home goes once a press.
   if (!(wanted.Center && held.Center)) MoveStateDownButton();
   TControl::KeyDown(key, shift);
@@ -231,14 +234,14 @@ void TZVCamView::KeyUp(TKey& key, TShiftState shift) {
 
 void TZVCamView::DoEnter() {
   TControl::DoEnter();
-  if (FMouseDownPos.X < 0) ResetStateButton();
+  if (FCore->MouseDownPos.X < 0) ResetStateButton();
 }
 
 void TZVCamView::FocusChanged() {
   // A cell's focus mark is its multiview's to give, and so is letting go of what it held.
   if (IsMultiView) return;
   SetIsInFocus(Focused());
-  if (!Focused() || FMouseDownPos.X < 0) ResetStateButton();
+  if (!Focused() || FCore->MouseDownPos.X < 0) ResetStateButton();
 }
 
 void RegisterPanTiltCursors() { RegisterMoveCursors(); }

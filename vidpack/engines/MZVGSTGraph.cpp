@@ -1,6 +1,7 @@
 // The pipelines that a launch text does not build: test, file, memory and web-camera sources, and
 // file, network and window sinks, made element by element so that each failure has its own code.
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
@@ -88,7 +89,7 @@ bool Connect(GstElement* element, const char* signal, GCallback callback, gpoint
 
 }  // namespace
 
-void TZVMGstreamer::HandWindowToSink() {
+void TZVMGstreamer::TPipeline::HandWindowToSink() {
   if (!sink || !gst_video_overlay_get_type || !gst_video_overlay_set_window_handle) return;
   const std::string_view type =
       g_type_name(reinterpret_cast<GTypeInstance*>(sink)->g_class->g_type);
@@ -100,7 +101,7 @@ void TZVMGstreamer::HandWindowToSink() {
         gst_bin_get_by_interface(reinterpret_cast<GstBin*>(sink), gst_video_overlay_get_type());
   }
   if (!overlay) return;
-  const TWindowHandle window = FDestDevice == zvgddWindow ? FControlDest.load() : 0;
+  const TWindowHandle window = P.FDestDevice == zvgddWindow ? P.FControlDest.load() : 0;
   gst_video_overlay_set_window_handle(reinterpret_cast<GstVideoOverlay*>(overlay),
                                       static_cast<guintptr>(window));
   gst_object_unref(overlay);
@@ -113,11 +114,11 @@ bool IsAppSrc(_GstElement* element) {
                         reinterpret_cast<GTypeInstance*>(element)->g_class->g_type)) == "GstAppSrc";
 }
 
-GstElement* TZVMGstreamer::Make(const char* factory, const char* name) {
+GstElement* TZVMGstreamer::TPipeline::Make(const char* factory, const char* name) {
   GstElement* element = gst_element_factory_make(factory, name);
   if (!element) {
     FIsMissingElement = true;
-    Log(std::string("No element ") + factory);
+    P.Log(std::string("No element ") + factory);
     return nullptr;
   }
   // The pipeline owns it from here, so that a failure half-way leaves nothing behind.
@@ -126,8 +127,8 @@ GstElement* TZVMGstreamer::Make(const char* factory, const char* name) {
 }
 
 // A property that the element lacks, or that is read-only, reports its code.
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, int64_t value,
+                                           TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -162,12 +163,12 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, int64_t v
         break;
     }
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name, double value,
+                                           TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE)) {
@@ -181,12 +182,12 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, double va
       return true;
     }
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, const std::string& value,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::SetProperty(GstElement* element, const char* name,
+                                           const std::string& value, TGstPlayerError errorCode) {
   GParamSpec* param =
       g_object_class_find_property(G_OBJECT_GET_CLASS(reinterpret_cast<GObject*>(element)), name);
   if (param && (param->flags & G_PARAM_WRITABLE) &&
@@ -194,84 +195,91 @@ bool TZVMGstreamer::SetProperty(GstElement* element, const char* name, const std
     g_object_set(element, name, value.c_str(), nullptr);
     return true;
   }
-  ShowError(this, errorCode);
+  ShowError(&P, errorCode);
   return false;
 }
 
-bool TZVMGstreamer::Link(GstElement* from, GstElement* to, int errorCode, void* caps) {
+bool TZVMGstreamer::TPipeline::Link(GstElement* from, GstElement* to, TGstPlayerError errorCode,
+                                    void* caps) {
   const bool linked =
       caps ? gst_element_link_filtered(from, to, AsCaps(caps)) : gst_element_link(from, to);
   if (caps) Unref(AsCaps(caps));
-  if (!linked) ShowError(this, errorCode);
+  if (!linked) ShowError(&P, errorCode);
   return linked;
 }
 
 // --- The source
 
-bool TZVMGstreamer::CreateVideoSource() {
-  if (const std::string name = ApplicationName.Get(); !name.empty())
+bool TZVMGstreamer::TPipeline::CreateVideoSource() {
+  if (const std::string name = P.ApplicationName.Get(); !name.empty())
     g_set_application_name(name.c_str());
   if (!IsGSTInit) {
-    ShowError(this, 4101);
+    ShowError(&P, kGstInit);
     return false;
   }
   app_sdp = demux_sdp = jit_buf = nullptr;
-  IsPlay = true;
+  P.IsPlay = true;
   cur_pipeline = gst_pipeline_new("gsttest");
-  const std::string sourceName = SourceName();
+  const std::string sourceName = P.SourceName();
   const bool isSdp = FindText(sourceName, ".SDP") != std::string::npos;
   const auto dropOnFailure = [this](bool ok) {
     if (!ok) videosrc = nullptr;  // stays in the pipeline, which the next stop releases
     return ok;
   };
 
-  switch (FSourceDevice) {
+  switch (P.FSourceDevice) {
     case zvgdsWebCam:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
         dropOnFailure(SetProperty(videosrc, "device",
-                                  "/dev/video" + std::to_string(FDeviceIndex.load()), 4104));
+                                  "/dev/video" + std::to_string(P.FDeviceIndex.load()),
+                                  kGstSetDeviceIndex));
       }
       break;
     case zvgdsRTSP:
       if ((videosrc = Make("rtspsrc", "rtsp-source"))) {
-        std::string scheme, host, path, user = UserName.Get(), password = UserPassword.Get(), port;
-        if (FSourcePort != 0) port = std::to_string(FSourcePort);
+        std::string scheme, host, path, user = P.UserName.Get(), password = P.UserPassword.Get(),
+                                        port;
+        if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
         ParseURL(sourceName, scheme, host, path, user, password, port);
         const std::string location = scheme + host + (port.empty() ? "" : ":" + port) + path;
-        bool ok = SetProperty(videosrc, "location", location, 4106) &&
-                  SetProperty(videosrc, "do-rtsp-keep-alive", int64_t{1}, 4113) &&
-                  SetProperty(videosrc, "udp-buffer-size", int64_t{UDPBufferSize}, 4127) &&
-                  SetProperty(videosrc, "latency", int64_t{Latency}, 4105);
-        if (const std::string proxy = ProxyHost.Get(); ok && ProxyMode != zvmNoProxy) {
+        bool ok = SetProperty(videosrc, "location", location, kGstSetLocation) &&
+                  SetProperty(videosrc, "do-rtsp-keep-alive", int64_t{1}, kGstSetIsLive) &&
+                  SetProperty(videosrc, "udp-buffer-size", int64_t{P.UDPBufferSize},
+                              kGstSetUdpBufferSize) &&
+                  SetProperty(videosrc, "latency", int64_t{P.Latency}, kGstSetTimeout);
+        if (const std::string proxy = P.ProxyHost.Get(); ok && P.ProxyMode != zvmNoProxy) {
           ok = SetProperty(videosrc, "proxy",
-                           proxy + (ProxyPort != 0 ? ":" + std::to_string(ProxyPort) : ""), 4109);
+                           proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : ""),
+                           kGstSetProxy);
         }
         if (ok && !user.empty()) {
-          ok = SetProperty(videosrc, "user-id", PercentDecode(user), 4115) &&
-               SetProperty(videosrc, "user-pw", PercentDecode(password), 4116);
+          ok = SetProperty(videosrc, "user-id", PercentDecode(user), kGstSetUserId) &&
+               SetProperty(videosrc, "user-pw", PercentDecode(password), kGstSetUserPw);
         }
         dropOnFailure(ok);
       }
       break;
     case zvgdsMJPEG:
     case zvgdsHTTP:
-      if (FSourceDevice == zvgdsHTTP && isSdp) app_sdp = Make("capsfilter", "application/sdp");
+      if (P.FSourceDevice == zvgdsHTTP && isSdp) app_sdp = Make("capsfilter", "application/sdp");
       if ((videosrc = Make("souphttpsrc", "souphttpsrc"))) {
-        const bool isMjpeg = FSourceDevice == zvgdsMJPEG;
-        bool ok = SetProperty(videosrc, "location", sourceName, 4106) &&
-                  (!isMjpeg || SetProperty(videosrc, "timeout", int64_t{5}, 4105)) &&
-                  SetProperty(videosrc, "automatic-redirect", int64_t{AutoRedirectURL}, 4107) &&
-                  (!isMjpeg || (SetProperty(videosrc, "is-live", int64_t{1}, 4113) &&
-                                SetProperty(videosrc, "do-timestamp", int64_t{1}, 4114)));
-        if (const std::string agent = UserAgent(); ok && !isMjpeg && !agent.empty())
-          ok = SetProperty(videosrc, "user-agent", agent, 4108);
-        if (const std::string proxy = ProxyHost.Get(); ok && !isMjpeg && !proxy.empty())
-          ok = SetProperty(videosrc, "proxy", proxy, 4109);
-        if (const std::string user = UserName.Get(); ok && !user.empty()) {
-          ok = SetProperty(videosrc, "user-id", user, 4115) &&
-               SetProperty(videosrc, "user-pw", UserPassword.Get(), 4116);
+        const bool isMjpeg = P.FSourceDevice == zvgdsMJPEG;
+        bool ok =
+            SetProperty(videosrc, "location", sourceName, kGstSetLocation) &&
+            (!isMjpeg || SetProperty(videosrc, "timeout", int64_t{5}, kGstSetTimeout)) &&
+            SetProperty(videosrc, "automatic-redirect", int64_t{P.AutoRedirectURL},
+                        kGstSetAutomaticRedirect) &&
+            (!isMjpeg || (SetProperty(videosrc, "is-live", int64_t{1}, kGstSetIsLive) &&
+                          SetProperty(videosrc, "do-timestamp", int64_t{1}, kGstSetDoTimestamp)));
+        if (const std::string agent = P.UserAgent(); ok && !isMjpeg && !agent.empty())
+          ok = SetProperty(videosrc, "user-agent", agent, kGstSetUserAgent);
+        if (const std::string proxy = P.ProxyHost.Get(); ok && !isMjpeg && !proxy.empty())
+          ok = SetProperty(videosrc, "proxy", proxy, kGstSetProxy);
+        if (const std::string user = P.UserName.Get(); ok && !user.empty()) {
+          ok = SetProperty(videosrc, "user-id", user, kGstSetUserId) &&
+               SetProperty(videosrc, "user-pw", P.UserPassword.Get(), kGstSetUserPw);
         }
-        if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, 4110);
+        if (ok && !isMjpeg) ok = SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind);
         if (app_sdp)
           g_object_set(app_sdp, "caps", gst_caps_new_empty_simple("application/sdp"), nullptr);
         dropOnFailure(ok);
@@ -283,19 +291,19 @@ bool TZVMGstreamer::CreateVideoSource() {
         jit_buf = Make("rtpjitterbuffer", "rtpjitterbuffer");
       }
       if ((videosrc = Make("filesrc", "filesrc"))) {
-        dropOnFailure(SetProperty(videosrc, "location", sourceName, 4106) &&
-                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "location", sourceName, kGstSetLocation) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       }
       break;
     case zvgdsDeviceName:
       if ((videosrc = Make("v4l2src", "videosrc"))) {
-        dropOnFailure(SetProperty(videosrc, "device", DeviceName(), 4117) &&
-                      SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "device", P.DeviceName(), kGstSetDeviceName) &&
+                      SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       }
       break;
     case zvgdsMemory:
       if ((videosrc = Make("appsrc", "appsrc")))
-        dropOnFailure(SetProperty(videosrc, "typefind", int64_t{1}, 4110));
+        dropOnFailure(SetProperty(videosrc, "typefind", int64_t{1}, kGstSetTypefind));
       break;
     case zvgdsVideoTest:
       videosrc = Make("videotestsrc", "videosrc");
@@ -308,29 +316,30 @@ bool TZVMGstreamer::CreateVideoSource() {
 
 // --- The sink
 
-bool TZVMGstreamer::CreateEncode() {
-  const TZVGFormat type = DestVideoFormat.Get().VideoType;
-  const bool toFile = FDestDevice == zvgddFile;
+bool TZVMGstreamer::TPipeline::CreateEncode() {
+  const TZVGFormat type = P.DestVideoFormat.Get().VideoType;
+  const bool toFile = P.FDestDevice == zvgddFile;
   switch (type) {
     case zvgfJPEG:
       encode = Make("jpegenc", "jpegenc");
-      if (encode && JPEGQuality >= 1 && JPEGQuality <= 100)
-        return SetProperty(encode, "quality", int64_t{JPEGQuality}, 4129);
+      if (encode && P.JPEGQuality >= 1 && P.JPEGQuality <= 100)
+        return SetProperty(encode, "quality", int64_t{P.JPEGQuality}, kGstSetBitrate);
       return encode != nullptr;
     case zvgfAVI_MPEG:
     case zvgfMP4_MPEG:
       // This encoder counts bits a second.
       encode = Make("avenc_mpeg4", "avenc_mpeg4");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{KBitrate} * 1000, 4129)) return false;
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate} * 1000, kGstSetBitrate))
+        return false;
       if (toFile) encode2 = Make(type == zvgfAVI_MPEG ? "avimux" : "mp4mux", "mux");
       return !toFile || encode2;
     case zvgfH264:
     case zvgfAVI_H264:
     case zvgfMP4_H264:
       encode = Make("x264enc", "x264enc");
-      if (!encode || !SetProperty(encode, "bitrate", int64_t{KBitrate}, 4129) ||
-          !SetProperty(encode, "threads", int64_t{Threads}, 4130) ||
-          !SetProperty(encode, "sliced-threads", int64_t{SlicedThreads}, 4131)) {
+      if (!encode || !SetProperty(encode, "bitrate", int64_t{P.KBitrate}, kGstSetBitrate) ||
+          !SetProperty(encode, "threads", int64_t{P.Threads}, kGstSetThreads) ||
+          !SetProperty(encode, "sliced-threads", int64_t{P.SlicedThreads}, kGstSetSlicedThreads)) {
         return false;
       }
       if (toFile) encode2 = Make(type == zvgfMP4_H264 ? "mp4mux" : "avimux", "mux");
@@ -340,40 +349,41 @@ bool TZVMGstreamer::CreateEncode() {
   }
 }
 
-bool TZVMGstreamer::CreateSink() {
-  if (UseVideoScale) {
+bool TZVMGstreamer::TPipeline::CreateSink() {
+  if (P.UseVideoScale) {
     if (!(videoscale = Make("videoscale", "scale"))) return false;
-    if (!SetProperty(videoscale, "add-borders", int64_t{AddBorders}, 4132) ||
-        !SetProperty(videoscale, "dither", int64_t{Dither}, 4133) ||
-        !SetProperty(videoscale, "envelope", Envelope.load(), 4134) ||
-        !SetProperty(videoscale, "sharpen", Sharpen.load(), 4135) ||
-        !SetProperty(videoscale, "sharpness", Sharpness.load(), 4136) ||
-        !SetProperty(videoscale, "method", int64_t{Method.load()}, 4137)) {
+    if (!SetProperty(videoscale, "add-borders", int64_t{P.AddBorders}, kGstSetAddBorders) ||
+        !SetProperty(videoscale, "dither", int64_t{P.Dither}, kGstSetDither) ||
+        !SetProperty(videoscale, "envelope", P.Envelope.load(), kGstSetEnvelope) ||
+        !SetProperty(videoscale, "sharpen", P.Sharpen.load(), kGstSetSharpen) ||
+        !SetProperty(videoscale, "sharpness", P.Sharpness.load(), kGstSetSharpness) ||
+        !SetProperty(videoscale, "method", int64_t{P.Method.load()}, kGstSetVideoScaleMethod)) {
       return false;
     }
   }
   const auto networkSink = [this] {
-    sink = FDestProtocol == zvgpTCP ? Make("tcpserversink", "tcpsink") : Make("udpsink", "udpsink");
+    sink =
+        P.FDestProtocol == zvgpTCP ? Make("tcpserversink", "tcpsink") : Make("udpsink", "udpsink");
     if (!sink) return false;
-    g_object_set(sink, "host", DestHost().c_str(), "port", gint(FDestPort.load()), "sync", FALSE,
-                 nullptr);
+    g_object_set(sink, "host", P.DestHost().c_str(), "port", gint(P.FDestPort.load()), "sync",
+                 FALSE, nullptr);
     return true;
   };
-  switch (FDestDevice) {
+  switch (P.FDestDevice) {
     case zvgddWindow:
       // The host's windows are X11's; autovideosink would first try every other kind of sink.
-      return (sink = Make(FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
+      return (sink = Make(P.FControlDest != 0 ? "ximagesink" : "autovideosink", "sink")) != nullptr;
     case zvgddFile:
       if (!(sink = Make("filesink", "filesink")) || !CreateEncode()) return false;
-      return SetProperty(sink, "location", DestFile(), 4106);
+      return SetProperty(sink, "location", P.DestFile(), kGstSetLocation);
     case zvgddRTSP:
       encode = Make("x264enc", "x264enc");
       encode2 = Make("rtph264pay", "rtph264pay");
       return encode && encode2 && networkSink();
     case zvgddMJPEG:
       if (!(encode = Make("jpegenc", "jpegenc"))) return false;
-      if (JPEGQuality >= 1 && JPEGQuality <= 100)
-        g_object_set(encode, "quality", gint(JPEGQuality), nullptr);
+      if (P.JPEGQuality >= 1 && P.JPEGQuality <= 100)
+        g_object_set(encode, "quality", gint(P.JPEGQuality), nullptr);
       return networkSink();
     case zvgddTV_OUT:
       encode = Make("dmaiaccel", "dmaiaccel");
@@ -390,40 +400,43 @@ bool TZVMGstreamer::CreateSink() {
 
 // last -> scaler -> encoder -> muxer or payloader -> sink. The scaler works on raw pictures, so it
 // goes before the encoder.
-bool TZVMGstreamer::LinkSink(GstElement* last) {
-  const TZVGVideoFormat destination = DestVideoFormat.Get();
+bool TZVMGstreamer::TPipeline::LinkSink(GstElement* last) {
+  const TZVGVideoFormat destination = P.DestVideoFormat.Get();
   GstElement* from = last;
   if (videoscale) {
-    if (!Link(from, videoscale, encode ? 4097 : 4100)) return false;
+    if (!Link(from, videoscale, encode ? kGstLinkImageFilterToEncode : kGstLinkImageFilterToSink))
+      return false;
     from = videoscale;
   }
   const auto rawCaps = [&] {
     return encode ? nullptr : CapsOf(destination, videoscale != nullptr);
   };
-  if (!encode) return Link(from, sink, videoscale ? 4099 : 4100, rawCaps());
-  if (!Link(from, encode, 4097)) return false;
-  if (!encode2) return Link(encode, sink, 4099);
-  return Link(encode, encode2, 4098) && Link(encode2, sink, 4099);
+  if (!encode)
+    return Link(from, sink, videoscale ? kGstLinkEncodeToSink : kGstLinkImageFilterToSink,
+                rawCaps());
+  if (!Link(from, encode, kGstLinkImageFilterToEncode)) return false;
+  if (!encode2) return Link(encode, sink, kGstLinkEncodeToSink);
+  return Link(encode, encode2, kGstLinkEncodeToEncode) && Link(encode2, sink, kGstLinkEncodeToSink);
 }
 
-bool TZVMGstreamer::LinkDemuxer(GstElement* source, GstElement* demuxer, GstElement* decoder,
-                                int errorCode) {
+bool TZVMGstreamer::TPipeline::LinkDemuxer(GstElement* source, GstElement* demuxer,
+                                           GstElement* decoder, TGstPlayerError errorCode) {
   if (!Link(source, demuxer, errorCode)) return false;
   return Connect(demuxer, "pad-added", G_CALLBACK(OnDemuxerPadAdded), decoder);
 }
 
-bool TZVMGstreamer::BuildElementGraph() {
+bool TZVMGstreamer::TPipeline::BuildElementGraph() {
   FIsMissingElement = false;
   const auto missing = [this] {
-    ShowError(this, 4103);
+    ShowError(&P, kGstMissingElement);
     return false;
   };
   const bool isMade = CreateVideoSource() && CreateSink();
   if (sink) gst_object_ref(sink);  // as a launch text's sink is, for the stop
   if (!isMade) return FIsMissingElement ? missing() : false;
-  const TZVGVideoFormat source = SourceVideoFormat.Get();
+  const TZVGVideoFormat source = P.SourceVideoFormat.Get();
 
-  switch (FSourceDevice) {
+  switch (P.FSourceDevice) {
     case zvgdsWebCam:
     case zvgdsDeviceName: {
       GstElement* caps = Make("capsfilter", "capsfilter");
@@ -433,7 +446,8 @@ bool TZVMGstreamer::BuildElementGraph() {
         g_object_set(caps, "caps", wanted, nullptr);
         Unref(wanted);
       }
-      return Link(videosrc, caps, 4118) && Link(caps, convert, 4119) && LinkSink(convert);
+      return Link(videosrc, caps, kGstLinkSourceToCapsFilter) &&
+             Link(caps, convert, kGstLinkCapsFilterToImageFilter) && LinkSink(convert);
     }
     case zvgdsVideoTest: {
       GstElement* caps = Make("capsfilter", "capsfilter");
@@ -442,16 +456,16 @@ bool TZVMGstreamer::BuildElementGraph() {
         g_object_set(caps, "caps", wanted, nullptr);
         Unref(wanted);
       }
-      return Link(videosrc, caps, 4118) && LinkSink(caps);
+      return Link(videosrc, caps, kGstLinkSourceToCapsFilter) && LinkSink(caps);
     }
     default:
       break;
   }
 
-  const bool isRtsp = FSourceDevice == zvgdsRTSP;
+  const bool isRtsp = P.FSourceDevice == zvgdsRTSP;
   TZVGFormat chain = source.VideoType;
-  if (FSourceDevice == zvgdsMJPEG) chain = zvgfJPEG;
-  if (FSourceDevice == zvgdsFile) chain = zvgfNone;
+  if (P.FSourceDevice == zvgdsMJPEG) chain = zvgfJPEG;
+  if (P.FSourceDevice == zvgdsFile) chain = zvgfNone;
   switch (chain) {
     case zvgfRAW:
     case zvgfRGB:
@@ -459,7 +473,7 @@ bool TZVMGstreamer::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!convert) return missing();
       if (IsAppSrc(videosrc)) ConnectAppSrc();
-      return Link(videosrc, convert, 4124) && LinkSink(convert);
+      return Link(videosrc, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfJPEG: {
       GstElement* queue = isRtsp ? Make("queue", "queue") : nullptr;
@@ -469,13 +483,14 @@ bool TZVMGstreamer::BuildElementGraph() {
       if ((isRtsp && (!queue || !depay)) || !decoder || !convert) return missing();
       if (isRtsp) {
         if (!Connect(videosrc, "pad-added", G_CALLBACK(OnPadAdded), queue) ||
-            !Link(queue, depay, 4120) || !Link(depay, decoder, 4121)) {
+            !Link(queue, depay, kGstLinkQueueToDepayer) ||
+            !Link(depay, decoder, kGstLinkDepayerToConvert)) {
           return false;
         }
-      } else if (!Link(videosrc, decoder, 4126)) {
+      } else if (!Link(videosrc, decoder, kGstLinkSourceToDecode)) {
         return false;
       }
-      return Link(decoder, convert, 4124) && LinkSink(convert);
+      return Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfH264: {
       GstElement* queue = isRtsp ? Make("queue", "queue") : nullptr;
@@ -488,21 +503,25 @@ bool TZVMGstreamer::BuildElementGraph() {
         return missing();
       if (isRtsp) {
         if (!Connect(videosrc, "pad-added", G_CALLBACK(OnPadAdded), queue)) return false;
-        if (!Link(queue, depay, 4120) || !Link(depay, parse, 4121)) return false;
+        if (!Link(queue, depay, kGstLinkQueueToDepayer) ||
+            !Link(depay, parse, kGstLinkDepayerToConvert))
+          return false;
       } else if (app_sdp) {
         if (!demux_sdp) demux_sdp = Make("sdpdemux", "sdpdemux");
         if (!jit_buf) jit_buf = Make("rtpjitterbuffer", "rtpjitterbuffer");
         if (!demux_sdp || !jit_buf) return missing();
-        if (!Link(videosrc, app_sdp, 4143) || !Link(app_sdp, demux_sdp, 4139) ||
+        if (!Link(videosrc, app_sdp, kGstLinkSourceToSdp) ||
+            !Link(app_sdp, demux_sdp, kGstLinkSdpToSdpDemux) ||
             !Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf) ||
-            !Link(jit_buf, parse, 4144)) {
+            !Link(jit_buf, parse, kGstLinkJitterBufferToConvert)) {
           return false;
         }
-      } else if (!Link(videosrc, parse, 4142)) {
+      } else if (!Link(videosrc, parse, kGstLinkSourceToConvert)) {
         return false;
       }
-      return Link(parse, caps, 4122) && Link(caps, decoder, 4123) && Link(decoder, convert, 4124) &&
-             LinkSink(convert);
+      return Link(parse, caps, kGstLinkConvertToCapsFilter) &&
+             Link(caps, decoder, kGstLinkCapsFilterToDecode) &&
+             Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
     case zvgfAVI_H264:
     case zvgfAVI_MPEG:
@@ -516,16 +535,16 @@ bool TZVMGstreamer::BuildElementGraph() {
       GstElement* convert = Make("videoconvert", "image_filter");
       if (!demuxer || !decoder || !convert) return missing();
       if (demux_sdp && jit_buf) {
-        if (!Link(videosrc, demux_sdp, 4125)) return false;
+        if (!Link(videosrc, demux_sdp, kGstLinkSourceToMux)) return false;
         if (!Connect(demux_sdp, "pad-added", G_CALLBACK(OnPadAdded), jit_buf)) {
-          ShowError(this, 4140);
+          ShowError(&P, kGstLinkSdpDemuxToJitterBuffer);
           return false;
         }
-        if (!LinkDemuxer(jit_buf, demuxer, decoder, 4145)) return false;
-      } else if (!LinkDemuxer(videosrc, demuxer, decoder, 4125)) {
+        if (!LinkDemuxer(jit_buf, demuxer, decoder, kGstLinkJitterBufferToMux)) return false;
+      } else if (!LinkDemuxer(videosrc, demuxer, decoder, kGstLinkSourceToMux)) {
         return false;
       }
-      return Link(decoder, convert, 4124) && LinkSink(convert);
+      return Link(decoder, convert, kGstLinkDecodeToImageFilter) && LinkSink(convert);
     }
   }
   return false;
@@ -533,28 +552,28 @@ bool TZVMGstreamer::BuildElementGraph() {
 
 // --- The memory source
 
-void TZVMGstreamer::ConnectAppSrc() {
+void TZVMGstreamer::TPipeline::ConnectAppSrc() {
   timestamp = 0;
   g_object_set(videosrc, "stream-type", 0, "format", GST_FORMAT_TIME, nullptr);
-  if (GstCaps* caps = CapsOf(SourceVideoFormat.Get(), true)) {
+  if (GstCaps* caps = CapsOf(P.SourceVideoFormat.Get(), true)) {
     gst_app_src_set_caps(reinterpret_cast<GstAppSrc*>(videosrc), caps);
     Unref(caps);
   }
   GstAppSrcCallbacks callbacks{};
   callbacks.need_data = [](GstAppSrc* appSrc, guint /*length*/, gpointer player) {
-    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NeedData(appSrc); });
+    CallAndReport([&] { static_cast<TPipeline*>(player)->NeedData(appSrc); });
   };
   gst_app_src_set_callbacks(reinterpret_cast<GstAppSrc*>(videosrc), &callbacks, this, nullptr);
 }
 
-void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
-  const uint32_t size = OnNeedData ? OnNeedData(this, {}) : 0;
+void TZVMGstreamer::TPipeline::NeedData(_GstAppSrc* appSrc) {
+  const uint32_t size = P.OnNeedData ? P.OnNeedData(&P, {}) : 0;
   uint32_t filled = 0;
   GstBuffer* buffer = size != 0 ? gst_buffer_new_allocate(nullptr, size, nullptr) : nullptr;
   if (buffer) {
     GstMapInfo map;
     if (gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-      filled = std::min(OnNeedData(this, {map.data, map.size}), size);
+      filled = std::min(P.OnNeedData(&P, {map.data, map.size}), size);
       gst_buffer_unmap(buffer, &map);
     }
   }
@@ -564,7 +583,7 @@ void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
     return;
   }
   gst_buffer_resize(buffer, 0, filled);
-  const auto rate = SourceVideoFormat.Get().framerate;
+  const auto rate = P.SourceVideoFormat.Get().framerate;
   if (rate.frames > 0 && rate.sec > 0) {
     const uint64_t duration = gst_util_uint64_scale_int(GST_SECOND, rate.sec, rate.frames);
     GST_BUFFER_PTS(buffer) = timestamp;
@@ -575,8 +594,8 @@ void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) {
 }
 
 // A file is only whole once its muxer has seen the end.
-void TZVMGstreamer::FinishFile() {
-  if (!cur_pipeline || !encode2 || FDestDevice != zvgddFile || State != 4) return;
+void TZVMGstreamer::TPipeline::FinishFile() {
+  if (!cur_pipeline || !encode2 || P.FDestDevice != zvgddFile || P.State != 4) return;
   gst_element_send_event(cur_pipeline, gst_event_new_eos());
   GstBus* bus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
   constexpr GstClockTime kLongestFinish = 5 * GST_SECOND;

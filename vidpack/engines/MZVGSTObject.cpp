@@ -1,5 +1,6 @@
 // The player's thread, its requests and settings, and the launch text of a stream.
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/netclient/MZVInet.h>
@@ -130,47 +131,59 @@ const char* FormatNameText(TZVGFormatName name) {
   return name <= zvgfnI422_10BE ? kFormatNames[name] : "";
 }
 
-TZVMGstreamer::TZVMGstreamer(TObject* owner) : FOwner(owner) {}
+TZVMGstreamer::TZVMGstreamer(TObject* owner)
+    : FOwner(owner), FPipeline(std::make_unique<TPipeline>(*this)) {}
 
 TZVMGstreamer::~TZVMGstreamer() { StopAndWait(); }
 
+void TZVMGstreamer::PlayVideoStream() { FPipeline->RequestPlay(); }
+bool TZVMGstreamer::StopAndWaitFor(bool isWaiting) { return FPipeline->StopAndWaitFor(isWaiting); }
+void TZVMGstreamer::Abort() { FPipeline->Abort(); }
+bool TZVMGstreamer::Play(bool reconnects) { return FPipeline->Play(reconnects); }
+bool TZVMGstreamer::StopPipeline() { return FPipeline->StopPipeline(); }
+bool TZVMGstreamer::Pause() { return FPipeline->Pause(); }
+void TZVMGstreamer::NewSample(_GstAppSink* appSink) { FPipeline->NewSample(appSink); }
+void TZVMGstreamer::NewPreroll(_GstAppSink* appSink) { FPipeline->NewPreroll(appSink); }
+void TZVMGstreamer::NeedData(_GstAppSrc* appSrc) { FPipeline->NeedData(appSrc); }
+void TZVMGstreamer::Execute() { FPipeline->Run(); }
+
 // --- Requests
 
-void TZVMGstreamer::PlayVideoStream() {
+void TZVMGstreamer::TPipeline::RequestPlay() {
   FRequest = PlayRequest;
-  Event.SetEvent();
+  P.Event.SetEvent();
 }
 
-bool TZVMGstreamer::StopAndWaitFor(bool isWaiting) {
-  const bool wasPlaying = IsPlaying();
+bool TZVMGstreamer::TPipeline::StopAndWaitFor(bool isWaiting) {
+  const bool wasPlaying = P.IsPlaying();
   FRequest = StopRequest;
   FStopping.Set();
-  Event.SetEvent();
+  P.Event.SetEvent();
   WakeBus();
-  if (isWaiting && !IsCaller()) WaitUntil([this] { return !IsPlaying() || IsFinished(); });
+  if (isWaiting && !P.IsCaller()) WaitUntil([this] { return !P.IsPlaying() || P.IsFinished(); });
   return wasPlaying;
 }
 
-void TZVMGstreamer::Abort() {
-  TZVDeviceThread::Abort();
+void TZVMGstreamer::TPipeline::Abort() {
+  P.TZVDeviceThread::Abort();
   FStopping.Set();
   WakeBus();
 }
 
-void TZVMGstreamer::WakeBus() {
+void TZVMGstreamer::TPipeline::WakeBus() {
   const std::lock_guard lock(FBusMutex);
   if (!FBus) return;
   gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kWakeMessage)));
 }
 
-void TZVMGstreamer::Execute() {
-  while (Event.WaitFor() && !Terminated()) {
+void TZVMGstreamer::TPipeline::Run() {
+  while (P.Event.WaitFor() && !P.Terminated()) {
     do {
       const TRequest request = FRequest.exchange(None);
       const bool reconnects = FReconnect.exchange(false) && request != StopRequest;
       if (FReAuthentication || reconnects || request == PlayRequest) Play(reconnects);
       StopPipeline();
-    } while ((FReAuthentication || FReconnect) && !Terminated());
+    } while ((FReAuthentication || FReconnect) && !P.Terminated());
   }
   StopPipeline();
 }
@@ -182,10 +195,10 @@ void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
 
 // --- Playing, on the player's thread
 
-bool TZVMGstreamer::Play(bool reconnects) {
-  State = 1;
+bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
+  P.State = 1;
   if (!reconnects) {
-    FState = zvgsStart;  // a reconnection is the same stream, which has started
+    P.FState = zvgsStart;  // a reconnection is the same stream, which has started
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
@@ -193,7 +206,7 @@ bool TZVMGstreamer::Play(bool reconnects) {
   FIsPartTooLarge = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
-    ShowError(this, 4101);
+    ShowError(&P, kGstInit);
     return false;
   }
   if (FReAuthentication) {
@@ -204,20 +217,20 @@ bool TZVMGstreamer::Play(bool reconnects) {
   }
   lastpts = lastduration = 0;
   FStopping.Reset();
-  if (FRequest == StopRequest || Terminated()) return false;
-  if (FSourceDevice == zvgdsRTSP && LaunchString.Get().empty() && !IsDescriptionBounded()) {
-    Log("Error: the session description is too large or holds too many streams");
-    ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+  if (FRequest == StopRequest || P.Terminated()) return false;
+  if (P.FSourceDevice == zvgdsRTSP && P.LaunchString.Get().empty() && !IsDescriptionBounded()) {
+    P.Log("Error: the session description is too large or holds too many streams");
+    P.ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
     return false;
   }
-  IsPlay = true;
+  P.IsPlay = true;
   if (!(UsesElementGraph() ? BuildElementGraph() : BuildFromLaunchText())) return false;
 
   {
     const std::lock_guard lock(FBusMutex);
     FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
   }
-  if (FDestDevice == zvgddWindow && FControlDest != 0) {
+  if (P.FDestDevice == zvgddWindow && P.FControlDest != 0) {
     // The video sink asks for its window on a streaming thread, as it starts.
     gst_bus_set_sync_handler(
         FBus,
@@ -229,40 +242,40 @@ bool TZVMGstreamer::Play(bool reconnects) {
           Unref(message);
           return GST_BUS_DROP;
         },
-        reinterpret_cast<gpointer>(FControlDest.load()), nullptr);
+        reinterpret_cast<gpointer>(P.FControlDest.load()), nullptr);
   }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
-  State = 4;
+  P.State = 4;
   PollBus();
   return true;
 }
 
-bool TZVMGstreamer::UsesElementGraph() const {
-  if (!LaunchString.Get().empty()) return false;
-  const std::string name = SourceName();
+bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
+  if (!P.LaunchString.Get().empty()) return false;
+  const std::string name = P.SourceName();
   // The address's scheme chooses the source of a launch text.
   for (const char* scheme : {"rtsp://", "udp://", "http://"}) {
-    if (StartsText(name, scheme)) return FDestDevice != zvgddGrabber;
+    if (StartsText(name, scheme)) return P.FDestDevice != zvgddGrabber;
   }
-  switch (FSourceDevice) {
+  switch (P.FSourceDevice) {
     case zvgdsRTSP:
     case zvgdsMJPEG:
     case zvgdsHTTP:
     case zvgdsUDP:
-      return FDestDevice != zvgddGrabber;
+      return P.FDestDevice != zvgddGrabber;
     default:
       return true;
   }
 }
 
-bool TZVMGstreamer::BuildFromLaunchText() {
-  const std::string text = BuildLaunchString();
-  FLastLaunchText = text;
-  Log(text);
+bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
+  const std::string text = P.BuildLaunchString();
+  P.FLastLaunchText = text;
+  P.Log(text);
   GError* error = nullptr;
   cur_pipeline = gst_parse_launch(text.c_str(), &error);
   if (error) {
-    Log(std::string("Error: ") + error->message);
+    P.Log(std::string("Error: ") + error->message);
     g_error_free(error);
     return false;
   }
@@ -282,14 +295,14 @@ bool TZVMGstreamer::BuildFromLaunchText() {
 // What enters the demuxer is counted, and what leaves it clears the count. Beyond the bound the
 // bytes are dropped, and the player's thread gives the connection up. A part that leaves it is
 // passed on only when it is a whole picture.
-void TZVMGstreamer::BoundParts(_GstElement* demuxer) {
+void TZVMGstreamer::TPipeline::BoundParts(_GstElement* demuxer) {
   constexpr auto kBuffers = GST_PAD_PROBE_TYPE_BUFFER;
   GstPad* input = gst_element_get_static_pad(demuxer, "sink");
   if (!input) return;
   gst_pad_add_probe(
       input, kBuffers,
       [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-        auto& player = *static_cast<TZVMGstreamer*>(data);
+        auto& player = *static_cast<TPipeline*>(data);
         const auto size =
             static_cast<int64_t>(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
         if ((player.FPartBytes += size) <= kLargestPart) return GST_PAD_PROBE_OK;
@@ -302,7 +315,7 @@ void TZVMGstreamer::BoundParts(_GstElement* demuxer) {
     gst_pad_add_probe(
         pad, kBuffers,
         [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-          static_cast<TZVMGstreamer*>(data)->FPartBytes = 0;
+          static_cast<TPipeline*>(data)->FPartBytes = 0;
           return IsWholePicture(GST_PAD_PROBE_INFO_BUFFER(info)) ? GST_PAD_PROBE_OK
                                                                  : GST_PAD_PROBE_DROP;
         },
@@ -316,10 +329,10 @@ void TZVMGstreamer::BoundParts(_GstElement* demuxer) {
 // could make it hold gigabytes, or thousands of streams that take seconds to tear down. The
 // library's own client, which reads at most 64 kB, asks first. A camera that it cannot reach is
 // left to rtspsrc, which reports that as it does.
-bool TZVMGstreamer::IsDescriptionBounded() {
-  std::string scheme, host, path, user = UserName.Get(), password = UserPassword.Get(), port;
-  if (FSourcePort != 0) port = std::to_string(FSourcePort);
-  ParseURL(SourceName(), scheme, host, path, user, password, port);
+bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
+  std::string scheme, host, path, user = P.UserName.Get(), password = P.UserPassword.Get(), port;
+  if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
+  ParseURL(P.SourceName(), scheme, host, path, user, password, port);
   const TInetHandle inet(InternetOpen("", "", &FStopping));
   SetInetTimeOut(inet, zvtMedium);
   const uint16_t portNumber = static_cast<uint16_t>(ParseInt64(port).value_or(kDefaultRTSPPort));
@@ -328,43 +341,44 @@ bool TZVMGstreamer::IsDescriptionBounded() {
       !SendRTSPCmd(inet, "OPTIONS") || !SendRTSPCmd(inet, "DESCRIBE")) {
     return true;
   }
-  const int64_t announced = ParseInt64(GetHeaderValue(inet->Header, "Content-Length")).value_or(0);
-  return announced <= kLongestDescription && inet->ChannelCount() <= kMostStreams;
+  const int64_t announced =
+      ParseInt64(GetHeaderValue(GetReplyHeader(inet), "Content-Length")).value_or(0);
+  return announced <= kLongestDescription && std::ssize(GetRTSPChannels(inet)) <= kMostStreams;
 }
 
 // After an error or the end of a network stream, on the player's thread.
-bool TZVMGstreamer::ReconnectsAfter(const char* what) {
+bool TZVMGstreamer::TPipeline::ReconnectsAfter(const char* what) {
   const bool isNetwork =
-      FSourceDevice == zvgdsHTTP || FSourceDevice == zvgdsMJPEG || FSourceDevice == zvgdsRTSP;
-  if (!Reconnects || !isNetwork || Terminated() || FRequest == StopRequest) return false;
+      P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG || P.FSourceDevice == zvgdsRTSP;
+  if (!P.Reconnects || !isNetwork || P.Terminated() || FRequest == StopRequest) return false;
   FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
   if (FFailedConnections >= kMostFailedConnections) return false;
-  Log(std::string("Reconnecting after ") + what);
+  P.Log(std::string("Reconnecting after ") + what);
   FReconnect = true;
   return true;
 }
 
-void TZVMGstreamer::ConnectAppSink(_GstElement* appSink) {
+void TZVMGstreamer::TPipeline::ConnectAppSink(_GstElement* appSink) {
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = [](GstAppSink* appSink, gpointer player) {
-    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NewPreroll(appSink); });
+    CallAndReport([&] { static_cast<TPipeline*>(player)->NewPreroll(appSink); });
     return GST_FLOW_OK;
   };
   callbacks.new_sample = [](GstAppSink* appSink, gpointer player) {
-    CallAndReport([&] { static_cast<TZVMGstreamer*>(player)->NewSample(appSink); });
+    CallAndReport([&] { static_cast<TPipeline*>(player)->NewSample(appSink); });
     return GST_FLOW_OK;
   };
   gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
 }
 
 // Woken at once by a message, and by a request through WakeBus.
-void TZVMGstreamer::PollBus() {
+void TZVMGstreamer::TPipeline::PollBus() {
   constexpr GstClockTime kLongestWait = GST_SECOND;
-  while (!Terminated() && State != 1) {
+  while (!P.Terminated() && P.State != 1) {
     TRequest request = FRequest;
     if (request == StopRequest || FReconnect) return;
     if (FIsPartTooLarge && !ReconnectsAfter("a part beyond the bound")) {
-      ChangeState(zvgsError, GST_STREAM_ERROR_DEMUX);
+      P.ChangeState(zvgsError, GST_STREAM_ERROR_DEMUX);
       return;
     }
     if (FReconnect) return;
@@ -376,13 +390,13 @@ void TZVMGstreamer::PollBus() {
   }
 }
 
-void TZVMGstreamer::BusCall(void* data) {
+void TZVMGstreamer::TPipeline::BusCall(void* data) {
   auto* message = static_cast<GstMessage*>(data);
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-      Log("loop quit");
+      P.Log("loop quit");
       if (ReconnectsAfter("the end of the stream")) return;
-      ChangeState(zvgsStopping);
+      P.ChangeState(zvgsStopping);
       StopAndWaitFor(false);
       return;
     case GST_MESSAGE_ERROR: {
@@ -394,17 +408,17 @@ void TZVMGstreamer::BusCall(void* data) {
         const std::string text = std::string("Error: ") + error->message;
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
-        Log(text);
+        P.Log(text);
         if (!FReAuthentication && ReconnectsAfter(error->message)) {
           g_error_free(error);
           g_free(debug);
           return;
         }
-        OnError(this, code, text);
+        P.OnError(&P, code, text);
         g_error_free(error);
-        ChangeState(zvgsError, code);
+        P.ChangeState(zvgsError, code);
       } else {
-        ChangeState(zvgsError, -1);
+        P.ChangeState(zvgsError, kGstUnknownError);
       }
       g_free(debug);
       StopAndWaitFor(false);
@@ -413,12 +427,12 @@ void TZVMGstreamer::BusCall(void* data) {
     case GST_MESSAGE_STATE_CHANGED: {
       GstState oldState, newState, pending;
       gst_message_parse_state_changed(message, &oldState, &newState, &pending);
-      Log(std::string("State: ") + gst_element_state_get_name(oldState) + " - " +
-          gst_element_state_get_name(newState));
+      P.Log(std::string("State: ") + gst_element_state_get_name(oldState) + " - " +
+            gst_element_state_get_name(newState));
       // Every element reports its own; only the pipeline's is the stream's.
       if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
-      if (newState == GST_STATE_PAUSED) ChangeState(zvgsPause);
-      if (newState == GST_STATE_PLAYING) ChangeState(zvgsPlaying);
+      if (newState == GST_STATE_PAUSED) P.ChangeState(zvgsPause);
+      if (newState == GST_STATE_PLAYING) P.ChangeState(zvgsPlaying);
       return;
     }
     default: {
@@ -426,7 +440,7 @@ void TZVMGstreamer::BusCall(void* data) {
       if (structure && gst_structure_get_name(structure) == std::string_view(kWakeMessage)) return;
       std::string text = gst_message_type_get_name(GST_MESSAGE_TYPE(message));
       if (structure) text += " - " + StructureText(structure);
-      Log(text);
+      P.Log(text);
     }
   }
 }
@@ -451,8 +465,8 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   }
 }
 
-bool TZVMGstreamer::StopPipeline() {
-  const bool wasPlaying = IsPlaying();
+bool TZVMGstreamer::TPipeline::StopPipeline() {
+  const bool wasPlaying = P.IsPlaying();
   FinishFile();
   if (IsAppSink(sink)) {
     GstAppSinkCallbacks none{};
@@ -474,63 +488,63 @@ bool TZVMGstreamer::StopPipeline() {
     if (*element) gst_object_unref(std::exchange(*element, nullptr));
   }
   videosrc = videoscale = encode = encode2 = app_sdp = demux_sdp = jit_buf = nullptr;
-  State = 1;
-  IsPlay = false;
+  P.State = 1;
+  P.IsPlay = false;
   WakeWaiters();
   return wasPlaying;
 }
 
-bool TZVMGstreamer::Pause() {
-  const bool playing = IsPlaying();
+bool TZVMGstreamer::TPipeline::Pause() {
+  const bool playing = P.IsPlaying();
   if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
   return playing;
 }
 
 // --- Logins
 
-bool TZVMGstreamer::Reauthenticate() {
+bool TZVMGstreamer::TPipeline::Reauthenticate() {
   FReAuthentication = false;
   ++FAuthCount;
-  const std::string shownURL = DeleteUserFromURL(SourceName());
-  if (FAuthCount >= FAuthMaxCount || !OnLogin) {
-    OnLoginFailed(ZVCameraEventSender, shownURL);
+  const std::string shownURL = DeleteUserFromURL(P.SourceName());
+  if (FAuthCount >= FAuthMaxCount || !P.OnLogin) {
+    P.OnLoginFailed(P.ZVCameraEventSender, shownURL);
     return false;
   }
   FLoginResult = false;
-  RaiseOnMainThread([this] { GetLogin(); });
+  P.RaiseOnMainThread([this] { GetLogin(); });
   if (!FLoginResult) return false;
   // What was given now goes before a login in the address.
-  FSourceName.Set(shownURL);
+  P.FSourceName.Set(shownURL);
   return true;
 }
 
-void TZVMGstreamer::GetLogin() {
-  std::string user = UserName.Get(), password = UserPassword.Get();
+void TZVMGstreamer::TPipeline::GetLogin() {
+  std::string user = P.UserName.Get(), password = P.UserPassword.Get();
   FLoginResult = false;
-  OnLogin(FOwner, DeleteUserFromURL(SourceName()), user, password, FLoginResult);
-  UserName = user;
-  UserPassword = password;
+  P.OnLogin(P.FOwner, DeleteUserFromURL(P.SourceName()), user, password, FLoginResult);
+  P.UserName = user;
+  P.UserPassword = password;
 }
 
 // --- Frames, on GStreamer's streaming threads
 
-void TZVMGstreamer::NewPreroll(_GstAppSink* appSink) {
+void TZVMGstreamer::TPipeline::NewPreroll(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_preroll(appSink);
   if (!sample) return;
   if (GstCaps* caps = gst_sample_get_caps(sample)) {
     for (guint i = 0; i < gst_caps_get_size(caps); ++i)
-      Log(StructureText(gst_caps_get_structure(caps, i)));
+      P.Log(StructureText(gst_caps_get_structure(caps, i)));
   }
   Unref(sample);
 }
 
-void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
+void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   FHasShownPicture = true;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
-  const int threshold = DropFrameDelayThreshold;
+  const int threshold = P.DropFrameDelayThreshold;
   const bool isTimed = pts != GST_CLOCK_TIME_NONE && lastduration != GST_CLOCK_TIME_NONE;
   const bool deliver =
       !isTimed || lastduration == 0 || threshold <= 100 ||
@@ -555,7 +569,7 @@ void TZVMGstreamer::NewSample(_GstAppSink* appSink) {
     GstMapInfo map;
     if (width > 0 && height > 0 && bpp > 0 && depth > 0 && hasMasks &&
         gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      DeliverFrame({map.data, map.size}, bpp, width, height, isRGB);
+      P.DeliverFrame({map.data, map.size}, bpp, width, height, isRGB);
       gst_buffer_unmap(buffer, &map);
     }
   }
@@ -575,10 +589,11 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
     OnNewImageData(this, data.first(stride * height), bitsPerPixel, width, height);
     return;
   }
+  TZVMBitmap& acapture = FPipeline->acapture;
   if (!OnNewImage || !acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, isRGB))
     return;
   if (SynchronizeNewImage) {
-    RaiseOnMainThread([this] { OnNewImage(this, acapture); });
+    RaiseOnMainThread([this] { OnNewImage(this, FPipeline->acapture); });
   } else {
     OnNewImage(this, acapture);
   }
@@ -761,9 +776,9 @@ void TZVMGstreamer::SetControlDest(TWindowHandle value) {
   // play.
   const bool wasPlaying = Pause();
   FControlDest = value;
-  if (!wasPlaying || !cur_pipeline) return;
-  HandWindowToSink();
-  gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
+  if (!wasPlaying || !FPipeline->cur_pipeline) return;
+  FPipeline->HandWindowToSink();
+  gst_element_set_state(FPipeline->cur_pipeline, GST_STATE_PLAYING);
 }
 
 void TZVMGstreamer::SetFramePerSec(double value) {

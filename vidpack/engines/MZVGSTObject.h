@@ -15,10 +15,10 @@
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Screen.h>
 
+#include <memory>
 #include <span>
 
 struct _GstElement;
-struct _GstBus;
 struct _GstAppSink;
 struct _GstAppSrc;
 
@@ -292,55 +292,15 @@ class TZVMGstreamer : public TZVDeviceThread {
   void NeedData(_GstAppSrc* appSrc);
   void DeliverFrame(TByteView data, int bitsPerPixel, int width, int height, bool isRGB);
 
-  _GstElement* cur_pipeline = nullptr;
-  _GstElement* videosrc = nullptr;
-  _GstElement* videoscale = nullptr;
-  _GstElement* sink = nullptr;
-  _GstElement* encode = nullptr;
-  _GstElement* encode2 = nullptr;
-  _GstElement* app_sdp = nullptr;
-  _GstElement* demux_sdp = nullptr;
-  _GstElement* jit_buf = nullptr;
-  uint64_t timestamp = 0;  // of the memory source's next buffer, in ns
-
  private:
-  enum TRequest : uint8_t { None, PlayRequest, StopRequest };
+  // The elements and the bus, and the state of the stream that runs through them.
+  class TPipeline;
 
   void Execute() override;
   void Restart(const std::function<void()>& change);
-  bool UsesElementGraph() const;
-  bool BuildElementGraph();
-  bool CreateVideoSource();
-  bool CreateSink();
-  bool CreateEncode();
-  bool LinkSink(_GstElement* last);
-  // The window of ControlDest, or none, to a running window sink.
-  void HandWindowToSink();
-  bool LinkDemuxer(_GstElement* source, _GstElement* demuxer, _GstElement* decoder, int errorCode);
-  void ConnectAppSink(_GstElement* appSink);
-  void ConnectAppSrc();
-  void FinishFile();
-  _GstElement* Make(const char* factory, const char* name);
-  bool SetProperty(_GstElement* element, const char* name, int64_t value, int errorCode);
-  bool SetProperty(_GstElement* element, const char* name, double value, int errorCode);
-  bool SetProperty(_GstElement* element, const char* name, const std::string& value, int errorCode);
-  bool Link(_GstElement* from, _GstElement* to, int errorCode, void* caps = nullptr);
-  bool BuildFromLaunchText();
-  void BoundParts(_GstElement* demuxer);
-  bool IsDescriptionBounded();
-  bool ReconnectsAfter(const char* what);
-  void PollBus();
-  void BusCall(void* message);
-  bool Reauthenticate();
-  void GetLogin();
-  void WakeBus();
   void RaiseOnMainThread(const std::function<void()>& raise);
 
   TObject* FOwner;
-  std::atomic<TRequest> FRequest = None;
-  std::mutex FBusMutex;
-  _GstBus* FBus = nullptr;  // under FBusMutex while the pipeline runs
-
   std::atomic<TZVGSourceDevice> FSourceDevice = zvgdsVideoTest;
   std::atomic<TZVGDestDevice> FDestDevice = zvgddGrabber;
   TGuarded<std::string> FSourceName, FDeviceName, FDestFile, FDestHost;
@@ -353,21 +313,8 @@ class TZVMGstreamer : public TZVDeviceThread {
   // The player's thread's own, and the streaming threads' while it runs.
   std::atomic<TZVGState> FState = zvgsStart;
   std::atomic<int> FErrorCode = 0;
-  std::atomic<bool> FReAuthentication = false;
-  int FAuthCount = 0;
-  int FAuthMaxCount = 1;
-  bool FLoginResult = false;
-  uint64_t lastpts = 0, lastduration = 0;
-  TZVMBitmap acapture;
   TGuarded<std::string> FLastLaunchText;
-  bool FIsMissingElement = false;
-  // What has entered the multipart demuxer since a part last left it; streaming threads'.
-  std::atomic<int64_t> FPartBytes = 0;
-  std::atomic<bool> FIsPartTooLarge = false;
-  std::atomic<bool> FHasShownPicture = false;  // since the last connection
-  std::atomic<bool> FReconnect = false;
-  int FFailedConnections = 0;
-  TInterrupt FStopping;  // set by a stop request, for the player's own network waits
+  const std::unique_ptr<TPipeline> FPipeline;
 };
 
 bool IsAppSink(_GstElement* element);

@@ -58,12 +58,14 @@ constexpr const char* kTexts[kGstLastErrorCode - kGstFirstErrorCode + 1] = {
 
 }  // namespace
 
+static_assert(std::size(kTexts) == kGstLastErrorCode - kGstFirstErrorCode + 1);
+
 std::string GetErrorMessage(int errorCode) {
   if (errorCode < kGstFirstErrorCode || errorCode > kGstLastErrorCode) return "";
   return kTexts[errorCode - kGstFirstErrorCode];
 }
 
-void ShowError(TZVMGstreamer* player, int errorCode) {
+void ShowError(TZVMGstreamer* player, TGstPlayerError errorCode) {
   if (!player) return;
   const std::string text = GetErrorMessage(errorCode);
   player->OnError(player, errorCode, text);

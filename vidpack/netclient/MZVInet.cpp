@@ -145,6 +145,34 @@ bool InternetCloseHandle(PInet inet) {
   return true;
 }
 
+TInterrupt& GetInetAbort(PInet inet) { return inet->Abort; }
+void SetInetInterrupt(PInet inet, const TInterrupt* interrupt) { inet->Interrupt = interrupt; }
+
+TInetWaits GetInetWaits(PInet inet) {
+  return {.ConnectTimeOut = inet->ConnectTimeOut,
+          .WaitSend = inet->WaitSend,
+          .WaitRecv = inet->WaitRecv};
+}
+
+void SetInetWaits(PInet inet, const TInetWaits& waits) {
+  inet->ConnectTimeOut = waits.ConnectTimeOut;
+  inet->WaitSend = waits.WaitSend;
+  inet->WaitRecv = waits.WaitRecv;
+}
+
+const std::string& GetReplyHeader(PInet inet) { return inet->Header; }
+int GetInetErrCode(PInet inet) { return inet->ErrCode; }
+bool IsBodyComplete(PInet inet) { return inet->IsBodyComplete(); }
+bool IsBodyCutShort(PInet inet) { return inet->IsBodyCutShort(); }
+bool IsRedirectLoop(PInet inet) { return inet->IsRedirectLoop; }
+
+TZVMHeaderInfo& GetLoginInfo(PInet inet, bool atProxy) {
+  return atProxy ? inet->ProxyInfo : inet->AuthInfo;
+}
+
+std::span<TZVMChannelRTSP> GetRTSPChannels(PInet inet) { return inet->ChannelRTSP; }
+void SetRTSPChannel(PInet inet, int channel) { inet->CurChannel = channel; }
+
 void TInetHandle::TCloser::operator()(PInet inet) const { ZVFreeConnect(inet); }
 
 void ZVFreeConnect(PInet inet) {

@@ -15,6 +15,9 @@
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 
+#include <memory>
+#include <span>
+
 namespace vidpack {
 
 enum TInetService : int { kServiceHTTP = 3, kServiceRTSP = 4 };
@@ -48,6 +51,42 @@ bool InternetSetOption(PInet inet, int option, std::string_view value, size_t le
 // A handle that is already freed is left alone.
 bool InternetCloseHandle(PInet inet);
 
+// ---- What a handle holds. The handle must not be null.
+
+// Ends every wait of the handle at once, from any thread, and the call in it fails; Reset lets it
+// work again.
+TInterrupt& GetInetAbort(PInet inet);
+// The caller's interrupt, which must outlive the handle; null for none.
+void SetInetInterrupt(PInet inet, const TInterrupt* interrupt);
+
+// The limits in force, in milliseconds. Change them before InternetConnect: from then on they are
+// shared by the handles of one origin.
+struct TInetWaits {
+  int64_t ConnectTimeOut = 0;  // of one round
+  int64_t WaitSend = 0;
+  int64_t WaitRecv = 0;
+};
+TInetWaits GetInetWaits(PInet inet);
+void SetInetWaits(PInet inet, const TInetWaits& waits);
+
+// The header of the last reply, and its status code.
+const std::string& GetReplyHeader(PInet inet);
+int GetInetErrCode(PInet inet);
+// All that the reply announced has been handed out: a caller may stop here, and so need not wait
+// for the read that times out on a kept-alive connection.
+bool IsBodyComplete(PInet inet);
+// After the last read: the reply announced more than it delivered.
+bool IsBodyCutShort(PInet inet);
+// The redirect leads back to where the request began or now is.
+bool IsRedirectLoop(PInet inet);
+
+// The login at the server, or at the proxy.
+TZVMHeaderInfo& GetLoginInfo(PInet inet, bool atProxy = false);
+
+// The media sections that DESCRIBE found, and the one that SETUP addresses.
+std::span<TZVMChannelRTSP> GetRTSPChannels(PInet inet);
+void SetRTSPChannel(PInet inet, int channel);
+
 // Owns a handle, and closes it fully from whatever stage it is at.
 class TInetHandle {
  public:
@@ -76,11 +115,11 @@ bool HttpSendRequest(PInet inet);
 // Reads the reply's header, follows up to four redirects and answers a challenge once. Look at
 // `status` first, since the result is false for 401 and 407 (login refused), 503, 504 (no reply in
 // time) and a fifth redirect. A redirect that leads back is answered as it came: see
-// TInet::IsRedirectLoop. An unusual status reads as 0.
+// IsRedirectLoop. An unusual status reads as 0.
 bool HttpQueryInfo(PInet inet, int& status);
 
 // Waits for body bytes. True with `count` 0 at the end of the stream or after the last chunk; false
-// when none came within WaitRecv. It does not stop at Content-Length: see TInet::IsBodyComplete.
+// when none came within WaitRecv. It does not stop at Content-Length: see IsBodyComplete.
 bool InternetReadFile(PInet inet, std::span<uint8_t> buffer, size_t& count);
 
 // ---- RTSP

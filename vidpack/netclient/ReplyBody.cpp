@@ -1,4 +1,4 @@
-#include <vidpack/netclient/ReplyBody.h>
+#include <vidpack/netclient/internal/ReplyBody.h>
 #include <vidpack/platform/Bytes.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/netclient/MZVInet.h>
+#include <vidpack/netclient/internal/InetHandle.h>
 #include <vidpack/netclient/internal/InetText.h>
 
 namespace vidpack::inet {
