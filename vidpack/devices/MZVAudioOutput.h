@@ -44,8 +44,7 @@ class TCustomZVAudioOutput : public TComponent {
 
   TZVAudioEventEx OnGetAudio;
 
-  // Set by owners, such as a receiver with its latency; nothing here reads them.
-  std::atomic<int64_t> AudioTimeInterval = 0;
+  // Set by owners, such as a receiver with its latency; nothing here reads it.
   std::atomic<int64_t> AudioLatency = 0;
 
  protected:
