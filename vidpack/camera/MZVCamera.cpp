@@ -16,7 +16,7 @@ TZVCamera::TZVCamera(TComponent* owner)
   FFPS.With(ZVInitFPS);
   InitCommands();
   if (IsDesigning()) return;
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_DEBUG, [this](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     ReportDataRead(static_cast<int64_t>(message.WParam), text ? *text : "");
   });
@@ -25,7 +25,7 @@ TZVCamera::TZVCamera(TComponent* owner)
 TZVCamera::~TZVCamera() {
   BeginDestroy();
   FinishAniSearch();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVCamera::StopThreads() {
@@ -137,7 +137,7 @@ bool TZVCamera::ShowLoginDialog(const std::string& realm, std::string& userName,
 }
 
 void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, msg, wParam, lParam);
+  ZVMessages().PostObjectMessage(this, msg, wParam, lParam);
 }
 
 void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {

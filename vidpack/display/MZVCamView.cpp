@@ -39,7 +39,7 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner) {
   FTimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
   FTimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
     RepaintClientArea();
   });
@@ -52,7 +52,7 @@ TZVCamView::~TZVCamView() {
   if (FFormSingleView && !FFullScreenOwner) FFormSingleView->Close(false);
   LockUpdates();
   SetVideoSource(nullptr);
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
   DisarmVideoLostTimer();
   FHasImage = false;
   FPainterData.reset();
@@ -500,7 +500,7 @@ void TZVCamView::PostRepaintFrame(bool fullRepaint) {
     return;
   }
   if (IsDestroying() || !ViewerHandleAllocated()) return;
-  ZVMessages().PostMessage2(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
+  ZVMessages().PostObjectMessage(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
 }
 
 void TZVCamView::RepaintControl() {

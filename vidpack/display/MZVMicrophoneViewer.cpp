@@ -19,14 +19,14 @@ TZVMicrophoneView::TZVMicrophoneView(TComponent* owner) : TZVAudioViewer(owner) 
   SetBounds(Left(), Top(), 10, 200);
   SetColor(clWindow);
   if (!IsDesigning()) {
-    ZVMessages().RegisterMessageHandler2(this, kRepaintMessage,
-                                         [this](TMessage&) { RepaintControl(); });
+    ZVMessages().RegisterObjectHandler(this, kRepaintMessage,
+                                       [this](TMessage&) { RepaintControl(); });
   }
 }
 
 TZVMicrophoneView::~TZVMicrophoneView() {
   BeginDestroy();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVMicrophoneView::SetStyle(TZVMicrophoneStyle value) {
@@ -52,7 +52,7 @@ void TZVMicrophoneView::GetViewerAudio(TObject* /*sender*/, uint16_t level) {
 
 void TZVMicrophoneView::PostRepaint() {
   if (IsUpdateLocked() || IsDestroying()) return;
-  ZVMessages().PostMessage2(this, kRepaintMessage);
+  ZVMessages().PostObjectMessage(this, kRepaintMessage);
 }
 
 int TZVMicrophoneView::LevelPix() const {

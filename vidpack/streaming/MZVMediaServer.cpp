@@ -30,7 +30,7 @@ TZVMediaServer::~TZVMediaServer() {
   FUDPService.reset();
   FinishClients();
   // Only now can no thread post any more.
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
   if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
 }
 
@@ -44,12 +44,12 @@ void TZVMediaServer::Loaded() {
 }
 
 void TZVMediaServer::RegisterMessageHandlers() {
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
     if (!IsDestroying()) Restart();
   });
   for (const auto& [id, event] : {std::pair{WM_ZV_LIMIT_BUFFER, &OnLimitBuffer},
                                   std::pair{WM_ZV_NOT_LIMIT_BUFFER, &OnNotLimitBuffer}}) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, event = event](TMessage& message) {
+    ZVMessages().RegisterObjectHandler(this, id, [this, event = event](TMessage& message) {
       const auto* info = std::any_cast<TZVBufferInfo>(&message.Payload);
       if (!info || IsDestroying() || !*event) return;
       (*event)(this, info->nGUID, info->DataType, info->BufferSize, info->MaxSize, info->KindLimit);
@@ -58,7 +58,7 @@ void TZVMediaServer::RegisterMessageHandlers() {
 }
 
 void TZVMediaServer::PostLimit(int message, const TZVBufferInfo& info) {
-  ZVMessages().PostMessage2(this, message, 0, 0, info);
+  ZVMessages().PostObjectMessage(this, message, 0, 0, info);
 }
 
 // --- Services
@@ -201,7 +201,7 @@ void TZVMediaServer::Restart() {
   }
 }
 
-void TZVMediaServer::RestartServer() { ZVMessages().PostMessage2(this, WM_ZV_RESTART_SERVER); }
+void TZVMediaServer::RestartServer() { ZVMessages().PostObjectMessage(this, WM_ZV_RESTART_SERVER); }
 
 TZVSessionKey TZVMediaServer::GetSessionKey() const { return FHTTPActive ? FSessionKey.load() : 0; }
 

@@ -11,7 +11,7 @@ TZVCamReceiver::TZVCamReceiver(TComponent* owner)
 
 TZVCamReceiver::~TZVCamReceiver() {
   BeginDestroy();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 // --- Activation
@@ -64,7 +64,7 @@ TZVSessionKey TZVCamReceiver::GetSessionKey() const {
 void TZVCamReceiver::RegisterMessageHandlers() {
   const auto relay = [this](int id, const TZVSocketEvent& event,
                             void (TZVCamReceiver::*then)() = nullptr) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, &event, then](TMessage& message) {
+    ZVMessages().RegisterObjectHandler(this, id, [this, &event, then](TMessage& message) {
       if (IsDestroying()) return;
       event(this, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
       if (then) (this->*then)();
@@ -76,7 +76,7 @@ void TZVCamReceiver::RegisterMessageHandlers() {
   relay(WM_ZV_CONNECT_ERROR, OnConnectError);
   relay(WM_ZV_OPEN_CHANNEL_CONNECTION, OnOpenChannel);
   relay(WM_ZV_CLOSE_CHANNEL_CONNECTION, OnCloseChannel, &TZVCamReceiver::ChannelClosed);
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_DEBUG, [this](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     if (!IsDestroying()) DebugDataRead()(this, message.WParam, text ? *text : "");
   });
@@ -97,7 +97,7 @@ void TZVCamReceiver::ChannelClosed() {
 }
 
 void TZVCamReceiver::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, message, wParam, lParam);
+  ZVMessages().PostObjectMessage(this, message, wParam, lParam);
 }
 
 void TZVCamReceiver::PostCall(std::function<void()> call) {
