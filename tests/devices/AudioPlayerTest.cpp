@@ -37,6 +37,22 @@ TEST(AudioPlayer, GainActsFromTwoOnAfterTheEventSawTheBlock) {
   EXPECT_EQ(player.GetPosition(TGUID(), 0), -1);
 }
 
+TEST(AudioPlayer, AssignCopiesTheWholeSoundProcessing) {
+  TZVAudioPlayer source;
+  source.SetSoundProcessing({.Mute = true,
+                             .VolumeMultiplier = 0,
+                             .NoiseReduction = true,
+                             .NoiseReductionLevel = 7,
+                             .Pitch = -5});
+  TZVAudioPlayer player;
+  player.Assign(source);
+  EXPECT_TRUE(player.Mute());
+  EXPECT_EQ(player.VolumeMultiplier(), 0.001);  // clamped on the way in
+  EXPECT_TRUE(player.NoiseReduction());
+  EXPECT_EQ(player.NoiseReductionLevel(), 7);
+  EXPECT_EQ(player.Pitch(), -5);
+}
+
 TEST(AudioPlayer, RecordsWhatItPlaysThroughFFmpeg) {
   ASSERT_TRUE(IsSupportedFFmpeg());
   const TTempDir folder;

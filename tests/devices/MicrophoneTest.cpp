@@ -78,6 +78,15 @@ TEST(Microphone, CaptureBlocksArePowersOfTwoNearHalfTheDuration) {
   EXPECT_EQ(microphone.VolumeMultiplier(), 0.001);
   microphone.SetVolumeMultiplier(100000);
   EXPECT_EQ(microphone.VolumeMultiplier(), 9999);
+  EXPECT_TRUE(microphone.NoiseReduction());  // the microphone's own default
+
+  microphone.SetPitch(12);
+  microphone.SetMute(true);
+  TZVMicrophone copy;
+  copy.Assign(microphone);
+  EXPECT_EQ(copy.Pitch(), 12);
+  EXPECT_TRUE(copy.Mute());
+  EXPECT_EQ(copy.VolumeMultiplier(), 9999);
 }
 
 bool IsSilent(TByteView block) {

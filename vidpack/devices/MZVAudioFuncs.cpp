@@ -2,12 +2,17 @@
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
 namespace vidpack {
+
+double TZVSoundProcessing::ClampVolumeMultiplier(double value) {
+  return std::isnan(value) ? 1.0 : std::clamp(value, 0.001, 9999.0);
+}
 namespace {
 
 using TComplex = std::complex<double>;

@@ -5,9 +5,30 @@
 
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Streams.h>
 
 namespace vidpack {
+
+// What a player or a microphone does to each block, read whole once a block so that a change never
+// lands halfway through one.
+struct TZVSoundProcessing {
+  bool Mute = false;
+  double VolumeMultiplier = 1.0;  // 0.001..9999; only 2.0 and above change the sound
+  bool NoiseReduction = false;
+  int NoiseReductionLevel = 20;
+  int8_t Pitch = 0;  // percent up or down
+
+  // NaN gives 1.0; the rest is clamped into its range.
+  static double ClampVolumeMultiplier(double value);
+};
+
+// Changes one field of settings that a worker reads whole.
+template <class TField>
+void SetProcessingField(TGuarded<TZVSoundProcessing>& settings, TField TZVSoundProcessing::*field,
+                        TField value) {
+  settings.With([&](TZVSoundProcessing& processing) { processing.*field = value; });
+}
 
 // The smallest power of two not below `value`, or half of it with `lower`. 1 or less gives 1, or
 // 0 with `lower`.

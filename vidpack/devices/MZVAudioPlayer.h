@@ -2,6 +2,7 @@
 // pitch change and gain, and can record what it plays.
 #pragma once
 
+#include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/devices/MZVSound.h>
 #include <vidpack/foundation/MZVTrack.h>
@@ -23,17 +24,27 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   // Opens the device again, when active.
   void Reset();
 
-  bool Mute() const { return FMute; }
-  void SetMute(bool value) { FMute = value; }
-  // 0.001..9999; only 2.0 and above change the sound.
-  double VolumeMultiplier() const { return FVolumeMultiplier; }
+  // The whole family at once, as Assign copies it; each also has its own property.
+  TZVSoundProcessing SoundProcessing() const { return FProcessing.Get(); }
+  void SetSoundProcessing(TZVSoundProcessing value);
+  void Assign(const TCustomZVAudioPlayer& source) { SetSoundProcessing(source.SoundProcessing()); }
+
+  bool Mute() const { return SoundProcessing().Mute; }
+  void SetMute(bool value) { SetProcessingField(FProcessing, &TZVSoundProcessing::Mute, value); }
+  double VolumeMultiplier() const { return SoundProcessing().VolumeMultiplier; }
   void SetVolumeMultiplier(double value);
-  bool NoiseReduction() const { return FNoiseReduction; }
-  void SetNoiseReduction(bool value) { FNoiseReduction = value; }
-  int NoiseReductionLevel() const { return FNoiseReductionLevel; }
-  void SetNoiseReductionLevel(int value) { FNoiseReductionLevel = value; }
-  int8_t Pitch() const { return FPitch; }
-  void SetPitch(int8_t value) { FPitch = value; }
+  bool NoiseReduction() const { return SoundProcessing().NoiseReduction; }
+  void SetNoiseReduction(bool value) {
+    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReduction, value);
+  }
+  int NoiseReductionLevel() const { return SoundProcessing().NoiseReductionLevel; }
+  void SetNoiseReductionLevel(int value) {
+    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReductionLevel, value);
+  }
+  int8_t Pitch() const { return SoundProcessing().Pitch; }
+  void SetPitch(int8_t value) {
+    SetProcessingField(FProcessing, &TZVSoundProcessing::Pitch, value);
+  }
   // Milliseconds in each piece handed to the device; at least 1.
   uint16_t BufferDuration() const { return FBufferDuration; }
   void SetBufferDuration(uint16_t value);
@@ -52,11 +63,7 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   void SetLevel(int value);
 
   std::atomic<uint16_t> FBufferDuration = 1000;
-  std::atomic<double> FVolumeMultiplier = 1.0;
-  std::atomic<bool> FNoiseReduction = false;
-  std::atomic<int> FNoiseReductionLevel = 20;
-  std::atomic<int8_t> FPitch = 0;
-  std::atomic<bool> FMute = false;
+  TGuarded<TZVSoundProcessing> FProcessing;
   std::atomic<int> FAudioOutputDeviceIndex = -1;
 };
 
