@@ -23,12 +23,39 @@ struct TZVSoundProcessing {
   static double ClampVolumeMultiplier(double value);
 };
 
-// Changes one field of settings that a worker reads whole.
-template <class TField>
-void SetProcessingField(TGuarded<TZVSoundProcessing>& settings, TField TZVSoundProcessing::*field,
-                        TField value) {
-  settings.With([&](TZVSoundProcessing& processing) { processing.*field = value; });
-}
+// The properties of a TZVSoundProcessing, for the components that own one. Any thread.
+class TZVSoundProcessingProperties {
+ public:
+  explicit TZVSoundProcessingProperties(TZVSoundProcessing initial = {}) : FProcessing(initial) {}
+
+  // The whole family at once, as Assign copies it.
+  TZVSoundProcessing SoundProcessing() const { return FProcessing.Get(); }
+  void SetSoundProcessing(TZVSoundProcessing value);
+
+  bool Mute() const { return SoundProcessing().Mute; }
+  void SetMute(bool value) { Change(&TZVSoundProcessing::Mute, value); }
+  double VolumeMultiplier() const { return SoundProcessing().VolumeMultiplier; }
+  void SetVolumeMultiplier(double value);
+  bool NoiseReduction() const { return SoundProcessing().NoiseReduction; }
+  void SetNoiseReduction(bool value) { Change(&TZVSoundProcessing::NoiseReduction, value); }
+  int NoiseReductionLevel() const { return SoundProcessing().NoiseReductionLevel; }
+  void SetNoiseReductionLevel(int value) {
+    Change(&TZVSoundProcessing::NoiseReductionLevel, value);
+  }
+  int8_t Pitch() const { return SoundProcessing().Pitch; }
+  void SetPitch(int8_t value) { Change(&TZVSoundProcessing::Pitch, value); }
+
+ protected:
+  ~TZVSoundProcessingProperties() = default;
+
+ private:
+  template <class TField>
+  void Change(TField TZVSoundProcessing::*field, TField value) {
+    FProcessing.With([&](TZVSoundProcessing& processing) { processing.*field = value; });
+  }
+
+  TGuarded<TZVSoundProcessing> FProcessing;
+};
 
 // The smallest power of two not below `value`, or half of it with `lower`. 1 or less gives 1, or
 // 0 with `lower`.

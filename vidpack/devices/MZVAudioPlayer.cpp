@@ -43,16 +43,6 @@ void TCustomZVAudioPlayer::Reset() {
   SetActive(true);
 }
 
-void TCustomZVAudioPlayer::SetSoundProcessing(TZVSoundProcessing value) {
-  value.VolumeMultiplier = TZVSoundProcessing::ClampVolumeMultiplier(value.VolumeMultiplier);
-  FProcessing.Set(value);
-}
-
-void TCustomZVAudioPlayer::SetVolumeMultiplier(double value) {
-  SetProcessingField(FProcessing, &TZVSoundProcessing::VolumeMultiplier,
-                     TZVSoundProcessing::ClampVolumeMultiplier(value));
-}
-
 void TCustomZVAudioPlayer::SetBufferDuration(uint16_t value) {
   if (value == FBufferDuration) return;
   FBufferDuration = std::max<uint16_t>(value, 1);

@@ -14,7 +14,7 @@ namespace vidpack {
 
 class TZVMFFMPEG;
 
-class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
+class TCustomZVAudioPlayer : public TCustomZVAudioOutput, public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVAudioPlayer(TComponent* owner = nullptr) : TCustomZVAudioOutput(owner) {}
   ~TCustomZVAudioPlayer() override;
@@ -24,27 +24,9 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   // Opens the device again, when active.
   void Reset();
 
-  // The whole family at once, as Assign copies it; each also has its own property.
-  TZVSoundProcessing SoundProcessing() const { return FProcessing.Get(); }
-  void SetSoundProcessing(TZVSoundProcessing value);
+  // The sound processing; each of its fields is also a property of its own.
   void Assign(const TCustomZVAudioPlayer& source) { SetSoundProcessing(source.SoundProcessing()); }
 
-  bool Mute() const { return SoundProcessing().Mute; }
-  void SetMute(bool value) { SetProcessingField(FProcessing, &TZVSoundProcessing::Mute, value); }
-  double VolumeMultiplier() const { return SoundProcessing().VolumeMultiplier; }
-  void SetVolumeMultiplier(double value);
-  bool NoiseReduction() const { return SoundProcessing().NoiseReduction; }
-  void SetNoiseReduction(bool value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReduction, value);
-  }
-  int NoiseReductionLevel() const { return SoundProcessing().NoiseReductionLevel; }
-  void SetNoiseReductionLevel(int value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReductionLevel, value);
-  }
-  int8_t Pitch() const { return SoundProcessing().Pitch; }
-  void SetPitch(int8_t value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::Pitch, value);
-  }
   // Milliseconds in each piece handed to the device; at least 1.
   uint16_t BufferDuration() const { return FBufferDuration; }
   void SetBufferDuration(uint16_t value);
@@ -63,7 +45,6 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   void SetLevel(int value);
 
   std::atomic<uint16_t> FBufferDuration = 1000;
-  TGuarded<TZVSoundProcessing> FProcessing;
   std::atomic<int> FAudioOutputDeviceIndex = -1;
 };
 

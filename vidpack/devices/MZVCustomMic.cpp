@@ -5,7 +5,8 @@
 
 namespace vidpack {
 
-TCustomZVMicrophone::TCustomZVMicrophone(TComponent* owner) : TZVAudioSourceWithOutput(owner) {
+TCustomZVMicrophone::TCustomZVMicrophone(TComponent* owner)
+    : TZVAudioSourceWithOutput(owner), TZVSoundProcessingProperties({.NoiseReduction = true}) {
   FDataThread.OnGetData = [this](TObject*, TMemoryStream& stream, int sourceSize) {
     DoGetData(stream, sourceSize);
   };
@@ -61,16 +62,6 @@ void TCustomZVMicrophone::SetAudioInputDeviceIndex(int value) {
   const int index = std::min(value, GetAudioInputDeviceCount() - 1);
   FAudioInputDeviceIndex = index < 0 ? -1 : index;
   Reset();
-}
-
-void TCustomZVMicrophone::SetSoundProcessing(TZVSoundProcessing value) {
-  value.VolumeMultiplier = TZVSoundProcessing::ClampVolumeMultiplier(value.VolumeMultiplier);
-  FProcessing.Set(value);
-}
-
-void TCustomZVMicrophone::SetVolumeMultiplier(double value) {
-  SetProcessingField(FProcessing, &TZVSoundProcessing::VolumeMultiplier,
-                     TZVSoundProcessing::ClampVolumeMultiplier(value));
 }
 
 void TCustomZVMicrophone::SetAudioBufferSize(int value) {

@@ -13,7 +13,7 @@
 
 namespace vidpack {
 
-class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
+class TCustomZVMicrophone : public TZVAudioSourceWithOutput, public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVMicrophone(TComponent* owner = nullptr);
   ~TCustomZVMicrophone() override;
@@ -37,34 +37,16 @@ class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
   int AudioInputDeviceCount() const { return GetAudioInputDeviceCount(); }
   std::string AudioInputDeviceList(int index) const { return GetAudioInputDeviceList(index); }
 
-  // The whole family at once, as Assign copies it; each also has its own property.
-  TZVSoundProcessing SoundProcessing() const { return FProcessing.Get(); }
-  void SetSoundProcessing(TZVSoundProcessing value);
+  // The sound processing; each of its fields is also a property of its own. Mute captures on and
+  // gives nothing out.
   void Assign(const TCustomZVMicrophone& source) { SetSoundProcessing(source.SoundProcessing()); }
 
-  double VolumeMultiplier() const { return SoundProcessing().VolumeMultiplier; }
-  void SetVolumeMultiplier(double value);
   // Blocks whose average stays below this level, and whose samples stay this close to the
   // average, are silent; after two silent blocks no more go out until sound returns.
   uint8_t SoundMinLevel() const { return FSoundMinLevel; }
   void SetSoundMinLevel(uint8_t value) { FSoundMinLevel = value; }
   uint8_t SoundIgnoreInterval() const { return FSoundIgnoreInterval; }
   void SetSoundIgnoreInterval(uint8_t value) { FSoundIgnoreInterval = value; }
-  bool NoiseReduction() const { return SoundProcessing().NoiseReduction; }
-  void SetNoiseReduction(bool value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReduction, value);
-  }
-  int NoiseReductionLevel() const { return SoundProcessing().NoiseReductionLevel; }
-  void SetNoiseReductionLevel(int value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::NoiseReductionLevel, value);
-  }
-  int8_t Pitch() const { return SoundProcessing().Pitch; }
-  void SetPitch(int8_t value) {
-    SetProcessingField(FProcessing, &TZVSoundProcessing::Pitch, value);
-  }
-  // Captures on, and gives nothing out.
-  bool Mute() const { return SoundProcessing().Mute; }
-  void SetMute(bool value) { SetProcessingField(FProcessing, &TZVSoundProcessing::Mute, value); }
 
   // --- The WAV source, on a main-thread timer: one block per tick, paced by its length.
   const std::string& WavFileName() const { return FWavFileName; }
@@ -131,7 +113,6 @@ class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
   std::atomic<int> FAudioBufferSize = 81920;
   std::atomic<uint8_t> FSoundMinLevel = 10;
   std::atomic<uint8_t> FSoundIgnoreInterval = 5;
-  TGuarded<TZVSoundProcessing> FProcessing{TZVSoundProcessing{.NoiseReduction = true}};
   std::atomic<int> FAudioInputDeviceIndex = -1;
 
   // The format goes with the bytes to the data thread, which may deliver after a restart.
