@@ -120,14 +120,8 @@ TEST(Wire, MarkersAreFoundAtEveryPlace) {
 }
 
 TEST(Wire, AWebServerUnderstandsTheTunnelHead) {
-  const std::string parsed = RunPython(R"(
-import http.server, io, sys
-request = http.server.BaseHTTPRequestHandler.__new__(http.server.BaseHTTPRequestHandler)
-request.rfile = io.BytesIO(sys.argv[1].encode())
-request.raw_requestline = request.rfile.readline()
-request.parse_request()
-print(request.command, request.path, len(request.headers), request.headers['Content-Length'], request.rfile.read()))",
-                                       {CreateHeader("a:1", "a", "body", "POST")});
+  const std::string parsed = RunPythonFile("tests/support/parse_http_request.py",
+                                           {CreateHeader("a:1", "a", "body", "POST")});
   EXPECT_EQ(parsed, "POST http://a:1 9 4 b'body'\n");
 }
 
