@@ -3,6 +3,7 @@
 #include <vidpack/devices/MZVMicrophone.h>
 #include <vidpack/devices/Mzvwavfile.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -230,9 +231,11 @@ TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
   std::mutex mutex;
   std::vector<std::pair<int, int>> blocks;  // bytes and rate
   std::atomic<bool> entered = false;
+  std::promise<void> restarted;
+  const std::shared_future<void> mayGoOn = restarted.get_future().share();
   microphone.OnGetAudio = [&](TObject*, TMemoryStream&, int& size, uint16_t, int64_t&, uint32_t&,
                               int& rate, TZVBitsPerSample&, int&) {
-    if (!entered.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!entered.exchange(true)) mayGoOn.wait();  // holds the first block until both restarts
     const std::lock_guard lock(mutex);
     blocks.emplace_back(size, rate);
   };
@@ -247,6 +250,7 @@ TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
     microphone.SetActive(true);
     PumpFor(50);
   }
+  restarted.set_value();
   ASSERT_TRUE(PumpUntil([&] {
     const std::lock_guard lock(mutex);
     return blocks.size() >= 3;
