@@ -17,7 +17,28 @@
 
 namespace vidpack {
 
-// Ids run from 1024 to 1038, and each receiving component gives them its own meaning.
+// Ids run from 1024 to 1038, and each receiving component gives them its own meaning: a message
+// goes to one object, so two components may use one id. Within a component no two meanings share
+// an id. These are all of them; inside the library any other call to the main thread is a
+// PostCall.
+//
+//   component        id    name                            where it is defined
+//   camera           1034  WM_ZV_DEBUG                     here (DoPostMessage posts any id)
+//   camera view      1025  WM_ZV_REPAINT_FRAME             display/MZVCamView.h
+//   microphone view  1024  WM_ZV_PAINT                     display/MZVMicrophoneViewer.cpp
+//   traffic meter    1024  WM_ZV_DATA_CAM                  display/MZVTrafficMeter.h
+//                    1025  WM_ZV_DATA_SEND
+//                    1026  WM_ZV_DATA_RECV
+//   receiver         1025  WM_ZV_CONNECTED                 streaming/internal/MZVReceiverThread.h
+//   and sender       1026  WM_ZV_DISCONNECT
+//                    1027  WM_ZV_CONNECT_ERROR             here
+//                    1028  WM_ZV_CONNECTING
+//                    1029  WM_ZV_OPEN_CHANNEL_CONNECTION   (receiver only)
+//                    1030  WM_ZV_CLOSE_CHANNEL_CONNECTION  (receiver only)
+//                    1034  WM_ZV_DEBUG                     here
+//   media server     1024  WM_ZV_RESTART_SERVER            streaming/internal/MZVMediaServerCore.h
+//                    1025  WM_ZV_LIMIT_BUFFER
+//                    1026  WM_ZV_NOT_LIMIT_BUFFER
 inline constexpr int WM_ZV_CONNECT_ERROR = 1027;
 inline constexpr int WM_ZV_DEBUG = 1034;
 
