@@ -149,7 +149,7 @@ class TZVMCustomBitmap : public TObject {
   virtual void UpdateData() { UpdateInfo(); }
   virtual void UpdateBitmap() { UpdateInfo(); }
 
-  // A frame needs no lock; see above.
+  // --- Inert: a frame needs no lock (see above), so these do nothing.
   void Lock() {}
   void Unlock() {}
 
