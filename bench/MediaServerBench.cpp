@@ -45,8 +45,10 @@ int64_t NowMs() {
 TBytes Packet(uint16_t type, TByteView payload, const TGUID& from, const TGUID& group,
               const TZVInfo& info = {}) {
   TBytes bytes(kLongestMediaHeader);
-  bytes.resize(FillHeader(bytes, type, zvtcNone, 0, std::ssize(payload), from, {}, group, info, 0,
-                          true, zvpTCP));
+  bytes.resize(FillHeader(
+      bytes,
+      {.DataType = type, .Length = std::ssize(payload), .GUIDFrom = from, .GUIDGroup = group},
+      info));
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   return bytes;
 }

@@ -37,6 +37,22 @@ TEST(AudioPlayer, GainActsFromTwoOnAfterTheEventSawTheBlock) {
   EXPECT_EQ(player.GetPosition(TGUID(), 0), -1);
 }
 
+TEST(AudioPlayer, AssignCopiesTheWholeSoundProcessing) {
+  TZVAudioPlayer source;
+  source.SetSoundProcessing({.Mute = true,
+                             .VolumeMultiplier = 0,
+                             .NoiseReduction = true,
+                             .NoiseReductionLevel = 7,
+                             .Pitch = -5});
+  TZVAudioPlayer player;
+  player.Assign(source);
+  EXPECT_TRUE(player.Mute());
+  EXPECT_EQ(player.VolumeMultiplier(), 0.001);  // clamped on the way in
+  EXPECT_TRUE(player.NoiseReduction());
+  EXPECT_EQ(player.NoiseReductionLevel(), 7);
+  EXPECT_EQ(player.Pitch(), -5);
+}
+
 TEST(AudioPlayer, RecordsWhatItPlaysThroughFFmpeg) {
   ASSERT_TRUE(IsSupportedFFmpeg());
   const TTempDir folder;
@@ -102,9 +118,14 @@ TEST(AudioPlayer, PlaysOnTheChosenDeviceAndMutes) {
   player.SetMute(true);
   TMemoryStream muted(Samples16(std::vector<int>(800, 4321)));
   Deliver(player, muted, guid, 8000, zvbps16);
-  PumpFor(400);
+  player.SetMute(false);
+  // A block after it is heard, so the muted one had its turn.
+  TMemoryStream after(Samples16(std::vector<int>(800, 2222)));
+  Deliver(player, after, guid, 8000, zvbps16);
+  EXPECT_TRUE(
+      PumpUntil([&] { return std::ranges::count(Values16(speakers.Heard()), 2222) == 800; }));
   EXPECT_EQ(std::ranges::count(Values16(speakers.Heard()), 4321), 0);
-  EXPECT_EQ(events, 2);
+  EXPECT_EQ(events, 3);
 
   player.SetActive(false);
   EXPECT_EQ(player.GetPosition(guid, 0), -1);
@@ -119,20 +140,24 @@ TEST(AudioPlayer, SwitchingWhileTwoSourcesPlayIsSafe) {
   player.SetOutputFileName(folder.File("both.wav"));
   player.SetActive(true);
   std::atomic<bool> done = false;
+  std::atomic<int> delivered = 0;
   std::vector<std::thread> sources;
   for (int source = 0; source < 2; ++source) {
     sources.emplace_back([&, guid = CreateGUID()] {
       while (!done) {
         TMemoryStream block(Sine16(300, 8000, 400));
         Deliver(player, block, guid, 8000, zvbps16);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++delivered;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a source's own pace
       }
     });
   }
   for (int round = 0; round < 6; ++round) {
     player.SetActive(round % 2 == 1);
     player.SetRecording(round % 3 != 2);
-    PumpFor(60);
+    // Each setting meets blocks of both sources.
+    const int before = delivered;
+    ASSERT_TRUE(PumpUntil([&] { return delivered >= before + 4; }));
   }
   done = true;
   for (std::thread& source : sources) source.join();

@@ -3,6 +3,7 @@
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/engines/MZVCamRecorder.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/Application.h>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,24 @@ TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
   EXPECT_NEAR(bytes, 16000, 1600);  // one second, 16-bit mono
   EXPECT_FALSE(watched.Frames.Get().empty());
   sound.SetCamera(nullptr);
+}
+
+TEST_F(Player, AConsumerThatThrowsIsReportedAndThePlayGoesOn) {
+  TWatchedFile watched(MakeClip(Dir.File("a.mp4"), {.Seconds = 1}));
+  std::atomic<int> reported = 0;
+  Application().OnException = [&](const std::exception& error) {
+    EXPECT_STREQ(error.what(), "consumer");
+    ++reported;
+  };
+  watched.Camera.SetDebugDataRead(
+      [](TObject*, int64_t, const std::string&) { throw std::runtime_error("consumer"); });
+  watched.Camera.PlayVideoStream();
+  const bool ended = watched.WaitForEnd();
+  Application().OnException = [](const std::exception& error) { ADD_FAILURE() << error.what(); };
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+  EXPECT_NEAR(watched.Frames.Get().size(), 25, 3);
+  EXPECT_GT(reported, 20);
 }
 
 TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {

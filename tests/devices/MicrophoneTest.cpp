@@ -3,6 +3,7 @@
 #include <vidpack/devices/MZVMicrophone.h>
 #include <vidpack/devices/Mzvwavfile.h>
 
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -78,6 +79,15 @@ TEST(Microphone, CaptureBlocksArePowersOfTwoNearHalfTheDuration) {
   EXPECT_EQ(microphone.VolumeMultiplier(), 0.001);
   microphone.SetVolumeMultiplier(100000);
   EXPECT_EQ(microphone.VolumeMultiplier(), 9999);
+  EXPECT_TRUE(microphone.NoiseReduction());  // the microphone's own default
+
+  microphone.SetPitch(12);
+  microphone.SetMute(true);
+  TZVMicrophone copy;
+  copy.Assign(microphone);
+  EXPECT_EQ(copy.Pitch(), 12);
+  EXPECT_TRUE(copy.Mute());
+  EXPECT_EQ(copy.VolumeMultiplier(), 9999);
 }
 
 bool IsSilent(TByteView block) {
@@ -221,9 +231,11 @@ TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
   std::mutex mutex;
   std::vector<std::pair<int, int>> blocks;  // bytes and rate
   std::atomic<bool> entered = false;
+  std::promise<void> restarted;
+  const std::shared_future<void> mayGoOn = restarted.get_future().share();
   microphone.OnGetAudio = [&](TObject*, TMemoryStream&, int& size, uint16_t, int64_t&, uint32_t&,
                               int& rate, TZVBitsPerSample&, int&) {
-    if (!entered.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (!entered.exchange(true)) mayGoOn.wait();  // holds the first block until both restarts
     const std::lock_guard lock(mutex);
     blocks.emplace_back(size, rate);
   };
@@ -238,6 +250,7 @@ TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
     microphone.SetActive(true);
     PumpFor(50);
   }
+  restarted.set_value();
   ASSERT_TRUE(PumpUntil([&] {
     const std::lock_guard lock(mutex);
     return blocks.size() >= 3;

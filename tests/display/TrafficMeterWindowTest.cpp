@@ -71,7 +71,6 @@ TEST(TrafficMeter, CountsEveryReportOfACamera) {
   EXPECT_TRUE(meter.CameraInfo().Visible);
   EXPECT_FALSE(meter.SenderInfo().Visible);
   EXPECT_EQ(meter.CameraInfo().ChartRect.Bottom, 160) << "one chart fills the rest";
-  PumpFor(300);
   SaveScreenshot("traffic-meter");
   camera.Abort();
   camera.WaitForVideo();

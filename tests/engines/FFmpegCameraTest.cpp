@@ -91,8 +91,8 @@ TEST_F(FFmpegCamera, FailsWhenTheServerGoesOrStallsAndPlaysWhenItIsBack) {
   Play(server->URL());
   ASSERT_TRUE(FramesCome());
   server->Stall();
+  // The clock runs past the time-out until the reader, whenever it begins to wait, gives up.
   EXPECT_TRUE(PumpUntil([this] {
-    PumpFor(200);
     AdvanceClock(21000);
     return FStatus.has_value();
   }));

@@ -269,8 +269,8 @@ TEST(FFmpegStream, EndsWhenTheCameraGoesOrStallsAndPlaysWhenItIsBack) {
   run = player.PlayAside(server->URL());
   EXPECT_TRUE(PumpUntil([&] { return player.FrameCount > 2; }));
   server->Stall();
+  // The clock runs past the time-out until the reader, whenever it begins to wait, gives up.
   EXPECT_TRUE(PumpUntil([&] {
-    PumpFor(200);
     AdvanceClock(21000);
     return HasEnded(run);
   }));

@@ -27,7 +27,6 @@ TEST(GStreamerWindow, DrawsTheTestPictureIntoTheHostsWindow) {
   ASSERT_TRUE(IsSupportedGStreamer());
   TRedWindow window;
   ASSERT_TRUE(PumpUntil([&] { return window.isVisible(); }));
-  PumpFor(200);
 
   // The screen, as the desktop source sees it.
   TZVCamera screen;

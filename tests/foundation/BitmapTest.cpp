@@ -211,6 +211,11 @@ TEST(Bitmap, SmoothingAveragesOnlyAStillScene) {
     EXPECT_EQ(smoothed.ConstData().back(), step.Shown);
     EXPECT_EQ(smoothed.SmoothCount(), step.Count);
   }
+  // A plain copy neither blends nor feeds the history.
+  AdvanceClock(40);
+  smoothed = Picture(10, TPixels(100, 200));
+  EXPECT_EQ(smoothed.ConstData().back(), 200U);
+  EXPECT_EQ(smoothed.SmoothCount(), 1);
 }
 
 }  // namespace

@@ -209,15 +209,15 @@ TEST(Threads, TheDataPipeTellsTheSizeOfADeliveryWithoutWaitingForIt) {
 TEST(Messages, ArriveOnTheMainThreadInEachPostersOrder) {
   constexpr int kEach = 10000;
   std::array<int, 4> next{};
-  ZVMessages().RegisterMessageHandler2(&next, 1025, [&](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(&next, 1025, [&](TMessage& message) {
     ASSERT_TRUE(IsMainThread());
     ASSERT_EQ(message.LParam, next.at(message.WParam)++);
   });
-  ZVMessages().RegisterMessageHandler2(&next, 1025, [](TMessage&) { FAIL() << "the first stays"; });
+  ZVMessages().RegisterObjectHandler(&next, 1025, [](TMessage&) { FAIL() << "the first stays"; });
   std::vector<std::jthread> posters;
   for (size_t poster = 0; poster < next.size(); ++poster) {
     posters.emplace_back([&next, poster] {
-      for (int i = 0; i < kEach; ++i) ZVMessages().PostMessage2(&next, 1025, poster, i);
+      for (int i = 0; i < kEach; ++i) ZVMessages().PostObjectMessage(&next, 1025, poster, i);
     });
   }
   EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(next, kEach) == 4; }));
@@ -229,14 +229,14 @@ TEST(Messages, NoneOutlivesItsObjectAndAFailureStopsNothing) {
   const auto payload = std::make_shared<int>();
   const int object = 0;
   bool done = false;
-  ZVMessages().RegisterMessageHandler2(&object, 1025, [&](TMessage&) {
+  ZVMessages().RegisterObjectHandler(&object, 1025, [&](TMessage&) {
     // Another object at the same address, in the middle of the batch.
-    ZVMessages().UnRegister2(&object);
-    ZVMessages().RegisterMessageHandler2(&object, 1025, [](TMessage&) { FAIL(); });
+    ZVMessages().UnRegisterObject(&object);
+    ZVMessages().RegisterObjectHandler(&object, 1025, [](TMessage&) { FAIL(); });
     throw Exception("in a handler");
   });
-  ZVMessages().PostMessage2(&object, 1025);
-  ZVMessages().PostMessage2(&object, 1025, 0, 0, payload);
+  ZVMessages().PostObjectMessage(&object, 1025);
+  ZVMessages().PostObjectMessage(&object, 1025, 0, 0, payload);
   ZVMessages().PostCall(&done, [&] { done = true; });
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(failures, 1);
@@ -247,18 +247,18 @@ TEST(Messages, FindTheirHandlerWhenDeliveredButNeverOneOfADeadObject) {
   const int early = 0;
   const int dead = 0;
   std::vector<std::string> got;
-  ZVMessages().PostMessage2(&early, 1026);
-  ZVMessages().RegisterMessageHandler2(&early, 1026, [&](TMessage&) { got.emplace_back("early"); });
-  ZVMessages().RegisterMessageHandler2(&dead, 1026, [](TMessage&) {});
-  ZVMessages().UnRegister2(&dead);
-  ZVMessages().PostMessage2(&dead, 1026);
-  ZVMessages().RegisterMessageHandler2(&dead, 1026, [&](TMessage&) { got.emplace_back("dead"); });
+  ZVMessages().PostObjectMessage(&early, 1026);
+  ZVMessages().RegisterObjectHandler(&early, 1026, [&](TMessage&) { got.emplace_back("early"); });
+  ZVMessages().RegisterObjectHandler(&dead, 1026, [](TMessage&) {});
+  ZVMessages().UnRegisterObject(&dead);
+  ZVMessages().PostObjectMessage(&dead, 1026);
+  ZVMessages().RegisterObjectHandler(&dead, 1026, [&](TMessage&) { got.emplace_back("dead"); });
   bool done = false;
   ZVMessages().PostCall(&done, [&] { done = true; });
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(got, std::vector<std::string>{"early"});
-  ZVMessages().UnRegister2(&early);
-  ZVMessages().UnRegister2(&dead);
+  ZVMessages().UnRegisterObject(&early);
+  ZVMessages().UnRegisterObject(&dead);
 }
 
 TEST(Messages, AHandleGetsItsTimerAndWorksAfterARestart) {

@@ -18,8 +18,8 @@ TEST(Wire, TheMediaHeaderHasItsExactBytes) {
   const TGUID to = StringToGUIDA("{00112233-4455-6677-8899-AABBCCDDEEFF}");
   const TZVInfo info = {.MediaIndex = 1, .AudioInfo = {44100, zvbps16, 2}};
   TBytes buffer(8192);
-  const int end =
-      FillHeader(buffer, kDataAudio, zvtcNone, 7, 1000, {}, to, {}, info, 0, true, zvpTCP);
+  const int end = FillHeader(
+      buffer, {.DataType = kDataAudio, .PartIndex = 7, .Length = 1000, .GUIDTo = to}, info);
   EXPECT_EQ(ToHex(AsText(buffer).substr(0, end)),
             "6d644244"
             "0202"
@@ -30,7 +30,12 @@ TEST(Wire, TheMediaHeaderHasItsExactBytes) {
             "44ac00000102");
   EXPECT_EQ(GetLengthHeader(kDataAudio, info, true, {}, {.Main = {to}}), 40);
 
-  FillHeader(buffer, kDataUser, zvtcParts, 0, 100000, {}, to, {}, {}, 0, false, zvpUDP);
+  FillHeader(buffer, {.DataType = kDataUser,
+                      .Compression = zvtcParts,
+                      .Length = 100000,
+                      .GUIDTo = to,
+                      .UseGUIDs = false,
+                      .Protocol = zvpUDP});
   EXPECT_EQ(ToHex(AsText(buffer).substr(4, 14)),
             "0410"
             "00000000"
@@ -115,14 +120,8 @@ TEST(Wire, MarkersAreFoundAtEveryPlace) {
 }
 
 TEST(Wire, AWebServerUnderstandsTheTunnelHead) {
-  const std::string parsed = RunPython(R"(
-import http.server, io, sys
-request = http.server.BaseHTTPRequestHandler.__new__(http.server.BaseHTTPRequestHandler)
-request.rfile = io.BytesIO(sys.argv[1].encode())
-request.raw_requestline = request.rfile.readline()
-request.parse_request()
-print(request.command, request.path, len(request.headers), request.headers['Content-Length'], request.rfile.read()))",
-                                       {CreateHeader("a:1", "a", "body", "POST")});
+  const std::string parsed = RunPythonFile("tests/support/parse_http_request.py",
+                                           {CreateHeader("a:1", "a", "body", "POST")});
   EXPECT_EQ(parsed, "POST http://a:1 9 4 b'body'\n");
 }
 

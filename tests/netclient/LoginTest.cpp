@@ -11,19 +11,7 @@ namespace {
 // Python's own parser and MD5 judge a Digest line.
 bool IsRightDigest(const std::string& line, const std::string& method,
                    const std::string& password) {
-  constexpr const char* kJudge = R"(
-import sys, hashlib
-from urllib.request import parse_http_list, parse_keqv_list
-line, method, password = sys.argv[1:]
-p = parse_keqv_list(parse_http_list(line.removeprefix('Digest ')))
-H = lambda *parts: hashlib.md5(':'.join(parts).encode()).hexdigest()
-a1 = H(p['username'], p['realm'], password)
-if p.get('algorithm') == 'MD5-sess': a1 = H(a1, p['nonce'], p['cnonce'])
-a2 = H(method, p['uri'], *([H('')] if p.get('qop') == 'auth-int' else []))
-middle = [p['nc'], p['cnonce'], p['qop']] if 'qop' in p else []
-print(H(a1, p['nonce'], *middle, a2) == p['response'])
-)";
-  return RunPython(kJudge, {line, method, password}) == "True\n";
+  return RunPythonFile("tests/support/digest_judge.py", {line, method, password}) == "True\n";
 }
 
 TPeer::TAnswer Challenge(const std::string& fields) {

@@ -112,14 +112,7 @@ TEST(System, TheLibraryFindsItsOwnModuleAndMissesAbsentOnes) {
 
 TEST(Sockets, WorkWithAPythonPeerOnAHighDescriptor) {
   const std::string port = std::to_string(FreePort());
-  TProcess peer({kPython, "-uc", R"(
-import socket, sys
-server = socket.create_server(('127.0.0.1', int(sys.argv[1])))
-print('ready')
-client = server.accept()[0]
-client.sendall(client.recv(100).upper())
-client.close())",
-                 port});
+  TProcess peer({kPython, "-B", SourceFile("tests/support/upper_echo_peer.py"), port});
   peer.ReadLine();
   rlimit limit{};
   getrlimit(RLIMIT_NOFILE, &limit);

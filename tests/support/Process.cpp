@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tests/support/Files.h"
+
 namespace vidpack::test {
 
 TProcess::TProcess(const std::vector<std::string>& command) : FName(command.at(0)) {
@@ -99,6 +101,12 @@ std::string RunShell(const std::string& script) {
 
 std::string RunPython(const std::string& program, const std::vector<std::string>& arguments) {
   std::vector<std::string> command = {kPython, "-c", program};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunCommand(command);
+}
+
+std::string RunPythonFile(std::string_view script, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {kPython, "-B", SourceFile(script)};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return RunCommand(command);
 }

@@ -44,6 +44,8 @@ class TProcess {
 std::string RunCommand(const std::vector<std::string>& command);
 std::string RunShell(const std::string& script);
 std::string RunPython(const std::string& program, const std::vector<std::string>& arguments = {});
+// Runs a script of the tree, such as "tests/support/digest_judge.py".
+std::string RunPythonFile(std::string_view script, const std::vector<std::string>& arguments = {});
 
 // Cuts this process off from the user's proxies, display, sound server and session bus.
 void IsolateEnvironment();

@@ -22,7 +22,7 @@ TZVCamera::TZVCamera(TComponent* owner)
 TZVCamera::~TZVCamera() {
   BeginDestroy();
   FinishAniSearch();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVCamera::StopThreads() {
@@ -135,7 +135,7 @@ bool TZVCamera::ShowLoginDialog(const std::string& realm, std::string& userName,
 }
 
 void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, msg, wParam, lParam);
+  ZVMessages().PostObjectMessage(this, msg, wParam, lParam);
 }
 
 void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {

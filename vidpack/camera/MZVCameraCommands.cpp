@@ -24,12 +24,12 @@ void TZVCamera::DoSetUserAccess(TZVUserAccess value) {
 
 bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
                              const TCommandDone& done) {
-  return MultiExecute2(url, "", command, done);
+  return MultiExecutePair(url, "", command, done);
 }
 
-bool TZVCamera::MultiExecute2(const std::string& url1, const std::string& url2,
-                              TZVCamCommand command, const TCommandDone& done,
-                              bool ignoreCommandLock) {
+bool TZVCamera::MultiExecutePair(const std::string& url1, const std::string& url2,
+                                 TZVCamCommand command, const TCommandDone& done,
+                                 bool ignoreCommandLock) {
   if (!CanCommand(ignoreCommandLock) || IsDestroying()) return false;
   return StartCommand(std::make_unique<TZVCamCommandThread>(*FState, url1, url2, command), done);
 }

@@ -66,8 +66,8 @@ bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
   }
   const auto done = [this](TZVCamCommandThread& thread) { ThreadCallMoveDone(thread); };
   const TZVCamCommand command = DirectionToCommand(direction);
-  const bool result =
-      url2.empty() ? MultiExecute(url1, command, done) : MultiExecute2(url1, url2, command, done);
+  const bool result = url2.empty() ? MultiExecute(url1, command, done)
+                                   : MultiExecutePair(url1, url2, command, done);
   if (needsTimer) EnableTimerMove();
   return result;
 }

@@ -119,7 +119,7 @@ void TZVDrawImage::DisplayFrames(std::deque<TQueuedFrame>& frames, TEpoch epoch)
 void TZVDrawImage::OutputImage(const TZVMBitmap& source, int64_t diffTime) {
   CallAndReport([&] {
     FSmoothed.SetSmoothImage(FCamera.SmoothImage());
-    if (FSmoothed.SmoothImage()) FSmoothed = source;
+    if (FSmoothed.SmoothImage()) FSmoothed.Assign(source);
     FFrame = FSmoothed.SmoothImage() ? FSmoothed : source;
     RotateImg(FFrame, FCamera.Rotation());
     DetectMotion();

@@ -2,12 +2,26 @@
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstring>
 #include <numbers>
 #include <vector>
 
 namespace vidpack {
+
+double TZVSoundProcessing::ClampVolumeMultiplier(double value) {
+  return std::isnan(value) ? 1.0 : std::clamp(value, 0.001, 9999.0);
+}
+
+void TZVSoundProcessingProperties::SetSoundProcessing(TZVSoundProcessing value) {
+  value.VolumeMultiplier = TZVSoundProcessing::ClampVolumeMultiplier(value.VolumeMultiplier);
+  FProcessing.Set(value);
+}
+
+void TZVSoundProcessingProperties::SetVolumeMultiplier(double value) {
+  Change(&TZVSoundProcessing::VolumeMultiplier, TZVSoundProcessing::ClampVolumeMultiplier(value));
+}
 namespace {
 
 using TComplex = std::complex<double>;

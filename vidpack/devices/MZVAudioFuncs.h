@@ -5,9 +5,57 @@
 
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Streams.h>
 
 namespace vidpack {
+
+// What a player or a microphone does to each block, read whole once a block so that a change never
+// lands halfway through one.
+struct TZVSoundProcessing {
+  bool Mute = false;
+  double VolumeMultiplier = 1.0;  // 0.001..9999; only 2.0 and above change the sound
+  bool NoiseReduction = false;
+  int NoiseReductionLevel = 20;
+  int8_t Pitch = 0;  // percent up or down
+
+  // NaN gives 1.0; the rest is clamped into its range.
+  static double ClampVolumeMultiplier(double value);
+};
+
+// The properties of a TZVSoundProcessing, for the components that own one. Any thread.
+class TZVSoundProcessingProperties {
+ public:
+  explicit TZVSoundProcessingProperties(TZVSoundProcessing initial = {}) : FProcessing(initial) {}
+
+  // The whole family at once, as Assign copies it.
+  TZVSoundProcessing SoundProcessing() const { return FProcessing.Get(); }
+  void SetSoundProcessing(TZVSoundProcessing value);
+
+  bool Mute() const { return SoundProcessing().Mute; }
+  void SetMute(bool value) { Change(&TZVSoundProcessing::Mute, value); }
+  double VolumeMultiplier() const { return SoundProcessing().VolumeMultiplier; }
+  void SetVolumeMultiplier(double value);
+  bool NoiseReduction() const { return SoundProcessing().NoiseReduction; }
+  void SetNoiseReduction(bool value) { Change(&TZVSoundProcessing::NoiseReduction, value); }
+  int NoiseReductionLevel() const { return SoundProcessing().NoiseReductionLevel; }
+  void SetNoiseReductionLevel(int value) {
+    Change(&TZVSoundProcessing::NoiseReductionLevel, value);
+  }
+  int8_t Pitch() const { return SoundProcessing().Pitch; }
+  void SetPitch(int8_t value) { Change(&TZVSoundProcessing::Pitch, value); }
+
+ protected:
+  ~TZVSoundProcessingProperties() = default;
+
+ private:
+  template <class TField>
+  void Change(TField TZVSoundProcessing::*field, TField value) {
+    FProcessing.With([&](TZVSoundProcessing& processing) { processing.*field = value; });
+  }
+
+  TGuarded<TZVSoundProcessing> FProcessing;
+};
 
 // The smallest power of two not below `value`, or half of it with `lower`. 1 or less gives 1, or
 // 0 with `lower`.

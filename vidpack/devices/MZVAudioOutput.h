@@ -44,8 +44,8 @@ class TCustomZVAudioOutput : public TComponent {
 
   TZVAudioEventEx OnGetAudio;
 
-  // Set by owners, such as a receiver with its latency; nothing here reads them.
-  std::atomic<int64_t> AudioTimeInterval = 0;
+  // --- Inert: kept for owners and hosts, such as a receiver with its latency; nothing in the
+  // library reads it.
   std::atomic<int64_t> AudioLatency = 0;
 
  protected:

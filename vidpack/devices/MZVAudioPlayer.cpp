@@ -43,10 +43,6 @@ void TCustomZVAudioPlayer::Reset() {
   SetActive(true);
 }
 
-void TCustomZVAudioPlayer::SetVolumeMultiplier(double value) {
-  FVolumeMultiplier = std::isnan(value) ? 1.0 : std::clamp(value, 0.001, 9999.0);
-}
-
 void TCustomZVAudioPlayer::SetBufferDuration(uint16_t value) {
   if (value == FBufferDuration) return;
   FBufferDuration = std::max<uint16_t>(value, 1);
@@ -131,12 +127,16 @@ void TZVAudioPlayer::PlayAudio(TMemoryStream& stream, int& dataSize, const TGUID
   TCustomZVAudioOutput::PlayAudio(stream, dataSize, guid, audioIndex, startTime, duration,
                                   samplesPerSec, bitsPerSample, channels, allowUpdateTime,
                                   allowDrop);
-  if (Mute()) return;
-  if (NoiseReduction()) {
-    vidpack::NoiseReduction(stream, bitsPerSample, channels, samplesPerSec, NoiseReductionLevel());
+  const TZVSoundProcessing processing = SoundProcessing();
+  if (processing.Mute) return;
+  if (processing.NoiseReduction) {
+    vidpack::NoiseReduction(stream, bitsPerSample, channels, samplesPerSec,
+                            processing.NoiseReductionLevel);
   }
-  if (Pitch() != 0) VoiceChange(stream, Pitch(), bitsPerSample, channels);
-  if (VolumeMultiplier() > 1.0) MulAmplitude(stream, VolumeMultiplier(), bitsPerSample, channels);
+  if (processing.Pitch != 0) VoiceChange(stream, processing.Pitch, bitsPerSample, channels);
+  if (processing.VolumeMultiplier > 1.0) {
+    MulAmplitude(stream, processing.VolumeMultiplier, bitsPerSample, channels);
+  }
 
   const std::lock_guard lock(FEngineMutex);
   if (FFMpeg) EncodeBlock(stream, dataSize, samplesPerSec, bitsPerSample, channels);

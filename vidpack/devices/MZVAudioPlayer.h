@@ -2,6 +2,7 @@
 // pitch change and gain, and can record what it plays.
 #pragma once
 
+#include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/devices/MZVSound.h>
 #include <vidpack/foundation/MZVTrack.h>
@@ -13,7 +14,7 @@ namespace vidpack {
 
 class TZVMFFMPEG;
 
-class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
+class TCustomZVAudioPlayer : public TCustomZVAudioOutput, public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVAudioPlayer(TComponent* owner = nullptr) : TCustomZVAudioOutput(owner) {}
   ~TCustomZVAudioPlayer() override;
@@ -23,17 +24,9 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   // Opens the device again, when active.
   void Reset();
 
-  bool Mute() const { return FMute; }
-  void SetMute(bool value) { FMute = value; }
-  // 0.001..9999; only 2.0 and above change the sound.
-  double VolumeMultiplier() const { return FVolumeMultiplier; }
-  void SetVolumeMultiplier(double value);
-  bool NoiseReduction() const { return FNoiseReduction; }
-  void SetNoiseReduction(bool value) { FNoiseReduction = value; }
-  int NoiseReductionLevel() const { return FNoiseReductionLevel; }
-  void SetNoiseReductionLevel(int value) { FNoiseReductionLevel = value; }
-  int8_t Pitch() const { return FPitch; }
-  void SetPitch(int8_t value) { FPitch = value; }
+  // The sound processing; each of its fields is also a property of its own.
+  void Assign(const TCustomZVAudioPlayer& source) { SetSoundProcessing(source.SoundProcessing()); }
+
   // Milliseconds in each piece handed to the device; at least 1.
   uint16_t BufferDuration() const { return FBufferDuration; }
   void SetBufferDuration(uint16_t value);
@@ -52,11 +45,6 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   void SetLevel(int value);
 
   std::atomic<uint16_t> FBufferDuration = 1000;
-  std::atomic<double> FVolumeMultiplier = 1.0;
-  std::atomic<bool> FNoiseReduction = false;
-  std::atomic<int> FNoiseReductionLevel = 20;
-  std::atomic<int8_t> FPitch = 0;
-  std::atomic<bool> FMute = false;
   std::atomic<int> FAudioOutputDeviceIndex = -1;
 };
 

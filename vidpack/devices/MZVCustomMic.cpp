@@ -5,7 +5,8 @@
 
 namespace vidpack {
 
-TCustomZVMicrophone::TCustomZVMicrophone(TComponent* owner) : TZVAudioSourceWithOutput(owner) {
+TCustomZVMicrophone::TCustomZVMicrophone(TComponent* owner)
+    : TZVAudioSourceWithOutput(owner), TZVSoundProcessingProperties({.NoiseReduction = true}) {
   FDataThread.OnGetData = [this](TObject*, TMemoryStream& stream, int sourceSize) {
     DoGetData(stream, sourceSize);
   };
@@ -63,20 +64,16 @@ void TCustomZVMicrophone::SetAudioInputDeviceIndex(int value) {
   Reset();
 }
 
-void TCustomZVMicrophone::SetVolumeMultiplier(double value) {
-  FVolumeMultiplier = std::isnan(value) ? 1.0 : std::clamp(value, 0.001, 9999.0);
-}
-
 void TCustomZVMicrophone::SetAudioBufferSize(int value) {
   if (value == FAudioBufferSize) return;
   FAudioBufferSize = std::max(value, 0);
   if (Active() && SourceType() == zvsstWav) Reset();
 }
 
-void TCustomZVMicrophone::FilterBlock(TMemoryStream& block, TZVBitsPerSample bits, int channels,
-                                      int rate) {
-  if (NoiseReduction()) {
-    vidpack::NoiseReduction(block, bits, channels, rate, NoiseReductionLevel());
+void TCustomZVMicrophone::FilterBlock(TMemoryStream& block, const TZVSoundProcessing& processing,
+                                      TZVBitsPerSample bits, int channels, int rate) {
+  if (processing.NoiseReduction) {
+    vidpack::NoiseReduction(block, bits, channels, rate, processing.NoiseReductionLevel);
   }
   const bool isSound = (SoundMinLevel() == 0 && SoundIgnoreInterval() == 0) ||
                        !Silence(block, SoundMinLevel(), SoundIgnoreInterval(), bits, channels);
@@ -85,17 +82,20 @@ void TCustomZVMicrophone::FilterBlock(TMemoryStream& block, TZVBitsPerSample bit
 
 void TCustomZVMicrophone::CaptureBlock(TByteView bytes) {
   if (!Active() || IsDestroying()) return;
-  if (Mute()) return;
+  const TZVSoundProcessing processing = SoundProcessing();
+  if (processing.Mute) return;
   const TZVBitsPerSample bits = BitsPerSample();
   const int rate = GetSamplesPerSec(SamplesPerSec());
   constexpr int kChannels = 1;
   TMemoryStream block(bytes);
-  FilterBlock(block, bits, kChannels, rate);
+  FilterBlock(block, processing, bits, kChannels, rate);
   SetLevel(GetSoundLevel(block.Memory(), bits) + kSilenceLevel);
   // The two silent blocks after sound still go, so that it fades out whole.
   if (SilenceCount >= 3) return;
-  if (Pitch() != 0) VoiceChange(block, Pitch(), bits, kChannels);
-  if (VolumeMultiplier() > 1.0) MulAmplitude(block, VolumeMultiplier(), bits, kChannels);
+  if (processing.Pitch != 0) VoiceChange(block, processing.Pitch, bits, kChannels);
+  if (processing.VolumeMultiplier > 1.0) {
+    MulAmplitude(block, processing.VolumeMultiplier, bits, kChannels);
+  }
   GetAudio(block, TGUID(), kChannels, bits, rate);
 }
 

@@ -3,6 +3,7 @@
 // consumers and its AudioOutput from a data thread of its own.
 #pragma once
 
+#include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioSourceEx.h>
 #include <vidpack/foundation/MZVDataThread.h>
 
@@ -12,7 +13,7 @@
 
 namespace vidpack {
 
-class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
+class TCustomZVMicrophone : public TZVAudioSourceWithOutput, public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVMicrophone(TComponent* owner = nullptr);
   ~TCustomZVMicrophone() override;
@@ -36,25 +37,16 @@ class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
   int AudioInputDeviceCount() const { return GetAudioInputDeviceCount(); }
   std::string AudioInputDeviceList(int index) const { return GetAudioInputDeviceList(index); }
 
-  // 0.001..9999; only 2.0 and above change captured sound.
-  double VolumeMultiplier() const { return FVolumeMultiplier; }
-  void SetVolumeMultiplier(double value);
+  // The sound processing; each of its fields is also a property of its own. Mute captures on and
+  // gives nothing out.
+  void Assign(const TCustomZVMicrophone& source) { SetSoundProcessing(source.SoundProcessing()); }
+
   // Blocks whose average stays below this level, and whose samples stay this close to the
   // average, are silent; after two silent blocks no more go out until sound returns.
   uint8_t SoundMinLevel() const { return FSoundMinLevel; }
   void SetSoundMinLevel(uint8_t value) { FSoundMinLevel = value; }
   uint8_t SoundIgnoreInterval() const { return FSoundIgnoreInterval; }
   void SetSoundIgnoreInterval(uint8_t value) { FSoundIgnoreInterval = value; }
-  bool NoiseReduction() const { return FNoiseReduction; }
-  void SetNoiseReduction(bool value) { FNoiseReduction = value; }
-  int NoiseReductionLevel() const { return FNoiseReductionLevel; }
-  void SetNoiseReductionLevel(int value) { FNoiseReductionLevel = value; }
-  // Percent up or down.
-  int8_t Pitch() const { return FPitch; }
-  void SetPitch(int8_t value) { FPitch = value; }
-  // Captures on, and gives nothing out.
-  bool Mute() const { return FMute; }
-  void SetMute(bool value) { FMute = value; }
 
   // --- The WAV source, on a main-thread timer: one block per tick, paced by its length.
   const std::string& WavFileName() const { return FWavFileName; }
@@ -91,7 +83,8 @@ class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
   // One captured block, on the capture's thread.
   void CaptureBlock(TByteView bytes);
   // The noise gate, and the silence test that counts SilenceCount.
-  void FilterBlock(TMemoryStream& block, TZVBitsPerSample bits, int channels, int rate);
+  void FilterBlock(TMemoryStream& block, const TZVSoundProcessing& processing,
+                   TZVBitsPerSample bits, int channels, int rate);
   void GetAudio(TMemoryStream& block, const TGUID& guid, int channels, TZVBitsPerSample bits,
                 int rate);
 
@@ -118,13 +111,8 @@ class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
   std::atomic<TZVBitsPerSample> FBitsPerSample = zvbps8;
   std::atomic<uint16_t> FBufferDuration = 1000;
   std::atomic<int> FAudioBufferSize = 81920;
-  std::atomic<double> FVolumeMultiplier = 1.0;
   std::atomic<uint8_t> FSoundMinLevel = 10;
   std::atomic<uint8_t> FSoundIgnoreInterval = 5;
-  std::atomic<bool> FNoiseReduction = true;
-  std::atomic<int> FNoiseReductionLevel = 20;
-  std::atomic<int8_t> FPitch = 0;
-  std::atomic<bool> FMute = false;
   std::atomic<int> FAudioInputDeviceIndex = -1;
 
   // The format goes with the bytes to the data thread, which may deliver after a restart.

@@ -80,7 +80,8 @@ void TCustomZVMicrophone::ReadWavFile() {
   const int silence = is8Bit ? 128 : 0;
   const int lowest = is8Bit ? 0 : -32768;
   const int highest = is8Bit ? 255 : 32767;
-  const double gain = VolumeMultiplier();
+  const TZVSoundProcessing processing = SoundProcessing();
+  const double gain = processing.VolumeMultiplier;
   const int outChannels = isMono ? 1 : WavChanneles;
   TMemoryStream block;
   TBytes& out = block.Memory();
@@ -122,11 +123,13 @@ void TCustomZVMicrophone::ReadWavFile() {
   const TZVBitsPerSample bits = ConvertBitsPerSample(WavBitsPerSample);
   bool passes = true;
   if (FWavUseOptions) {
-    FilterBlock(block, bits, outChannels, WavSamplesPerSec);
+    FilterBlock(block, processing, bits, outChannels, WavSamplesPerSec);
     passes = SilenceCount < 3;
   }
   if (passes && !out.empty()) {
-    if (FWavUseOptions && Pitch() != 0) VoiceChange(block, Pitch(), bits, outChannels);
+    if (FWavUseOptions && processing.Pitch != 0) {
+      VoiceChange(block, processing.Pitch, bits, outChannels);
+    }
     GetAudio(block, TGUID(), outChannels, bits, WavSamplesPerSec);
   }
 

@@ -245,12 +245,11 @@ void TZVPlayer::Play() {
 
 void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
   FShown = true;
-  try {
+  // A consumer's fault is reported and must not end the play.
+  CallAndReport([&] {
     FCamera.CamDrawImage(frame);
     FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);
-  } catch (...) {
-    // a consumer's fault must not end the play
-  }
+  });
 }
 
 int TZVPlayer::PlayGraph() {

@@ -33,8 +33,10 @@ bool TCustomZVMicrophonePlatform::InitMicrophone() {
   const int rate = GetSamplesPerSec(SamplesPerSec());
   const int index = AudioInputDeviceIndex();
   const std::string device = index < 0 ? std::string() : FAudioDeviceCollection.ServerName(index);
-  return FWaveIn.Open(device, GetBitsPerSample(bits), rate, 1,
-                      CaptureBlockBytes(rate, bits, BufferDuration()), [this](TByteView block) {
+  const TWaveFormat format{
+      .SamplesPerSec = rate, .BitsPerSample = GetBitsPerSample(bits), .Channels = 1};
+  return FWaveIn.Open(device, format, CaptureBlockBytes(rate, bits, BufferDuration()),
+                      [this](TByteView block) {
                         // A program that is quitting gets no more sound.
                         if (!Application().Terminated()) CaptureBlock(block);
                       });

@@ -47,17 +47,19 @@ TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioD
   const std::string device = audioDeviceId == 0 || audioDeviceId == 0xFFFF
                                  ? std::string()
                                  : TZVAudioDeviceCollection(afRender).ServerName(audioDeviceId);
-  const bool opened =
-      FWaveOut.Open(device, format.SamplesPerSec, GetBitsPerSample(format.BitsPerSample),
-                    format.Channels, [this] {
-                      ++FreeBuffer;
-                      if (Application().Terminated()) return;  // no more wake-ups
-                      {
-                        const std::lock_guard wake(FWakeMutex);
-                        FWoken = true;
-                      }
-                      FWake.notify_one();
-                    });
+  const bool opened = FWaveOut.Open(device,
+                                    {.SamplesPerSec = format.SamplesPerSec,
+                                     .BitsPerSample = GetBitsPerSample(format.BitsPerSample),
+                                     .Channels = format.Channels},
+                                    [this] {
+                                      ++FreeBuffer;
+                                      if (Application().Terminated()) return;  // no more wake-ups
+                                      {
+                                        const std::lock_guard wake(FWakeMutex);
+                                        FWoken = true;
+                                      }
+                                      FWake.notify_one();
+                                    });
   if (!opened) return;
   FreeBuffer = kBufferCount;
   FActive = true;

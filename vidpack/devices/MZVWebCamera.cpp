@@ -544,11 +544,8 @@ void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& f
   if (!converted) return;  // short, damaged, or a layout without a converter
   FCamera.BeforeCamDrawImageFromWebCam();
   const TScopeExit after([this] { FCamera.AfterCamDrawImageFromWebCam(); });
-  try {
-    FCamera.CamDrawImage(FFrame);
-  } catch (...) {
-    // a consumer's fault must not end the capture
-  }
+  // A consumer's fault is reported and must not end the capture.
+  CallAndReport([&] { FCamera.CamDrawImage(FFrame); });
 }
 
 // --- Properties

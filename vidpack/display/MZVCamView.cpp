@@ -40,7 +40,7 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner), FCore(std::make_uni
   FCore->TimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
   FCore->TimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
     RepaintClientArea();
   });
@@ -53,7 +53,7 @@ TZVCamView::~TZVCamView() {
   if (FCore->FormSingleView && !FCore->FullScreenOwner) FCore->FormSingleView->Close(false);
   LockUpdates();
   SetVideoSource(nullptr);
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
   DisarmVideoLostTimer();
   FCore->HasImage = false;
   FCore->PainterData.reset();
@@ -521,7 +521,7 @@ void TZVCamView::PostRepaintFrame(bool fullRepaint) {
     return;
   }
   if (IsDestroying() || !ViewerHandleAllocated()) return;
-  ZVMessages().PostMessage2(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
+  ZVMessages().PostObjectMessage(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
 }
 
 void TZVCamView::RepaintControl() {

@@ -7,7 +7,7 @@
 namespace vidpack {
 namespace {
 
-constexpr int kRepaintMessage = 1024;
+constexpr int WM_ZV_PAINT = 1024;
 constexpr int kBlockPitch = 7;  // a block and its gap
 constexpr int kBlockSize = 5;
 
@@ -19,14 +19,13 @@ TZVMicrophoneView::TZVMicrophoneView(TComponent* owner) : TZVAudioViewer(owner) 
   SetBounds(Left(), Top(), 10, 200);
   SetColor(clWindow);
   if (!IsDesigning()) {
-    ZVMessages().RegisterMessageHandler2(this, kRepaintMessage,
-                                         [this](TMessage&) { RepaintControl(); });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_PAINT, [this](TMessage&) { RepaintControl(); });
   }
 }
 
 TZVMicrophoneView::~TZVMicrophoneView() {
   BeginDestroy();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVMicrophoneView::SetStyle(TZVMicrophoneStyle value) {
@@ -52,7 +51,7 @@ void TZVMicrophoneView::GetViewerAudio(TObject* /*sender*/, uint16_t level) {
 
 void TZVMicrophoneView::PostRepaint() {
   if (IsUpdateLocked() || IsDestroying()) return;
-  ZVMessages().PostMessage2(this, kRepaintMessage);
+  ZVMessages().PostObjectMessage(this, WM_ZV_PAINT);
 }
 
 int TZVMicrophoneView::LevelPix() const {

@@ -26,12 +26,12 @@ TZVTrafficMeter::TZVTrafficMeter(TComponent* owner) : TControl(owner) {
     info->Color = color;
   }
   if (!IsDesigning()) {
-    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_CAM,
-                                         [this](TMessage&) { Drain(FCamPending, FCameraInfo); });
-    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_SEND,
-                                         [this](TMessage&) { Drain(FSendPending, FSenderInfo); });
-    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_RECV,
-                                         [this](TMessage&) { Drain(FRecvPending, FReceivedInfo); });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_CAM,
+                                       [this](TMessage&) { Drain(FCamPending, FCameraInfo); });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_SEND,
+                                       [this](TMessage&) { Drain(FSendPending, FSenderInfo); });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_RECV,
+                                       [this](TMessage&) { Drain(FRecvPending, FReceivedInfo); });
   }
   UpdateCaptions();
   ResizePaintbox(true);
@@ -42,7 +42,7 @@ TZVTrafficMeter::~TZVTrafficMeter() {
   SetSender(nullptr);
   SetReceiver(nullptr);
   SetCamera(nullptr);
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVTrafficMeter::SetSender(TCustomZVSender* value) {
@@ -120,7 +120,7 @@ void TZVTrafficMeter::Report(TPending& pending, int message, int64_t size) {
     first = pending.Sizes.empty();
     pending.Sizes.push_back(size);
   }
-  if (first) ZVMessages().PostMessage2(this, message);
+  if (first) ZVMessages().PostObjectMessage(this, message);
 }
 
 void TZVTrafficMeter::Drain(TPending& pending, TZVTraficInfo& info) {

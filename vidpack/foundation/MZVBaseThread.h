@@ -45,8 +45,6 @@ class TZVBaseThread : public TThread {
   // One round of waiting, of at most a second and `timeWaitMs`. True when it has finished.
   bool OnlyWaitFinish(int timeWaitMs);
 
-  void ExecuteFinished() {}
-
  protected:
   // For a destructor: stops the thread and waits, without raising OnTerminate.
   void StopAndWait();

@@ -29,13 +29,13 @@ void TZVCriticalSection::Acquire() {
 
 void TZVCriticalSection::SafeEnter() {
   if (!IsMainThread()) return Acquire();
-  if (TryEnter_()) return;
+  if (TryEnter()) return;
   const void* outer = gAwaited.exchange(FSection.get());
-  WaitUntil([this] { return TryEnter_(); });
+  WaitUntil([this] { return TryEnter(); });
   gAwaited = outer;
 }
 
-bool TZVCriticalSection::TryEnter_() { return FSection->Mutex.try_lock(); }
+bool TZVCriticalSection::TryEnter() { return FSection->Mutex.try_lock(); }
 
 void TZVCriticalSection::Release() {
   const void* section = FSection.get();

@@ -22,7 +22,7 @@ class TZVCriticalSection {
   void Acquire();
   // On the main thread synchronised calls keep running while it waits; elsewhere it is Acquire.
   void SafeEnter();
-  bool TryEnter_();
+  bool TryEnter();
   void Release();
 
   TSectionHandle GetSection() const { return FSection; }

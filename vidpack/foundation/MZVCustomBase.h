@@ -34,7 +34,7 @@ class TZVCustomBase : public TZVDeviceThread, public IVideoDeviceChoice {
   int GetColorControlProperty(TZVColorControlProperty control) override;
   void SetColorControlProperty(TZVColorControlProperty control, int value) override;
 
-  // Only stored.
+  // --- Inert: only stored, for hosts that read them back; no frame is flipped.
   bool GetFlipHorizontally() const { return FFlipHorizontally; }
   void SetFlipHorizontally(bool value) { FFlipHorizontally = value; }
   bool GetFlipVertically() const { return FFlipVertically; }

@@ -39,13 +39,13 @@ TZVMCustomBitmap::TZVMCustomBitmap(TZVMCustomBitmap&& source) noexcept
       FSmoother(std::move(source.FSmoother)) {}
 
 TZVMCustomBitmap& TZVMCustomBitmap::operator=(const TZVMCustomBitmap& source) {
-  AssignZVMBitmap(source);
+  CopyPicture(source, false);
   return *this;
 }
 
-// NOLINTNEXTLINE(bugprone-exception-escape): not noexcept, see the header
+// NOLINTNEXTLINE(bugprone-exception-escape): emptying the source may allocate
 TZVMCustomBitmap& TZVMCustomBitmap::operator=(TZVMCustomBitmap&& source) {
-  AssignZVMBitmap(source);
+  CopyPicture(source, false);
   if (&source != this) source.SetSize(0, 0);
   return *this;
 }
@@ -149,10 +149,14 @@ void TZVMCustomBitmap::Grayscale() {
 }
 
 void TZVMCustomBitmap::AssignZVMBitmap(const TZVMCustomBitmap& source) {
+  CopyPicture(source, true);
+}
+
+void TZVMCustomBitmap::CopyPicture(const TZVMCustomBitmap& source, bool smooth) {
   if (&source == this) return;
   TakeSize(source.FWidth, source.FHeight);
   Modified = false;
-  if (FSmoother && !IsEmpty()) {
+  if (smooth && FSmoother && !IsEmpty()) {
     UpdateSmoothImage(source);
   } else {
     FPixels = source.FPixels;

@@ -31,9 +31,9 @@ class TZVMCustomBitmap : public TObject {
   TZVMCustomBitmap(int width, int height);
   TZVMCustomBitmap(const TZVMCustomBitmap& source);
   TZVMCustomBitmap(TZVMCustomBitmap&& source) noexcept;
-  // As Assign; moving leaves the source empty.
+  // A plain copy that stamps the frame, also with smoothing on: only Assign blends. Moving leaves
+  // the source empty.
   TZVMCustomBitmap& operator=(const TZVMCustomBitmap& source);
-  // Not noexcept: with a smoother it blends the source into its own pixels.
   TZVMCustomBitmap& operator=(TZVMCustomBitmap&& source);  // NOLINT(bugprone-exception-escape)
   ~TZVMCustomBitmap() override;
 
@@ -124,8 +124,9 @@ class TZVMCustomBitmap : public TObject {
   void LoadFromStream(TStream& stream);
   void LoadFromFile(const std::string& fileName);
 
-  // --- Smoothing: each assigned frame is averaged with up to two before it, which calms the noise
-  // of a still scene. A pause of over 100 ms, or a change in over a tenth of it, starts anew.
+  // --- Smoothing: each frame given to Assign is averaged with up to two before it, which calms the
+  // noise of a still scene. A pause of over 100 ms, or a change in over a tenth of it, starts anew.
+  // The draw stages own the frames that smooth.
 
   bool SmoothImage() const { return FSmoother != nullptr; }
   void SetSmoothImage(bool value);
@@ -148,7 +149,7 @@ class TZVMCustomBitmap : public TObject {
   virtual void UpdateData() { UpdateInfo(); }
   virtual void UpdateBitmap() { UpdateInfo(); }
 
-  // A frame needs no lock; see above.
+  // --- Inert: a frame needs no lock (see above), so these do nothing.
   void Lock() {}
   void Unlock() {}
 
@@ -160,6 +161,7 @@ class TZVMCustomBitmap : public TObject {
   void Resize(int width, int height);
   void TakeSize(int width, int height);
   void UpdateSmoothImage(const TZVMCustomBitmap& frame);
+  void CopyPicture(const TZVMCustomBitmap& source, bool smooth);
 
   int FWidth = 0;
   int FHeight = 0;

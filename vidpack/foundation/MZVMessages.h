@@ -17,7 +17,24 @@
 
 namespace vidpack {
 
-// Ids run from 1024 to 1038, and each receiving component gives them its own meaning.
+// Ids run from 1024 to 1038, and each receiving component gives them its own meaning: a message
+// goes to one object, so two components may use one id. Within a component no two meanings share
+// an id. These are all of them; inside the library any other call to the main thread is a
+// PostCall.
+//
+//   component        id    name                            where it is defined
+//   camera view      1025  WM_ZV_REPAINT_FRAME             display/MZVCamView.h
+//   microphone view  1024  WM_ZV_PAINT                     display/MZVMicrophoneViewer.cpp
+//   traffic meter    1024  WM_ZV_DATA_CAM                  display/MZVTrafficMeter.h
+//                    1025  WM_ZV_DATA_SEND
+//                    1026  WM_ZV_DATA_RECV
+//   receiver         1025  WM_ZV_CONNECTED                 streaming/internal/MZVReceiverThread.h
+//   and sender       1026  WM_ZV_DISCONNECT
+//                    1027  WM_ZV_CONNECT_ERROR             here
+//                    1028  WM_ZV_CONNECTING
+//                    1029  WM_ZV_OPEN_CHANNEL_CONNECTION   (receiver only)
+//                    1030  WM_ZV_CLOSE_CHANNEL_CONNECTION  (receiver only)
+//                    1034  WM_ZV_DEBUG                     here
 inline constexpr int WM_ZV_CONNECT_ERROR = 1027;
 inline constexpr int WM_ZV_DEBUG = 1034;
 
@@ -31,8 +48,8 @@ struct TMessage {
 
 using TMessageHandler = std::function<void(TMessage& message)>;
 
-// Any thread may call anything here, also while it holds a lock of its own. The "2" forms take an
-// object's address as the key; pass the same pointer type each time.
+// Any thread may call anything here, also while it holds a lock of its own. The "Object" forms take
+// an object's address as the key; pass the same pointer type each time.
 class TMessagingSystem {
  public:
   TMessagingSystem();
@@ -41,21 +58,21 @@ class TMessagingSystem {
   // The first handler for a key and id stays in force. What it throws goes to
   // Application().OnException.
   bool RegisterMessageHandler(uintptr_t handle, int msg, TMessageHandler handler);
-  bool RegisterMessageHandler2(const void* object, int msg, TMessageHandler handler);
+  bool RegisterObjectHandler(const void* object, int msg, TMessageHandler handler);
 
   // The handler is looked up when the message is delivered; a message without one then is
   // dropped. One for an object that has unregistered is dropped at once.
   bool PostMessage(uintptr_t handle, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
                    std::any payload = {});
-  bool PostMessage2(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
-                    std::any payload = {});
+  bool PostObjectMessage(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
+                         std::any payload = {});
   // A message that brings its own handler.
   void PostCall(const void* object, std::function<void()> call);
 
   // Forgets the key's handlers and drops its messages. Call it in the destructor, once no worker
   // can post any more.
   void UnRegister(uintptr_t handle);
-  void UnRegister2(const void* object);
+  void UnRegisterObject(const void* object);
 
   // Runs the handler at once, on the calling thread.
   void HandleMessage(uintptr_t handle, TMessage message);

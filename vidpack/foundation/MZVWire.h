@@ -63,12 +63,23 @@ inline constexpr uint16_t kCompressedParts = 0x1000;
 // Without GUIDs and type information.
 inline constexpr int kShortestMediaHeader = 18;
 
+// What a media header says, but for the type information.
+struct TZVHeaderFields {
+  uint16_t DataType = 0;
+  TZVCompressionType Compression = zvtcNone;
+  uint16_t PartIndex = 0;
+  int64_t Length = 0;  // of the data after the header
+  TGUID GUIDFrom;
+  TGUID GUIDTo;
+  TGUID GUIDGroup;
+  bool UseGUIDs = true;  // false leaves all three out
+  TZVProtocol Protocol = zvpTCP;
+};
+
 // Writes a media header at `offset` and gives the offset after it. Over UDP the length field
 // counts from the start of the buffer and is at most the buffer's size.
-int FillHeader(std::span<uint8_t> buffer, uint16_t dataType, TZVCompressionType compression,
-               uint16_t partIndex, int64_t length, const TGUID& guidFrom, const TGUID& guidTo,
-               const TGUID& guidGroup, const TZVInfo& info, int64_t offset, bool useGUIDs,
-               TZVProtocol protocol);
+int FillHeader(std::span<uint8_t> buffer, const TZVHeaderFields& fields, const TZVInfo& info = {},
+               int64_t offset = 0);
 
 // The type information alone; each gives the offset after it. A file's name goes without its
 // folder, and cut to 127 UTF-16 units.

@@ -86,25 +86,24 @@ TZVSessionPack ReadSessionPack(TByteReader& reader) {
   return {ReadMarker(reader), reader.Read<int32_t>(), reader.Read<int64_t>()};
 }
 
-int FillHeader(std::span<uint8_t> buffer, uint16_t dataType, TZVCompressionType compression,
-               uint16_t partIndex, int64_t length, const TGUID& guidFrom, const TGUID& guidTo,
-               const TGUID& guidGroup, const TZVInfo& info, int64_t offset, bool useGUIDs,
-               TZVProtocol protocol) {
-  uint16_t flags = dataType;
-  if (compression == zvtcParts) flags |= kCompressedParts;
-  if (compression == zvtcFully) flags |= kCompressedWhole;
-  if (useGUIDs) flags |= GUIDFlags(guidFrom, guidTo, guidGroup);
+int FillHeader(std::span<uint8_t> buffer, const TZVHeaderFields& fields, const TZVInfo& info,
+               int64_t offset) {
+  uint16_t flags = fields.DataType;
+  if (fields.Compression == zvtcParts) flags |= kCompressedParts;
+  if (fields.Compression == zvtcFully) flags |= kCompressedWhole;
+  if (fields.UseGUIDs) flags |= GUIDFlags(fields.GUIDFrom, fields.GUIDTo, fields.GUIDGroup);
 
   TByteWriter writer(buffer, offset);
   writer.WriteBytes(MARKER).Write<uint16_t>(flags);
-  if (flags & kHasGUIDFrom) writer.Write<TGUID>(guidFrom);
-  if (flags & kHasGUIDTo) writer.Write<TGUID>(guidTo);
-  if (flags & kHasGUIDGroup) writer.Write<TGUID>(guidGroup);
-  writer.Write<uint16_t>(info.MediaIndex).Write<uint16_t>(partIndex);
+  if (flags & kHasGUIDFrom) writer.Write<TGUID>(fields.GUIDFrom);
+  if (flags & kHasGUIDTo) writer.Write<TGUID>(fields.GUIDTo);
+  if (flags & kHasGUIDGroup) writer.Write<TGUID>(fields.GUIDGroup);
+  writer.Write<uint16_t>(info.MediaIndex).Write<uint16_t>(fields.PartIndex);
 
+  const int64_t length = fields.Length;
   offset = static_cast<int64_t>(writer.Position() + sizeof length);
-  writer.Write<int64_t>(protocol == zvpUDP ? offset + std::min(length, std::ssize(buffer) - offset)
-                                           : length);
+  writer.Write<int64_t>(
+      fields.Protocol == zvpUDP ? offset + std::min(length, std::ssize(buffer) - offset) : length);
 
   if (flags & kDataVideo) {
     offset = FillVideoToBuffer(buffer, info.VideoInfo, offset);

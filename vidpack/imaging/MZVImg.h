@@ -29,8 +29,8 @@ class TZVImageWrapper : public TObject {
   void SetCoderType(TZVCoderType value);
   TZVCoderType CoderType() const { return FCoderType; }
   // The coders that load and that save.
-  TZVCoderType CurCoderTypeL() const { return FCoder; }
-  TZVCoderType CurCoderTypeS() const { return FCoder; }
+  TZVCoderType LoadCoderType() const { return FCoder; }
+  TZVCoderType SaveCoderType() const { return FCoder; }
 
   static bool IsLibJpegAvailable();
   static bool IsIntelJpegAvailable();

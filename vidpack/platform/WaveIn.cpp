@@ -72,12 +72,12 @@ TWaveIn::~TWaveIn() {
   if (FState && FState->Cutter.joinable()) FState->Cutter.join();
 }
 
-bool TWaveIn::Open(const std::string& device, int bitsPerSample, int samplesPerSec, int channels,
-                   size_t blockBytes, TBlockHandler onBlock) {
+bool TWaveIn::Open(const std::string& device, const TWaveFormat& wave, size_t blockBytes,
+                   TBlockHandler onBlock) {
   Close();
   if (FState && FState->Cutter.joinable()) FState->Cutter.join();
   FState.reset();
-  const TPulseFormat format{samplesPerSec, bitsPerSample, channels};
+  const TPulseFormat format{wave.SamplesPerSec, wave.BitsPerSample, wave.Channels};
   if (blockBytes == 0 || !format.IsValid()) return false;
   auto connection = TPulseConnection::Get();
   if (!connection) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/WaveFormat.h>
 
 #include <functional>
 #include <memory>
@@ -19,10 +20,10 @@ class TWaveIn {
   TWaveIn(const TWaveIn&) = delete;
   TWaveIn& operator=(const TWaveIn&) = delete;
 
-  // 8-bit unsigned or 16-bit signed little-endian samples. An empty device is the default one.
-  // False, with nothing open, when there is no server or it refuses.
-  bool Open(const std::string& device, int bitsPerSample, int samplesPerSec, int channels,
-            size_t blockBytes, TBlockHandler onBlock);
+  // An empty device is the default one. False, with nothing open, when there is no server or it
+  // refuses.
+  bool Open(const std::string& device, const TWaveFormat& format, size_t blockBytes,
+            TBlockHandler onBlock);
   // Drops the partial block, and returns once no call of the handler runs. From inside the
   // handler it only stops the capture; the destructor or the next Open waits for the thread.
   void Close();

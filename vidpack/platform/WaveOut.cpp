@@ -87,10 +87,9 @@ TWaveOut::~TWaveOut() { Close(); }
 
 bool TWaveOut::IsOpen() const { return FState && FState->Stream; }
 
-bool TWaveOut::Open(const std::string& device, int samplesPerSec, int bitsPerSample, int channels,
-                    TDoneHandler onDone) {
+bool TWaveOut::Open(const std::string& device, const TWaveFormat& wave, TDoneHandler onDone) {
   Close();
-  const TPulseFormat format{samplesPerSec, bitsPerSample, channels};
+  const TPulseFormat format{wave.SamplesPerSec, wave.BitsPerSample, wave.Channels};
   if (!format.IsValid()) return false;
   auto connection = TPulseConnection::Get();
   if (!connection) return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/WaveFormat.h>
 
 #include <functional>
 #include <memory>
@@ -19,10 +20,8 @@ class TWaveOut {
   TWaveOut(const TWaveOut&) = delete;
   TWaveOut& operator=(const TWaveOut&) = delete;
 
-  // 8-bit unsigned or 16-bit signed little-endian, channels in the WAV order. An empty device is
-  // the default one. False when there is no server or it refuses.
-  bool Open(const std::string& device, int samplesPerSec, int bitsPerSample, int channels,
-            TDoneHandler onDone);
+  // An empty device is the default one. False when there is no server or it refuses.
+  bool Open(const std::string& device, const TWaveFormat& format, TDoneHandler onDone);
   // Returns once no done notice is on its way.
   void Close();
   bool IsOpen() const;

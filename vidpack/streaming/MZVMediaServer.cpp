@@ -28,7 +28,7 @@ TZVMediaServer::~TZVMediaServer() {
   FUDPService.reset();
   FinishClients();
   // Only now can no thread post any more.
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
   if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
 }
 
@@ -314,8 +314,11 @@ TZVMediaServer::TSend TZVMediaServer::MakeCommandSend(const TZVCmd& cmd, const T
                                                       const TGUID& guidGroup) const {
   const TBytes payload = MakeCmdPayload(cmd);
   TBytes bytes(kLongestMediaHeader);
-  const int size = FillHeader(bytes, kDataCommand, zvtcNone, 0, std::ssize(payload), guidFrom,
-                              guidTo, guidGroup, {}, 0, true, zvpTCP);
+  const int size = FillHeader(bytes, {.DataType = kDataCommand,
+                                      .Length = std::ssize(payload),
+                                      .GUIDFrom = guidFrom,
+                                      .GUIDTo = guidTo,
+                                      .GUIDGroup = guidGroup});
   bytes.resize(size);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   const int64_t length = std::ssize(bytes);

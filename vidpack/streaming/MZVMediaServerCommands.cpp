@@ -135,8 +135,14 @@ bool TZVMediaServer::CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>&
   TBytes bytes(kLongestMediaHeader);
   TZVInfo info;
   info.MediaIndex = header.Info.MediaIndex;
-  bytes.resize(FillHeader(bytes, kDataCommand, zvtcNone, header.PartIndex, std::ssize(payload),
-                          header.GUIDFrom, header.GUIDTo, header.GUIDGroup, info, 0, true, zvpTCP));
+  bytes.resize(FillHeader(bytes,
+                          {.DataType = kDataCommand,
+                           .PartIndex = header.PartIndex,
+                           .Length = std::ssize(payload),
+                           .GUIDFrom = header.GUIDFrom,
+                           .GUIDTo = header.GUIDTo,
+                           .GUIDGroup = header.GUIDGroup},
+                          info));
   bytes.insert(bytes.end(), payload.begin(), payload.end());
   rest = std::move(bytes);
   return true;

@@ -10,7 +10,7 @@ TZVCamReceiver::TZVCamReceiver(TComponent* owner)
 
 TZVCamReceiver::~TZVCamReceiver() {
   BeginDestroy();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 // --- The public calls
@@ -157,7 +157,7 @@ void TZVCamReceiver::SaveDump(const std::string& fileName) const {
 void TZVCamReceiver::ClearDump() { FCore->Dump.Clear(); }
 
 void TZVCamReceiver::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, message, wParam, lParam);
+  ZVMessages().PostObjectMessage(this, message, wParam, lParam);
 }
 
 void TZVCamReceiver::Loaded() {
@@ -217,7 +217,7 @@ void TZVReceiverCore::RegisterMessageHandlers() {
   TZVCamReceiver* const receiver = &Receiver;
   const auto relay = [this, receiver](int id, const TZVSocketEvent& event,
                                       void (TZVReceiverCore::*then)() = nullptr) {
-    ZVMessages().RegisterMessageHandler2(
+    ZVMessages().RegisterObjectHandler(
         receiver, id, [this, receiver, &event, then](TMessage& message) {
           if (receiver->IsDestroying()) return;
           event(receiver, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
@@ -230,7 +230,7 @@ void TZVReceiverCore::RegisterMessageHandlers() {
   relay(WM_ZV_CONNECT_ERROR, Receiver.OnConnectError);
   relay(WM_ZV_OPEN_CHANNEL_CONNECTION, Receiver.OnOpenChannel);
   relay(WM_ZV_CLOSE_CHANNEL_CONNECTION, Receiver.OnCloseChannel, &TZVReceiverCore::ChannelClosed);
-  ZVMessages().RegisterMessageHandler2(receiver, WM_ZV_DEBUG, [receiver](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(receiver, WM_ZV_DEBUG, [receiver](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     if (!receiver->IsDestroying())
       receiver->DebugDataRead()(receiver, message.WParam, text ? *text : "");

@@ -29,7 +29,7 @@ TZVCamSender::TZVCamSender(TComponent* owner)
 
 TZVCamSender::~TZVCamSender() {
   BeginDestroy();
-  ZVMessages().UnRegister2(this);
+  ZVMessages().UnRegisterObject(this);
 }
 
 void TZVCamSender::StopThreads() {
@@ -43,19 +43,19 @@ void TZVCamSender::RegisterMessageHandlers() {
                                   {WM_ZV_CONNECTED, &OnConnected},
                                   {WM_ZV_DISCONNECT, &OnDisconnect},
                                   {WM_ZV_CONNECT_ERROR, &OnConnectError}}) {
-    ZVMessages().RegisterMessageHandler2(this, id, [this, event = event](TMessage& message) {
+    ZVMessages().RegisterObjectHandler(this, id, [this, event = event](TMessage& message) {
       if (IsDestroying()) return;
       (*event)(this, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
     });
   }
-  ZVMessages().RegisterMessageHandler2(this, WM_ZV_DEBUG, [this](TMessage& message) {
+  ZVMessages().RegisterObjectHandler(this, WM_ZV_DEBUG, [this](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     if (!IsDestroying()) DebugDataSend()(this, message.WParam, text ? *text : "");
   });
 }
 
 void TZVCamSender::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostMessage2(this, message, wParam, lParam);
+  ZVMessages().PostObjectMessage(this, message, wParam, lParam);
 }
 
 // --- The connection

@@ -43,8 +43,17 @@ class TPacketWriter {
     // The length field of a datagram is capped by the size of the buffer that it is written to.
     FBuffer.resize(IsUDP() ? writeSize : overhead + count);
     if (headerSize > 0) {
-      FillHeader(FBuffer, FItem.DataType, FCompression, indexPart, left, FItem.GUIDFrom,
-                 FItem.GUIDTo, FItem.GUIDGroup, FInfo, 0, FItem.UseGUID, FProtocol);
+      FillHeader(FBuffer,
+                 {.DataType = FItem.DataType,
+                  .Compression = FCompression,
+                  .PartIndex = indexPart,
+                  .Length = left,
+                  .GUIDFrom = FItem.GUIDFrom,
+                  .GUIDTo = FItem.GUIDTo,
+                  .GUIDGroup = FItem.GUIDGroup,
+                  .UseGUIDs = FItem.UseGUID,
+                  .Protocol = FProtocol},
+                 FInfo);
     }
     FIsFirst = false;
     if (inParts && count > 0) return TByteView(FBuffer).first(WritePart(headerSize, count));

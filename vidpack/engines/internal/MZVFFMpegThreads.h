@@ -23,7 +23,6 @@ class TZVFFMpegEncode : public TZVBaseThread {
   // Any thread. Sound is whole, interleaved samples in FFMpeg's input format.
   void AddFrame(const TZVMBitmap& frame);
   void AddTrackData(TByteView pcm);
-  void AddTrack(const TZVMTrack& track) { AddTrackData(track.Data(0)); }
 
   // Completes the file, on the calling thread.
   void Abort() override;

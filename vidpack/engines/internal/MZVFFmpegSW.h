@@ -16,9 +16,7 @@ namespace vidpack {
 constexpr int GetAV_PIX_FMT_NONE() { return -1; }
 constexpr int GetAV_PIX_FMT_YUV420P() { return 0; }
 constexpr int GetAV_PIX_FMT_YUVJ420P() { return 12; }
-inline int GetAV_PIX_FMT_RGBA() { return zvFFMPEG <= zvffmpeg_Ver3 ? 28 : 26; }
 inline int GetAV_PIX_FMT_BGRA() { return zvFFMPEG <= zvffmpeg_Ver3 ? 30 : 28; }
-constexpr int GetAV_CODEC_ID_NONE() { return kAVCodecNone; }
 
 int GetFFmpegVideoCodecID(TZVVideoCodec codec);
 // `format` counts only for zvacWAV.

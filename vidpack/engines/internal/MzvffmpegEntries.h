@@ -171,7 +171,6 @@ VIDPACK_FFMPEG_ENTRIES(VIDPACK_DECLARE)
 
 inline constexpr TAVRational AV_TIME_BASE_Q = {1, 1000000};
 
-constexpr TAVRational av_make_q(int num, int den) { return {num, den}; }
 // 0 for a zero denominator.
 constexpr double av_q2d(TAVRational value) {
   return value.den == 0 ? 0 : static_cast<double>(value.num) / value.den;
