@@ -231,8 +231,8 @@ class TZVMFFMPEG : public TObject {
   int GetInAudioSampleSize() const;
 
   // Recursive. Every call below takes it; hold it across calls that belong together.
-  void Lock() { FSection.SafeEnter(); }
-  void Unlock() { FSection.Release(); }
+  void Lock() VIDPACK_ACQUIRE(FSection) { FSection.SafeEnter(); }
+  void Unlock() VIDPACK_RELEASE(FSection) { FSection.Release(); }
   TZVCriticalSection& Section() { return FSection; }
 
   // Video with optional sound; the object pulls both. An unknown extension gives MPEG-PS.

@@ -5,6 +5,7 @@
 #include <vidpack/platform/Interrupt.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Object.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/WaitEvent.h>
 
 #include <atomic>
@@ -82,8 +83,8 @@ class TThread : public TObject {
   std::atomic<bool> FStarted = false;
   std::atomic<bool> FFreeOnTerminate = false;
   std::atomic<std::thread::id> FId;
-  std::mutex FThreadMutex;
-  std::thread FThread;
+  TMutex FThreadMutex;
+  std::thread FThread VIDPACK_GUARDED_BY(FThreadMutex);
 };
 
 }  // namespace vidpack
