@@ -5,6 +5,7 @@
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/devices/MZVSound.h>
 #include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <mutex>
@@ -13,7 +14,7 @@ namespace vidpack {
 
 class TZVMFFMPEG;
 
-class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
+class VIDPACK_EXPORT TCustomZVAudioPlayer : public TCustomZVAudioOutput {
  public:
   explicit TCustomZVAudioPlayer(TComponent* owner = nullptr) : TCustomZVAudioOutput(owner) {}
   ~TCustomZVAudioPlayer() override;
@@ -60,7 +61,7 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput {
   std::atomic<int> FAudioOutputDeviceIndex = -1;
 };
 
-class TZVAudioPlayer : public TCustomZVAudioPlayer {
+class VIDPACK_EXPORT TZVAudioPlayer : public TCustomZVAudioPlayer {
  public:
   explicit TZVAudioPlayer(TComponent* owner = nullptr);
   ~TZVAudioPlayer() override;

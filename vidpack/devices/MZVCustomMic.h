@@ -5,6 +5,7 @@
 
 #include <vidpack/devices/MZVAudioSourceEx.h>
 #include <vidpack/foundation/MZVDataThread.h>
+#include <vidpack/platform/Export.h>
 
 #include <deque>
 #include <memory>
@@ -12,7 +13,7 @@
 
 namespace vidpack {
 
-class TCustomZVMicrophone : public TZVAudioSourceWithOutput {
+class VIDPACK_EXPORT TCustomZVMicrophone : public TZVAudioSourceWithOutput {
  public:
   explicit TCustomZVMicrophone(TComponent* owner = nullptr);
   ~TCustomZVMicrophone() override;

@@ -6,6 +6,7 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/platform/WaitEvent.h>
 
@@ -65,7 +66,7 @@ using TZVMNextAudioFragmentEvent =
     TEvent<void(uint8_t* buffer, int& sampleCount, bool allowIncomplete)>;
 
 // Write the settings before a run, on the thread that makes it.
-class TZVMFFMPEG : public TObject {
+class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
  public:
   // Any object can play and write.
   explicit TZVMFFMPEG(TObject* owner);

@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Thread.h>
 
 namespace vidpack {
@@ -12,7 +13,7 @@ namespace vidpack {
 // Made suspended; StartThread starts it. The name and IsState are looked after here, so Execute
 // holds only the work. It must have ended before its members go: its owner calls ZVMFreeThread,
 // or its own destructor calls StopAndWait.
-class TZVBaseThread : public TThread {
+class VIDPACK_EXPORT TZVBaseThread : public TThread {
  public:
   std::atomic<TZVThreadState> IsState = zvtsNotInit;
   // Wakes the thread when it waits for work.
@@ -52,11 +53,11 @@ class TZVBaseThread : public TThread {
 };
 
 // Does nothing when it is already started.
-void StartThread(TThread& thread);
+VIDPACK_EXPORT void StartThread(TThread& thread);
 
 // Sleeps its full time; on the main thread it runs synchronised calls meanwhile. To wait for
 // something, use WaitUntil.
-void ZVMWait(int milliseconds);
+VIDPACK_EXPORT void ZVMWait(int milliseconds);
 
 // Starts a thread that frees itself after its termination handler. That handler must clear the
 // pointer that is given back.

@@ -2,6 +2,7 @@
 // that lock, both would wait for ever; SafeEnter is how it takes such a lock.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/ThreadSafety.h>
 
 #include <atomic>
@@ -12,7 +13,7 @@ namespace vidpack {
 
 // Recursive. Works with TLockGuard for a plain enter, and with TSafeLock; std::lock_guard works
 // too, but the analysis cannot see what it holds.
-class VIDPACK_CAPABILITY("mutex") TZVCriticalSection {
+class VIDPACK_CAPABILITY("mutex") VIDPACK_EXPORT TZVCriticalSection {
  public:
   // Lets two objects be one lock. Set it only while neither is held.
   struct TSection;
@@ -39,7 +40,7 @@ class VIDPACK_CAPABILITY("mutex") TZVCriticalSection {
 };
 
 // Holds a section that it entered with SafeEnter.
-class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY TSafeLock {
+class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY VIDPACK_EXPORT TSafeLock {
  public:
   explicit TSafeLock(TZVCriticalSection& section) VIDPACK_ACQUIRE(section) : FSection(section) {
     section.SafeEnter();

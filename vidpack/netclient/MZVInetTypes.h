@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/netclient/ReplyBody.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Sockets.h>
 
 #include <memory>
@@ -11,9 +12,9 @@
 namespace vidpack {
 
 // The connections that one origin may have in use at once; read when it is first contacted.
-inline int glZVInetMaxConnect = 8;
+VIDPACK_EXPORT inline int glZVInetMaxConnect = 8;
 // The most logins that a reader tries for one stream.
-inline int glLoginAttemptCount = 5;
+VIDPACK_EXPORT inline int glLoginAttemptCount = 5;
 
 enum TZVConnectProtocol : uint8_t { zvcpHTTP, zvcpRTSP };
 enum TZVRTSPTypeMedia : uint8_t { zvrtspVideo, zvrtspAudio };
@@ -21,7 +22,7 @@ enum TZVTimeOut : uint8_t { zvtShort, zvtMedium, zvtLong, zvtHuge };
 enum TZVMTypeAuth : uint8_t { zvmttaUnknow, zvmtaBasic, zvmtaDigest };
 
 // The login at a server or at a proxy.
-struct TZVMHeaderInfo {
+struct VIDPACK_EXPORT TZVMHeaderInfo {
   std::string UserName;
   std::string Password;
   std::string realm;
@@ -35,7 +36,7 @@ struct TZVMHeaderInfo {
 };
 
 // One media section of an RTSP stream. Set ClientPort before SETUP; Index and IsPlay are yours.
-struct TZVMChannelRTSP {
+struct VIDPACK_EXPORT TZVMChannelRTSP {
   std::string TypeMedia;  // "video", "audio"
   std::string Control;
   std::string Transport;
@@ -54,7 +55,7 @@ struct TConnection;
 
 // Session, connection and request in one. One thread uses it at a time; only Abort may be set from
 // another.
-struct TInet {
+struct VIDPACK_EXPORT TInet {
   // Either of them ends every wait of the handle at once, and the call fails.
   TInterrupt Abort;
   const TInterrupt* Interrupt = nullptr;  // the caller's; it must outlive the handle

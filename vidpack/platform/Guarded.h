@@ -1,6 +1,7 @@
 // For a setting that one thread writes and another reads, and that is too large for std::atomic.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/ThreadSafety.h>
 
 #include <utility>
@@ -8,7 +9,7 @@
 namespace vidpack {
 
 template <class T>
-class TGuarded {
+class VIDPACK_EXPORT TGuarded {
  public:
   TGuarded() = default;
   TGuarded(T value) : FValue(std::move(value)) {}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Interrupt.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Object.h>
@@ -15,7 +16,7 @@
 namespace vidpack {
 
 // Made suspended. It must have ended before the members of the derived class go.
-class TThread : public TObject {
+class VIDPACK_EXPORT TThread : public TObject {
  public:
   TThread();
   ~TThread() override;

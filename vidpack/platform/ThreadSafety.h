@@ -13,14 +13,17 @@
 
 #if defined(__clang__)
 #define VIDPACK_THREAD_ATTRIBUTE(x) __attribute__((x))
+// On a type these take the standard spelling, which may stand beside [[nodiscard]] and the like.
+#define VIDPACK_CAPABILITY(name) [[clang::capability(name)]]
+#define VIDPACK_SCOPED_CAPABILITY [[clang::scoped_lockable]]
 #else
 #define VIDPACK_THREAD_ATTRIBUTE(x)
+#define VIDPACK_CAPABILITY(name)
+#define VIDPACK_SCOPED_CAPABILITY
 #endif
 
-// On a lock type.
-#define VIDPACK_CAPABILITY(name) VIDPACK_THREAD_ATTRIBUTE(capability(name))
-// On a type whose constructor takes a lock and whose destructor gives it back.
-#define VIDPACK_SCOPED_CAPABILITY VIDPACK_THREAD_ATTRIBUTE(scoped_lockable)
+// VIDPACK_CAPABILITY(name) goes on a lock type, VIDPACK_SCOPED_CAPABILITY on a type whose
+// constructor takes a lock and whose destructor gives it back.
 // On a field: read and written only under the lock.
 #define VIDPACK_GUARDED_BY(lock) VIDPACK_THREAD_ATTRIBUTE(guarded_by(lock))
 // On a pointer field: what it points to is used only under the lock.

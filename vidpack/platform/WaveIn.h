@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 
 #include <functional>
 #include <memory>
@@ -9,7 +10,7 @@
 
 namespace vidpack {
 
-class TWaveIn {
+class VIDPACK_EXPORT TWaveIn {
  public:
   // On the capture's own thread, with exactly the bytes asked for; good only during the call.
   using TBlockHandler = std::function<void(TByteView block)>;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 
 #include <functional>
 #include <memory>
@@ -9,7 +10,7 @@
 
 namespace vidpack {
 
-class TWaveOut {
+class VIDPACK_EXPORT TWaveOut {
  public:
   // Once for each buffer, in the order written, on the player's own thread.
   using TDoneHandler = std::function<void()>;
