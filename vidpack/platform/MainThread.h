@@ -13,6 +13,9 @@ namespace vidpack {
 
 // The thread that initialised the package; before that, the process's first thread.
 VIDPACK_EXPORT bool IsMainThread();
+// The first line of a call that only the main thread may make: elsewhere it throws
+// EAssertionFailed, in release builds too.
+VIDPACK_EXPORT void AssertMainThread();
 
 // Runs `call` on the main thread and waits for it; what it throws is thrown here. On the main
 // thread it is a plain call.
