@@ -35,6 +35,17 @@ if(VIDPACK_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# Only what is annotated is checked (platform/ThreadSafety.h). The other warnings of clang stay
+# warnings here; the analysis runs in the front end, so nothing is optimised (build type Check).
+if(VIDPACK_THREAD_SAFETY)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL Clang)
+    message(FATAL_ERROR "The thread-safety analysis needs clang: use the preset threads")
+  endif()
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
+endif()
+set(CMAKE_C_FLAGS_CHECK "-O0")
+set(CMAKE_CXX_FLAGS_CHECK "-O0")
+
 # Both are optional; they only shorten rebuilds. Relative paths let checkouts share one cache.
 find_program(VIDPACK_CCACHE ccache)
 if(VIDPACK_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)

@@ -1,6 +1,8 @@
 // The library starts no thread and no timer until the host says so.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 namespace vidpack {
 
 // Call on the main thread, after the Qt application object is made and before any component is.
@@ -10,12 +12,12 @@ namespace vidpack {
 // several megabytes (an H.264 encoder at the end of each recording), which would move glibc's own
 // threshold, and a process that runs for weeks would grow by the holes that every library's blocks
 // then leave in glibc's per-thread heaps. A host that wants otherwise sets its own after this call.
-void Initialize();
+VIDPACK_EXPORT void Initialize();
 // Call after the last component has gone.
-void Finalize();
+VIDPACK_EXPORT void Finalize();
 
 // Initialize now, Finalize when it goes.
-class TPackage {
+class VIDPACK_EXPORT TPackage {
  public:
   TPackage() { Initialize(); }
   ~TPackage() { Finalize(); }

@@ -7,9 +7,11 @@
 #include <vidpack/platform/Streams.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/Timer.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <future>
+#include <thread>
 
 #include "tests/support/Files.h"
 #include "tests/support/Network.h"
@@ -61,6 +63,18 @@ TEST(Event, AHandlerMayReplaceItself) {
   };
   EXPECT_EQ(event().size(), 100U);
   EXPECT_FALSE(event);
+}
+
+TEST(MainThread, ACallMadeForItFromAnotherThreadThrowsAndChangesNothing) {
+  TTimer timer(10);
+  EXPECT_NO_THROW(timer.SetEnabled(true));
+  std::thread worker([&] {
+    EXPECT_THROW(timer.SetInterval(20), EAssertionFailed);
+    EXPECT_THROW(timer.SetEnabled(false), EAssertionFailed);
+  });
+  worker.join();
+  EXPECT_EQ(timer.Interval(), 10);
+  EXPECT_TRUE(timer.Enabled());
 }
 
 TEST(Math, RoundsAsStatedAndSaturates) {

@@ -11,6 +11,7 @@
 
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Collection.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <mutex>
@@ -19,7 +20,7 @@ namespace vidpack {
 
 class TZVCamUserCollection;
 
-class TZVCamUser {
+class VIDPACK_EXPORT TZVCamUser {
  public:
   // Named "User" and its index. Add it through the collection.
   explicit TZVCamUser(TZVCamUserCollection& collection, int index);
@@ -59,7 +60,7 @@ class TZVCamUser {
   TZVUserAccess FOldAccess = uaNone;
 };
 
-class TZVCamUserCollection : public TCollection<TZVCamUser> {
+class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
  public:
   TZVCamUserCollection() = default;
   TZVCamUserCollection(const TZVCamUserCollection&) = delete;

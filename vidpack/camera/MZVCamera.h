@@ -17,6 +17,7 @@
 #include <vidpack/imaging/MZVFuncImg.h>
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/netclient/MZVInet.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Screen.h>
 #include <vidpack/platform/Timer.h>
 
@@ -29,10 +30,10 @@ class TZVCamCommandThread;
 class TZVCamReader;
 class TZVGetData;
 
-class TZVCamera : public TZVVideoSource,
-                  public IDeviceOwner,
-                  public IGlobalMotionDetectorProperties,
-                  public ICamSoundHost {
+class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
+                                 public IDeviceOwner,
+                                 public IGlobalMotionDetectorProperties,
+                                 public ICamSoundHost {
  public:
   explicit TZVCamera(TComponent* owner = nullptr);
   ~TZVCamera() override;
@@ -633,9 +634,9 @@ class TZVCamera : public TZVVideoSource,
 
 // Fills a stream address's placeholders from the camera, in any letter case: IPADDRESS, [WIDTH],
 // [HEIGHT], [CHANNEL], [FPS], [USERNAME], [PASSWORD] and [AUTH]. Any thread.
-std::string PrepareURL(const TZVCamera& camera, std::string_view urlTemplate);
+VIDPACK_EXPORT std::string PrepareURL(const TZVCamera& camera, std::string_view urlTemplate);
 
 // For showing an address to people: without its login, and with the passwords in its query masked.
-std::string HideSecretsInURL(std::string_view url);
+VIDPACK_EXPORT std::string HideSecretsInURL(std::string_view url);
 
 }  // namespace vidpack

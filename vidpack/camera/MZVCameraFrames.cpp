@@ -16,13 +16,14 @@ void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
   CountFrame();
 }
 
-void TZVCamera::BeforeCamDrawImageFromWebCam() {
+// The pair holds the paint lock from one call to the other, which the analysis cannot follow.
+void TZVCamera::BeforeCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (Latency() == 0) return;
   FState->FPipeline->Decode.Paint.Section.Acquire();
   FState->FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
 }
 
-void TZVCamera::AfterCamDrawImageFromWebCam() {
+void TZVCamera::AfterCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (FState->FWebCamHoldsQueue.exchange(false)) FState->FPipeline->Decode.Paint.Section.Release();
 }
 

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVCustomBase.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Screen.h>
 
 namespace vidpack {
 
 // Device 0 is the whole desktop and device n is monitor n. Brightness and contrast start at 128,
 // which changes nothing.
-class TZVDesktop : public TZVCustomBase {
+class VIDPACK_EXPORT TZVDesktop : public TZVCustomBase {
  public:
   explicit TZVDesktop(IDeviceOwner& camera);
   ~TZVDesktop() override { StopAndWait(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@ class TZVCamera;
 class TZVMFFMPEG;
 
 // Main thread. docs/ffmpeg.md explains each setting.
-class TZVFFMpegProperty : public TPersistent {
+class VIDPACK_EXPORT TZVFFMpegProperty : public TPersistent {
  public:
   explicit TZVFFMpegProperty(TZVCamera* owner = nullptr) : FParent(owner) {}
 

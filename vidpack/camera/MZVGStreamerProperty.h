@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Object.h>
 
 namespace vidpack {
@@ -11,7 +12,7 @@ class TZVCamera;
 
 // Main thread. docs/gstreamer.md explains each setting. Values outside their limits are brought
 // inside them.
-class TZVGStreamerProperty : public TPersistent {
+class VIDPACK_EXPORT TZVGStreamerProperty : public TPersistent {
  public:
   explicit TZVGStreamerProperty(TZVCamera* owner = nullptr) : FParent(owner) {}
 

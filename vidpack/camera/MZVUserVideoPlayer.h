@@ -2,10 +2,11 @@
 #pragma once
 
 #include <vidpack/foundation/MZVCustomBase.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVUserVideoPlayer : public TZVCustomBase {
+class VIDPACK_EXPORT TZVUserVideoPlayer : public TZVCustomBase {
  public:
   // `onNewImage` is the camera's event, and outlives the player.
   TZVUserVideoPlayer(IDeviceOwner& camera, const TZVImageEvent& onNewImage)

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // Main thread, under a QApplication.
-class TZVWebCamDialog : public TComponent {
+class VIDPACK_EXPORT TZVWebCamDialog : public TComponent {
  public:
   explicit TZVWebCamDialog(TComponent* owner = nullptr) : TComponent(owner) {}
   ~TZVWebCamDialog() override;

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-extern const std::array<TZVCamFormat, 68> CamAnyMJPEG;
+VIDPACK_EXPORT extern const std::array<TZVCamFormat, 68> CamAnyMJPEG;
 // For every video format other than MJPEG; mostly RTSP.
-extern const std::array<TZVCamFormat, 76> CamAnyH264;
+VIDPACK_EXPORT extern const std::array<TZVCamFormat, 76> CamAnyH264;
 
 }  // namespace vidpack

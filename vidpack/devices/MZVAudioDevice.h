@@ -3,10 +3,11 @@
 #pragma once
 
 #include <vidpack/platform/AudioDevices.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVAudioDeviceCollection {
+class VIDPACK_EXPORT TZVAudioDeviceCollection {
  public:
   // afRender lists speakers, afCapture microphones. Never throws.
   explicit TZVAudioDeviceCollection(TAudioFlow flow) : FDevices(flow) {}

@@ -5,6 +5,7 @@
 
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Streams.h>
 
@@ -24,7 +25,7 @@ struct TZVSoundProcessing {
 };
 
 // The properties of a TZVSoundProcessing, for the components that own one. Any thread.
-class TZVSoundProcessingProperties {
+class VIDPACK_EXPORT TZVSoundProcessingProperties {
  public:
   explicit TZVSoundProcessingProperties(TZVSoundProcessing initial = {}) : FProcessing(initial) {}
 
@@ -59,38 +60,41 @@ class TZVSoundProcessingProperties {
 
 // The smallest power of two not below `value`, or half of it with `lower`. 1 or less gives 1, or
 // 0 with `lower`.
-int GetMaxPower2(int value, bool lower);
+VIDPACK_EXPORT int GetMaxPower2(int value, bool lower);
 
 // Gain; nothing below 2.0, so callers that act above 1.0 leave 1.0 to 2.0 untouched. Clamped.
-void MulAmplitude(TMemoryStream& stream, double value, TZVBitsPerSample bits, int channels = 1);
+VIDPACK_EXPORT void MulAmplitude(TMemoryStream& stream, double value, TZVBitsPerSample bits,
+                                 int channels = 1);
 // True when every magnitude lies within `delta` of the average and that is below `level` (for
 // 16-bit both count in steps of 256). False for an empty block.
-bool Silence(const TMemoryStream& stream, uint8_t level, uint8_t delta, TZVBitsPerSample bits,
-             int channels = 1);
+VIDPACK_EXPORT bool Silence(const TMemoryStream& stream, uint8_t level, uint8_t delta,
+                            TZVBitsPerSample bits, int channels = 1);
 // Replaces the block by a running mean of `count` magnitudes; the window starts in `previous`,
 // or, when that is short or empty, on the block's first sample.
-void MovingArerage(TMemoryStream& stream, const TMemoryStream* previous, int count,
-                   TZVBitsPerSample bits, int channels = 1);
+VIDPACK_EXPORT void MovingArerage(TMemoryStream& stream, const TMemoryStream* previous, int count,
+                                  TZVBitsPerSample bits, int channels = 1);
 // Raises the pitch by `value` percent, or lowers it for a negative value. Channels are not told
 // apart: the block is one sequence.
-void VoiceChange(TMemoryStream& stream, int value, TZVBitsPerSample bits, int channels = 1);
+VIDPACK_EXPORT void VoiceChange(TMemoryStream& stream, int value, TZVBitsPerSample bits,
+                                int channels = 1);
 // A spectral gate on each channel: frequencies whose power lies below a threshold that grows with
 // `level` and the rate are removed.
-void NoiseReduction(TMemoryStream& stream, TZVBitsPerSample bits, int channels, int samplesPerSec,
-                    int level);
+VIDPACK_EXPORT void NoiseReduction(TMemoryStream& stream, TZVBitsPerSample bits, int channels,
+                                   int samplesPerSec, int level);
 // Turns signed samples into unsigned ones and back, in the first `size` bytes.
-void ConvertSignedUnsignedSamples(TMemoryStream& stream, int size, TZVBitsPerSample bits);
+VIDPACK_EXPORT void ConvertSignedUnsignedSamples(TMemoryStream& stream, int size,
+                                                 TZVBitsPerSample bits);
 
 // Peak magnitudes on the meters' scale, 0..128; add 128 before handing them to a meter. The
 // 8-bit scans stop at 127.
-int GetSoundLevel_U8(TByteView data);
-int GetSoundLevel_S8(TByteView data);
-int GetSoundLevel_U16(TByteView data);
-int GetSoundLevel_S16(TByteView data);
+VIDPACK_EXPORT int GetSoundLevel_U8(TByteView data);
+VIDPACK_EXPORT int GetSoundLevel_S8(TByteView data);
+VIDPACK_EXPORT int GetSoundLevel_U16(TByteView data);
+VIDPACK_EXPORT int GetSoundLevel_S16(TByteView data);
 // The level of a block of either width.
-int GetSoundLevel(TByteView data, TZVBitsPerSample bits);
+VIDPACK_EXPORT int GetSoundLevel(TByteView data, TZVBitsPerSample bits);
 
-TZVSampleFormat BitsPerSampleToSampleFormat(TZVBitsPerSample bits);
-TZVBitsPerSample SampleFormatToBitsPerSample(TZVSampleFormat format);
+VIDPACK_EXPORT TZVSampleFormat BitsPerSampleToSampleFormat(TZVBitsPerSample bits);
+VIDPACK_EXPORT TZVBitsPerSample SampleFormatToBitsPerSample(TZVSampleFormat format);
 
 }  // namespace vidpack

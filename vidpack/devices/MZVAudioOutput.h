@@ -3,10 +3,11 @@
 #pragma once
 
 #include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TCustomZVAudioOutput : public TComponent {
+class VIDPACK_EXPORT TCustomZVAudioOutput : public TComponent {
  public:
   explicit TCustomZVAudioOutput(TComponent* owner = nullptr) : TComponent(owner) {}
   ~TCustomZVAudioOutput() override { BeginDestroy(); }

@@ -6,6 +6,7 @@
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/devices/MZVSound.h>
 #include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <mutex>
@@ -14,7 +15,8 @@ namespace vidpack {
 
 class TZVMFFMPEG;
 
-class TCustomZVAudioPlayer : public TCustomZVAudioOutput, public TZVSoundProcessingProperties {
+class VIDPACK_EXPORT TCustomZVAudioPlayer : public TCustomZVAudioOutput,
+                                            public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVAudioPlayer(TComponent* owner = nullptr) : TCustomZVAudioOutput(owner) {}
   ~TCustomZVAudioPlayer() override;
@@ -48,7 +50,7 @@ class TCustomZVAudioPlayer : public TCustomZVAudioOutput, public TZVSoundProcess
   std::atomic<int> FAudioOutputDeviceIndex = -1;
 };
 
-class TZVAudioPlayer : public TCustomZVAudioPlayer {
+class VIDPACK_EXPORT TZVAudioPlayer : public TCustomZVAudioPlayer {
  public:
   explicit TZVAudioPlayer(TComponent* owner = nullptr);
   ~TZVAudioPlayer() override;

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <vidpack/devices/MZVAudioOutput.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVAudioSourceWithOutput : public TZVAudioSource {
+class VIDPACK_EXPORT TZVAudioSourceWithOutput : public TZVAudioSource {
  public:
   using TZVAudioSource::TZVAudioSource;
   ~TZVAudioSourceWithOutput() override;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <vidpack/devices/MZVAudioSourceEx.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 class TZVMFFMPEG;
 
 // What the camera sound needs of its camera, which lives in a folder above.
-class ICamSoundHost {
+class VIDPACK_EXPORT ICamSoundHost {
  public:
   virtual TComponent& CamSoundHostComponent() = 0;
   // Stops what plays, and waits until it has ended.
@@ -23,7 +24,7 @@ class ICamSoundHost {
   ~ICamSoundHost() = default;
 };
 
-class TZVCamSound : public TZVAudioSourceWithOutput {
+class VIDPACK_EXPORT TZVCamSound : public TZVAudioSourceWithOutput {
  public:
   explicit TZVCamSound(TComponent* owner = nullptr);
   ~TZVCamSound() override;

@@ -6,6 +6,7 @@
 #include <vidpack/devices/MZVAudioFuncs.h>
 #include <vidpack/devices/MZVAudioSourceEx.h>
 #include <vidpack/foundation/MZVDataThread.h>
+#include <vidpack/platform/Export.h>
 
 #include <deque>
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace vidpack {
 
-class TCustomZVMicrophone : public TZVAudioSourceWithOutput, public TZVSoundProcessingProperties {
+class VIDPACK_EXPORT TCustomZVMicrophone : public TZVAudioSourceWithOutput,
+                                           public TZVSoundProcessingProperties {
  public:
   explicit TCustomZVMicrophone(TComponent* owner = nullptr);
   ~TCustomZVMicrophone() override;

@@ -5,6 +5,7 @@
 
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVVideoDevices.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Set.h>
 
 namespace vidpack {
@@ -33,10 +34,10 @@ inline constexpr int kWebCamPropertyCount = zvwcpGain + 1;
 using TZVWebCamProperties = TSet<TZVWebCamProperty>;
 
 enum TZVWebCamPropertyGroup : uint8_t { zvwcpgUnknown, zvwcpgCameraControl, zvwcpgVideoProcAmp };
-TZVWebCamPropertyGroup GetPropertyGroup(TZVWebCamProperty property);
+VIDPACK_EXPORT TZVWebCamPropertyGroup GetPropertyGroup(TZVWebCamProperty property);
 
 // ControlMode: 1 automatic control possible, 2 manual, 3 both.
-struct TZVWebCamPropertyInfo {
+struct VIDPACK_EXPORT TZVWebCamPropertyInfo {
   int MinValue = 0;
   int MaxValue = 0;
   int Step = 1;
@@ -45,11 +46,11 @@ struct TZVWebCamPropertyInfo {
 };
 
 // False for a control that has no web camera property.
-bool ConvertColorControlToWebCamProperty(TZVColorControlProperty control,
-                                         TZVWebCamProperty& property);
+VIDPACK_EXPORT bool ConvertColorControlToWebCamProperty(TZVColorControlProperty control,
+                                                        TZVWebCamProperty& property);
 
 // Main thread, unless a member says otherwise.
-class TZVCustomWebCam : public TZVDeviceThread, public IVideoDeviceChoice {
+class VIDPACK_EXPORT TZVCustomWebCam : public TZVDeviceThread, public IVideoDeviceChoice {
  public:
   // --- Devices. The catalogue, VideoDevices(), holds their modes.
   virtual void CreateVideoDeviceList() = 0;

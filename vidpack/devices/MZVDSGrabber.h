@@ -7,6 +7,7 @@
 #include <vidpack/platform/Bytes.h>
 #include <vidpack/platform/CaptureDevice.h>
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
 
 #include <memory>
@@ -18,18 +19,18 @@
 namespace vidpack {
 
 // A system error as a result code: 0x8007xxxx, and 0x80004005 for none.
-int ErrnoToHResult(int error);
+VIDPACK_EXPORT int ErrnoToHResult(int error);
 // The system's text of a code made by ErrnoToHResult; empty for any other.
-std::string GetErrorString(int hr);
+VIDPACK_EXPORT std::string GetErrorString(int hr);
 // A code that is not negative comes back; a failure throws EZVMediaError with its text and
 // " ($80070010).".
-int CheckDSError(int hr);
+VIDPACK_EXPORT int CheckDSError(int hr);
 
 // Bytes of one bottom-up bitmap row, padded to 4 bytes; 15 bits count as 16.
-int GetDIBLineSize(int bitCount, int width);
+VIDPACK_EXPORT int GetDIBLineSize(int bitCount, int width);
 
 // A block of bytes stored as a 4-byte little-endian length and the bytes.
-class TZVPersistentMemory {
+class VIDPACK_EXPORT TZVPersistentMemory {
  public:
   const TBytes& Data() const { return FData; }
   // Zeroed bytes; 0 empties it.
@@ -46,7 +47,7 @@ class TZVPersistentMemory {
 };
 
 // Names a capture device by its id, which stays the same while other cameras come and go.
-class TZVBaseFilter : public TZVPersistentMemory {
+class VIDPACK_EXPORT TZVBaseFilter : public TZVPersistentMemory {
  public:
   std::string DeviceId() const { return {FData.begin(), FData.end()}; }
   void SetDeviceId(std::string_view id) { FData.assign(id.begin(), id.end()); }
@@ -56,7 +57,7 @@ namespace dshow {
 
 // A media type: what kind of sample, in which layout, with a format block such as a video header.
 // Its stored form is the 72-byte record, field by field, then the format block.
-class TZVMediaType {
+class VIDPACK_EXPORT TZVMediaType {
  public:
   static constexpr size_t kRecordSize = 72;
 
@@ -89,7 +90,7 @@ class TZVMediaType {
 
 }  // namespace dshow
 
-extern const TGUID kFormatVideoInfo2;
+VIDPACK_EXPORT extern const TGUID kFormatVideoInfo2;
 
 // --- A capture graph: capture devices and the members that take their samples
 
@@ -97,7 +98,7 @@ enum TZVFilterOperation : uint8_t { zvfoAdding, zvfoAdded, zvfoRemoving, zvfoRem
 enum TZVFilterState : uint8_t { zvfsStopped, zvfsPaused, zvfsRunning };
 
 // A member of a graph, told as the graph changes around it. Main thread.
-class IZVFilter {
+class VIDPACK_EXPORT IZVFilter {
  public:
   virtual std::string GetName() const = 0;
   virtual void NotifyFilter(TZVFilterOperation operation, int param = 0) = 0;
@@ -112,7 +113,7 @@ class IZVFilter {
 
 // Main thread; samples come on the capture thread. Members join and leave through their own
 // SetFilterGraph; while the graph is inactive they are only listed.
-class TZVFilterGraph {
+class VIDPACK_EXPORT TZVFilterGraph {
  public:
   TZVFilterGraph() = default;
   ~TZVFilterGraph() { SetActive(false); }
@@ -151,7 +152,7 @@ class TZVFilterGraph {
 
 // A member that joins and leaves a graph through SetFilterGraph, under its name. The most derived
 // destructor leaves the graph.
-class TZVGraphMember : public IZVFilter {
+class VIDPACK_EXPORT TZVGraphMember : public IZVFilter {
  public:
   TZVGraphMember(const TZVGraphMember&) = delete;
   TZVGraphMember& operator=(const TZVGraphMember&) = delete;
@@ -170,7 +171,7 @@ class TZVGraphMember : public IZVFilter {
 };
 
 // A capture device in a graph, named by its stored device id, open while the graph is active.
-class TZVFilter : public TZVGraphMember {
+class VIDPACK_EXPORT TZVFilter : public TZVGraphMember {
  public:
   explicit TZVFilter(std::string name = "VideoCaptureFilter") : TZVGraphMember(std::move(name)) {}
   ~TZVFilter() { SetFilterGraph(nullptr); }
@@ -186,7 +187,7 @@ class TZVFilter : public TZVGraphMember {
 };
 
 // Hands the graph's samples to OnSample, the device set to its media type.
-class TZVSampleGrabber : public TZVGraphMember {
+class VIDPACK_EXPORT TZVSampleGrabber : public TZVGraphMember {
  public:
   explicit TZVSampleGrabber(std::string name = "SampleGrabber") : TZVGraphMember(std::move(name)) {}
   ~TZVSampleGrabber() { SetFilterGraph(nullptr); }

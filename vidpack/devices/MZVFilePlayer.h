@@ -6,6 +6,7 @@
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVFileGraph.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
+#include <vidpack/platform/Export.h>
 
 #include <memory>
 #include <mutex>
@@ -15,7 +16,7 @@ namespace vidpack {
 // Main thread, unless a member says otherwise. Frames come on the player's thread (or the FFmpeg
 // object's queue thread when the file has sound, or the graph's streaming thread); the notices on
 // the main thread.
-class TZVPlayer : public TZVDeviceThread {
+class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
  public:
   // `engine` is an FFmpeg object with the camera's settings; without one the file plays through
   // `graph`, and without either a play ends at once with 1.

@@ -3,12 +3,13 @@
 
 #include <vidpack/devices/MZVAudioDevice.h>
 #include <vidpack/devices/MZVCustomMic.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Timer.h>
 #include <vidpack/platform/WaveIn.h>
 
 namespace vidpack {
 
-class TCustomZVMicrophonePlatform : public TCustomZVMicrophone {
+class VIDPACK_EXPORT TCustomZVMicrophonePlatform : public TCustomZVMicrophone {
  public:
   explicit TCustomZVMicrophonePlatform(TComponent* owner = nullptr);
   ~TCustomZVMicrophonePlatform() override;
@@ -36,7 +37,7 @@ class TCustomZVMicrophonePlatform : public TCustomZVMicrophone {
 
 // Capture events come on the capture thread, the WAV file's on the main thread; OnGetAudio on
 // the microphone's data thread.
-class TZVMicrophone : public TCustomZVMicrophonePlatform {
+class VIDPACK_EXPORT TZVMicrophone : public TCustomZVMicrophonePlatform {
  public:
   using TCustomZVMicrophonePlatform::TCustomZVMicrophonePlatform;
   ~TZVMicrophone() override { BeginDestroy(); }

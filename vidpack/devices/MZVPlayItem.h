@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/WaveOut.h>
 
 #include <condition_variable>
@@ -16,7 +17,7 @@ namespace vidpack {
 
 class TZVGUIDInfoItem;
 
-class TZVPlayItem {
+class VIDPACK_EXPORT TZVPlayItem {
  public:
   // Opens the device at once; an item whose device failed stays inactive.
   TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,

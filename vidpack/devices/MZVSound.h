@@ -5,6 +5,7 @@
 
 #include <vidpack/devices/MZVAudioDevice.h>
 #include <vidpack/devices/MZVPlayItem.h>
+#include <vidpack/platform/Export.h>
 
 #include <memory>
 #include <mutex>
@@ -13,7 +14,7 @@
 namespace vidpack {
 
 // The play items, one for each source GUID and audio index. It has no lock: its owner holds one.
-class TZVPlayList {
+class VIDPACK_EXPORT TZVPlayList {
  public:
   // Each has a thread and a stream on the sound server. At the ceiling, items whose source fell
   // silent make room; without one, a new source is refused.
@@ -43,7 +44,7 @@ class TZVPlayList {
 };
 
 // Any thread may call any member.
-class TZVPlaySound {
+class VIDPACK_EXPORT TZVPlaySound {
  public:
   bool Mute() const { return FMute; }
   void SetMute(bool value) { FMute = value; }

@@ -4,12 +4,13 @@
 
 #include <vidpack/devices/MZVCustomWebCam.h>
 #include <vidpack/foundation/MZVLocalize.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/FormFields.h>
 
 namespace vidpack {
 
 // Main thread. The device may stream meanwhile.
-class TfrmZVWebCamPropertiesWin : public TForm {
+class VIDPACK_EXPORT TfrmZVWebCamPropertiesWin : public TForm {
  public:
   TfrmZVWebCamPropertiesWin();
 

@@ -7,6 +7,7 @@
 #include <vidpack/devices/MZVDSGrabber.h>
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/platform/CaptureDevice.h>
+#include <vidpack/platform/Export.h>
 
 #include <mutex>
 
@@ -18,15 +19,15 @@ inline constexpr int kWebCamStartFailed = 1013;
 inline constexpr int kWebCamStopFailed = 1014;
 
 // The GUID of a capture subtype: the four characters, then -0000-0010-8000-00AA00389B71.
-TGUID MediaSubtypeGUID(uint32_t fourCC);
-extern const TGUID kMediaTypeVideo;
-extern const TGUID kFormatVideoInfo;
+VIDPACK_EXPORT TGUID MediaSubtypeGUID(uint32_t fourCC);
+VIDPACK_EXPORT extern const TGUID kMediaTypeVideo;
+VIDPACK_EXPORT extern const TGUID kFormatVideoInfo;
 
 // "VideoInfo", "VideoInfo2" or "Other".
-std::string ConvertMediaFormatTypeString(const TGUID& formatType);
+VIDPACK_EXPORT std::string ConvertMediaFormatTypeString(const TGUID& formatType);
 
 // Main thread. Frames come on the device's own capture thread; the notices on the main thread.
-class TZVWebCam : public TZVCustomWebCam {
+class VIDPACK_EXPORT TZVWebCam : public TZVCustomWebCam {
  public:
   explicit TZVWebCam(IDeviceOwner& camera);
   ~TZVWebCam() override;

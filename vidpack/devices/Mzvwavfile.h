@@ -1,6 +1,7 @@
 // The 44-byte header of RIFF/WAVE PCM files, and whole files written sample by sample.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Streams.h>
 
 #include <array>
@@ -10,7 +11,7 @@
 namespace vidpack {
 
 // Bytes 0 to 35 of the file.
-struct TWaveHeader {
+struct VIDPACK_EXPORT TWaveHeader {
   std::array<char, 4> idRiff{};
   uint32_t RiffLen = 0;
   std::array<char, 4> idWave{};
@@ -25,7 +26,7 @@ struct TWaveHeader {
 };
 
 // Bytes 36 to 43.
-struct TDataHeader {
+struct VIDPACK_EXPORT TDataHeader {
   std::array<char, 4> idData{};
   uint32_t DataLen = 0;
 };
@@ -34,17 +35,20 @@ inline constexpr int kWaveHeaderBytes = 44;
 
 // A sample count is a count of frames. Throws "Wrong parameters" for a negative count or a rate
 // below 1.
-void CreateWaveHeader(int sampleCount, int samplesPerSec, int16_t bitsPerSample, int16_t channels,
-                      TWaveHeader& waveHeader, TDataHeader& dataHeader);
-void WriteWaveHeader(TStream& stream, const TWaveHeader& waveHeader, const TDataHeader& dataHeader);
+VIDPACK_EXPORT void CreateWaveHeader(int sampleCount, int samplesPerSec, int16_t bitsPerSample,
+                                     int16_t channels, TWaveHeader& waveHeader,
+                                     TDataHeader& dataHeader);
+VIDPACK_EXPORT void WriteWaveHeader(TStream& stream, const TWaveHeader& waveHeader,
+                                    const TDataHeader& dataHeader);
 
 // Puts sample `index` of `channel` into the buffer.
 using TZVWaveSampleCallback =
     std::function<void(int16_t channel, int index, std::span<uint8_t, 2> buffer)>;
 // The header, then each frame, its channels interleaved. Only 8 and 16 bits and one or two
 // channels are written; anything else throws "Wrong parameters" before a byte is written.
-void SaveSound(TStream& stream, int sampleCount, int samplesPerSec, int16_t bitsPerSample,
-               int16_t channels, const TZVWaveSampleCallback& callback);
+VIDPACK_EXPORT void SaveSound(TStream& stream, int sampleCount, int samplesPerSec,
+                              int16_t bitsPerSample, int16_t channels,
+                              const TZVWaveSampleCallback& callback);
 
 // No sound device plays faster; a file that claims more is refused.
 inline constexpr int kHighestWaveRate = 384000;
@@ -53,7 +57,7 @@ inline constexpr int kHighestWaveRate = 384000;
 // "Wrong idWAVE", "Wrong idFmt", "Unknown WAV format" (also for a rate above kHighestWaveRate) or
 // "Wrong idData" (also when more than 1024 chunks come before the samples). The count is of the
 // frames that the file really holds.
-void ReadWaveHeader(TStream& stream, int& sampleCount, int& samplesPerSec, int16_t& bitsPerSample,
-                    int16_t& channels);
+VIDPACK_EXPORT void ReadWaveHeader(TStream& stream, int& sampleCount, int& samplesPerSec,
+                                   int16_t& bitsPerSample, int16_t& channels);
 
 }  // namespace vidpack

@@ -6,12 +6,13 @@
 
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Timer.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
 
 namespace vidpack {
 
-class TZVAudioViewer : public TControl, public IAudioViewer {
+class VIDPACK_EXPORT TZVAudioViewer : public TControl, public IAudioViewer {
  public:
   explicit TZVAudioViewer(TComponent* owner = nullptr);
   ~TZVAudioViewer() override;

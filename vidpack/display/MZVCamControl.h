@@ -12,6 +12,7 @@
 #include <vidpack/foundation/MZVConsumers.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/Export.h>
 
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace vidpack {
 
 class TZVCamera;
 
-class TZVCamControl : public TControl, public ICameraControl {
+class VIDPACK_EXPORT TZVCamControl : public TControl, public ICameraControl {
  public:
   explicit TZVCamControl(TComponent* owner = nullptr);
   ~TZVCamControl() override;

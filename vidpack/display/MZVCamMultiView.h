@@ -12,6 +12,7 @@
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVMicrophoneViewer.h>
 #include <vidpack/platform/Collection.h>
+#include <vidpack/platform/Export.h>
 
 #include <mutex>
 #include <vector>
@@ -36,7 +37,7 @@ using TZVCamViewerPaintEvent =
                 TCanvas& canvas, bool& canDrawFrame)>;
 
 // One cell. Lengths are at 96 pixels an inch; Bounds is in pixels, in the multiview's client area.
-class TZVCamViewItem {
+class VIDPACK_EXPORT TZVCamViewItem {
  public:
   TZVCamViewItem(TZVCamMultiView& multiView, int index);
   ~TZVCamViewItem();
@@ -157,7 +158,7 @@ class TZVCamViewItem {
   bool FAnchorMove = false;
 };
 
-class TZVCamViewCollection : public TCollection<TZVCamViewItem> {
+class VIDPACK_EXPORT TZVCamViewCollection : public TCollection<TZVCamViewItem> {
  public:
   explicit TZVCamViewCollection(TZVCamMultiView& owner) : FOwner(owner) {}
 
@@ -180,7 +181,7 @@ class TZVCamViewCollection : public TCollection<TZVCamViewItem> {
   int FRemoving = -1;
 };
 
-class TZVCamMultiView : public TControl {
+class VIDPACK_EXPORT TZVCamMultiView : public TControl {
  public:
   explicit TZVCamMultiView(TComponent* owner = nullptr);
   ~TZVCamMultiView() override;

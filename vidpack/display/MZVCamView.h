@@ -18,6 +18,7 @@
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Timer.h>
 
 #include <array>
@@ -39,17 +40,18 @@ inline constexpr int WM_ZV_REPAINT_FRAME = 1025;
 
 // The icon of the full-screen button: four outer corners, or with `fullScreen` four inner ones.
 // Each line runs from its first point to its second.
-struct TZVButtonLine {
+struct VIDPACK_EXPORT TZVButtonLine {
   TPoint From, To;
 };
-std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen);
-void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color, int lineWidth,
-                          int space, bool fullScreen);
+VIDPACK_EXPORT std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space,
+                                                                  bool fullScreen);
+VIDPACK_EXPORT void DrawFullScreenButton(TCanvas& canvas, const TRect& rect, TColor color,
+                                         int lineWidth, int space, bool fullScreen);
 
 // The screen's bits per pixel, read on first use; for hosts, the views do not need it.
-int ScreenBPP();
+VIDPACK_EXPORT int ScreenBPP();
 
-class TZVCamView : public TControl, public IVideoViewer {
+class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
  public:
   explicit TZVCamView(TComponent* owner = nullptr);
   ~TZVCamView() override;
@@ -393,6 +395,6 @@ class TZVCamView : public TControl, public IVideoViewer {
 // Puts the view's ten pan/tilt cursors into the cursor table, where a host may use them on its
 // own controls too. Initialize calls it; each cursor's picture is made when a control first shows
 // it.
-void RegisterPanTiltCursors();
+VIDPACK_EXPORT void RegisterPanTiltCursors();
 
 }  // namespace vidpack

@@ -7,6 +7,7 @@
 
 #include <vidpack/display/MZVCamViewPainter.h>
 #include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/platform/Export.h>
 
 #include <array>
 #include <memory>
@@ -16,7 +17,7 @@ namespace vidpack {
 class TGLSurface;
 
 // Owns the context; a multiview uses it alone.
-class TZVCustomCamViewPainterDataOpenGL : public TZVCamViewPainterData {
+class VIDPACK_EXPORT TZVCustomCamViewPainterDataOpenGL : public TZVCamViewPainterData {
  public:
   ~TZVCustomCamViewPainterDataOpenGL() override;
 
@@ -49,7 +50,7 @@ class TZVCustomCamViewPainterDataOpenGL : public TZVCamViewPainterData {
   TSize FViewport;
 };
 
-class TZVCamViewPainterDataOpenGL : public TZVCustomCamViewPainterDataOpenGL {
+class VIDPACK_EXPORT TZVCamViewPainterDataOpenGL : public TZVCustomCamViewPainterDataOpenGL {
  public:
   explicit TZVCamViewPainterDataOpenGL(bool isInMultiView);
   ~TZVCamViewPainterDataOpenGL() override;
@@ -91,7 +92,7 @@ class TZVCamViewPainterDataOpenGL : public TZVCustomCamViewPainterDataOpenGL {
   int FFilter = 0;
 };
 
-class TZVCamViewPainterOpenGL : public TZVCamViewPainter {
+class VIDPACK_EXPORT TZVCamViewPainterOpenGL : public TZVCamViewPainter {
  public:
   bool IsFullWindowPainter() const override { return true; }
   std::unique_ptr<TZVCamViewPainterData> CreateData(bool isInMultiView) const override;

@@ -7,6 +7,7 @@
 
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Color.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 
 #include <memory>
@@ -18,7 +19,7 @@ class TZVCamView;
 class TZVMBitmap;
 class TZVMicrophoneView;
 
-class TZVCamViewPainterData {
+class VIDPACK_EXPORT TZVCamViewPainterData {
  public:
   virtual ~TZVCamViewPainterData() = default;
 
@@ -35,7 +36,7 @@ class TZVCamViewPainterData {
   virtual void ShowSurface(bool /*value*/) {}
 };
 
-class TZVCamViewPainter {
+class VIDPACK_EXPORT TZVCamViewPainter {
  public:
   virtual ~TZVCamViewPainter() = default;
 
@@ -82,11 +83,11 @@ class TZVCamViewPainter {
 };
 
 // The OpenGL painter, which the library makes at start-up.
-extern TZVCamViewPainter* ZVCamViewPainterOpenGL;
+VIDPACK_EXPORT extern TZVCamViewPainter* ZVCamViewPainterOpenGL;
 // An add-on may set this; the library never does.
-extern TZVCamViewPainter* ZVCamViewPainterSkia;
+VIDPACK_EXPORT extern TZVCamViewPainter* ZVCamViewPainterSkia;
 
 // The painter of a render mode; null for software and for a painter that is not here.
-TZVCamViewPainter* GetCamViewPainterFor(TZVMRenderMode mode);
+VIDPACK_EXPORT TZVCamViewPainter* GetCamViewPainterFor(TZVMRenderMode mode);
 
 }  // namespace vidpack

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <vidpack/display/MZVAudioViewer.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // Levels come on the producer's thread; the meter repaints on the main thread.
-class TZVMicrophoneView : public TZVAudioViewer {
+class VIDPACK_EXPORT TZVMicrophoneView : public TZVAudioViewer {
  public:
   explicit TZVMicrophoneView(TComponent* owner = nullptr);
   ~TZVMicrophoneView() override;

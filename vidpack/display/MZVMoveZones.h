@@ -3,13 +3,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Input.h>
 
 #include <optional>
 
 namespace vidpack {
 
-struct TZVMoveZones {
+struct VIDPACK_EXPORT TZVMoveZones {
   bool Center = false, Left = false, Up = false, Right = false, Down = false;
 
   bool Any() const { return Center || Left || Up || Right || Down; }
@@ -17,16 +18,16 @@ struct TZVMoveZones {
 };
 
 // The four wedges around (cx, cy); the centre is left to the caller.
-TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y);
+VIDPACK_EXPORT TZVMoveZones ZVMoveZonesAt(int cx, int cy, int x, int y);
 
 // What a key asks for: space the centre, an arrow its direction, any other key nothing.
-TZVMoveZones ZVMoveZonesOfKey(TKey key);
+VIDPACK_EXPORT TZVMoveZones ZVMoveZonesOfKey(TKey key);
 
 // The directions of `held` that `wanted` does not keep, which must be stopped so that nothing
 // keeps turning.
-TZVMoveZones ZVDroppedZones(const TZVMoveZones& held, const TZVMoveZones& wanted);
+VIDPACK_EXPORT TZVMoveZones ZVDroppedZones(const TZVMoveZones& held, const TZVMoveZones& wanted);
 
 // The first that matches: centre home, the four diagonals, then the four straight directions.
-std::optional<TZVCamMovementEx> ZVMoveDirection(const TZVMoveZones& zones);
+VIDPACK_EXPORT std::optional<TZVCamMovementEx> ZVMoveDirection(const TZVMoveZones& zones);
 
 }  // namespace vidpack

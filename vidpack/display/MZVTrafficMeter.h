@@ -8,6 +8,7 @@
 
 #include <vidpack/foundation/MZVLocalize.h>
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/Export.h>
 
 #include <array>
 #include <mutex>
@@ -26,7 +27,7 @@ inline constexpr int WM_ZV_DATA_SEND = 1025;
 inline constexpr int WM_ZV_DATA_RECV = 1026;
 
 // One chart and its text.
-struct TZVTraficInfo {
+struct VIDPACK_EXPORT TZVTraficInfo {
   static constexpr int kIntervals = 1000;
   static constexpr int kIntervalMs = 2000;
   static constexpr int64_t kMinScale = 60000;
@@ -45,7 +46,7 @@ struct TZVTraficInfo {
   TRect TextRect, ChartRect;
 };
 
-class TZVTrafficMeter : public TControl {
+class VIDPACK_EXPORT TZVTrafficMeter : public TControl {
  public:
   explicit TZVTrafficMeter(TComponent* owner = nullptr);
   ~TZVTrafficMeter() override;

@@ -8,6 +8,7 @@
 
 #include <vidpack/display/MZVCamViewPainter.h>
 #include <vidpack/foundation/MZVAnimationCounter.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Graphics.h>
 
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace vidpack {
 
-class TZVWaitAnimationCounter : public TZVCustomCameraAnimationCounter {
+class VIDPACK_EXPORT TZVWaitAnimationCounter : public TZVCustomCameraAnimationCounter {
  public:
   void Reset() override {
     TZVCustomCameraAnimationCounter::Reset();
@@ -26,14 +27,14 @@ class TZVWaitAnimationCounter : public TZVCustomCameraAnimationCounter {
 };
 
 // One frame, 0xAARRGGBB; empty when it could not be made.
-struct TZVAnimationImage {
+struct VIDPACK_EXPORT TZVAnimationImage {
   TSize Size;
   std::vector<uint32_t> Pixels;
 
   TPixelView View() const { return {Pixels, Size}; }
 };
 
-class TZVCustomCameraAnimation {
+class VIDPACK_EXPORT TZVCustomCameraAnimation {
  public:
   virtual ~TZVCustomCameraAnimation() = default;
 
@@ -52,7 +53,7 @@ class TZVCustomCameraAnimation {
 };
 
 // 16 frames of 52 x 32; the counter runs 2, 4, ... 16, and 0 shows nothing.
-class TZVCameraSearchAnimation1 : public TZVCustomCameraAnimation {
+class VIDPACK_EXPORT TZVCameraSearchAnimation1 : public TZVCustomCameraAnimation {
  public:
   TZVCameraSearchAnimation1();
   int GetWidth() const override { return kWidth; }
@@ -70,7 +71,7 @@ class TZVCameraSearchAnimation1 : public TZVCustomCameraAnimation {
 };
 
 // A background and 11 frames over it, 48 x 48.
-class TZVCameraSearchAnimation2 : public TZVCustomCameraAnimation {
+class VIDPACK_EXPORT TZVCameraSearchAnimation2 : public TZVCustomCameraAnimation {
  public:
   TZVCameraSearchAnimation2();
   int GetWidth() const override { return kSide; }
@@ -87,7 +88,7 @@ class TZVCameraSearchAnimation2 : public TZVCustomCameraAnimation {
 };
 
 // Four dots side by side, 96 x 24: one grows while the two before it fade.
-class TZVCameraWaitAnimation : public TZVCustomCameraAnimation {
+class VIDPACK_EXPORT TZVCameraWaitAnimation : public TZVCustomCameraAnimation {
  public:
   TZVCameraWaitAnimation();
   std::unique_ptr<TZVCustomCameraAnimationCounter> CreateCounter() const override {
@@ -115,7 +116,7 @@ class TZVCameraWaitAnimation : public TZVCustomCameraAnimation {
 
 // Both search looks; `newStyle` picks the modern one. The searching cameras advance their
 // counters through it.
-class TZVCameraSearchAnimation : public IZVSearchAnimation {
+class VIDPACK_EXPORT TZVCameraSearchAnimation : public IZVSearchAnimation {
  public:
   int GetWidth(bool newStyle) const { return Of(newStyle).GetWidth(); }
   int GetHeight(bool newStyle) const { return Of(newStyle).GetHeight(); }
@@ -140,7 +141,7 @@ class TZVCameraSearchAnimation : public IZVSearchAnimation {
 };
 
 // Made on first use, and kept until the program ends.
-const TZVCameraSearchAnimation& ZVCameraSearchAnimation();
-const TZVCameraWaitAnimation& ZVCameraWaitAnimation();
+VIDPACK_EXPORT const TZVCameraSearchAnimation& ZVCameraSearchAnimation();
+VIDPACK_EXPORT const TZVCameraWaitAnimation& ZVCameraWaitAnimation();
 
 }  // namespace vidpack

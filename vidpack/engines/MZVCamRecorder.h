@@ -7,13 +7,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 class TZVFFMpegEncode;
 
 // They count from the next start.
-class TZVVideoEncodingParameters : public TPersistent {
+class VIDPACK_EXPORT TZVVideoEncodingParameters : public TPersistent {
  public:
   void Assign(const TZVVideoEncodingParameters& source);
 
@@ -31,7 +32,7 @@ class TZVVideoEncodingParameters : public TPersistent {
   std::atomic<int> FReferenceFrameCount = -1;
 };
 
-class TZVCamRecorder : public TComponent, public IMediaRecorder {
+class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
  public:
   explicit TZVCamRecorder(TComponent* owner = nullptr);
   ~TZVCamRecorder() override;

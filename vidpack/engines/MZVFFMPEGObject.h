@@ -6,6 +6,7 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVTrack.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <memory>
@@ -64,7 +65,7 @@ using TZVMNextAudioFragmentEvent =
     TEvent<void(uint8_t* buffer, int& sampleCount, bool allowIncomplete)>;
 
 // Write the settings before a run, on the thread that makes it.
-class TZVMFFMPEG : public TObject {
+class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
  public:
   // Any object can play and write.
   explicit TZVMFFMPEG(TObject* owner);
@@ -230,8 +231,8 @@ class TZVMFFMPEG : public TObject {
   int GetInAudioSampleSize() const;
 
   // Recursive. Every call below takes it; hold it across calls that belong together.
-  void Lock() { Section().SafeEnter(); }
-  void Unlock() { Section().Release(); }
+  void Lock() VIDPACK_ACQUIRE(Section()) { Section().SafeEnter(); }
+  void Unlock() VIDPACK_RELEASE(Section()) { Section().Release(); }
   TZVCriticalSection& Section();
 
   // Video with optional sound; the object pulls both. An unknown extension gives MPEG-PS.

@@ -2,6 +2,8 @@
 // stay opaque; MZVFFmpegSW.h reaches their fields.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 
 struct AVBufferRef;
@@ -31,7 +33,7 @@ enum TZVVER_FFMPEG : uint8_t {
   zvffmpeg_Ver6
 };
 
-struct TAVRational {
+struct VIDPACK_EXPORT TAVRational {
   int num = 0;
   int den = 0;
 };

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <vidpack/engines/MZVFFMPEGObject.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-struct EFFmpegFailure {
+struct VIDPACK_EXPORT EFFmpegFailure {
   TZVFFMError Code;
   TStrings Arguments;
 };

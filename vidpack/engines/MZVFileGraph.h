@@ -8,6 +8,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 #include <functional>
@@ -22,7 +23,7 @@ struct _GstPad;
 
 namespace vidpack {
 
-class TZVFileGraph {
+class VIDPACK_EXPORT TZVFileGraph {
  public:
   // Streaming thread. The frame is the graph's own buffer: copy it to keep it.
   using TFrameHandler = std::function<void(const TZVMBitmap& frame)>;

@@ -12,6 +12,7 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Screen.h>
 
@@ -109,9 +110,9 @@ enum TZVGFormatName : uint8_t {
   zvgfnI422_10BE
 };
 // Empty for zvgfnNone.
-const char* FormatNameText(TZVGFormatName name);
+VIDPACK_EXPORT const char* FormatNameText(TZVGFormatName name);
 
-struct TZVGVideoFormat {
+struct VIDPACK_EXPORT TZVGVideoFormat {
   TZVGFormat VideoType = zvgfRGB;
   TZVGFormatName FormatName = zvgfnNone;
   int FrameWidth = 0;
@@ -140,7 +141,7 @@ using TZVGNewDataEvent = TEvent<void(TObject* sender, TByteView buffer, int widt
 // filled. 0 ends the stream.
 using TZVGNeedData = TEvent<uint32_t(TObject* sender, std::span<uint8_t> buffer)>;
 
-class TZVMGstreamer : public TZVDeviceThread {
+class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
  public:
   // `owner` is the sender of OnLogin.
   explicit TZVMGstreamer(TObject* owner = nullptr);
@@ -317,7 +318,7 @@ class TZVMGstreamer : public TZVDeviceThread {
   const std::unique_ptr<TPipeline> FPipeline;
 };
 
-bool IsAppSink(_GstElement* element);
-bool IsAppSrc(_GstElement* element);
+VIDPACK_EXPORT bool IsAppSink(_GstElement* element);
+VIDPACK_EXPORT bool IsAppSrc(_GstElement* element);
 
 }  // namespace vidpack

@@ -253,7 +253,8 @@ void UnregisterFFMPEG() {
   if (av::avformat_network_deinit) av::avformat_network_deinit();
 }
 
-int LockManagerCallback(void** mutex, int operation) try {
+// FFmpeg takes and gives back its locks in separate calls, which the analysis cannot follow.
+int LockManagerCallback(void** mutex, int operation) VIDPACK_NO_THREAD_SAFETY_ANALYSIS try {
   enum { Create, Obtain, Release, Destroy };
   if (!mutex) return -1;
   auto* section = static_cast<TZVCriticalSection*>(*mutex);

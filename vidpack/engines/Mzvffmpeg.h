@@ -3,39 +3,41 @@
 #pragma once
 
 #include <vidpack/engines/MZVFFMpegCommon.h>
+#include <vidpack/platform/Export.h>
 
 #include <string>
 
 namespace vidpack {
 
 // Where the libraries are; empty for the system's own search. Set it before the first question.
-extern std::string FFMpegDirectory;
+VIDPACK_EXPORT extern std::string FFMpegDirectory;
 
 // --- What the last load found
 
 // The file names; empty for a library that is missing. Only swresample may be.
-extern std::string dll_av_format, dll_av_codec, dll_av_util, dll_sws_lib, dll_swr_lib;
+VIDPACK_EXPORT extern std::string dll_av_format, dll_av_codec, dll_av_util, dll_sws_lib,
+    dll_swr_lib;
 // The last failure. An optional entry point that is missing leaves its text after a good load too.
-extern std::string libFFMPEG_dynamic_dll_error;
-extern bool init_ffmpeg;
-extern TZVVER_FFMPEG zvFFMPEG;
-extern int zvFFmpegLibAVFormatVersionMajor;
+VIDPACK_EXPORT extern std::string libFFMPEG_dynamic_dll_error;
+VIDPACK_EXPORT extern bool init_ffmpeg;
+VIDPACK_EXPORT extern TZVVER_FFMPEG zvFFMPEG;
+VIDPACK_EXPORT extern int zvFFmpegLibAVFormatVersionMajor;
 
 // Any thread; cheap after the first call.
-bool IsSupportedFFmpeg();
+VIDPACK_EXPORT bool IsSupportedFFmpeg();
 
 // Loads anew, and on success stores `directory` in FFMpegDirectory. Nothing may be playing or
 // recording meanwhile.
-void LoadFFMpegLibraries(const std::string& directory);
+VIDPACK_EXPORT void LoadFFMpegLibraries(const std::string& directory);
 
 // --- The steps of those two
 
 // Takes the newest complete set of matching libraries whose layout this build knows.
-void libFFMPEG_dynamic_dll_init(const std::string& directory);
-void libFFMPEG_dynamic_dll_done();
-void RegisterFFMPEG();
-void UnregisterFFMPEG();
-int LockManagerCallback(void** mutex, int operation);
+VIDPACK_EXPORT void libFFMPEG_dynamic_dll_init(const std::string& directory);
+VIDPACK_EXPORT void libFFMPEG_dynamic_dll_done();
+VIDPACK_EXPORT void RegisterFFMPEG();
+VIDPACK_EXPORT void UnregisterFFMPEG();
+VIDPACK_EXPORT int LockManagerCallback(void** mutex, int operation);
 
 constexpr TZVVER_FFMPEG ChooseFFmpegFamily(int formatMajor, bool codecAllocatesFrames,
                                            bool hasFindStreamInfo) {
@@ -46,6 +48,6 @@ constexpr TZVVER_FFMPEG ChooseFFmpegFamily(int formatMajor, bool codecAllocatesF
 }
 
 // For the package's shut-down. The next question loads again.
-void FinalizeFFmpeg();
+VIDPACK_EXPORT void FinalizeFFmpeg();
 
 }  // namespace vidpack

@@ -4,48 +4,51 @@
 
 #include <vidpack/engines/MZVFFMpegCommon.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 namespace vidpack {
 
 // --- Options for opening a stream. Each is true when FFmpeg stored it.
 
-bool SetDictProperty(AVDictionary*& dict, const std::string& name, const std::string& value);
+VIDPACK_EXPORT bool SetDictProperty(AVDictionary*& dict, const std::string& name,
+                                    const std::string& value);
 // Lines of name=value.
-bool SetDictProperties(AVDictionary*& dict, const TStrings& lines);
-bool SetDictHTTPProxy(AVDictionary*& dict, const std::string& host, int port);
-bool SetDictRTSPTransport(AVDictionary*& dict, TZVProtocolsEx transports);
-bool SetDictRTSPFlags(AVDictionary*& dict, TZVRTSPFlags flags);
-bool SetDictAllowedMediaTypes(AVDictionary*& dict, bool video, bool audio);
-bool SetDictMaxDelay(AVDictionary*& dict, int value);
-bool SetDictSTimeout(AVDictionary*& dict, int value);
-bool SetDictBufferSize(AVDictionary*& dict, int value);
-bool SetDictTimeout(AVDictionary*& dict, int value);
-bool SetDictThreads(AVDictionary*& dict, int value);
-bool SetDictRecvBufferSize(AVDictionary*& dict, int value);
-bool SetDictTcpNodelay(AVDictionary*& dict, bool value);
-bool SetDictBitrate(AVDictionary*& dict, int value);
-bool SetDictBurstBits(AVDictionary*& dict, int value);
-bool SetDictPktSize(AVDictionary*& dict, int value);
-bool SetDictOverrunNonfatal(AVDictionary*& dict, bool value);
+VIDPACK_EXPORT bool SetDictProperties(AVDictionary*& dict, const TStrings& lines);
+VIDPACK_EXPORT bool SetDictHTTPProxy(AVDictionary*& dict, const std::string& host, int port);
+VIDPACK_EXPORT bool SetDictRTSPTransport(AVDictionary*& dict, TZVProtocolsEx transports);
+VIDPACK_EXPORT bool SetDictRTSPFlags(AVDictionary*& dict, TZVRTSPFlags flags);
+VIDPACK_EXPORT bool SetDictAllowedMediaTypes(AVDictionary*& dict, bool video, bool audio);
+VIDPACK_EXPORT bool SetDictMaxDelay(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictSTimeout(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictBufferSize(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictTimeout(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictThreads(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictRecvBufferSize(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictTcpNodelay(AVDictionary*& dict, bool value);
+VIDPACK_EXPORT bool SetDictBitrate(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictBurstBits(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictPktSize(AVDictionary*& dict, int value);
+VIDPACK_EXPORT bool SetDictOverrunNonfatal(AVDictionary*& dict, bool value);
 // At least 32.
-bool SetDictProbeSize(AVDictionary*& dict, int64_t size);
+VIDPACK_EXPORT bool SetDictProbeSize(AVDictionary*& dict, int64_t size);
 
 // --- The same options straight on a format context
 
-bool SetFormatContextRTSPTransport(AVFormatContext* context, TZVProtocol protocol);
-bool SetFormatContextRTSPAllowedMediaTypes(AVFormatContext* context, bool video, bool audio);
-bool SetFormatContextMaxDelay(AVFormatContext* context, int value);
-bool SetFormatContextSTimeout(AVFormatContext* context, int value);
-bool SetFormatContextRecvBufferSize(AVFormatContext* context, int value);
-bool SetFormatContextTcpNodelay(AVFormatContext* context, bool value);
-bool SetFormatContextBufferSize(AVFormatContext* context, int value);
-bool SetFormatContextBitrate(AVFormatContext* context, int value);
-bool SetFormatContextBurstBits(AVFormatContext* context, int value);
-bool SetFormatContextPktSize(AVFormatContext* context, int value);
-bool SetFormatContextOverrunNonfatal(AVFormatContext* context, bool value);
-bool SetFormatContextTimeout(AVFormatContext* context, int value);
-bool SetFormatContextThreads(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextRTSPTransport(AVFormatContext* context, TZVProtocol protocol);
+VIDPACK_EXPORT bool SetFormatContextRTSPAllowedMediaTypes(AVFormatContext* context, bool video,
+                                                          bool audio);
+VIDPACK_EXPORT bool SetFormatContextMaxDelay(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextSTimeout(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextRecvBufferSize(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextTcpNodelay(AVFormatContext* context, bool value);
+VIDPACK_EXPORT bool SetFormatContextBufferSize(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextBitrate(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextBurstBits(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextPktSize(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextOverrunNonfatal(AVFormatContext* context, bool value);
+VIDPACK_EXPORT bool SetFormatContextTimeout(AVFormatContext* context, int value);
+VIDPACK_EXPORT bool SetFormatContextThreads(AVFormatContext* context, int value);
 
 // --- Formats
 
@@ -56,11 +59,12 @@ constexpr TAVSampleFormat GetFFmpegSampleFormat(TZVSampleFormat format) {
   return static_cast<TAVSampleFormat>(format);
 }
 // False for 8-bit and planar formats.
-bool ConvertFFmpegSampleFormat(TAVSampleFormat format, TZVSampleFormat& sampleFormat);
+VIDPACK_EXPORT bool ConvertFFmpegSampleFormat(TAVSampleFormat format,
+                                              TZVSampleFormat& sampleFormat);
 // Mono for less than one channel, 7.1 for more than eight.
-uint64_t ChannelsToChannelLayout(int channels);
+VIDPACK_EXPORT uint64_t ChannelsToChannelLayout(int channels);
 // Bytes. Throws EZVMediaError for a format above avsfDBLP.
-int GetFFmpegSampleSize(TAVSampleFormat format);
+VIDPACK_EXPORT int GetFFmpegSampleSize(TAVSampleFormat format);
 constexpr int GetFlagFilter(TZVFFMpegFilter filter) {
   return filter == zvffNone ? 0 : 1 << (filter - 1);
 }
@@ -68,27 +72,27 @@ constexpr int GetFlagFilter(TZVFFMpegFilter filter) {
 // --- What an encoder takes. Of two values that are equally good, the first listed wins.
 
 // 1 for 8 bits to 5 for doubles, planar or not.
-int SampleFormatRank(TAVSampleFormat format);
-bool CheckSampleFormat(const AVCodec* codec, TAVSampleFormat format);
-TAVSampleFormat GetBestSampleFormat(const AVCodec* codec);
-TAVSampleFormat GetSimilarSampleFormat(const AVCodec* codec, TAVSampleFormat format);
+VIDPACK_EXPORT int SampleFormatRank(TAVSampleFormat format);
+VIDPACK_EXPORT bool CheckSampleFormat(const AVCodec* codec, TAVSampleFormat format);
+VIDPACK_EXPORT TAVSampleFormat GetBestSampleFormat(const AVCodec* codec);
+VIDPACK_EXPORT TAVSampleFormat GetSimilarSampleFormat(const AVCodec* codec, TAVSampleFormat format);
 
-bool CheckChannelLayout(const AVCodec* codec, uint64_t layout);
-uint64_t GetBestChannelLayout(const AVCodec* codec);
-uint64_t GetSimilarChannelLayout(const AVCodec* codec, uint64_t layout);
+VIDPACK_EXPORT bool CheckChannelLayout(const AVCodec* codec, uint64_t layout);
+VIDPACK_EXPORT uint64_t GetBestChannelLayout(const AVCodec* codec);
+VIDPACK_EXPORT uint64_t GetSimilarChannelLayout(const AVCodec* codec, uint64_t layout);
 
 // Empty when the encoder publishes none.
-std::vector<int> GetSampleRates(const AVCodec* codec);
-bool CheckSampleRate(const AVCodec* codec, int rate);
-int GetBestSampleRate(const AVCodec* codec);
-int GetSimilarSampleRate(const AVCodec* codec, int rate);
+VIDPACK_EXPORT std::vector<int> GetSampleRates(const AVCodec* codec);
+VIDPACK_EXPORT bool CheckSampleRate(const AVCodec* codec, int rate);
+VIDPACK_EXPORT int GetBestSampleRate(const AVCodec* codec);
+VIDPACK_EXPORT int GetSimilarSampleRate(const AVCodec* codec, int rate);
 
-bool CheckBitrate(const AVCodec* codec, int bitrate);
-int GetSimilarBitrate(const AVCodec* codec, int bitrate);
+VIDPACK_EXPORT bool CheckBitrate(const AVCodec* codec, int bitrate);
+VIDPACK_EXPORT int GetSimilarBitrate(const AVCodec* codec, int bitrate);
 
 // Whether there is an encoder; false without FFmpeg.
-bool IsFFmpegCodecAvailable(int codecId);
-bool IsCodecAvailable(TZVAudioCodec codec);
-bool IsCodecAvailable(TZVVideoCodec codec);
+VIDPACK_EXPORT bool IsFFmpegCodecAvailable(int codecId);
+VIDPACK_EXPORT bool IsCodecAvailable(TZVAudioCodec codec);
+VIDPACK_EXPORT bool IsCodecAvailable(TZVVideoCodec codec);
 
 }  // namespace vidpack

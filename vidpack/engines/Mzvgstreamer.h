@@ -3,6 +3,7 @@
 // nothing raises; the camera does without it.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/System.h>
 
 #include <cstdint>
@@ -14,71 +15,72 @@ namespace vidpack {
 
 // --- What the last load found. Process-wide; change it only through the calls below.
 
-extern TModule libgst_handle, libgobject_handle, libglib_handle, libgstinterface_handle,
-    libgstapp_handle, libgstvideo_handle;
+VIDPACK_EXPORT extern TModule libgst_handle, libgobject_handle, libglib_handle,
+    libgstinterface_handle, libgstapp_handle, libgstvideo_handle;
 // The last failure to load a library or find an entry point.
-extern std::string lib_dynamic_dll_error;
+VIDPACK_EXPORT extern std::string lib_dynamic_dll_error;
 // "1.0", or empty when nothing is found. 0.10 is never taken.
-extern std::string libGst_VER;
+VIDPACK_EXPORT extern std::string libGst_VER;
 // "2.0" (or "1.0"), or empty.
-extern std::string libGlib_VER;
+VIDPACK_EXPORT extern std::string libGlib_VER;
 // The folder that the libraries come from, with its "/", or empty for the system's search.
-extern std::string LibPath;
-extern std::string LibPrefix;
+VIDPACK_EXPORT extern std::string LibPath;
+VIDPACK_EXPORT extern std::string LibPrefix;
 // As GStreamer tells it, such as "GStreamer 1.22.0".
-extern std::string GSTVersion;
-extern uint64_t GST_TYPE_FRACTION;
+VIDPACK_EXPORT extern std::string GSTVersion;
+VIDPACK_EXPORT extern uint64_t GST_TYPE_FRACTION;
 // GStreamer is loaded and initialised.
-extern bool IsGSTInit;
+VIDPACK_EXPORT extern bool IsGSTInit;
 // The core libraries loaded, whatever the app and video libraries then did.
-extern bool StartGStreamer;
+VIDPACK_EXPORT extern bool StartGStreamer;
 
-struct TZVRGBFormat {
+struct VIDPACK_EXPORT TZVRGBFormat {
   const char* Name;
   int BitsPerPixel;
   int Depth;
   uint32_t Red, Green, Blue, Alpha;
 };
-extern const TZVRGBFormat rgb_formats[12];
+VIDPACK_EXPORT extern const TZVRGBFormat rgb_formats[12];
 
 // Main thread, or before any player exists. Until the core libraries load, each call looks again.
-bool IsSupportedGStreamer();
+VIDPACK_EXPORT bool IsSupportedGStreamer();
 // `path` is an installation's root or its lib folder; empty for the environment's root, else for
 // the system's search. No player may be playing meanwhile.
-void InitializeGStreamer(const std::string& path);
+VIDPACK_EXPORT void InitializeGStreamer(const std::string& path);
 // Forgets what was loaded and loads from `path`.
-void LoadGStreamerLibraries(const std::string& path);
+VIDPACK_EXPORT void LoadGStreamerLibraries(const std::string& path);
 // The libraries stay initialised inside: GStreamer cannot start twice in one process.
-void DoneGStreamer();
+VIDPACK_EXPORT void DoneGStreamer();
 
 // --- The steps of those
 
-void ReadGStreamerVersion();
-bool InitAllLibraries();
-void InitGStreamer();
-void DoneAllLibraries();
-bool libGST_dynamic_dll_init();
-void libGST_dynamic_dll_done();
-bool libGOBJECT_dynamic_dll_init();
-void libGOBJECT_dynamic_dll_done();
-bool libGLib_dynamic_dll_init();
-void libGLib_dynamic_dll_done();
-bool libGSTApp_dynamic_dll_init();
-void libGSTApp_dynamic_dll_done();
-bool libGSTVideo_dynamic_dll_init();
-void libGSTVideo_dynamic_dll_done();
+VIDPACK_EXPORT void ReadGStreamerVersion();
+VIDPACK_EXPORT bool InitAllLibraries();
+VIDPACK_EXPORT void InitGStreamer();
+VIDPACK_EXPORT void DoneAllLibraries();
+VIDPACK_EXPORT bool libGST_dynamic_dll_init();
+VIDPACK_EXPORT void libGST_dynamic_dll_done();
+VIDPACK_EXPORT bool libGOBJECT_dynamic_dll_init();
+VIDPACK_EXPORT void libGOBJECT_dynamic_dll_done();
+VIDPACK_EXPORT bool libGLib_dynamic_dll_init();
+VIDPACK_EXPORT void libGLib_dynamic_dll_done();
+VIDPACK_EXPORT bool libGSTApp_dynamic_dll_init();
+VIDPACK_EXPORT void libGSTApp_dynamic_dll_done();
+VIDPACK_EXPORT bool libGSTVideo_dynamic_dll_init();
+VIDPACK_EXPORT void libGSTVideo_dynamic_dll_done();
 
 // The file that the rule gives for one library, such as "libgstapp-1.0.so.0".
-std::string GStreamerLibraryFile(const std::string& base, const std::string& version);
+VIDPACK_EXPORT std::string GStreamerLibraryFile(const std::string& base,
+                                                const std::string& version);
 // The folder that InitializeGStreamer takes from `path`.
-std::string GStreamerLibFolder(const std::string& path);
+VIDPACK_EXPORT std::string GStreamerLibFolder(const std::string& path);
 
 // A string field of exactly four characters, read as a little-endian number ("I420" gives
 // 0x30323449).
-bool gst_compat_structure_get_fourcc(const _GstStructure* structure, const char* fieldName,
-                                     uint32_t& value);
+VIDPACK_EXPORT bool gst_compat_structure_get_fourcc(const _GstStructure* structure,
+                                                    const char* fieldName, uint32_t& value);
 
 // For the package's shut-down.
-void FinalizeGStreamer();
+VIDPACK_EXPORT void FinalizeGStreamer();
 
 }  // namespace vidpack

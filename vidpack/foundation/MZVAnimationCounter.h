@@ -3,11 +3,13 @@
 // sources. A source reaches the search animation through ZVSearchAnimation(). Main thread.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <memory>
 
 namespace vidpack {
 
-class TZVCustomCameraAnimationCounter {
+class VIDPACK_EXPORT TZVCustomCameraAnimationCounter {
  public:
   virtual ~TZVCustomCameraAnimationCounter() = default;
   virtual void Reset() { Counter = 0; }
@@ -16,7 +18,7 @@ class TZVCustomCameraAnimationCounter {
 };
 
 // The two search looks, as a searching source needs them; `newStyle` picks the modern one.
-class IZVSearchAnimation {
+class VIDPACK_EXPORT IZVSearchAnimation {
  public:
   virtual std::unique_ptr<TZVCustomCameraAnimationCounter> CreateCounter(bool newStyle) const = 0;
   virtual void Next(bool newStyle, TZVCustomCameraAnimationCounter* counter) const = 0;
@@ -27,7 +29,7 @@ class IZVSearchAnimation {
 
 // The display unit names its animation here as the library loads; nullptr until then.
 using TZVSearchAnimationGetter = const IZVSearchAnimation& (*)();
-void SetZVSearchAnimation(TZVSearchAnimationGetter getter);
-const IZVSearchAnimation* ZVSearchAnimation();
+VIDPACK_EXPORT void SetZVSearchAnimation(TZVSearchAnimationGetter getter);
+VIDPACK_EXPORT const IZVSearchAnimation* ZVSearchAnimation();
 
 }  // namespace vidpack

@@ -6,6 +6,7 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Thread.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace vidpack {
 // Made suspended; StartThread starts it. The name and IsState are looked after here, so Execute
 // holds only the work. It must have ended before its members go: its owner calls ZVMFreeThread
 // or keeps it in a TOwnedWorkers, or its own destructor calls StopAndWait.
-class TZVBaseThread : public TThread {
+class VIDPACK_EXPORT TZVBaseThread : public TThread {
  public:
   std::atomic<TZVThreadState> IsState = zvtsNotInit;
   // Wakes the thread when it waits for work.
@@ -56,15 +57,15 @@ class TZVBaseThread : public TThread {
 };
 
 // Does nothing when it is already started.
-void StartThread(TThread& thread);
+VIDPACK_EXPORT void StartThread(TThread& thread);
 
 // Sleeps its full time; on the main thread it runs synchronised calls meanwhile. To wait for
 // something, use WaitUntil.
-void ZVMWait(int milliseconds);
+VIDPACK_EXPORT void ZVMWait(int milliseconds);
 
 // A thread that its owner can no longer wait for (it is the caller) is handed to its own end
 // handler, which frees it on the main thread once it has ended. Its earlier handler is dropped.
-void GiveAwayToItsEnd(std::unique_ptr<TZVBaseThread> thread);
+VIDPACK_EXPORT void GiveAwayToItsEnd(std::unique_ptr<TZVBaseThread> thread);
 
 // Stops a thread and frees it. The variable keeps its value while the thread ends. Where
 // WaitFinish cannot wait, the thread is given away to its end, with no termination handler.

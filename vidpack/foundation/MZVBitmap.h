@@ -3,10 +3,11 @@
 
 #include <vidpack/foundation/MZVBitmapVcl.h>
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVMBitmap : public TZVMBitmapVcl {
+class VIDPACK_EXPORT TZVMBitmap : public TZVMBitmapVcl {
  public:
   using TZVMBitmapVcl::TZVMBitmapVcl;
 };

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVCustomBitmap.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Graphics.h>
 
 namespace vidpack {
 
 // The mirror is made when it is first asked for, and copies of the frame do not take it along.
 // After drawing on it call UpdateData, or set Modified and leave that to the next Update.
-class TZVMBitmapVcl : public TZVMCustomBitmap {
+class VIDPACK_EXPORT TZVMBitmapVcl : public TZVMCustomBitmap {
  public:
   using TZVMCustomBitmap::TZVMCustomBitmap;
   TZVMBitmapVcl() = default;

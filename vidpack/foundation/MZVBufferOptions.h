@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 
 namespace vidpack {
 
 // May be read on any thread. Sizes are bytes.
-class TZVBufferOptions : public TPersistent {
+class VIDPACK_EXPORT TZVBufferOptions : public TPersistent {
  public:
   explicit TZVBufferOptions(TPersistent* owner = nullptr) : FOwner(owner) {}
 

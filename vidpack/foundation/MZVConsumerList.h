@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/Export.h>
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +13,7 @@ namespace vidpack {
 
 // Keeps the order of adding, allows duplicates and owns nothing.
 template <class TConsumer>
-class TConsumerList {
+class VIDPACK_EXPORT TConsumerList {
  public:
   explicit TConsumerList(TZVCriticalSection& lock) : FLock(lock) {}
 

@@ -6,11 +6,12 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // One block of PCM. Data is good only during the call.
-struct TZVAudioBlock {
+struct VIDPACK_EXPORT TZVAudioBlock {
   TByteView Data;
   TZVAudioInfo Format;
   TGUID GUID;  // of the block's source
@@ -19,7 +20,7 @@ struct TZVAudioBlock {
   uint32_t Duration = 0;  // milliseconds
 };
 
-class IVideoViewer {
+class VIDPACK_EXPORT IVideoViewer {
  public:
   // A view that has handed its picture to a full-screen copy of itself gets no frames.
   virtual bool IsFullScreen() const { return false; }
@@ -44,7 +45,7 @@ class IVideoViewer {
 // The level of silence.
 inline constexpr int kSilenceLevel = 128;
 
-class IAudioViewer {
+class VIDPACK_EXPORT IAudioViewer {
  public:
   virtual bool IsFullScreen() const { return false; }
   // A receiver carries many streams, and asks on its sound thread which of them this meter shows.
@@ -57,7 +58,7 @@ class IAudioViewer {
   ~IAudioViewer() = default;
 };
 
-class IMediaSender {
+class VIDPACK_EXPORT IMediaSender {
  public:
   // The sender's own clock, on which its sound is stamped.
   virtual int64_t GetTickCountSinceStart() = 0;
@@ -76,7 +77,7 @@ class IMediaSender {
   ~IMediaSender() = default;
 };
 
-class IMediaRecorder {
+class VIDPACK_EXPORT IMediaRecorder {
  public:
   virtual void RecorderGetImage(TObject* sender, const TZVMBitmap& frame, const TGUID& guid,
                                 uint16_t videoIndex) = 0;
@@ -90,7 +91,7 @@ class TComponent;
 class TZVVideoSource;
 
 // A joystick, which steers the cameras that name it as their CameraControl. Main thread.
-class ICameraControl {
+class VIDPACK_EXPORT ICameraControl {
  public:
   // For the free notification.
   virtual TComponent& AsComponent() = 0;

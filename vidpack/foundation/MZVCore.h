@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Color.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 
 namespace vidpack {
@@ -20,19 +21,19 @@ constexpr TRect ZVMRectToRect(const TRect& rect) { return rect; }
 
 constexpr void ZVMUnionRect(TRect& dest, const TRect& a, const TRect& b) { dest = a.United(b); }
 // True when they share a pixel.
-bool ZVMIntersectRect(TRect& dest, const TRect& a, const TRect& b);
+VIDPACK_EXPORT bool ZVMIntersectRect(TRect& dest, const TRect& a, const TRect& b);
 
 // Unlike TRect::IsEmpty, a line is not empty; only a point or an inverted rectangle is.
-bool ZVMIsRectEmptyEx(const TRect& rect);
+VIDPACK_EXPORT bool ZVMIsRectEmptyEx(const TRect& rect);
 // Also true for rectangles that only share an edge.
-bool ZVMIntersectRectEx2(const TRect& a, const TRect& b);
+VIDPACK_EXPORT bool ZVMIntersectRectEx2(const TRect& a, const TRect& b);
 // Intersects them after growing each by a pixel on every side.
-bool ZVMIntersectInflatedRect(TRect& dest, const TRect& a, const TRect& b);
+VIDPACK_EXPORT bool ZVMIntersectInflatedRect(TRect& dest, const TRect& a, const TRect& b);
 
 // Moves all four edges to 0..width - 1 and 0..height - 1.
-void ZVMCheckBounds(TRect& rect, int width, int height);
+VIDPACK_EXPORT void ZVMCheckBounds(TRect& rect, int width, int height);
 // Scales the position and the size, each rounded by itself.
-TRect ZVMScaleRect(const TRect& rect, double scaleX, double scaleY);
+VIDPACK_EXPORT TRect ZVMScaleRect(const TRect& rect, double scaleX, double scaleY);
 
 // --- Colours
 
@@ -51,9 +52,9 @@ constexpr uint32_t zvmRGBA(int red, int green, int blue, int alpha, bool swap = 
 
 // `alpha` of the first and the rest of the second. The sum is divided by 256, so white gives
 // 0xFEFEFE.
-TColor MixerColors(TColor first, TColor second, double alpha);
+VIDPACK_EXPORT TColor MixerColors(TColor first, TColor second, double alpha);
 constexpr float GetColorOpacity(TColor color) { return static_cast<float>(color >> 24) / 255; }
 // Lighter for a factor above 1, darker below. System colours are not resolved.
-TColor ZVMChangeColorLuminance(TColor color, float factor);
+VIDPACK_EXPORT TColor ZVMChangeColorLuminance(TColor color, float factor);
 
 }  // namespace vidpack

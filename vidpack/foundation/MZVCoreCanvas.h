@@ -3,6 +3,7 @@
 
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/platform/Control.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Screen.h>
 
 namespace vidpack {
@@ -13,7 +14,7 @@ enum TZVMBitmapScaleQuality : uint8_t { zvmbsqLow, zvmbsqNormal };
 
 inline void ZVMSetFontName(TCanvas& canvas, std::string_view name) { canvas.Font.Name = name; }
 inline void ZVMSetFontColor(TCanvas& canvas, TColor color) { canvas.Font.Color = color; }
-void ZVMSetFont(TCanvas& canvas, const TFont& font, TColor color);
+VIDPACK_EXPORT void ZVMSetFont(TCanvas& canvas, const TFont& font, TColor color);
 inline void ZVMSetCharset(TFont& font, TFontCharset charset) { font.Charset = charset; }
 
 // Also makes the brush solid.
@@ -21,8 +22,8 @@ inline void ZVMSetBrushColor(TCanvas& canvas, TColor color) { canvas.Brush = {co
 inline void ZVMSetPenColor(TCanvas& canvas, TColor color) { canvas.Pen.Color = color; }
 inline void ZVMSetPenThickness(TCanvas& canvas, int width) { canvas.Pen.Width = width; }
 // These two ignore a value that is out of range.
-void ZVMSetBrushStyle(TCanvas& canvas, TZVMBrushStyle style);
-void ZVMSetPenStyle(TCanvas& canvas, TZVMPenStyle style);
+VIDPACK_EXPORT void ZVMSetBrushStyle(TCanvas& canvas, TZVMBrushStyle style);
+VIDPACK_EXPORT void ZVMSetPenStyle(TCanvas& canvas, TZVMPenStyle style);
 
 inline void ZVMDrawRect(TCanvas& canvas, const TRect& rect) { canvas.Rectangle(rect); }
 inline void ZVMRectangle(TCanvas& canvas, const TRect& rect) { canvas.Rectangle(rect); }
@@ -31,8 +32,8 @@ inline void ZVMFillRect(TCanvas& canvas, const TRect& rect) {
   if (canvas.Brush.Style != bsClear) canvas.FillRect(rect);
 }
 // The outline alone.
-void ZVMDrawFrame(TCanvas& canvas, const TRect& rect);
-void ZVMDrawLine(TCanvas& canvas, int x1, int y1, int x2, int y2);
+VIDPACK_EXPORT void ZVMDrawFrame(TCanvas& canvas, const TRect& rect);
+VIDPACK_EXPORT void ZVMDrawLine(TCanvas& canvas, int x1, int y1, int x2, int y2);
 inline void ZVMEllipse(TCanvas& canvas, int x1, int y1, int x2, int y2) {
   canvas.Ellipse({x1, y1, x2, y2});
 }
@@ -41,7 +42,8 @@ inline void ZVMDrawPolygon(TCanvas& canvas, std::span<const TPoint> points) {
 }
 
 // One line over whatever is there, cut with an ellipsis. It leaves the brush solid.
-void ZVMDrawText(TCanvas& canvas, const TRect& rect, std::string_view text, bool centerVertically);
+VIDPACK_EXPORT void ZVMDrawText(TCanvas& canvas, const TRect& rect, std::string_view text,
+                                bool centerVertically);
 
 inline void ZVMDrawBitmap(TCanvas& canvas, int x, int y, const TBitmap& bitmap) {
   canvas.Draw(x, y, bitmap);
@@ -56,14 +58,14 @@ inline void ZVMSetPixel(int x, int y, TColor color, TCanvas& canvas) {
 }
 inline TColor ZVMGetPixel(int x, int y, const TCanvas& canvas) { return canvas.GetPixel(x, y); }
 // Blends `alpha` of the pen's colour over the pixel.
-void ZVMSetMixerPixel(int x, int y, double alpha, TCanvas& canvas);
+VIDPACK_EXPORT void ZVMSetMixerPixel(int x, int y, double alpha, TCanvas& canvas);
 
 // Between lengths at 96 pixels an inch and those of a control, or of the screen without one.
-int ZVConvertFrom96DPI(int value, const TControl* control);
-int ZVConvertTo96DPI(int value, const TControl* control);
-TRect ZVConvertRectFrom96DPI(const TRect& rect, const TControl* control);
+VIDPACK_EXPORT int ZVConvertFrom96DPI(int value, const TControl* control);
+VIDPACK_EXPORT int ZVConvertTo96DPI(int value, const TControl* control);
+VIDPACK_EXPORT TRect ZVConvertRectFrom96DPI(const TRect& rect, const TControl* control);
 
 // Where a window is on the screen; false when there is no such window.
-bool ZVMGetWindowRect(TWindowHandle window, TRect& rect);
+VIDPACK_EXPORT bool ZVMGetWindowRect(TWindowHandle window, TRect& rect);
 
 }  // namespace vidpack

@@ -19,7 +19,8 @@ std::atomic<const void*> gAwaited = nullptr;
 
 TZVCriticalSection::TZVCriticalSection() : FSection(std::make_shared<TSection>()) {}
 
-void TZVCriticalSection::Acquire() {
+// The lock itself: the analysis checks its callers.
+void TZVCriticalSection::Acquire() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   // The main thread only tries the lock, so a busy worker must leave it a gap.
   if (gAwaited == FSection.get() && !IsMainThread()) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -27,7 +28,7 @@ void TZVCriticalSection::Acquire() {
   FSection->Mutex.lock();
 }
 
-void TZVCriticalSection::SafeEnter() {
+void TZVCriticalSection::SafeEnter() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (!IsMainThread()) return Acquire();
   if (TryEnter()) return;
   const void* outer = gAwaited.exchange(FSection.get());
@@ -35,9 +36,11 @@ void TZVCriticalSection::SafeEnter() {
   gAwaited = outer;
 }
 
-bool TZVCriticalSection::TryEnter() { return FSection->Mutex.try_lock(); }
+bool TZVCriticalSection::TryEnter() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+  return FSection->Mutex.try_lock();
+}
 
-void TZVCriticalSection::Release() {
+void TZVCriticalSection::Release() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   const void* section = FSection.get();
   FSection->Mutex.unlock();
   if (gAwaited == section) WakeWaiters();

@@ -2,11 +2,12 @@
 #pragma once
 
 #include <vidpack/foundation/MZVDeviceThread.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // While it plays, its thread calls NextFrame once in each interval. Otherwise it sleeps.
-class TZVCustomBase : public TZVDeviceThread, public IVideoDeviceChoice {
+class VIDPACK_EXPORT TZVCustomBase : public TZVDeviceThread, public IVideoDeviceChoice {
  public:
   // Tells the camera of the start, also when it plays already, and runs.
   void PlayVideoStream() override;

@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/platform/Color.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 #include <vidpack/platform/Streams.h>
 
@@ -24,7 +25,7 @@ constexpr int64_t DIBRowSize(int bitsPerPixel, int width) {
 //
 // A copy shares the pixels until one side writes, so it costs the same at any size. One object is
 // used by one thread at a time; hand other threads a copy.
-class TZVMCustomBitmap : public TObject {
+class VIDPACK_EXPORT TZVMCustomBitmap : public TObject {
  public:
   TZVMCustomBitmap();
   // All pixels 0.

@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <mutex>
 #include <optional>
@@ -13,7 +14,7 @@ namespace vidpack {
 class TZVDataItem;
 
 // The bytes of one media index. User data and commands need no more than this.
-class TZVBaseDataItem : public TObject {
+class VIDPACK_EXPORT TZVBaseDataItem : public TObject {
  public:
   TZVBaseDataItem(TZVDataItem& owner, int mediaIndex) : Owner(owner), MediaIndex(mediaIndex) {}
 
@@ -32,7 +33,7 @@ class TZVBaseDataItem : public TObject {
   virtual void Append(TByteView bytes) { Data.Append(bytes); }
 };
 
-class TZVVideoDataItem : public TZVBaseDataItem {
+class VIDPACK_EXPORT TZVVideoDataItem : public TZVBaseDataItem {
  public:
   using TZVBaseDataItem::TZVBaseDataItem;
 
@@ -52,7 +53,7 @@ class TZVVideoDataItem : public TZVBaseDataItem {
   void Append(TByteView bytes) override;
 };
 
-class TZVAudioDataItem : public TZVBaseDataItem {
+class VIDPACK_EXPORT TZVAudioDataItem : public TZVBaseDataItem {
  public:
   using TZVBaseDataItem::TZVBaseDataItem;
 
@@ -65,7 +66,7 @@ class TZVAudioDataItem : public TZVBaseDataItem {
   void Prepare(const TZVInfo& info) override;
 };
 
-class TZVFileDataItem : public TZVBaseDataItem {
+class VIDPACK_EXPORT TZVFileDataItem : public TZVBaseDataItem {
  public:
   using TZVBaseDataItem::TZVBaseDataItem;
 
@@ -77,7 +78,7 @@ class TZVFileDataItem : public TZVBaseDataItem {
 };
 
 // One sender and one data type.
-class TZVDataItem {
+class VIDPACK_EXPORT TZVDataItem {
  public:
   // The key is the data-type flag.
   TZVDataItem(int key, const TZVHeaderPack& headerPack)
@@ -104,7 +105,7 @@ class TZVDataItem {
 // also kept apart by GUIDTo and GUIDGroup, since their events name the addressee.
 //
 // Any thread. Hold the lock for as long as you use an item; it is recursive.
-class TZVDataList {
+class VIDPACK_EXPORT TZVDataList {
  public:
   using TItems = std::vector<std::unique_ptr<TZVDataItem>>;
 

@@ -4,10 +4,11 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVDataThread : public TZVBaseThread {
+class VIDPACK_EXPORT TZVDataThread : public TZVBaseThread {
  public:
   ~TZVDataThread() override { StopAndWait(); }
 

@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <optional>
@@ -12,7 +13,7 @@
 namespace vidpack {
 
 // The camera, as its device sees it. It outlives the device.
-class IDeviceOwner {
+class VIDPACK_EXPORT IDeviceOwner {
  public:
   // The sender of the events.
   virtual TObject* AsSender() = 0;
@@ -38,7 +39,7 @@ class IDeviceOwner {
   ~IDeviceOwner() = default;
 };
 
-struct TZVControlRange {
+struct VIDPACK_EXPORT TZVControlRange {
   int MinValue = 0;
   int MaxValue = 0;
   int DefValue = 0;
@@ -46,7 +47,7 @@ struct TZVControlRange {
 };
 
 // The camera calls it on the main thread. What a device lacks, it leaves as it is here.
-class TZVDeviceThread : public TZVBaseThread {
+class VIDPACK_EXPORT TZVDeviceThread : public TZVBaseThread {
  public:
   virtual void PlayVideoStream() = 0;
   // The thread stays, so that it can play again.
@@ -67,7 +68,7 @@ class TZVDeviceThread : public TZVBaseThread {
 };
 
 // A device that is one of several to choose from: monitors, web cameras.
-class IVideoDeviceChoice {
+class VIDPACK_EXPORT IVideoDeviceChoice {
  public:
   virtual int GetVideoDeviceCount() = 0;
   // The display name; empty outside the list.

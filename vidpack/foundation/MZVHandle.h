@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/platform/Component.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {
@@ -12,7 +13,7 @@ namespace vidpack {
 inline constexpr int WM_TIMER = 0x0113;
 
 // Main thread.
-class TZVHandle : public TObject {
+class VIDPACK_EXPORT TZVHandle : public TObject {
  public:
   explicit TZVHandle(TComponent* owner = nullptr);
   // Stopping the timer never throws; only starting it can.

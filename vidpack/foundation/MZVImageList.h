@@ -5,13 +5,14 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <deque>
 #include <set>
 
 namespace vidpack {
 
-struct TZVImageItem {
+struct VIDPACK_EXPORT TZVImageItem {
   TZVHeaderPack HeaderPack;
   TZVMBitmap Image;
   int hClient = 0;        // the producer's tag
@@ -26,7 +27,7 @@ struct TZVImageItem {
 using TZVDecodeData = TZVImageItem;
 
 // Any thread. Hold the lock for as long as you use an item; it is recursive.
-class TZVImageList {
+class VIDPACK_EXPORT TZVImageList {
  public:
   using TItems = std::deque<std::unique_ptr<TZVImageItem>>;
 

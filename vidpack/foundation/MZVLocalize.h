@@ -1,6 +1,7 @@
 // The texts that views and dialogs show, in eight languages. Any thread.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Graphics.h>
 
 #include <array>
@@ -18,7 +19,7 @@ enum TZVMLanguage : uint8_t {
   zvmlChineseTraditional
 };
 
-struct TZVMLanguageStruct {
+struct VIDPACK_EXPORT TZVMLanguageStruct {
   uint32_t CodePage;
   TFontCharset Charset;
   int MessageBase;  // a text's number, for hosts that keep tables of their own, is this plus its id
@@ -80,7 +81,7 @@ enum TZVMMessageId : uint8_t {
 };
 
 // "&" marks the shortcut letter, and "%s" the place of a name. Empty when there is no such text.
-std::string ZVMGetMessage(TZVMLanguage language, TZVMMessageId id);
-TFontCharset ZVMGetCharset(TZVMLanguage language);
+VIDPACK_EXPORT std::string ZVMGetMessage(TZVMLanguage language, TZVMMessageId id);
+VIDPACK_EXPORT TFontCharset ZVMGetCharset(TZVMLanguage language);
 
 }  // namespace vidpack

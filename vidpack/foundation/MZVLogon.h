@@ -2,11 +2,12 @@
 #pragma once
 
 #include <vidpack/foundation/MZVLocalize.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Form.h>
 
 namespace vidpack {
 
-class TfrmZVLogin : public TForm {
+class VIDPACK_EXPORT TfrmZVLogin : public TForm {
  public:
   TfrmZVLogin();
 

@@ -6,12 +6,13 @@
 #include <vidpack/foundation/MZVConsumers.h>
 #include <vidpack/foundation/MZVProxyProperty.h>
 #include <vidpack/platform/Component.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // Registering appends, without looking for duplicates. Unregistering one that is not registered is
 // an assertion failure; once it returns, no further call reaches the consumer.
-class TZVMediaSource : public TComponent {
+class VIDPACK_EXPORT TZVMediaSource : public TComponent {
  public:
   using TComponent::TComponent;
   ~TZVMediaSource() override { BeginDestroy(); }
@@ -28,7 +29,7 @@ class TZVMediaSource : public TComponent {
   TConsumerList<IMediaRecorder> FCamRecorders{FDisplayLock};
 };
 
-class TZVVideoSource : public TZVMediaSource, public IProxyProperty {
+class VIDPACK_EXPORT TZVVideoSource : public TZVMediaSource, public IProxyProperty {
  public:
   using TZVMediaSource::TZVMediaSource;
   ~TZVVideoSource() override { BeginDestroy(); }
@@ -83,9 +84,9 @@ class TZVVideoSource : public TZVMediaSource, public IProxyProperty {
 inline constexpr double kLowestFramePerSec = 0.0001;
 
 // The milliseconds from one frame to the next.
-int FrameInterval(double framePerSec);
+VIDPACK_EXPORT int FrameInterval(double framePerSec);
 
-class TZVAudioSource : public TZVMediaSource {
+class VIDPACK_EXPORT TZVAudioSource : public TZVMediaSource {
  public:
   using TZVMediaSource::TZVMediaSource;
   ~TZVAudioSource() override { BeginDestroy(); }
@@ -125,7 +126,7 @@ class TZVAudioSource : public TZVMediaSource {
 };
 
 // The base of the network sender, as far as the traffic meter needs it.
-class TCustomZVSender : public TComponent {
+class VIDPACK_EXPORT TCustomZVSender : public TComponent {
  public:
   using TComponent::TComponent;
   ~TCustomZVSender() override { BeginDestroy(); }

@@ -2,6 +2,7 @@
 // run on the main thread, in the order of posting.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
 
 #include <any>
@@ -38,7 +39,7 @@ namespace vidpack {
 inline constexpr int WM_ZV_CONNECT_ERROR = 1027;
 inline constexpr int WM_ZV_DEBUG = 1034;
 
-struct TMessage {
+struct VIDPACK_EXPORT TMessage {
   int Msg = 0;
   uintptr_t WParam = 0;
   intptr_t LParam = 0;
@@ -50,7 +51,7 @@ using TMessageHandler = std::function<void(TMessage& message)>;
 
 // Any thread may call anything here, also while it holds a lock of its own. The "Object" forms take
 // an object's address as the key; pass the same pointer type each time.
-class TMessagingSystem {
+class VIDPACK_EXPORT TMessagingSystem {
  public:
   TMessagingSystem();
   ~TMessagingSystem();
@@ -104,14 +105,14 @@ class TMessagingSystem {
   std::unique_ptr<TCourier> FCourier;
 };
 
-TMessagingSystem& ZVMessages();
+VIDPACK_EXPORT TMessagingSystem& ZVMessages();
 
 // These do nothing for a null object.
 
 // WM_ZV_DEBUG: WParam is the low 32 bits of the size, and the payload the text as a std::string.
-void ZVPostMessageDebug(const void* object, int64_t size, std::string text);
-void ZVDebug(const void* object, int64_t totalSize, const TGUID& guid);
+VIDPACK_EXPORT void ZVPostMessageDebug(const void* object, int64_t size, std::string text);
+VIDPACK_EXPORT void ZVDebug(const void* object, int64_t totalSize, const TGUID& guid);
 // WM_ZV_CONNECT_ERROR with the code in WParam.
-void ZVErrorConnectedEvent(const void* object, uint16_t errorCode);
+VIDPACK_EXPORT void ZVErrorConnectedEvent(const void* object, uint16_t errorCode);
 
 }  // namespace vidpack

@@ -2,6 +2,8 @@
 // all who hold the frame, and goes back to a pool, not to the system, when the last lets go.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,7 +12,7 @@ namespace vidpack {
 
 // Starts on a 64-byte boundary and has 64 spare bytes at its end, for SIMD code that overshoots.
 // Copies may live on different threads.
-class TPixelBuffer {
+class VIDPACK_EXPORT TPixelBuffer {
  public:
   TPixelBuffer() = default;
   // The pixels are whatever the memory held before.
@@ -29,9 +31,9 @@ class TPixelBuffer {
 };
 
 // Gives the pooled memory back to the system.
-void ReleasePixelPool();
+VIDPACK_EXPORT void ReleasePixelPool();
 // What the buffers that have pages of their own hold, in use and pooled: memory that the
 // allocator's figures leave out.
-size_t MappedPixelBytes();
+VIDPACK_EXPORT size_t MappedPixelBytes();
 
 }  // namespace vidpack

@@ -2,12 +2,13 @@
 #pragma once
 
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/platform/Object.h>
 
 namespace vidpack {
 
-class IProxyProperty {
+class VIDPACK_EXPORT IProxyProperty {
  public:
   // A proxy setting was set, be it to the value that it had.
   virtual void UpdateProxy() = 0;
@@ -17,7 +18,7 @@ class IProxyProperty {
 };
 
 // All five settings as a value that a worker can keep.
-struct TZVProxySettings {
+struct VIDPACK_EXPORT TZVProxySettings {
   TZVMFProxyMode ProxyMode = zvmNoProxy;
   std::string Host;
   int Port = 8080;
@@ -26,7 +27,7 @@ struct TZVProxySettings {
 };
 
 // May be read on any thread.
-class TZVProxyProperty : public TPersistent {
+class VIDPACK_EXPORT TZVProxyProperty : public TPersistent {
  public:
   explicit TZVProxyProperty(IProxyProperty& owner) : FOwner(owner) {}
 

@@ -2,6 +2,7 @@
 // sender maps those onto the local clock, so that its picture and its sound stay in step.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
 
 #include <atomic>
@@ -13,7 +14,7 @@ namespace vidpack {
 inline constexpr size_t kMostStreams = 9999;
 
 // All times are milliseconds. It stays valid while it is held, also after it left the registry.
-class TZVGUIDInfoItem {
+class VIDPACK_EXPORT TZVGUIDInfoItem {
  public:
   explicit TZVGUIDInfoItem(const TGUID& guid);
 
@@ -38,22 +39,23 @@ class TZVGUIDInfoItem {
 };
 
 // Any thread. Null when the sender has no entry.
-std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfo(const TGUID& guid);
+VIDPACK_EXPORT std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfo(const TGUID& guid);
 
 // Reports a time stamp that has just arrived, and gives the entry if that created it. With
 // `allowUpdate` the anchor follows the least delayed arrival, and is set anew when the sender's
 // clock goes back by more than 100 ms.
-std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfoWithCreate(const TGUID& guid, int64_t startTime,
-                                                       bool allowUpdate);
+VIDPACK_EXPORT std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfoWithCreate(const TGUID& guid,
+                                                                      int64_t startTime,
+                                                                      bool allowUpdate);
 
 // Clears the entry, which stays.
-void ClearGuidInfo(const TGUID& guid);
-void RemoveGUIDInfo(const TGUID& guid);
-void ClearAllGUID();
+VIDPACK_EXPORT void ClearGuidInfo(const TGUID& guid);
+VIDPACK_EXPORT void RemoveGUIDInfo(const TGUID& guid);
+VIDPACK_EXPORT void ClearAllGUID();
 // Drops the entries that nobody has looked up for an hour. A timer calls it every minute.
-void UpdateGUIDList();
+VIDPACK_EXPORT void UpdateGUIDList();
 
-void InitializeSenderTiming();
-void FinalizeSenderTiming();
+VIDPACK_EXPORT void InitializeSenderTiming();
+VIDPACK_EXPORT void FinalizeSenderTiming();
 
 }  // namespace vidpack

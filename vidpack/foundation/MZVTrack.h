@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
@@ -13,7 +14,7 @@ using TZVAudioBufferArray = std::array<uint8_t*, kMostTrackChannels>;
 
 // A queue of PCM whose channels share one length; interleaved sound is one channel. A channel that
 // an addition leaves out gets zeros. It has no lock.
-class TZVMTrack {
+class VIDPACK_EXPORT TZVMTrack {
  public:
   // 1 to 8; any other count throws EZVMediaError.
   explicit TZVMTrack(int channels = 1);
@@ -51,7 +52,7 @@ class TZVMTrack {
 };
 
 // One block in the queue of the playback engine.
-struct TZVTrackData {
+struct VIDPACK_EXPORT TZVTrackData {
   TGUID UserGUID;  // the sender
   TMemoryStream Data;
   int64_t StartTime = 0;  // when it is due: milliseconds on the sender's clock

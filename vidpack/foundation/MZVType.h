@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
 #include <vidpack/platform/Sockets.h>
 #include <vidpack/platform/Streams.h>
@@ -17,7 +18,7 @@ class TCanvas;
 class TZVCmd;
 
 // Raised for misuse and bad data. What can fail on a network or a device is reported instead.
-class EZVMediaError : public Exception {
+class VIDPACK_EXPORT EZVMediaError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -31,7 +32,7 @@ using TZVMUnicodeString = std::u16string;
 inline constexpr const char* mzvmsgCamera = "Camera%d";
 
 // The host's own; the library only empties it in Finalize.
-extern std::string CAMERA_GUID;
+VIDPACK_EXPORT extern std::string CAMERA_GUID;
 
 // The Status of a TZVCamDoneEvent.
 inline constexpr int kStatusSuccess = 0;
@@ -47,15 +48,15 @@ inline constexpr uint16_t kDataFile = 16;
 inline constexpr uint16_t kDataTypeMask = 0x1F;
 
 // By the low five bits; empty unless exactly one of them is set.
-TZVMediaTypes ConvertToMediaTypes(uint32_t dataType);
+VIDPACK_EXPORT TZVMediaTypes ConvertToMediaTypes(uint32_t dataType);
 // By the whole word; zvmtVideo for anything but the four other flags.
-TZVMediaType ConvertToMediaType(uint32_t dataType);
-uint16_t ConvertToDataType(TZVMediaType type);
+VIDPACK_EXPORT TZVMediaType ConvertToMediaType(uint32_t dataType);
+VIDPACK_EXPORT uint16_t ConvertToDataType(TZVMediaType type);
 // The first member in the order of the flag word; zvmtVideo for the empty set.
-TZVMediaType ConvertSetToMediaType(TZVMediaTypes types);
-std::string ConvertMediaTypeToStr(TZVMediaType type);
+VIDPACK_EXPORT TZVMediaType ConvertSetToMediaType(TZVMediaTypes types);
+VIDPACK_EXPORT std::string ConvertMediaTypeToStr(TZVMediaType type);
 // "Video / CmdData"
-std::string ConvertMediaTypesToStr(TZVMediaTypes types);
+VIDPACK_EXPORT std::string ConvertMediaTypesToStr(TZVMediaTypes types);
 
 // --- GUIDs
 
@@ -63,7 +64,7 @@ constexpr TGUID EmptyGUID() { return {}; }
 constexpr bool IsNull(const TGUID& guid) { return guid == EmptyGUID(); }
 constexpr bool CompareGUID(const TGUID& a, const TGUID& b) { return a == b; }
 // An empty text gives the empty GUID; a malformed one throws EConvertError.
-TGUID StringToGUIDA(std::string_view text);
+VIDPACK_EXPORT TGUID StringToGUIDA(std::string_view text);
 inline std::string GUIDToStringA(const TGUID& guid) { return GUIDToString(guid); }
 inline TGUID ConvertGUID(std::string_view text) { return StringToGUIDA(text); }
 inline std::string ConvertGUIDToStr(const TGUID& guid) { return GUIDToString(guid); }
@@ -73,7 +74,7 @@ inline std::string ConvertGUIDToStr(const TGUID& guid) { return GUIDToString(gui
 using TZVMarker = std::array<uint8_t, 4>;
 
 // Addresses the bytes that follow it. MZVWire.h reads and writes both packs.
-struct TZVHeaderPack {
+struct VIDPACK_EXPORT TZVHeaderPack {
   TZVMarker MARKER{};
   int64_t LenPack = 0;
   TGUID GUIDTo;
@@ -83,19 +84,19 @@ struct TZVHeaderPack {
   bool operator==(const TZVHeaderPack&) const = default;
 };
 
-struct TZVSessionPack {
+struct VIDPACK_EXPORT TZVSessionPack {
   TZVMarker MARKER{};
   TZVSessionKey SessionKey = 0;
   int64_t DataLen = 0;
 };
 
-struct TZVVideoInfo {
+struct VIDPACK_EXPORT TZVVideoInfo {
   TZVEncodingType Encoding = zvetJPEG;
 
   bool operator==(const TZVVideoInfo&) const = default;
 };
 
-struct TZVAudioInfo {
+struct VIDPACK_EXPORT TZVAudioInfo {
   int SamplesPerSec = 0;
   TZVBitsPerSample BitsPerSample = zvbps8;
   int Channels = 0;
@@ -103,7 +104,7 @@ struct TZVAudioInfo {
   bool operator==(const TZVAudioInfo&) const = default;
 };
 
-struct TZVFileInfo {
+struct VIDPACK_EXPORT TZVFileInfo {
   std::string FileName;
   TGUID FileGUID;
   int64_t FileOffs = 0;  // where in the file the carried bytes belong
@@ -111,14 +112,14 @@ struct TZVFileInfo {
 };
 
 // The packet's data type says which member counts.
-struct TZVInfo {
+struct VIDPACK_EXPORT TZVInfo {
   uint16_t MediaIndex = 0;
   TZVVideoInfo VideoInfo;
   TZVAudioInfo AudioInfo;
   TZVFileInfo FileInfo;
 };
 
-struct TZVHeaderInfo {
+struct VIDPACK_EXPORT TZVHeaderInfo {
   TZVSessionKey SessionKey = 0;
   TZVSocket ClientSocket = kNoSocket;
   TGUID GUIDTo;
@@ -126,13 +127,13 @@ struct TZVHeaderInfo {
   TGUID GUIDGroup;
 };
 
-struct TZVCMDRecord {
+struct VIDPACK_EXPORT TZVCMDRecord {
   TZVSocket ASocket = kNoSocket;
   TZVHeaderPack HeaderPack;
   uint16_t MediaIndex = 0;
 };
 
-struct TZVUserRecord {
+struct VIDPACK_EXPORT TZVUserRecord {
   TZVSessionKey SessionKey = 0;
   TMemoryStream Data;
   TZVSocket ASocket = kNoSocket;
@@ -140,7 +141,7 @@ struct TZVUserRecord {
   uint16_t MediaIndex = 0;
 };
 
-struct TZVFileRecord {
+struct VIDPACK_EXPORT TZVFileRecord {
   TZVSessionKey SessionKey = 0;
   TZVSocket ASocket = kNoSocket;
   std::string FileName;
@@ -149,14 +150,14 @@ struct TZVFileRecord {
 };
 
 // A frame counter; see ZVRecalcFPS.
-struct TZVFPS {
+struct VIDPACK_EXPORT TZVFPS {
   double LastFPS = 0;
   int64_t LastUpdate = 0;
   int nCount = 0;
 };
 
 // One capture mode of a local camera.
-struct TZVCamVideoMode {
+struct VIDPACK_EXPORT TZVCamVideoMode {
   int Index = 0;
   int Width = 0;
   int Height = 0;
@@ -170,7 +171,7 @@ struct TZVCamVideoMode {
   bool operator==(const TZVCamVideoMode&) const = default;
 };
 
-struct TZVDesktopVideoMode {
+struct VIDPACK_EXPORT TZVDesktopVideoMode {
   int Width = 0;
   int Height = 0;
   uint8_t ColorDepth = 0;
@@ -179,7 +180,7 @@ struct TZVDesktopVideoMode {
 };
 
 // One row of the camera model tables.
-struct TZVCamFormat {
+struct VIDPACK_EXPORT TZVCamFormat {
   TZVCameraTypes Device;
   std::string_view Model;
   std::string_view VideoFormat;

@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Clock.h>
 #include <vidpack/platform/Color.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/Text.h>
 
@@ -13,12 +14,12 @@ namespace vidpack {
 
 inline int64_t ZVMGetTickCount() { return TickCount(); }
 // Since the first call.
-int64_t ZVMGetTickCountSinceStart();
+VIDPACK_EXPORT int64_t ZVMGetTickCountSinceStart();
 
-void ZVInitFPS(TZVFPS& counter);
+VIDPACK_EXPORT void ZVInitFPS(TZVFPS& counter);
 // Counts frames (a negative count takes some back) and gives the frames of the last finished
 // window. A window ends at the first call more than a second after it began.
-double ZVRecalcFPS(int count, TZVFPS& counter);
+VIDPACK_EXPORT double ZVRecalcFPS(int count, TZVFPS& counter);
 
 // --- Texts
 
@@ -26,25 +27,25 @@ inline std::string StringToUtf8(std::u16string_view text) { return Utf16ToUtf8(t
 inline std::u16string ZVUtf8ToString(std::string_view text) { return Utf8ToUtf16(text); }
 
 // One byte for each UTF-16 unit, its low one; no code page.
-std::string ZVUnicodeStringToAnsiString7(std::u16string_view text);
-std::u16string ZVAnsiStringToUnicodeString7(std::string_view bytes);
+VIDPACK_EXPORT std::string ZVUnicodeStringToAnsiString7(std::u16string_view text);
+VIDPACK_EXPORT std::u16string ZVAnsiStringToUnicodeString7(std::string_view bytes);
 // The same from and to UTF-8.
-std::string ZVStringToAnsiString7(std::string_view text);
-std::string ZVAnsiStringToString7(std::string_view bytes);
+VIDPACK_EXPORT std::string ZVStringToAnsiString7(std::string_view text);
+VIDPACK_EXPORT std::string ZVAnsiStringToString7(std::string_view bytes);
 
 inline std::string ZVIntToStr(int value) { return std::to_string(value); }
 // Up to 15 significant digits, in the decimal separator of the process's locale.
-std::string ZVFloatToStr(long double value);
+VIDPACK_EXPORT std::string ZVFloatToStr(long double value);
 inline std::string ZVBoolToStr(bool value) { return value ? "True" : "False"; }
 // Counts from 1; 0 when absent. Both texts end at their first zero byte.
-int ZVPos(std::string_view part, std::string_view text);
+VIDPACK_EXPORT int ZVPos(std::string_view part, std::string_view text);
 inline std::string ZVLowerCase(std::string_view text) { return UnicodeLowerCase(text); }
-std::string ConvertToString(TByteView bytes, size_t count);
+VIDPACK_EXPORT std::string ConvertToString(TByteView bytes, size_t count);
 
 // --- Memory. The ranges may overlap.
 
-void zeromemory(void* address, size_t count);
-void movememory(void* destination, const void* source, size_t count);
+VIDPACK_EXPORT void zeromemory(void* address, size_t count);
+VIDPACK_EXPORT void movememory(void* destination, const void* source, size_t count);
 inline void copymemory(void* destination, const void* source, size_t count) {
   movememory(destination, source, count);
 }
@@ -52,13 +53,13 @@ inline void copymemory(void* destination, const void* source, size_t count) {
 // --- Camera makers
 
 // The makers whose name occurs in a device's, in any letter case.
-TZVCameraTypes ConvertDeviceNameToCameraTypes(std::string_view deviceName);
-bool IsCamRange(TZVCameraTypes makers, std::string_view deviceName);
+VIDPACK_EXPORT TZVCameraTypes ConvertDeviceNameToCameraTypes(std::string_view deviceName);
+VIDPACK_EXPORT bool IsCamRange(TZVCameraTypes makers, std::string_view deviceName);
 
 // --- The system
 
 // Puts the folder at the front of PATH unless it is in it. Libraries are not searched for there.
-void ZVMAddToPathEnvironmentVar(std::string_view folder);
+VIDPACK_EXPORT void ZVMAddToPathEnvironmentVar(std::string_view folder);
 
 // There are no visual styles here, so a system colour stays one; the canvas resolves it when it
 // draws.
@@ -68,7 +69,8 @@ constexpr bool IsSupportedOpenGL() { return true; }
 constexpr bool IsSupportedDirectX() { return true; }
 
 // Two bitmaps of one size are both converted to 24 bits.
-bool EqualBitmap(TBitmap& a, TBitmap& b);
-void AssignImageToImage(const TBitmap& source, TBitmap& destination, bool copyPixelFormat);
+VIDPACK_EXPORT bool EqualBitmap(TBitmap& a, TBitmap& b);
+VIDPACK_EXPORT void AssignImageToImage(const TBitmap& source, TBitmap& destination,
+                                       bool copyPixelFormat);
 
 }  // namespace vidpack

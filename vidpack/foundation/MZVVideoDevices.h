@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <memory>
 
 namespace vidpack {
 
 // Any thread.
-class TZVMVideoDevice {
+class VIDPACK_EXPORT TZVMVideoDevice {
  public:
   TZVMVideoDevice(std::string deviceName, std::string deviceId)
       : DeviceName(std::move(deviceName)), DeviceId(std::move(deviceId)) {}
@@ -32,7 +33,7 @@ class TZVMVideoDevice {
 };
 
 // Any thread. A device stays valid while it is held, also after Clear.
-class TZVMVideoDeviceList {
+class VIDPACK_EXPORT TZVMVideoDeviceList {
  public:
   int GetVideoDeviceCount() const;
   // Throws EListError outside the list.
@@ -49,6 +50,6 @@ class TZVMVideoDeviceList {
   TGuarded<std::vector<std::shared_ptr<TZVMVideoDevice>>> FDevices;
 };
 
-TZVMVideoDeviceList& VideoDevices();
+VIDPACK_EXPORT TZVMVideoDeviceList& VideoDevices();
 
 }  // namespace vidpack

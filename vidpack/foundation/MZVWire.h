@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <optional>
 
@@ -40,16 +41,16 @@ inline constexpr TZVMarker EOI_AUDIO = {'A', 'U', 'E', 0x90};
 inline constexpr size_t kHeaderPackSize = 60;
 inline constexpr size_t kSessionPackSize = 16;
 
-void SetBeginMarker(TZVHeaderPack& pack, TZVProtocol protocol);
+VIDPACK_EXPORT void SetBeginMarker(TZVHeaderPack& pack, TZVProtocol protocol);
 // 1 for the TCP marker, 2 for the UDP marker, otherwise 0.
-int CheckBeginMarker(const TZVHeaderPack& pack);
+VIDPACK_EXPORT int CheckBeginMarker(const TZVHeaderPack& pack);
 
 // The readers leave it to the caller to ask reader.Ok() and to check the marker.
-TZVMarker ReadMarker(TByteReader& reader);
-void WriteHeaderPack(TByteWriter& writer, const TZVHeaderPack& pack);
-TZVHeaderPack ReadHeaderPack(TByteReader& reader);
-void WriteSessionPack(TByteWriter& writer, const TZVSessionPack& pack);
-TZVSessionPack ReadSessionPack(TByteReader& reader);
+VIDPACK_EXPORT TZVMarker ReadMarker(TByteReader& reader);
+VIDPACK_EXPORT void WriteHeaderPack(TByteWriter& writer, const TZVHeaderPack& pack);
+VIDPACK_EXPORT TZVHeaderPack ReadHeaderPack(TByteReader& reader);
+VIDPACK_EXPORT void WriteSessionPack(TByteWriter& writer, const TZVSessionPack& pack);
+VIDPACK_EXPORT TZVSessionPack ReadSessionPack(TByteReader& reader);
 
 // --- The media header
 
@@ -78,26 +79,29 @@ struct TZVHeaderFields {
 
 // Writes a media header at `offset` and gives the offset after it. Over UDP the length field
 // counts from the start of the buffer and is at most the buffer's size.
-int FillHeader(std::span<uint8_t> buffer, const TZVHeaderFields& fields, const TZVInfo& info = {},
-               int64_t offset = 0);
+VIDPACK_EXPORT int FillHeader(std::span<uint8_t> buffer, const TZVHeaderFields& fields,
+                              const TZVInfo& info = {}, int64_t offset = 0);
 
 // The type information alone; each gives the offset after it. A file's name goes without its
 // folder, and cut to 127 UTF-16 units.
-int64_t FillVideoToBuffer(std::span<uint8_t> buffer, const TZVVideoInfo& info, int64_t offset);
-int64_t FillAudioToBuffer(std::span<uint8_t> buffer, const TZVAudioInfo& info, int64_t offset);
-int64_t FillFileToBuffer(std::span<uint8_t> buffer, const TZVFileInfo& info, int64_t offset);
+VIDPACK_EXPORT int64_t FillVideoToBuffer(std::span<uint8_t> buffer, const TZVVideoInfo& info,
+                                         int64_t offset);
+VIDPACK_EXPORT int64_t FillAudioToBuffer(std::span<uint8_t> buffer, const TZVAudioInfo& info,
+                                         int64_t offset);
+VIDPACK_EXPORT int64_t FillFileToBuffer(std::span<uint8_t> buffer, const TZVFileInfo& info,
+                                        int64_t offset);
 
 constexpr int GetLengthVideoHeader() { return 1; }
 constexpr int GetLengthAudioHeader() { return 6; }
-int GetLengthFileHeader(const TZVFileInfo& info);
+VIDPACK_EXPORT int GetLengthFileHeader(const TZVFileInfo& info);
 
-struct TZVDestination {
+struct VIDPACK_EXPORT TZVDestination {
   TGUID GUIDTo;
   TGUID GUIDGroup;
 };
 
 // Where each kind of data goes; video and sound go to Main.
-struct TZVDestinations {
+struct VIDPACK_EXPORT TZVDestinations {
   TZVDestination Main;
   TZVDestination UserData;
   TZVDestination File;
@@ -106,46 +110,47 @@ struct TZVDestinations {
 
 // Picks the destination for the data type in `flags`, adds the GUID bits to them, and gives the
 // bytes that the GUIDs will take.
-int GetGUIDs(uint16_t& flags, bool useGUIDs, const TGUID& guidFrom,
-             const TZVDestinations& destinations, TZVDestination& chosen);
+VIDPACK_EXPORT int GetGUIDs(uint16_t& flags, bool useGUIDs, const TGUID& guidFrom,
+                            const TZVDestinations& destinations, TZVDestination& chosen);
 // What FillHeader will write.
-int GetLengthHeader(uint16_t dataType, const TZVInfo& info, bool useGUIDs, const TGUID& guidFrom,
-                    const TZVDestinations& destinations);
+VIDPACK_EXPORT int GetLengthHeader(uint16_t dataType, const TZVInfo& info, bool useGUIDs,
+                                   const TGUID& guidFrom, const TZVDestinations& destinations);
 
 // Each reads the type information at the stream's position and adds its size to `length`. When it
 // is cut short or makes no sense they give false and change nothing. A file's name loses any
 // folder.
-bool LoadVideoInfo(TZVInfo& info, TStream& stream, int64_t& length);
-bool LoadAudioInfo(TZVInfo& info, TStream& stream, int64_t& length);
-bool LoadFileInfo(TZVFileInfo& info, TStream& stream, int64_t& length);
+VIDPACK_EXPORT bool LoadVideoInfo(TZVInfo& info, TStream& stream, int64_t& length);
+VIDPACK_EXPORT bool LoadAudioInfo(TZVInfo& info, TStream& stream, int64_t& length);
+VIDPACK_EXPORT bool LoadFileInfo(TZVFileInfo& info, TStream& stream, int64_t& length);
 // The same from memory, where reader.Ok() tells information that is cut short from nonsense.
-std::optional<TZVVideoInfo> ReadVideoInfo(TByteReader& reader);
-std::optional<TZVAudioInfo> ReadAudioInfo(TByteReader& reader);
-std::optional<TZVFileInfo> ReadFileInfo(TByteReader& reader);
+VIDPACK_EXPORT std::optional<TZVVideoInfo> ReadVideoInfo(TByteReader& reader);
+VIDPACK_EXPORT std::optional<TZVAudioInfo> ReadAudioInfo(TByteReader& reader);
+VIDPACK_EXPORT std::optional<TZVFileInfo> ReadFileInfo(TByteReader& reader);
 
 // A peer's file name, such that it cannot lead out of the folder in which the host stores the file.
-std::string HarmlessName(std::string_view name);
+VIDPACK_EXPORT std::string HarmlessName(std::string_view name);
 
 // Whether two packets of that data type belong to one format or file.
-bool CompareInfo(uint16_t dataType, const TZVInfo& a, const TZVInfo& b);
+VIDPACK_EXPORT bool CompareInfo(uint16_t dataType, const TZVInfo& a, const TZVInfo& b);
 
 // Puts the file's description and the data's size in front of received file data.
-void WriteFileHeader(TMemoryStream& stream, const TZVFileInfo& info);
+VIDPACK_EXPORT void WriteFileHeader(TMemoryStream& stream, const TZVFileInfo& info);
 
 // The HTTP request head that opens a tunnelled connection, followed by `body`.
-std::string CreateHeader(std::string_view address, std::string_view host, std::string_view body,
-                         std::string_view method);
+VIDPACK_EXPORT std::string CreateHeader(std::string_view address, std::string_view host,
+                                        std::string_view body, std::string_view method);
 
 // --- Searching for markers
 
 // The marker's position from `start` on, or -1. The stream is left after the last bytes compared.
-int64_t SearchMarkerSingle(int64_t start, TStream& stream, const TZVMarker& marker);
+VIDPACK_EXPORT int64_t SearchMarkerSingle(int64_t start, TStream& stream, const TZVMarker& marker);
 // The same for either header-pack marker.
-int64_t SearchMarkerProtocol(int64_t start, TStream& stream, TZVProtocol& protocol);
+VIDPACK_EXPORT int64_t SearchMarkerProtocol(int64_t start, TStream& stream, TZVProtocol& protocol);
 // Moves the position just after the marker, if at least one byte follows that.
-bool SearchMarkerFast(int64_t start, TMemoryStream& stream, TByteView marker);
+VIDPACK_EXPORT bool SearchMarkerFast(int64_t start, TMemoryStream& stream, TByteView marker);
 // From a media header (the next one, with `findStart`) to the one after it or the end.
-bool GetMarkerOffs(TMemoryStream& stream, int64_t& start, int64_t& end, bool findStart);
+VIDPACK_EXPORT bool GetMarkerOffs(TMemoryStream& stream, int64_t& start, int64_t& end,
+                                  bool findStart);
 
 // --- zlib
 
@@ -153,22 +158,22 @@ inline constexpr int kDefaultCompression = -1;
 inline constexpr int kBestCompression = 9;
 
 // Appends the compressed bytes.
-void Deflate(TByteView bytes, int level, TBytes& output);
+VIDPACK_EXPORT void Deflate(TByteView bytes, int level, TBytes& output);
 // Appends the inflated bytes. False, with `output` as it was, when the block is damaged, cut short
 // or holds more than `maxSize` bytes.
-bool Inflate(TByteView block, int64_t maxSize, TBytes& output);
+VIDPACK_EXPORT bool Inflate(TByteView block, int64_t maxSize, TBytes& output);
 
 // Compresses the whole stream; the position is then 0.
-void PackStream(TMemoryStream& stream);
+VIDPACK_EXPORT void PackStream(TMemoryStream& stream);
 // Replaces `offset` bytes at the position, and the block after them, by the inflated bytes, and
 // moves past those. A failure leaves the stream unchanged. At the end of the stream: true.
-bool UnPackStream(TMemoryStream& stream, int64_t blockSize, int64_t offset, int64_t& outSize,
-                  int64_t maxOutSize);
+VIDPACK_EXPORT bool UnPackStream(TMemoryStream& stream, int64_t blockSize, int64_t offset,
+                                 int64_t& outSize, int64_t maxOutSize);
 // Appends the inflated block at the source's position to `dest`; the source does not move.
-bool UnPackStreamEx(const TMemoryStream& source, TMemoryStream& dest, int64_t blockSize,
-                    int64_t maxOutSize);
+VIDPACK_EXPORT bool UnPackStreamEx(const TMemoryStream& source, TMemoryStream& dest,
+                                   int64_t blockSize, int64_t maxOutSize);
 
-uint32_t Crc32(TByteView bytes);
-std::span<const uint32_t, 256> Crc32Table();
+VIDPACK_EXPORT uint32_t Crc32(TByteView bytes);
+VIDPACK_EXPORT std::span<const uint32_t, 256> Crc32Table();
 
 }  // namespace vidpack

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Export.h>
 
 #include <string>
 
@@ -9,25 +10,27 @@ namespace vidpack {
 
 // "?" for the default codec and for a value out of range. Extensions have no dot, and a blank
 // between them.
-std::string GetVideoCodecName(TZVVideoCodec codec);
-std::string GetVideoCodecFileExts(TZVVideoCodec codec);
-std::string GetAudioCodecName(TZVAudioCodec codec);
-std::string GetAudioCodecFileExt(TZVAudioCodec codec);
-std::string GetSampleFormatName(TZVSampleFormat format);
+VIDPACK_EXPORT std::string GetVideoCodecName(TZVVideoCodec codec);
+VIDPACK_EXPORT std::string GetVideoCodecFileExts(TZVVideoCodec codec);
+VIDPACK_EXPORT std::string GetAudioCodecName(TZVAudioCodec codec);
+VIDPACK_EXPORT std::string GetAudioCodecFileExt(TZVAudioCodec codec);
+VIDPACK_EXPORT std::string GetSampleFormatName(TZVSampleFormat format);
 
-int GetBitsPerSample(TZVSampleFormat format);
+VIDPACK_EXPORT int GetBitsPerSample(TZVSampleFormat format);
 constexpr int GetBitsPerSample(TZVBitsPerSample bits) { return bits == zvbps16 ? 16 : 8; }
 constexpr TZVBitsPerSample ConvertBitsPerSample(int bits) { return bits > 8 ? zvbps16 : zvbps8; }
 
-int GetSamplesPerSec(TZVSamplesPerSec rate);
+VIDPACK_EXPORT int GetSamplesPerSec(TZVSamplesPerSec rate);
 // A rate that is not listed gives the lowest when it is below that, and otherwise the highest.
-TZVSamplesPerSec ConvertSamplesPerSec(int rate);
+VIDPACK_EXPORT TZVSamplesPerSec ConvertSamplesPerSec(int rate);
 
 // 0 x 0 for zvDefault.
-void GetSizeFromResolution(TZVVideoResolution resolution, int& width, int& height);
+VIDPACK_EXPORT void GetSizeFromResolution(TZVVideoResolution resolution, int& width, int& height);
 
 // How many milliseconds `size` bytes of PCM last; 0 without a rate or a channel.
-int64_t GetTrackMSec(uint32_t size, int samplesPerSec, TZVBitsPerSample bits, int channels);
-int64_t GetTrackMSec(uint32_t size, int samplesPerSec, TZVSampleFormat format, int channels);
+VIDPACK_EXPORT int64_t GetTrackMSec(uint32_t size, int samplesPerSec, TZVBitsPerSample bits,
+                                    int channels);
+VIDPACK_EXPORT int64_t GetTrackMSec(uint32_t size, int samplesPerSec, TZVSampleFormat format,
+                                    int channels);
 
 }  // namespace vidpack

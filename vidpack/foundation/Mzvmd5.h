@@ -1,11 +1,12 @@
 // MD5 digests, for hosts.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Streams.h>
 
 namespace vidpack {
 
-struct TMD5Digest {
+struct VIDPACK_EXPORT TMD5Digest {
   std::array<uint8_t, 16> v{};
 
   // The same bytes as four little-endian words.
@@ -22,16 +23,16 @@ struct TMD5Digest {
   }
 };
 
-TMD5Digest MD5String(std::string_view text);
-TMD5Digest MD5Buffer(TByteView bytes);
+VIDPACK_EXPORT TMD5Digest MD5String(std::string_view text);
+VIDPACK_EXPORT TMD5Digest MD5Buffer(TByteView bytes);
 // The whole stream; its position is kept.
-TMD5Digest MD5Stream(TStream& stream);
+VIDPACK_EXPORT TMD5Digest MD5Stream(TStream& stream);
 // Throws EStreamError when the file cannot be opened.
-TMD5Digest MD5File(const std::string& fileName);
+VIDPACK_EXPORT TMD5Digest MD5File(const std::string& fileName);
 
 // 32 digits, in upper case and in lower case.
-std::string MD5DigestToStr(const TMD5Digest& digest);
-std::string MD5Print(const TMD5Digest& digest);
+VIDPACK_EXPORT std::string MD5DigestToStr(const TMD5Digest& digest);
+VIDPACK_EXPORT std::string MD5Print(const TMD5Digest& digest);
 inline bool MD5DigestCompare(const TMD5Digest& a, const TMD5Digest& b) { return a == b; }
 
 }  // namespace vidpack

@@ -2,6 +2,7 @@
 // platform/Sockets.h.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Sockets.h>
 
 #include <utility>
@@ -10,22 +11,22 @@
 namespace vidpack {
 
 // Makes the socket non-blocking; `mode` gets the value with which ZVMRestoreSocket undoes that.
-int ZVMSetNotBlockSocket(TZVSocket socket, int& mode);
+VIDPACK_EXPORT int ZVMSetNotBlockSocket(TZVSocket socket, int& mode);
 
 // Gives the socket and leaves kNoSocket in the variable.
 inline TZVSocket ZVMExchangeSocket(TZVSocket& socket) { return std::exchange(socket, kNoSocket); }
 
 // As ZVMCloseSocket, after shutting both directions down.
-void ZVMRemoveSocket(TZVSocket& socket);
+VIDPACK_EXPORT void ZVMRemoveSocket(TZVSocket& socket);
 
 // Leaves only the ready sockets in each list, and gives their number; -1 on an error. A list may be
 // null; one of more than 64 sockets counts as empty. A time-out of -1 waits without a limit.
-int ZVMWSSelect(std::vector<TZVSocket>* readList, std::vector<TZVSocket>* writeList,
-                std::vector<TZVSocket>* exceptList, int timeOutMs,
-                const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT int ZVMWSSelect(std::vector<TZVSocket>* readList, std::vector<TZVSocket>* writeList,
+                               std::vector<TZVSocket>* exceptList, int timeOutMs,
+                               const TInterrupt* interrupt = nullptr);
 
 // The one owner of a socket.
-class TOwnedSocket {
+class VIDPACK_EXPORT TOwnedSocket {
  public:
   explicit TOwnedSocket(TZVSocket socket = kNoSocket) : FSocket(socket) {}
   TOwnedSocket(TOwnedSocket&& other) noexcept : FSocket(other.Release()) {}

@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/imaging/MZVMotionDetector.h>
 #include <vidpack/platform/Collection.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 namespace vidpack {
@@ -18,7 +19,7 @@ using TZVGetRegionsEventEx = TEvent<void(TObject* sender, TZVMBitmap& img, uint1
 using TZVMotionDetectorPtr = std::shared_ptr<TZVMotionDetector>;
 
 // The settings that all the classes below have. TZVMotionSettings explains them.
-class TZVMotionProperties : public TPersistent {
+class VIDPACK_EXPORT TZVMotionProperties : public TPersistent {
  public:
   TZVMotionSettings Settings() const { return FSettings.Get(); }
 
@@ -73,7 +74,7 @@ class TZVMotionProperties : public TPersistent {
   std::atomic<bool> FSearchRegion = false;
 };
 
-class TCustomZVMotionDetectorProperties : public TZVMotionProperties {
+class VIDPACK_EXPORT TCustomZVMotionDetectorProperties : public TZVMotionProperties {
  public:
   explicit TCustomZVMotionDetectorProperties(TObject* owner = nullptr) : FParent(owner) {}
 
@@ -85,7 +86,7 @@ class TCustomZVMotionDetectorProperties : public TZVMotionProperties {
 };
 
 // A camera's settings, with its one detector.
-class TZVGlobalMotionDetectorProperties : public TCustomZVMotionDetectorProperties {
+class VIDPACK_EXPORT TZVGlobalMotionDetectorProperties : public TCustomZVMotionDetectorProperties {
  public:
   using TCustomZVMotionDetectorProperties::TCustomZVMotionDetectorProperties;
 
@@ -101,7 +102,7 @@ class TZVGlobalMotionDetectorProperties : public TCustomZVMotionDetectorProperti
   TGuarded<TZVMotionDetectorPtr> FMotionDetector;
 };
 
-class IGlobalMotionDetectorProperties {
+class VIDPACK_EXPORT IGlobalMotionDetectorProperties {
  public:
   virtual TZVGlobalMotionDetectorProperties& GetMotionDetectorProperties() = 0;
 
@@ -112,7 +113,7 @@ class IGlobalMotionDetectorProperties {
 class TZVDetectionRegionCollection;
 
 // The settings for one sender.
-class TZVDetectionRegionItem : public TZVMotionProperties {
+class VIDPACK_EXPORT TZVDetectionRegionItem : public TZVMotionProperties {
  public:
   explicit TZVDetectionRegionItem(TZVDetectionRegionCollection& owner);
 
@@ -132,7 +133,7 @@ class TZVDetectionRegionItem : public TZVMotionProperties {
 };
 
 // Main thread only.
-class TZVDetectionRegionCollection : public TCollection<TZVDetectionRegionItem> {
+class VIDPACK_EXPORT TZVDetectionRegionCollection : public TCollection<TZVDetectionRegionItem> {
  public:
   explicit TZVDetectionRegionCollection(TObject* owner = nullptr, TNotifyEvent ownerHook = {})
       : FOwner(owner), FOwnerHook(std::move(ownerHook)) {}
@@ -157,7 +158,7 @@ class TZVDetectionRegionCollection : public TCollection<TZVDetectionRegionItem> 
 };
 
 // A receiver's settings, with a detector for each sender.
-class TZVMultiMotionDetectorProperties : public TCustomZVMotionDetectorProperties {
+class VIDPACK_EXPORT TZVMultiMotionDetectorProperties : public TCustomZVMotionDetectorProperties {
  public:
   explicit TZVMultiMotionDetectorProperties(TObject* owner = nullptr);
 

@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/imaging/PixelLimits.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
@@ -11,7 +12,7 @@ namespace vidpack {
 enum TZVCoderType : uint8_t { zvctAuto, zvctStandart, zvctLibJpeg, zvctIntelJpeg, zvctImgDecmp };
 
 // One thread at a time. Where a picture may be nullptr, that means the wrapper's own frame.
-class TZVImageWrapper : public TObject {
+class VIDPACK_EXPORT TZVImageWrapper : public TObject {
  public:
   TZVImageWrapper() { SetCoderType(zvctAuto); }
 
@@ -61,8 +62,9 @@ class TZVImageWrapper : public TObject {
 };
 
 // Opaque pixels. False leaves the frame as it was; bad bytes never throw.
-bool LoadPNG(TByteView png, TZVMBitmap& frame, int64_t maxPixels = kMaxDecodedPixels);
+VIDPACK_EXPORT bool LoadPNG(TByteView png, TZVMBitmap& frame,
+                            int64_t maxPixels = kMaxDecodedPixels);
 // Without alpha; `compressionLevel` is 0 to 9. False for an empty frame or a stream that fails.
-bool SavePNG(TStream& stream, const TZVMBitmap& frame, int compressionLevel);
+VIDPACK_EXPORT bool SavePNG(TStream& stream, const TZVMBitmap& frame, int compressionLevel);
 
 }  // namespace vidpack

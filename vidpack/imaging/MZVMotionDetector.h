@@ -7,6 +7,7 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 #include <optional>
@@ -16,7 +17,7 @@ namespace vidpack {
 // zvcapmAuto works on copies whose longer side is halved until it is at most 320 pixels.
 enum TZVChangedAreaProcessingMode : uint8_t { zvcapmOriginalSize, zvcapmAuto };
 
-struct TZVMotionSettings {
+struct VIDPACK_EXPORT TZVMotionSettings {
   int MinChangeAreaSize = 10;   // smaller boxes, in pixels of the work image, are dropped
   int MaxChangeAreaCount = 30;  // with more, the whole frame is the one region
   TZVChangedAreaProcessingMode ChangedAreaProcessingMode = zvcapmAuto;
@@ -33,7 +34,7 @@ struct TZVMotionSettings {
 
 // One thread detects and reads the results; any thread may change the settings, which count from
 // the next frame on.
-class TZVMotionDetector : public TObject {
+class VIDPACK_EXPORT TZVMotionDetector : public TObject {
  public:
   TZVMotionDetector() = default;
   explicit TZVMotionDetector(const TZVMotionSettings& settings) : FSettings(settings) {}

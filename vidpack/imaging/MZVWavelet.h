@@ -4,11 +4,12 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/imaging/HWLStream.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // One thread at a time. Decoded pixels have alpha 0.
-class TWavelet : public TObject {
+class VIDPACK_EXPORT TWavelet : public TObject {
  public:
   // Larger pictures are refused by their header, as is any side above kMaxWaveletSide.
   int64_t MaxPixels = kMaxDecodedPixels;

@@ -2,6 +2,8 @@
 // comes with Vidpack: a library that is to serve must export these calls over this record.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 #include <string>
 
@@ -28,7 +30,7 @@ enum TIJLIOType : int32_t {
 enum TIJL_COLOR : int32_t { IJL_BGR = 2, IJL_YCBCR = 3, IJL_G = 4 };
 enum TUPSAMPLING_TYPE : int32_t { IJL_BOX_FILTER, IJL_TRIANGLE_FILTER };
 
-struct TJPEG_CORE_PROPERTIES {
+struct VIDPACK_EXPORT TJPEG_CORE_PROPERTIES {
   uint8_t* DIBBytes;
   int32_t DIBWidth;
   int32_t DIBHeight;  // negative: the bottom row comes first
@@ -52,7 +54,7 @@ struct TJPEG_CORE_PROPERTIES {
 };
 
 // 0 is success, a negative result an error.
-struct TIJL {
+struct VIDPACK_EXPORT TIJL {
   int (*ijlInit)(TJPEG_CORE_PROPERTIES*) = nullptr;
   int (*ijlFree)(TJPEG_CORE_PROPERTIES*) = nullptr;
   int (*ijlRead)(TJPEG_CORE_PROPERTIES*, TIJLIOType) = nullptr;
@@ -62,13 +64,13 @@ struct TIJL {
 };
 
 // All null while the library is not loaded.
-const TIJL& IJL();
+VIDPACK_EXPORT const TIJL& IJL();
 
 // Replaces the library that was loaded. Call it only while nothing is being coded.
-bool ijlLoadDll(const std::string& dllName);
+VIDPACK_EXPORT bool ijlLoadDll(const std::string& dllName);
 
 // Called by Initialize and Finalize.
-void InitializeIJL();
-void FinalizeIJL();
+VIDPACK_EXPORT void InitializeIJL();
+VIDPACK_EXPORT void FinalizeIJL();
 
 }  // namespace vidpack

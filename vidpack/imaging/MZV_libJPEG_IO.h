@@ -4,18 +4,19 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/imaging/PixelLimits.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 // Called by Initialize and Finalize.
-void InitializeLibJpeg();
-void FinalizeLibJpeg();
+VIDPACK_EXPORT void InitializeLibJpeg();
+VIDPACK_EXPORT void FinalizeLibJpeg();
 
 // Whether libjpeg is loaded. Without it everything below fails and touches nothing.
-bool InitDone();
+VIDPACK_EXPORT bool InitDone();
 // The last message of any thread's call: "ERROR [code] text" or, for a warning, "OUTPUT [code]
 // text". Each read and write clears it first.
-std::string LastError();
+VIDPACK_EXPORT std::string LastError();
 
 // --- Reading. An error before the first row throws EZVMediaError, or what the stream threw, and
 // leaves the picture as it was. Bytes that end early are only a warning: libjpeg makes up the rest.
@@ -27,19 +28,19 @@ enum TJpegReadResult : uint8_t {
   jrDone
 };
 
-TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels);
-TJpegReadResult ReadJpegFrame(TStream& stream, TZVMBitmap& frame, int64_t maxPixels);
+VIDPACK_EXPORT TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels);
+VIDPACK_EXPORT TJpegReadResult ReadJpegFrame(TStream& stream, TZVMBitmap& frame, int64_t maxPixels);
 
 // The bitmap becomes pf24bit. A damaged picture gives true.
-bool ReadJpegStream(TStream& stream, TBitmap& bitmap, bool accurateDCT);
-bool ReadJpeg(const std::string& fileName, TBitmap& bitmap, bool accurateDCT);
+VIDPACK_EXPORT bool ReadJpegStream(TStream& stream, TBitmap& bitmap, bool accurateDCT);
+VIDPACK_EXPORT bool ReadJpeg(const std::string& fileName, TBitmap& bitmap, bool accurateDCT);
 
 // --- Writing. False for an empty picture, a bitmap that is not pf24bit, or a stream that fails.
 
-bool WriteJpegFrame(const TZVMBitmap& frame, TStream& stream, int quality);
-bool WriteJpegStream(const TBitmap& bitmap, TStream& stream, int quality,
-                     std::string_view comment = {});
-bool WriteJpeg(const TBitmap& bitmap, const std::string& fileName, int quality,
-               std::string_view comment = {});
+VIDPACK_EXPORT bool WriteJpegFrame(const TZVMBitmap& frame, TStream& stream, int quality);
+VIDPACK_EXPORT bool WriteJpegStream(const TBitmap& bitmap, TStream& stream, int quality,
+                                    std::string_view comment = {});
+VIDPACK_EXPORT bool WriteJpeg(const TBitmap& bitmap, const std::string& fileName, int quality,
+                              std::string_view comment = {});
 
 }  // namespace vidpack

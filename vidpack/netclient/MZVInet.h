@@ -14,6 +14,7 @@
 #include <vidpack/netclient/MZVInetSocket.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/Export.h>
 
 #include <memory>
 #include <span>
@@ -32,32 +33,34 @@ enum TInetOption : int {
 // ---- Handles. Here and for HTTP and RTSP, a null handle makes a call fail.
 
 // Never null. `proxy` is "host" (port 8080), "host:port" or empty.
-PInet InternetOpen(std::string_view agent = {}, std::string_view proxy = {},
-                   const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT PInet InternetOpen(std::string_view agent = {}, std::string_view proxy = {},
+                                  const TInterrupt* interrupt = nullptr);
 
 // Sets the sockets for each connect and the retries; the waits stay those of zvtMedium.
-void SetInetTimeOut(PInet inet, TZVTimeOut timeOut);
+VIDPACK_EXPORT void SetInetTimeOut(PInet inet, TZVTimeOut timeOut);
 
 // The same handle, or null when no connection could be made; it must be closed either way.
-PInet InternetConnect(PInet inet, std::string_view host, uint16_t port, std::string_view user = {},
-                      std::string_view password = {}, int service = kServiceHTTP);
+VIDPACK_EXPORT PInet InternetConnect(PInet inet, std::string_view host, uint16_t port,
+                                     std::string_view user = {}, std::string_view password = {},
+                                     int service = kServiceHTTP);
 
 // False for an unknown option. The prepared request is rebuilt, so it can be sent again at once.
-bool InternetSetOption(PInet inet, int option, std::string_view value);
+VIDPACK_EXPORT bool InternetSetOption(PInet inet, int option, std::string_view value);
 // Takes only the first `length` characters.
-bool InternetSetOption(PInet inet, int option, std::string_view value, size_t length);
+VIDPACK_EXPORT bool InternetSetOption(PInet inet, int option, std::string_view value,
+                                      size_t length);
 
 // Lowers the handle by one stage: it ends the request, then the connection, then frees the handle.
 // A handle that is already freed is left alone.
-bool InternetCloseHandle(PInet inet);
+VIDPACK_EXPORT bool InternetCloseHandle(PInet inet);
 
 // ---- What a handle holds. The handle must not be null.
 
 // Ends every wait of the handle at once, from any thread, and the call in it fails; Reset lets it
 // work again.
-TInterrupt& GetInetAbort(PInet inet);
+VIDPACK_EXPORT TInterrupt& GetInetAbort(PInet inet);
 // The caller's interrupt, which must outlive the handle; null for none.
-void SetInetInterrupt(PInet inet, const TInterrupt* interrupt);
+VIDPACK_EXPORT void SetInetInterrupt(PInet inet, const TInterrupt* interrupt);
 
 // The limits in force, in milliseconds. Change them before InternetConnect: from then on they are
 // shared by the handles of one origin.
@@ -66,29 +69,29 @@ struct TInetWaits {
   int64_t WaitSend = 0;
   int64_t WaitRecv = 0;
 };
-TInetWaits GetInetWaits(PInet inet);
-void SetInetWaits(PInet inet, const TInetWaits& waits);
+VIDPACK_EXPORT TInetWaits GetInetWaits(PInet inet);
+VIDPACK_EXPORT void SetInetWaits(PInet inet, const TInetWaits& waits);
 
 // The header of the last reply, and its status code.
-const std::string& GetReplyHeader(PInet inet);
-int GetInetErrCode(PInet inet);
+VIDPACK_EXPORT const std::string& GetReplyHeader(PInet inet);
+VIDPACK_EXPORT int GetInetErrCode(PInet inet);
 // All that the reply announced has been handed out: a caller may stop here, and so need not wait
 // for the read that times out on a kept-alive connection.
-bool IsBodyComplete(PInet inet);
+VIDPACK_EXPORT bool IsBodyComplete(PInet inet);
 // After the last read: the reply announced more than it delivered.
-bool IsBodyCutShort(PInet inet);
+VIDPACK_EXPORT bool IsBodyCutShort(PInet inet);
 // The redirect leads back to where the request began or now is.
-bool IsRedirectLoop(PInet inet);
+VIDPACK_EXPORT bool IsRedirectLoop(PInet inet);
 
 // The login at the server, or at the proxy.
-TZVMHeaderInfo& GetLoginInfo(PInet inet, bool atProxy = false);
+VIDPACK_EXPORT TZVMHeaderInfo& GetLoginInfo(PInet inet, bool atProxy = false);
 
 // The media sections that DESCRIBE found, and the one that SETUP addresses.
-std::span<TZVMChannelRTSP> GetRTSPChannels(PInet inet);
-void SetRTSPChannel(PInet inet, int channel);
+VIDPACK_EXPORT std::span<TZVMChannelRTSP> GetRTSPChannels(PInet inet);
+VIDPACK_EXPORT void SetRTSPChannel(PInet inet, int channel);
 
 // Owns a handle, and closes it fully from whatever stage it is at.
-class TInetHandle {
+class VIDPACK_EXPORT TInetHandle {
  public:
   TInetHandle() = default;
   explicit TInetHandle(PInet inet) : FInet(inet) {}
@@ -106,112 +109,117 @@ class TInetHandle {
 // ---- HTTP
 
 // Prepares a request and gives the same handle. The one before it need not have been closed.
-PInet HttpOpenRequest(PInet inet, std::string_view verb, std::string_view objectName);
+VIDPACK_EXPORT PInet HttpOpenRequest(PInet inet, std::string_view verb,
+                                     std::string_view objectName);
 
 // Connects again when it must, and opens the tunnel when there is a proxy. False also for a request
 // whose values hold CR, LF or NUL. True when the proxy refused the login: HttpQueryInfo tells that.
-bool HttpSendRequest(PInet inet);
+VIDPACK_EXPORT bool HttpSendRequest(PInet inet);
 
 // Reads the reply's header, follows up to four redirects and answers a challenge once. Look at
 // `status` first, since the result is false for 401 and 407 (login refused), 503, 504 (no reply in
 // time) and a fifth redirect. A redirect that leads back is answered as it came: see
 // IsRedirectLoop. An unusual status reads as 0.
-bool HttpQueryInfo(PInet inet, int& status);
+VIDPACK_EXPORT bool HttpQueryInfo(PInet inet, int& status);
 
 // Waits for body bytes. True with `count` 0 at the end of the stream or after the last chunk; false
 // when none came within WaitRecv. It does not stop at Content-Length: see IsBodyComplete.
-bool InternetReadFile(PInet inet, std::span<uint8_t> buffer, size_t& count);
+VIDPACK_EXPORT bool InternetReadFile(PInet inet, std::span<uint8_t> buffer, size_t& count);
 
 // ---- RTSP
 
-PInet RtspInternetConnect(PInet inet, std::string_view host, uint16_t port, std::string_view path,
-                          std::string_view user = {}, std::string_view password = {});
+VIDPACK_EXPORT PInet RtspInternetConnect(PInet inet, std::string_view host, uint16_t port,
+                                         std::string_view path, std::string_view user = {},
+                                         std::string_view password = {});
 
 // One whole exchange; true for status 200 and 401, which ErrCode tells apart.
-bool SendRTSPCmd(PInet inet, std::string_view method);
+VIDPACK_EXPORT bool SendRTSPCmd(PInet inet, std::string_view method);
 
 // Its three steps.
-PInet RtspOpenRequest(PInet inet, std::string_view method);
-bool RtspSendRequest(PInet inet);
-bool RtspQueryInfo(PInet inet, int& status);
+VIDPACK_EXPORT PInet RtspOpenRequest(PInet inet, std::string_view method);
+VIDPACK_EXPORT bool RtspSendRequest(PInet inet);
+VIDPACK_EXPORT bool RtspQueryInfo(PInet inet, int& status);
 
 // ---- Probes. Each uses a handle of its own; `port` counts when the URL names none.
 
 // The server answers a GET, with whatever status.
-bool CheckHTTP_URL(std::string_view agent, std::string_view url, std::string_view user,
-                   std::string_view password, TZVTimeOut timeOut, uint16_t port,
-                   const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT bool CheckHTTP_URL(std::string_view agent, std::string_view url,
+                                  std::string_view user, std::string_view password,
+                                  TZVTimeOut timeOut, uint16_t port,
+                                  const TInterrupt* interrupt = nullptr);
 // The server answers OPTIONS and DESCRIBE with 200 or 401.
-bool CheckRTSP_URL(std::string_view agent, std::string_view url, std::string_view user,
-                   std::string_view password, TZVTimeOut timeOut, uint16_t port,
-                   const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT bool CheckRTSP_URL(std::string_view agent, std::string_view url,
+                                  std::string_view user, std::string_view password,
+                                  TZVTimeOut timeOut, uint16_t port,
+                                  const TInterrupt* interrupt = nullptr);
 // The host takes a HEAD request.
-bool CheckConnect(std::string_view agent, std::string_view url, std::string_view user,
-                  std::string_view password, TZVTimeOut timeOut, uint16_t port,
-                  const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT bool CheckConnect(std::string_view agent, std::string_view url,
+                                 std::string_view user, std::string_view password,
+                                 TZVTimeOut timeOut, uint16_t port,
+                                 const TInterrupt* interrupt = nullptr);
 
 // ---- The pool and the caches, which all handles of the process share. From here on a handle must
 // not be null.
 
 // The limit of the handle's origin, and how much of it is left (0 or less: a connect fails).
-int GetHostMaxConnectCount(PInet inet);
-int GetAllowedNumberConnections(PInet inet);
+VIDPACK_EXPORT int GetHostMaxConnectCount(PInet inet);
+VIDPACK_EXPORT int GetAllowedNumberConnections(PInet inet);
 // Sets that limit to half the handle's sockets for each connect.
-void DecreaseMaxConnect(PInet inet);
+VIDPACK_EXPORT void DecreaseMaxConnect(PInet inet);
 // The origin's connections that were used in the last ten seconds, idle or not.
-int GetHostConnectCount(PInet inet);
+VIDPACK_EXPORT int GetHostConnectCount(PInet inet);
 // Waits until they are fewer than the limit, or the handle is aborted.
-void CheckMaxConnect(PInet inet);
-void CloseAllFreeHostConnect(PInet inet);
+VIDPACK_EXPORT void CheckMaxConnect(PInet inet);
+VIDPACK_EXPORT void CloseAllFreeHostConnect(PInet inet);
 // Copies LastUpdate to the pool's record of the handle's socket.
-void UpdatePInet(PInet inet);
+VIDPACK_EXPORT void UpdatePInet(PInet inet);
 // Closes the connections that have been idle for more than ten seconds. A timer on the main thread
 // calls it once a minute.
-void FreeTimeOutSocketList();
+VIDPACK_EXPORT void FreeTimeOutSocketList();
 
 // What is remembered of an origin: its receiver, version, flags, challenge and waits. Load is false
 // for one that is not known yet.
-bool LoadHostProperty(PInet inet);
-void SaveHostProperty(PInet inet);
+VIDPACK_EXPORT bool LoadHostProperty(PInet inet);
+VIDPACK_EXPORT void SaveHostProperty(PInet inet);
 
 // The IPv4 address in network order, or 0. A name that resolved is not looked up again.
-uint32_t ZVLookupName(const std::string& host);
+VIDPACK_EXPORT uint32_t ZVLookupName(const std::string& host);
 
 // ---- Single steps, for those who speak to a server themselves
 
-bool ZVSetConnect(PInet inet);
+VIDPACK_EXPORT bool ZVSetConnect(PInet inet);
 // Sends the text as it is, on new connections if it must. The byte count, or -1.
-int ZVSendSocket(PInet inet, std::string_view text);
-bool SendRequest(PInet inet, std::string_view text);
+VIDPACK_EXPORT int ZVSendSocket(PInet inet, std::string_view text);
+VIDPACK_EXPORT bool SendRequest(PInet inet, std::string_view text);
 // Reads one reply header, with no redirect or login.
-bool QueryInfo(PInet inet, int& status);
+VIDPACK_EXPORT bool QueryInfo(PInet inet, int& status);
 // Closes the socket, and takes it out of the pool.
-void ZVCloseSocket(TZVSocket& socket);
+VIDPACK_EXPORT void ZVCloseSocket(TZVSocket& socket);
 // Closes the handle's socket and frees the handle; false for a null or freed one.
-bool ZVRemoveSocket(PInet inet);
+VIDPACK_EXPORT bool ZVRemoveSocket(PInet inet);
 // Frees the handle; its socket goes back to the pool if it can serve again.
-void ZVFreeConnect(PInet inet);
+VIDPACK_EXPORT void ZVFreeConnect(PInet inet);
 
 // The request texts; empty when a value holds CR, LF or NUL, and for SETUP without a channel.
-std::string CreateHeaderHTTP(PInet inet);
-std::string CreateHeaderRTSP(PInet inet);
+VIDPACK_EXPORT std::string CreateHeaderHTTP(PInet inet);
+VIDPACK_EXPORT std::string CreateHeaderRTSP(PInet inet);
 // Counts CSeq up and gives its line.
-std::string NextSeq(PInet inet);
+VIDPACK_EXPORT std::string NextSeq(PInet inet);
 
 // Learns the scheme and realm of the challenge in Header; `realm` is empty when there is none.
-void ParseAuthenticate(PInet inet, std::string& realm);
+VIDPACK_EXPORT void ParseAuthenticate(PInet inet, std::string& realm);
 // The line that answers that challenge, without its line end; empty when there is none.
-std::string CreateAuthorization(PInet inet);
+VIDPACK_EXPORT std::string CreateAuthorization(PInet inet);
 
 // The value of a field whose name starts a line, in any letter case; empty when there is none.
-std::string GetHeaderValue(std::string_view header, std::string_view name);
+VIDPACK_EXPORT std::string GetHeaderValue(std::string_view header, std::string_view name);
 // The value of a parameter in a list such as `Digest realm="a, b", nonce=c`, without its quotes.
-std::string GetHeaderParam(std::string_view list, std::string_view name);
-bool IsReplyStatus(PInet inet, int code);
+VIDPACK_EXPORT std::string GetHeaderParam(std::string_view list, std::string_view name);
+VIDPACK_EXPORT bool IsReplyStatus(PInet inet, int code);
 
-uint16_t GetDefaultPort(TZVConnectProtocol protocol);
+VIDPACK_EXPORT uint16_t GetDefaultPort(TZVConnectProtocol protocol);
 // Splits "host:port"; a port of 0 becomes `defaultPort`. True when there was a colon.
-bool GetSeparationHostPort(std::string& host, uint16_t& port, uint16_t defaultPort);
+VIDPACK_EXPORT bool GetSeparationHostPort(std::string& host, uint16_t& port, uint16_t defaultPort);
 
 // The same calls by their other names.
 inline constexpr auto& ZVInternetOpen = InternetOpen;
@@ -222,7 +230,7 @@ inline bool ZVInternetSetOption(PInet inet, int option, std::string_view value, 
 }
 
 // Initialize and Finalize call these.
-void InitializeInet();
-void FinalizeInet();
+VIDPACK_EXPORT void InitializeInet();
+VIDPACK_EXPORT void FinalizeInet();
 
 }  // namespace vidpack

@@ -2,15 +2,17 @@
 // calls.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 #include <string>
 
 namespace vidpack {
 
 // The connections that one origin may have in use at once; read when it is first contacted.
-inline int glZVInetMaxConnect = 8;
+VIDPACK_EXPORT inline int glZVInetMaxConnect = 8;
 // The most logins that a reader tries for one stream.
-inline int glLoginAttemptCount = 5;
+VIDPACK_EXPORT inline int glLoginAttemptCount = 5;
 
 enum TZVConnectProtocol : uint8_t { zvcpHTTP, zvcpRTSP };
 enum TZVRTSPTypeMedia : uint8_t { zvrtspVideo, zvrtspAudio };
@@ -18,7 +20,7 @@ enum TZVTimeOut : uint8_t { zvtShort, zvtMedium, zvtLong, zvtHuge };
 enum TZVMTypeAuth : uint8_t { zvmttaUnknow, zvmtaBasic, zvmtaDigest };
 
 // The login at a server or at a proxy.
-struct TZVMHeaderInfo {
+struct VIDPACK_EXPORT TZVMHeaderInfo {
   std::string UserName;
   std::string Password;
   std::string realm;
@@ -32,7 +34,7 @@ struct TZVMHeaderInfo {
 };
 
 // One media section of an RTSP stream. Set ClientPort before SETUP; Index and IsPlay are yours.
-struct TZVMChannelRTSP {
+struct VIDPACK_EXPORT TZVMChannelRTSP {
   std::string TypeMedia;  // "video", "audio"
   std::string Control;
   std::string Transport;

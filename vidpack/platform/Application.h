@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 #include <exception>
 
 namespace vidpack {
 
-class TApplication {
+class VIDPACK_EXPORT TApplication {
  public:
   // True once the Qt application is about to quit: network loops and callbacks drop their work.
   bool Terminated() const { return FTerminated; }
@@ -25,7 +26,7 @@ class TApplication {
   std::atomic<bool> FTerminated = false;
 };
 
-TApplication& Application();
+VIDPACK_EXPORT TApplication& Application();
 
 // For places that no exception may leave: destructors, Qt events, C callbacks. False when one was
 // reported.

@@ -2,6 +2,8 @@
 // default device comes first, so index 0 is the one the user chose for the whole desktop.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,7 @@ enum TAudioFlow : uint8_t { afRender, afCapture };
 
 // Any thread. Each call asks the server afresh; with no server there are no devices and every call
 // fails quietly.
-class TAudioDevices {
+class VIDPACK_EXPORT TAudioDevices {
  public:
   explicit TAudioDevices(TAudioFlow flow) : FFlow(flow) {}
 

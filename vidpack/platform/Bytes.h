@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
 
 #include <bit>
@@ -31,7 +32,7 @@ inline std::string_view AsText(TByteView bytes) {
 inline constexpr size_t kNotFound = static_cast<size_t>(-1);
 
 // The first position of `needle` at or after `from`, or kNotFound.
-size_t FindBytes(TByteView haystack, TByteView needle, size_t from = 0);
+VIDPACK_EXPORT size_t FindBytes(TByteView haystack, TByteView needle, size_t from = 0);
 
 // What travels as its bytes in memory.
 template <class T>
@@ -40,7 +41,7 @@ concept WireValue = (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) || std
 
 // A read past the end gives zeros or nothing and makes the reader fail for good, so a parser reads
 // a whole record and asks Ok() once.
-class TByteReader {
+class VIDPACK_EXPORT TByteReader {
  public:
   explicit TByteReader(TByteView bytes) : FBytes(bytes) {}
 
@@ -74,7 +75,7 @@ class TByteReader {
 };
 
 // Appends to a vector, or fills a buffer of fixed size; overrunning that is an assertion failure.
-class TByteWriter {
+class VIDPACK_EXPORT TByteWriter {
  public:
   explicit TByteWriter(TBytes& target) : FGrowing(&target), FPosition(target.size()) {}
   explicit TByteWriter(std::span<uint8_t> target, size_t position)

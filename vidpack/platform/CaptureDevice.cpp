@@ -1,4 +1,5 @@
 #include <vidpack/platform/CaptureDevice.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -22,11 +23,11 @@ constexpr int kMostNodes = 64;
 // How long the capture thread waits before it looks at its stop flag again.
 constexpr int kWaitStepMs = 1000;
 
-std::mutex gCallsMutex;
-std::shared_ptr<TCaptureSystemCalls> gCalls;
+TMutex gCallsMutex;
+std::shared_ptr<TCaptureSystemCalls> gCalls VIDPACK_GUARDED_BY(gCallsMutex);
 
 std::shared_ptr<TCaptureSystemCalls> CurrentCalls() {
-  const std::lock_guard lock(gCallsMutex);
+  const TLockGuard lock(gCallsMutex);
   if (!gCalls) gCalls = std::make_shared<TCaptureSystemCalls>();
   return gCalls;
 }
@@ -167,7 +168,7 @@ int TCaptureSystemCalls::Wait(int fd, int wakeFd, int timeoutMs) {
 }
 
 void SetCaptureSystemCalls(std::shared_ptr<TCaptureSystemCalls> calls) {
-  const std::lock_guard lock(gCallsMutex);
+  const TLockGuard lock(gCallsMutex);
   gCalls = std::move(calls);
 }
 

@@ -6,6 +6,8 @@
 // device).
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,13 +26,13 @@ constexpr uint32_t FourCC(const char (&code)[5]) {
          uint32_t(uint8_t(code[2])) << 16 | uint32_t(uint8_t(code[3])) << 24;
 }
 
-struct TCaptureDeviceInfo {
+struct VIDPACK_EXPORT TCaptureDeviceInfo {
   std::string Name;  // the card's name
   std::string Id;    // the /dev/v4l/by-id link, else the node's path
   std::string Path;  // the node, such as /dev/video0
 };
 
-struct TCaptureFormat {
+struct VIDPACK_EXPORT TCaptureFormat {
   uint32_t PixelFormat = 0;
   int Width = 0;
   int Height = 0;
@@ -38,7 +40,7 @@ struct TCaptureFormat {
   uint32_t SizeImage = 0;
 };
 
-struct TCaptureMode {
+struct VIDPACK_EXPORT TCaptureMode {
   uint32_t PixelFormat = 0;
   int Width = 0;
   int Height = 0;
@@ -66,7 +68,7 @@ enum TCaptureControl : uint8_t {
   ccGain,
 };
 
-struct TCaptureControlRange {
+struct VIDPACK_EXPORT TCaptureControlRange {
   int Min = 0;
   int Max = 0;
   int Step = 1;
@@ -75,7 +77,7 @@ struct TCaptureControlRange {
 };
 
 // What a capture device does to the system. The default is the real one.
-class TCaptureSystemCalls {
+class VIDPACK_EXPORT TCaptureSystemCalls {
  public:
   virtual ~TCaptureSystemCalls() = default;
   // The nodes to look at, in order.
@@ -94,10 +96,10 @@ class TCaptureSystemCalls {
 };
 
 // Tests: replaces the system calls of devices opened from now on; null restores the real ones.
-void SetCaptureSystemCalls(std::shared_ptr<TCaptureSystemCalls> calls);
+VIDPACK_EXPORT void SetCaptureSystemCalls(std::shared_ptr<TCaptureSystemCalls> calls);
 
 // One device. Calls other than the handlers' come from one thread at a time.
-class TCaptureDevice {
+class VIDPACK_EXPORT TCaptureDevice {
  public:
   // The bytes of one whole sample, good only during the call; on the capture thread.
   using TSampleHandler = std::function<void(std::span<const uint8_t>, const TCaptureFormat&)>;

@@ -2,6 +2,8 @@
 // last real time.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 
 namespace vidpack {
@@ -10,13 +12,13 @@ namespace vidpack {
 inline constexpr int64_t kInfinite = -1;
 
 // Monotonic milliseconds since the machine started.
-int64_t TickCount();
+VIDPACK_EXPORT int64_t TickCount();
 
 // Makes the clock jump forward.
-void AdvanceClock(int64_t milliseconds);
+VIDPACK_EXPORT void AdvanceClock(int64_t milliseconds);
 
 // While one lives, only AdvanceClock moves the clock.
-class TFrozenClock {
+class VIDPACK_EXPORT TFrozenClock {
  public:
   TFrozenClock();
   ~TFrozenClock();

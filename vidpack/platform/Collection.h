@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Object.h>
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace vidpack {
 
 // Items keep their addresses. It takes no lock.
 template <class TItem>
-class TCollection : public TPersistent {
+class VIDPACK_EXPORT TCollection : public TPersistent {
  public:
   int Count() const { return static_cast<int>(FItems.size()); }
 

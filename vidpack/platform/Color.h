@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 
 namespace vidpack {
@@ -41,7 +43,7 @@ inline constexpr TColor clInfoText = 0xFF000017;
 inline constexpr TColor clInfoBk = 0xFF000018;
 
 // Resolves a system colour; any other is given back as it is.
-TColor ColorToRGB(TColor color);
+VIDPACK_EXPORT TColor ColorToRGB(TColor color);
 
 // The opaque 0xAARRGGBB pixel of a colour.
 inline uint32_t ColorToPixel(TColor color) {

@@ -2,6 +2,7 @@
 // notifications let the one that stays drop its pointer.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Object.h>
 
 #include <atomic>
@@ -13,7 +14,7 @@ namespace vidpack {
 
 // Lives on the stack, in a unique_ptr, or is given an owner that deletes it. Made, linked and
 // destroyed on the main thread; its states may be read on any.
-class TComponent : public TPersistent {
+class VIDPACK_EXPORT TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* owner = nullptr);
   ~TComponent() override;

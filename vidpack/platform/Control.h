@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/platform/Component.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Graphics.h>
 #include <vidpack/platform/Input.h>
 
@@ -19,7 +20,7 @@ class TControl;
 
 // Which gestures a control asks for; none at first. A touch screen's taps and drags reach every
 // control as the mouse's presses and moves whatever this holds.
-class TTouchManager {
+class VIDPACK_EXPORT TTouchManager {
  public:
   TGestureKinds Gestures() const { return FGestures; }
   void SetGestures(TGestureKinds value);
@@ -40,11 +41,11 @@ using TAnchors = TSet<TAnchorKind>;
 
 // A cursor of the program's own, for SetCursor: a black shape with a white edge on a 32 x 32
 // square, its hot spot at `hotSpot`. Made at its first use. Main thread.
-void RegisterCursor(TCursor id, std::vector<TPoint> shape, TPoint hotSpot);
+VIDPACK_EXPORT void RegisterCursor(TCursor id, std::vector<TPoint> shape, TPoint hotSpot);
 
 // Main thread, unless a member says otherwise. Without a QApplication the constructor throws
 // EOutOfResources.
-class TControl : public TComponent {
+class VIDPACK_EXPORT TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner = nullptr);
   ~TControl() override;

@@ -4,12 +4,14 @@
 // terminal shows only what the host prints.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <string_view>
 
 namespace vidpack {
 
 // Any thread.
-bool IsDebugTextOn(std::string_view area);
-void DebugText(std::string_view area, std::string_view line);
+VIDPACK_EXPORT bool IsDebugTextOn(std::string_view area);
+VIDPACK_EXPORT void DebugText(std::string_view area, std::string_view line);
 
 }  // namespace vidpack

@@ -1,40 +1,42 @@
 // The exceptions of the platform layer.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <stdexcept>
 
 namespace vidpack {
 
-class Exception : public std::runtime_error {
+class VIDPACK_EXPORT Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // A programming error. Raised in release builds too.
-class EAssertionFailed : public Exception {
+class VIDPACK_EXPORT EAssertionFailed : public Exception {
  public:
   EAssertionFailed() : Exception("Assertion failure") {}
 };
 
 // A text or an object that cannot be turned into what was asked for.
-class EConvertError : public Exception {
+class VIDPACK_EXPORT EConvertError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // An index outside a list.
-class EListError : public Exception {
+class VIDPACK_EXPORT EListError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // A file that cannot be opened, or a stream that cannot give or take the bytes.
-class EStreamError : public Exception {
+class VIDPACK_EXPORT EStreamError : public Exception {
  public:
   using Exception::Exception;
 };
 
-class EOutOfResources : public Exception {
+class VIDPACK_EXPORT EOutOfResources : public Exception {
  public:
   using Exception::Exception;
 };
@@ -44,6 +46,6 @@ inline void Assert(bool condition) {
 }
 
 // Throws EListError unless 0 <= index < count.
-void CheckIndex(long index, size_t count);
+VIDPACK_EXPORT void CheckIndex(long index, size_t count);
 
 }  // namespace vidpack

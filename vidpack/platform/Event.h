@@ -1,6 +1,7 @@
 // Workers raise events while the host assigns handlers, so a plain std::function will not do.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guarded.h>
 
 #include <functional>
@@ -17,7 +18,7 @@ class TEvent;
 // Holds one handler. It may be replaced at any time, from any thread and from inside the handler;
 // a call that has begun finishes with the handler it began with.
 template <class TResult, class... TArguments>
-class TEvent<TResult(TArguments...)> {
+class VIDPACK_EXPORT TEvent<TResult(TArguments...)> {
  public:
   TEvent() = default;
   TEvent(std::nullptr_t) {}

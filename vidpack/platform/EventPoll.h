@@ -2,13 +2,14 @@
 // connection. Each socket is watched with a tag of the caller's; Wake ends a wait from any thread.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Sockets.h>
 
 #include <span>
 
 namespace vidpack {
 
-class TSocketPoller {
+class VIDPACK_EXPORT TSocketPoller {
  public:
   struct TReady {
     uint64_t Tag = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Graphics.h>
 
 class QWidget;
@@ -10,11 +11,11 @@ class QWidget;
 namespace vidpack {
 
 // False under a QCoreApplication or a QGuiApplication, where no form can be made.
-bool HasWidgetApplication();
+VIDPACK_EXPORT bool HasWidgetApplication();
 
 // A widget that others can be placed on. Fields must go before their parent, as members of a form
 // do.
-class TFormControl : public TObject {
+class VIDPACK_EXPORT TFormControl : public TObject {
  public:
   ~TFormControl() override;
   TFormControl(const TFormControl&) = delete;
@@ -40,7 +41,7 @@ class TFormControl : public TObject {
 
 enum TModalResult : uint8_t { mrNone, mrOk, mrCancel };
 
-class TForm : public TFormControl {
+class VIDPACK_EXPORT TForm : public TFormControl {
  public:
   explicit TForm(TSize clientSize);
 
@@ -59,7 +60,7 @@ class TForm : public TFormControl {
   TFont FFont;
 };
 
-class TLabel : public TFormControl {
+class VIDPACK_EXPORT TLabel : public TFormControl {
  public:
   // The shortcut letter of the caption moves the focus to `focusControl`.
   TLabel(TFormControl& parent, const TRect& bounds, TFormControl* focusControl = nullptr);
@@ -68,7 +69,7 @@ class TLabel : public TFormControl {
   void SetCaption(const std::string& value);
 };
 
-class TEdit : public TFormControl {
+class VIDPACK_EXPORT TEdit : public TFormControl {
  public:
   TEdit(TFormControl& parent, const TRect& bounds);
 
@@ -79,7 +80,7 @@ class TEdit : public TFormControl {
   void SetMasked(bool value);
 };
 
-class TButton : public TFormControl {
+class VIDPACK_EXPORT TButton : public TFormControl {
  public:
   // A button with a result closes its form; the one with mrOk also answers Enter.
   TButton(TFormControl& parent, const TRect& bounds, TModalResult result = mrNone);
@@ -91,7 +92,7 @@ class TButton : public TFormControl {
 };
 
 // Goes down at one click and up at the next, and never takes the focus.
-class TSpeedButton : public TFormControl {
+class VIDPACK_EXPORT TSpeedButton : public TFormControl {
  public:
   TSpeedButton(TFormControl& parent, const TRect& bounds);
 

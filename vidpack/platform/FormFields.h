@@ -1,6 +1,7 @@
 // More kinds of field for forms: pages, track bars and check boxes. Main thread.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Form.h>
 
 #include <memory>
@@ -8,14 +9,14 @@
 
 namespace vidpack {
 
-class TTabSheet : public TFormControl {
+class VIDPACK_EXPORT TTabSheet : public TFormControl {
  private:
   friend class TPageControl;
   TTabSheet();
 };
 
 // Pages with tabs; the first page shows first.
-class TPageControl : public TFormControl {
+class VIDPACK_EXPORT TPageControl : public TFormControl {
  public:
   TPageControl(TFormControl& parent, const TRect& bounds);
 
@@ -29,7 +30,7 @@ class TPageControl : public TFormControl {
 };
 
 // A horizontal slider without tick marks.
-class TTrackBar : public TFormControl {
+class VIDPACK_EXPORT TTrackBar : public TFormControl {
  public:
   TTrackBar(TFormControl& parent, const TRect& bounds);
 
@@ -48,7 +49,7 @@ class TTrackBar : public TFormControl {
   TNotifyEvent OnChange;
 };
 
-class TCheckBox : public TFormControl {
+class VIDPACK_EXPORT TCheckBox : public TFormControl {
  public:
   TCheckBox(TFormControl& parent, const TRect& bounds);
 
@@ -64,7 +65,7 @@ class TCheckBox : public TFormControl {
 };
 
 // Gives a field the keyboard, and draws one at once.
-void FocusOn(TFormControl& field);
-void RepaintNow(TFormControl& field);
+VIDPACK_EXPORT void FocusOn(TFormControl& field);
+VIDPACK_EXPORT void RepaintNow(TFormControl& field);
 
 }  // namespace vidpack

@@ -1,17 +1,19 @@
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <algorithm>
 
 namespace vidpack {
 
-struct TPoint {
+struct VIDPACK_EXPORT TPoint {
   int X = 0;
   int Y = 0;
 
   bool operator==(const TPoint&) const = default;
 };
 
-struct TSize {
+struct VIDPACK_EXPORT TSize {
   int Width = 0;
   int Height = 0;
 
@@ -19,7 +21,7 @@ struct TSize {
 };
 
 // Right and Bottom lie just outside the rectangle.
-struct TRect {
+struct VIDPACK_EXPORT TRect {
   int Left = 0;
   int Top = 0;
   int Right = 0;

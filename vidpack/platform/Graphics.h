@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Color.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 #include <vidpack/platform/Object.h>
 #include <vidpack/platform/Set.h>
@@ -22,18 +23,18 @@ class QRect;
 namespace vidpack {
 
 // False under a plain QCoreApplication, where there are no fonts, palettes or windows.
-bool HasGuiApplication();
+VIDPACK_EXPORT bool HasGuiApplication();
 
 // 96 when there is no screen.
-int ScreenPixelsPerInch();
+VIDPACK_EXPORT int ScreenPixelsPerInch();
 
-QRect ToQRect(const TRect& rect);
-TRect FromQRect(const QRect& rect);
+VIDPACK_EXPORT QRect ToQRect(const TRect& rect);
+VIDPACK_EXPORT TRect FromQRect(const QRect& rect);
 
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontCharset = uint8_t;
 
-struct TFont {
+struct VIDPACK_EXPORT TFont {
   std::string Name = "Tahoma";  // the system picks a look-alike for one it lacks
   int Height = -11;             // pixels: negative for the characters, positive for the whole line
   TColor Color = clWindowText;
@@ -52,13 +53,13 @@ struct TFont {
 enum TPenStyle : uint8_t { psSolid, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle : uint8_t { bsSolid, bsClear };
 
-struct TPen {
+struct VIDPACK_EXPORT TPen {
   TColor Color = clBlack;
   int Width = 1;
   TPenStyle Style = psSolid;
 };
 
-struct TBrush {
+struct VIDPACK_EXPORT TBrush {
   TColor Color = clWhite;
   TBrushStyle Style = bsSolid;
 };
@@ -66,14 +67,14 @@ struct TBrush {
 class TBitmap;
 
 // The opaque pixels of someone else, 0xAARRGGBB in rows from the top.
-struct TPixelView {
+struct VIDPACK_EXPORT TPixelView {
   std::span<const uint32_t> Pixels;
   TSize Size;
   bool Opaque = false;  // every alpha is known to be full
 };
 
 // Shapes are not antialiased. Outlines follow Pen and insides Brush.
-class TCanvas : public TObject {
+class VIDPACK_EXPORT TCanvas : public TObject {
  public:
   explicit TCanvas(QImage& image) : FImage(image) {}
   TCanvas(const TCanvas&) = delete;
@@ -131,7 +132,7 @@ class TCanvas : public TObject {
 };
 
 // Narrows what a canvas draws on, for as long as it lives.
-class [[nodiscard]] TClipScope {
+class [[nodiscard]] VIDPACK_EXPORT TClipScope {
  public:
   explicit TClipScope(TCanvas& canvas) : FCanvas(canvas), FBefore(canvas.FClip) {}
   ~TClipScope() { FCanvas.FClip = std::move(FBefore); }
@@ -150,7 +151,7 @@ class [[nodiscard]] TClipScope {
 enum TPixelFormat : uint8_t { pf8bit, pf24bit, pf32bit };
 
 // Copies share their pixels until one of them is written.
-class TBitmap : public TObject {
+class VIDPACK_EXPORT TBitmap : public TObject {
  public:
   TBitmap();
   // White. Throws EOutOfResources when there is no memory for it.

@@ -1,13 +1,15 @@
 // For a setting that one thread writes and another reads, and that is too large for std::atomic.
 #pragma once
 
-#include <mutex>
+#include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
+
 #include <utility>
 
 namespace vidpack {
 
 template <class T>
-class TGuarded {
+class VIDPACK_EXPORT TGuarded {
  public:
   TGuarded() = default;
   TGuarded(T value) : FValue(std::move(value)) {}
@@ -19,7 +21,7 @@ class TGuarded {
   }
 
   T Get() const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return FValue;
   }
 
@@ -27,25 +29,25 @@ class TGuarded {
   void Set(T value) { Exchange(std::move(value)); }
 
   T Exchange(T value) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return std::exchange(FValue, std::move(value));
   }
 
   // Runs `use(value)` under the lock; keep it short, and call nothing foreign from it.
   template <class TUse>
   auto With(TUse&& use) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return use(FValue);
   }
   template <class TUse>
   auto With(TUse&& use) const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return use(FValue);
   }
 
  private:
-  mutable std::mutex FMutex;
-  T FValue{};
+  mutable TMutex FMutex;
+  T FValue VIDPACK_GUARDED_BY(FMutex){};
 };
 
 }  // namespace vidpack

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 #include <vidpack/platform/Set.h>
 
@@ -62,7 +63,7 @@ enum TGestureKind : uint8_t { gkPan, gkPinch, gkSwipe, gkTap, gkTapAndHold };
 using TGestureKinds = TSet<TGestureKind>;
 enum TGestureState : uint8_t { gsBegin, gsUpdate, gsEnd, gsCancel };
 
-struct TGestureEventInfo {
+struct VIDPACK_EXPORT TGestureEventInfo {
   TGestureKind Kind = gkTap;
   TGestureState State = gsBegin;
   // In client coordinates: where the fingers are, or a pinch's centre; (0, 0) when unknown.

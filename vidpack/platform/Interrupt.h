@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 #include <mutex>
@@ -9,7 +10,7 @@
 namespace vidpack {
 
 // A flag that can be waited for beside descriptors. It stays set until Reset. Any thread.
-class TInterrupt {
+class VIDPACK_EXPORT TInterrupt {
  public:
   TInterrupt() = default;
   ~TInterrupt();

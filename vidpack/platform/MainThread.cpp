@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Interrupt.h>
 #include <vidpack/platform/MainThread.h>
 
@@ -91,6 +92,10 @@ void CheckSynchronize() {
 bool IsMainThread() {
   const std::thread::id id = Main().Id;
   return id == std::thread::id() ? gettid() == getpid() : id == std::this_thread::get_id();
+}
+
+void AssertMainThread() {
+  if (!IsMainThread()) throw EAssertionFailed();
 }
 
 void Synchronize(const std::function<void()>& call) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <string>
 
 namespace vidpack {
 
 // What events name as their sender.
-class TObject {
+class VIDPACK_EXPORT TObject {
  public:
   virtual ~TObject() = default;
 
@@ -20,7 +22,7 @@ class TObject {
 
 // An object made of settings. It belongs to its owner and is never copied as a whole: each class
 // has an Assign that takes the settings of another of its kind.
-class TPersistent : public TObject {
+class VIDPACK_EXPORT TPersistent : public TObject {
  public:
   TPersistent() = default;
   TPersistent(const TPersistent&) = delete;

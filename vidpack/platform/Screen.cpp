@@ -2,6 +2,7 @@
 // process-wide, belong to the host, and end the process when the server goes away.
 #include <sys/shm.h>
 #include <vidpack/platform/Screen.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -115,7 +116,7 @@ class TScreen::TConnection {
 
   bool Grab(const TRect& area, const TRect& rect, std::span<uint32_t> pixels) {
     const size_t size = sizeof(uint32_t) * area.Width() * area.Height();
-    const std::lock_guard lock(FSegmentMutex);
+    const TLockGuard lock(FSegmentMutex);
     if (FHasSharedMemory && (!FSegment || FSegment->Size() < size)) {
       FHasSharedMemory = FSegment.emplace(X, size).Id() != XCB_NONE;
     }
@@ -181,9 +182,9 @@ class TScreen::TConnection {
     return data && data->present;
   }
 
-  std::mutex FSegmentMutex;
-  bool FHasSharedMemory = false;
-  std::optional<TSharedSegment> FSegment;
+  TMutex FSegmentMutex;
+  bool FHasSharedMemory VIDPACK_GUARDED_BY(FSegmentMutex) = false;
+  std::optional<TSharedSegment> FSegment VIDPACK_GUARDED_BY(FSegmentMutex);
 };
 
 TScreen::TScreen() : FConnection(std::make_unique<TConnection>()) {}

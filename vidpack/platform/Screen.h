@@ -2,6 +2,7 @@
 // frames are grabbed on a worker thread and Qt only grabs on the main one.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 
 #include <cstdint>
@@ -15,18 +16,18 @@ namespace vidpack {
 // An X window, as QWidget::winId gives it.
 using TWindowHandle = uintptr_t;
 
-struct TMonitor {
+struct VIDPACK_EXPORT TMonitor {
   TRect Bounds;
   bool IsPrimary = false;
 };
 
-struct TDisplayMode {
+struct VIDPACK_EXPORT TDisplayMode {
   TSize Size;
   int BitsPerPixel = 0;
 };
 
 // Any thread. Without an X server, or after it has gone, the screen is empty.
-class TScreen {
+class VIDPACK_EXPORT TScreen {
  public:
   TScreen();
   ~TScreen();
@@ -52,6 +53,6 @@ class TScreen {
 };
 
 // Main thread: the host's first visible window; 0 when it has none on an X server.
-TWindowHandle MainWindowHandle();
+VIDPACK_EXPORT TWindowHandle MainWindowHandle();
 
 }  // namespace vidpack

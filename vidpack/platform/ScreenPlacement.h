@@ -2,6 +2,7 @@
 // want to know which part of a control the user can see. Main thread.
 #pragma once
 
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Geometry.h>
 
 #include <vector>
@@ -11,7 +12,7 @@ namespace vidpack {
 class TControl;
 
 // All in screen coordinates.
-struct TScreenPlacement {
+struct VIDPACK_EXPORT TScreenPlacement {
   TRect Client;
   // The part of its screen that windows may use (without the desktop's panels).
   TRect WorkArea;
@@ -21,6 +22,6 @@ struct TScreenPlacement {
   std::vector<TRect> Later;
 };
 
-TScreenPlacement ScreenPlacement(const TControl& control);
+VIDPACK_EXPORT TScreenPlacement ScreenPlacement(const TControl& control);
 
 }  // namespace vidpack

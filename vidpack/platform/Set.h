@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -10,7 +12,7 @@ namespace vidpack {
 
 // A set of the values of an enumeration with ordinals below 128; bit n stands for ordinal n.
 template <class TEnum>
-class TSet {
+class VIDPACK_EXPORT TSet {
  public:
   constexpr TSet() = default;
   constexpr TSet(std::initializer_list<TEnum> members) {

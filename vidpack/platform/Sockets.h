@@ -4,6 +4,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Interrupt.h>
 
 #include <string>
@@ -13,7 +14,7 @@ namespace vidpack {
 using TZVSocket = int32_t;
 inline constexpr TZVSocket kNoSocket = -1;
 
-struct TSocketAddress {
+struct VIDPACK_EXPORT TSocketAddress {
   uint32_t Host = 0;  // in network order, as LookupName gives it; to ZVMBind 0 means any
   uint16_t Port = 0;
 
@@ -41,44 +42,46 @@ enum TSocketOption : uint8_t {
 
 enum TSocketFlags : uint8_t { sfNone = 0, sfPeek = 1, sfDontWait = 2 };
 
-TZVSocket ZVMSocket(TSocketKind kind);
-int ZVMBind(TZVSocket socket, const TSocketAddress& address);
-int ZVMListen(TZVSocket socket, int backlog);
-TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer = nullptr);
-int ZVMConnect(TZVSocket socket, const TSocketAddress& address);
-int ZVMSetSockOpt(TZVSocket socket, TSocketOption option, int value);
+VIDPACK_EXPORT TZVSocket ZVMSocket(TSocketKind kind);
+VIDPACK_EXPORT int ZVMBind(TZVSocket socket, const TSocketAddress& address);
+VIDPACK_EXPORT int ZVMListen(TZVSocket socket, int backlog);
+VIDPACK_EXPORT TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer = nullptr);
+VIDPACK_EXPORT int ZVMConnect(TZVSocket socket, const TSocketAddress& address);
+VIDPACK_EXPORT int ZVMSetSockOpt(TZVSocket socket, TSocketOption option, int value);
 
 // The count of bytes; from ZVMRecv 0 means that the peer has closed.
-int ZVMRecv(TZVSocket socket, std::span<uint8_t> buffer, int flags = sfNone);
-int ZVMRecvFrom(TZVSocket socket, std::span<uint8_t> buffer, int flags, TSocketAddress& peer);
-int ZVMSend(TZVSocket socket, TByteView bytes, int flags = sfNone);
-int ZVMSendTo(TZVSocket socket, TByteView bytes, int flags, const TSocketAddress& peer);
+VIDPACK_EXPORT int ZVMRecv(TZVSocket socket, std::span<uint8_t> buffer, int flags = sfNone);
+VIDPACK_EXPORT int ZVMRecvFrom(TZVSocket socket, std::span<uint8_t> buffer, int flags,
+                               TSocketAddress& peer);
+VIDPACK_EXPORT int ZVMSend(TZVSocket socket, TByteView bytes, int flags = sfNone);
+VIDPACK_EXPORT int ZVMSendTo(TZVSocket socket, TByteView bytes, int flags,
+                             const TSocketAddress& peer);
 // One write of several pieces, without waiting: the count of bytes taken, -1 on an error (the
 // socket's being full is kSocketWouldBlock).
-int64_t ZVMSendGather(TZVSocket socket, std::span<const TByteView> pieces);
+VIDPACK_EXPORT int64_t ZVMSendGather(TZVSocket socket, std::span<const TByteView> pieces);
 
 // Why this thread's last socket call failed.
-int ZVMSocketError();
+VIDPACK_EXPORT int ZVMSocketError();
 
 // The largest message: 65507 for UDP; otherwise `fallback`, or 8192 when that is 0.
-uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback);
+VIDPACK_EXPORT uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback);
 
 // Mode 0 makes the socket blocking, any other non-blocking.
-int ZVMRestoreSocket(TZVSocket socket, int mode);
+VIDPACK_EXPORT int ZVMRestoreSocket(TZVSocket socket, int mode);
 
 // Any thread: ends both directions and wakes whoever is blocked on the socket.
-void ZVMShutdownSocket(TZVSocket socket);
+VIDPACK_EXPORT void ZVMShutdownSocket(TZVSocket socket);
 // Sets the variable to kNoSocket and closes what it held.
-void ZVMCloseSocket(TZVSocket& socket);
+VIDPACK_EXPORT void ZVMCloseSocket(TZVSocket& socket);
 
 // The address that a socket is bound to.
-TSocketAddress LocalAddress(TZVSocket socket);
+VIDPACK_EXPORT TSocketAddress LocalAddress(TZVSocket socket);
 
 // swRead also answers an end or an error, which the next read then reports. swWrite does not
 // answer a failed connect; swError does.
 enum TSocketWait : uint8_t { swRead = 1, swWrite = 2, swError = 4 };
 
-struct TSocketWatch {
+struct VIDPACK_EXPORT TSocketWatch {
   TZVSocket Socket = kNoSocket;
   int Wanted = 0;  // TSocketWait bits
   int Ready = 0;
@@ -86,21 +89,23 @@ struct TSocketWatch {
 
 // The number of sockets that are ready, with their Ready bits set; 0 after `timeoutMs`, when
 // `interrupt` is set, or when only failures that were not asked for have come.
-int ZVMSelect(std::span<TSocketWatch> watches, int64_t timeoutMs,
-              const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT int ZVMSelect(std::span<TSocketWatch> watches, int64_t timeoutMs,
+                             const TInterrupt* interrupt = nullptr);
 
 // True when `socket` is among the watches and is ready in that way.
-bool ZVMFD_ISSET(TZVSocket socket, std::span<const TSocketWatch> watches, TSocketWait what);
+VIDPACK_EXPORT bool ZVMFD_ISSET(TZVSocket socket, std::span<const TSocketWatch> watches,
+                                TSocketWait what);
 
 // Waits for one socket. True when the next such call will not block, be it with an error.
-bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
-                   const TInterrupt* interrupt = nullptr);
+VIDPACK_EXPORT bool WaitForSocket(TZVSocket socket, TSocketWait what, int64_t timeoutMs,
+                                  const TInterrupt* interrupt = nullptr);
 
 // The first IPv4 address of a name in network order; 0 when it does not resolve or one of the
 // interrupts is set first. `another` counts only beside `interrupt`.
-uint32_t LookupName(const std::string& hostName, const TInterrupt* interrupt = nullptr,
-                    const TInterrupt* another = nullptr);
+VIDPACK_EXPORT uint32_t LookupName(const std::string& hostName,
+                                   const TInterrupt* interrupt = nullptr,
+                                   const TInterrupt* another = nullptr);
 // The dotted address of this machine's name; empty when it does not resolve.
-std::string GetLocalHostAddress();
+VIDPACK_EXPORT std::string GetLocalHostAddress();
 
 }  // namespace vidpack

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Object.h>
 
 #include <string>
 
 namespace vidpack {
 
-class TStream : public TObject {
+class VIDPACK_EXPORT TStream : public TObject {
  public:
   // Both give the count done, and move the position by it. A read is short only at the end.
   virtual size_t Read(std::span<uint8_t> buffer) = 0;
@@ -33,7 +34,7 @@ class TStream : public TObject {
 };
 
 // A value: copying and moving it copies and moves the bytes. Shrinking keeps the memory.
-class TMemoryStream : public TStream {
+class VIDPACK_EXPORT TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(TBytes bytes) : FBytes(std::move(bytes)) {}
@@ -68,7 +69,7 @@ enum TFileMode : uint8_t {
   fmCreatePrivate,  // makes a file that only this user can read; fails when the name exists
 };
 
-class TFileStream : public TStream {
+class VIDPACK_EXPORT TFileStream : public TStream {
  public:
   // Throws EStreamError when the file cannot be opened.
   TFileStream(std::string fileName, TFileMode mode);

@@ -31,7 +31,7 @@ TThread::~TThread() {
 }
 
 void TThread::Start() {
-  const std::lock_guard lock(FThreadMutex);
+  const TLockGuard lock(FThreadMutex);
   if (FStarted.exchange(true)) return;
   try {
     FThread = std::thread([this] { Run(); });
@@ -103,7 +103,7 @@ void TThread::HandOff() {
 }
 
 void TThread::Join() {
-  const std::lock_guard lock(FThreadMutex);
+  const TLockGuard lock(FThreadMutex);
   if (FThread.joinable()) FThread.join();
 }
 

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Interrupt.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Object.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/WaitEvent.h>
 
 #include <atomic>
@@ -14,7 +16,7 @@
 namespace vidpack {
 
 // Made suspended. It must have ended before the members of the derived class go.
-class TThread : public TObject {
+class VIDPACK_EXPORT TThread : public TObject {
  public:
   TThread();
   ~TThread() override;
@@ -76,8 +78,8 @@ class TThread : public TObject {
   TWaitEvent FPauseEnd{TWaitEvent::ManualReset};
   std::atomic<bool> FStarted = false;
   std::atomic<std::thread::id> FId;
-  std::mutex FThreadMutex;
-  std::thread FThread;
+  TMutex FThreadMutex;
+  std::thread FThread VIDPACK_GUARDED_BY(FThreadMutex);
 };
 
 }  // namespace vidpack

@@ -1,4 +1,5 @@
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Timer.h>
 
 #include <QBasicTimer>
@@ -26,14 +27,17 @@ TTimer::TTimer(int intervalMs, TNotifyEvent onTimer)
 TTimer::~TTimer() = default;
 
 void TTimer::SetEnabled(bool value) {
+  AssertMainThread();
   if (std::exchange(FEnabled, value) != value) Update();
 }
 
 void TTimer::SetInterval(int milliseconds) {
+  AssertMainThread();
   if (std::exchange(FInterval, milliseconds) != milliseconds) Update();
 }
 
 void TTimer::Restart() {
+  AssertMainThread();
   FEnabled = true;
   Update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vidpack/platform/Event.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Object.h>
 
 #include <memory>
@@ -9,7 +10,7 @@ namespace vidpack {
 
 // A repeating timer on the Qt loop. Main thread only. It starts disabled, and its handler may
 // destroy it.
-class TTimer : public TObject {
+class VIDPACK_EXPORT TTimer : public TObject {
  public:
   explicit TTimer(int intervalMs = 1000, TNotifyEvent onTimer = nullptr);
   ~TTimer() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/Export.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -8,7 +9,7 @@
 namespace vidpack {
 
 // Wakes a worker that waits for work. Not for the main thread, which waits with WaitUntil.
-class TWaitEvent {
+class VIDPACK_EXPORT TWaitEvent {
  public:
   enum TReset { AutoReset, ManualReset };
 

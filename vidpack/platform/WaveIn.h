@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/WaveFormat.h>
 
 #include <functional>
@@ -10,7 +11,7 @@
 
 namespace vidpack {
 
-class TWaveIn {
+class VIDPACK_EXPORT TWaveIn {
  public:
   // On the capture's own thread, with exactly the bytes asked for; good only during the call.
   using TBlockHandler = std::function<void(TByteView block)>;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/WaveFormat.h>
 
 #include <functional>
@@ -10,7 +11,7 @@
 
 namespace vidpack {
 
-class TWaveOut {
+class VIDPACK_EXPORT TWaveOut {
  public:
   // Once for each buffer, in the order written, on the player's own thread.
   using TDoneHandler = std::function<void()>;

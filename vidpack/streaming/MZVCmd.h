@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <deque>
 
@@ -10,7 +11,7 @@ namespace vidpack {
 
 // The type is a tag that the setters leave alone. Only AsString looks at it; the other readers go
 // by the length of the value, and give 0 or false when it does not fit.
-class TZVCmdParamItem {
+class VIDPACK_EXPORT TZVCmdParamItem {
  public:
   const std::string& Name() const { return FName; }
   void SetName(std::string value) { FName = std::move(value); }
@@ -48,7 +49,7 @@ class TZVCmdParamItem {
 };
 
 // Items keep their addresses while others are added.
-class TZVCmdParamCollection {
+class VIDPACK_EXPORT TZVCmdParamCollection {
  public:
   int Count() const { return static_cast<int>(FItems.size()); }
   TZVCmdParamItem& Add() { return FItems.emplace_back(); }
@@ -68,7 +69,7 @@ class TZVCmdParamCollection {
 };
 
 // A value. Names travel with at most 255 bytes, and a command with at most 255 parameters.
-class TZVCmd {
+class VIDPACK_EXPORT TZVCmd {
  public:
   static constexpr int kMaxParams = 255;
 
@@ -116,7 +117,7 @@ class TZVCmd {
 };
 
 // A command that waits in a sender.
-struct TZVCmdInfo {
+struct VIDPACK_EXPORT TZVCmdInfo {
   int Index = 0;
   TZVCmd Cmd;
   TGUID GUIDFrom;
@@ -125,15 +126,16 @@ struct TZVCmdInfo {
 };
 
 // "ZV_" and "ZVS_": a receiver acts on these itself.
-bool IsSystemCmd(std::string_view name);
+VIDPACK_EXPORT bool IsSystemCmd(std::string_view name);
 // `setting`, but none for system commands and "ZVSU_", which the media server must read.
-TZVCompressionType GetCmdCompression(std::string_view name, TZVCompressionType setting);
+VIDPACK_EXPORT TZVCompressionType GetCmdCompression(std::string_view name,
+                                                    TZVCompressionType setting);
 
 // The body of a packet that carries one command.
-TBytes MakeCmdPayload(const TZVCmd& cmd);
+VIDPACK_EXPORT TBytes MakeCmdPayload(const TZVCmd& cmd);
 
 // Takes the commands out of a packet's body, in which several payloads may follow each other.
-class TZVCmdPayloadReader {
+class VIDPACK_EXPORT TZVCmdPayloadReader {
  public:
   explicit TZVCmdPayloadReader(TByteView payload) : FPayload(payload) {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 
@@ -10,7 +11,7 @@ namespace vidpack {
 
 // Time-outs are in milliseconds. A blocking read has none: it waits for as long as the connection
 // lasts. For connecting it is the other way round: ConnectTimeout counts only with its flag on.
-class TZVConnectionProperties : public TPersistent {
+class VIDPACK_EXPORT TZVConnectionProperties : public TPersistent {
  public:
   TZVConnectionProperties() = default;
   void Assign(const TZVConnectionProperties& source);
@@ -60,22 +61,22 @@ class TZVConnectionProperties : public TPersistent {
 };
 
 // For connections on which a receiver polls the media server: every read may take 15 seconds.
-class TZVReceiverConnectionProperties : public TZVConnectionProperties {
+class VIDPACK_EXPORT TZVReceiverConnectionProperties : public TZVConnectionProperties {
  public:
   TZVReceiverConnectionProperties();
 };
 
 // 0 means one plain attempt.
-int GetConnectTimeOut(const TZVConnectionProperties& properties);
+VIDPACK_EXPORT int GetConnectTimeOut(const TZVConnectionProperties& properties);
 // 15000 and true for anything but the five data types.
-int GetTimeOut(const TZVConnectionProperties& properties, uint16_t dataType);
-bool GetUseBlocking(const TZVConnectionProperties& properties, uint16_t dataType);
+VIDPACK_EXPORT int GetTimeOut(const TZVConnectionProperties& properties, uint16_t dataType);
+VIDPACK_EXPORT bool GetUseBlocking(const TZVConnectionProperties& properties, uint16_t dataType);
 // The two as one limit for a read; kInfinite for a blocking one.
-int64_t GetReadLimit(const TZVConnectionProperties& properties, uint16_t dataType);
+VIDPACK_EXPORT int64_t GetReadLimit(const TZVConnectionProperties& properties, uint16_t dataType);
 
 // One value for each of the five data types.
 template <class TValue, TValue kDefault>
-class TZVDataTypeOptions : public TPersistent {
+class VIDPACK_EXPORT TZVDataTypeOptions : public TPersistent {
  public:
   void Assign(const TZVDataTypeOptions& source) {
     for (size_t i = 0; i < std::size(FValues); ++i) FValues[i] = source.FValues[i].load();

@@ -3,6 +3,7 @@
 
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/foundation/MZVMediaSource.h>
+#include <vidpack/platform/Export.h>
 
 #include <memory>
 
@@ -10,7 +11,7 @@ namespace vidpack {
 
 class TZVCustomReceiverCore;
 
-class TCustomZVReceiver : public TZVVideoSource {
+class VIDPACK_EXPORT TCustomZVReceiver : public TZVVideoSource {
  public:
   explicit TCustomZVReceiver(TComponent* owner = nullptr);
   ~TCustomZVReceiver() override;

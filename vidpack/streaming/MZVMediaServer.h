@@ -10,6 +10,7 @@
 
 #include <vidpack/foundation/MZVBufferOptions.h>
 #include <vidpack/platform/Component.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
 #include <vidpack/streaming/MZVMediaServerItems.h>
@@ -50,10 +51,10 @@ using TZVServerCmdEvent =
 using TZVServerCountEvent = TEvent<void(TZVMediaServer* sender, int count)>;
 
 // True lets a file relay buffer keep what an earlier run left in it; it is emptied all the same.
-extern std::atomic<bool> ContinueFileTransfer;
+VIDPACK_EXPORT extern std::atomic<bool> ContinueFileTransfer;
 
 // Main thread, except where an event says otherwise.
-class TZVMediaServer final : public TComponent {
+class VIDPACK_EXPORT TZVMediaServer final : public TComponent {
  public:
   explicit TZVMediaServer(TComponent* owner = nullptr);
   ~TZVMediaServer() override;

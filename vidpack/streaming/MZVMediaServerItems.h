@@ -2,6 +2,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <algorithm>
 #include <array>
@@ -16,7 +17,7 @@ inline constexpr uint16_t kMaskNothing = 0x4000;
 inline constexpr uint16_t kMaskDefault = 0x201F;
 
 // A list of GUIDs inside a record; it travels in listings with a 16-bit count.
-class TZVGUIDList {
+class VIDPACK_EXPORT TZVGUIDList {
  public:
   static constexpr size_t kMaxCount = 65535;
 
@@ -33,12 +34,12 @@ class TZVGUIDList {
 };
 
 // A sender's default receivers.
-struct TZVMediaServerGUIDItem {
+struct VIDPACK_EXPORT TZVMediaServerGUIDItem {
   TZVGUIDList GUIDs;
   bool Connected = false;
 };
 
-struct TZVPasswordHash {
+struct VIDPACK_EXPORT TZVPasswordHash {
   std::array<uint8_t, 16> Salt{};
   std::array<uint8_t, 32> Hash{};
 
@@ -46,7 +47,7 @@ struct TZVPasswordHash {
   bool Matches(std::string_view password) const;
 };
 
-struct TZVMediaServerGroupItem {
+struct VIDPACK_EXPORT TZVMediaServerGroupItem {
   TZVGUIDList GUIDs;  // the members
   bool Connected = false;
   std::optional<TGUID> Owner;
@@ -55,7 +56,7 @@ struct TZVMediaServerGroupItem {
 };
 
 // Of a client as a receiver.
-struct TZVMediaServerSenderItem {
+struct VIDPACK_EXPORT TZVMediaServerSenderItem {
   uint16_t Mask = kMaskDefault;
   bool Connected = false;
   bool Permanent = false;

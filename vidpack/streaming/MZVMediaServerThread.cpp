@@ -9,8 +9,6 @@ namespace vidpack {
 namespace {
 
 constexpr std::string_view kDumpSeparator = "+++";
-// A poll answered by the reading thread itself.
-constexpr int64_t kAnswerStallMs = 15000;
 
 TZVHeaderPack AddressingOf(const TZVMediaHeader& header, TZVProtocol protocol) {
   return {.MARKER = protocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,

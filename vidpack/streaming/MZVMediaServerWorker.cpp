@@ -73,7 +73,8 @@ void TZVServerWorker::Execute() {
     }
     if (TickCount() >= FNextSweep || isPaused) Sweep();
   }
-  for (auto& [id, connection] : std::exchange(FConnections, {})) {
+  for (auto& entry : std::exchange(FConnections, {})) {
+    auto& connection = entry.second;
     FPoller.Forget(connection->Socket.Get());
     CallAndReport([&] { FService.DeleteSocket(*connection); });
     FService.CountConnections(-1);

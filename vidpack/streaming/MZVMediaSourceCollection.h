@@ -4,13 +4,14 @@
 
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/platform/Collection.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 class TZVCamSender;
 
 // A source may itself carry several streams, as a receiver does; the last three choose one.
-struct TZVMediaSourceLink {
+struct VIDPACK_EXPORT TZVMediaSourceLink {
   TZVVideoSource* VideoSource = nullptr;
   TZVAudioSource* AudioSource = nullptr;
   std::string SourceGUID;  // as GUIDToStringA writes it; empty for any
@@ -18,7 +19,7 @@ struct TZVMediaSourceLink {
   int SourceAudioIndex = 0;
 };
 
-class TZVMediaSourceItem : public TPersistent {
+class VIDPACK_EXPORT TZVMediaSourceItem : public TPersistent {
  public:
   explicit TZVMediaSourceItem(TZVCamSender& sender) : FSender(sender) {}
   void Assign(const TZVMediaSourceItem& source);
@@ -52,7 +53,7 @@ class TZVMediaSourceItem : public TPersistent {
   TZVMediaSourceLink FLink;
 };
 
-class TZVMediaSourceCollection : public TCollection<TZVMediaSourceItem> {
+class VIDPACK_EXPORT TZVMediaSourceCollection : public TCollection<TZVMediaSourceItem> {
  public:
   explicit TZVMediaSourceCollection(TZVCamSender& sender) : FSender(sender) {}
   void Assign(const TZVMediaSourceCollection& source);

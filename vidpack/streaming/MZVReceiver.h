@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/imaging/MZVFuncImg.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
@@ -44,7 +45,7 @@ using TZVMediaAccessRequestEvent = TZVSessionEventWith<TZVText /*guidGroup*/, TZ
 using TZVMediaAccessCancelRequestEvent =
     TZVSessionEventWith<TZVText /*guidGroup*/, TZVText /*guidUser*/, uint16_t /*dataType*/>;
 
-class TZVCamReceiver : public TCustomZVReceiver {
+class VIDPACK_EXPORT TZVCamReceiver : public TCustomZVReceiver {
  public:
   explicit TZVCamReceiver(TComponent* owner = nullptr);
   ~TZVCamReceiver() override;

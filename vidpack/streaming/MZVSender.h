@@ -6,6 +6,7 @@
 
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/imaging/MZVMotionDetector.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
 #include <vidpack/streaming/MZVMediaSourceCollection.h>
@@ -24,12 +25,14 @@ using TZVCmdWriteEvent =
     TEvent<void(TObject* sender, TZVSessionKey sessionKey, const TZVCmd& cmd, const TGUID& guidFrom,
                 const TGUID& guidTo, const TGUID& guidGroup, uint16_t mediaIndex)>;
 
-struct TZVSendParam {
+struct VIDPACK_EXPORT TZVSendParam {
   uint32_t BufferSize = 0;  // of one write or datagram, headers included; 0 for the socket's own
   uint32_t Interval = 0;    // the pause after each, in milliseconds
 };
 
-class TZVCamSender : public TCustomZVSender, public IMediaSender, public IProxyProperty {
+class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
+                                    public IMediaSender,
+                                    public IProxyProperty {
  public:
   explicit TZVCamSender(TComponent* owner = nullptr);
   ~TZVCamSender() override;

@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Collection.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <array>
@@ -12,7 +13,7 @@
 namespace vidpack {
 
 // What the two kinds of list tell their items and their owner. The item is the event's sender.
-class TZVSenderHooks {
+class VIDPACK_EXPORT TZVSenderHooks {
  public:
   TNotifyEvent OnAdd;
   TNotifyEvent OnModify;
@@ -25,7 +26,7 @@ class TZVSenderHooks {
   const std::function<void()> FChanged;
 };
 
-class TZVSenderItem : public TPersistent {
+class VIDPACK_EXPORT TZVSenderItem : public TPersistent {
  public:
   explicit TZVSenderItem(TZVSenderHooks& list) : FList(list) {}
   void Assign(const TZVSenderItem& source);
@@ -50,7 +51,7 @@ class TZVSenderItem : public TPersistent {
 
 // `changed` is called after every change to the list or to one of its items.
 template <class TItem>
-class TZVSenderList : public TCollection<TItem>, public TZVSenderHooks {
+class VIDPACK_EXPORT TZVSenderList : public TCollection<TItem>, public TZVSenderHooks {
  public:
   explicit TZVSenderList(std::function<void()> changed = [] {})
       : TZVSenderHooks(std::move(changed)) {}
@@ -77,7 +78,7 @@ class TZVSenderList : public TCollection<TItem>, public TZVSenderHooks {
   void Update() override { FChanged(); }
 };
 
-class TZVSenderCollection : public TZVSenderList<TZVSenderItem> {
+class VIDPACK_EXPORT TZVSenderCollection : public TZVSenderList<TZVSenderItem> {
  public:
   using TZVSenderList::TZVSenderList;
 
@@ -91,7 +92,7 @@ class TZVSenderCollection : public TZVSenderList<TZVSenderItem> {
 
 // An entry with a GUID accepts everything from that sender. One without accepts, for each data
 // type, the senders of that type's list, or everybody when the list is empty and its flag is on.
-class TZVSenderItemEx : public TZVSenderItem {
+class VIDPACK_EXPORT TZVSenderItemEx : public TZVSenderItem {
  public:
   explicit TZVSenderItemEx(TZVSenderHooks& list);
   void Assign(const TZVSenderItemEx& source);
@@ -138,7 +139,7 @@ class TZVSenderItemEx : public TZVSenderItem {
 using TZVSenderCollectionEx = TZVSenderList<TZVSenderItemEx>;
 
 // What a collection accepted at one moment, for threads that must not touch the collection.
-class TZVSenderFilter {
+class VIDPACK_EXPORT TZVSenderFilter {
  public:
   TZVSenderFilter() = default;
   explicit TZVSenderFilter(const TZVSenderCollectionEx& senders);

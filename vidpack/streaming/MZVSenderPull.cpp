@@ -1,4 +1,5 @@
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/streaming/internal/MZVPullProtocol.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSenderPull.h>
@@ -18,7 +19,7 @@ class TZVCamSenderServer final : public TZVBaseThread {
   // False when the client should have had the item, but has not fetched the one before.
   bool Offer(const TSharedItem& packets) {
     const TZVSendItem& item = packets->front();
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (item.DataType != FPoll.DataType || (!IsNull(item.GUIDTo) && item.GUIDTo != FPoll.GUID)) {
       return true;
     }
@@ -31,12 +32,12 @@ class TZVCamSenderServer final : public TZVBaseThread {
 
   // Whether it would keep a frame offered now.
   bool CanTakeVideo() const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return FPoll.DataType == kDataVideo && !FPending;
   }
 
   bool IsPending(uint16_t dataType) const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return FPoll.DataType == dataType && (FPending || FIsWriting);
   }
 
@@ -75,13 +76,13 @@ class TZVCamSenderServer final : public TZVBaseThread {
 
   // Gives the poll before.
   TZVPoll Remember(const TZVPoll& poll) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (poll.DataType != FPoll.DataType || poll.GUID != FPoll.GUID) FPending = nullptr;
     return std::exchange(FPoll, poll);
   }
 
   std::shared_ptr<const TZVSendItem> TakePending() {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (!FPending) return nullptr;
     FIsWriting = true;
     std::shared_ptr<const TZVSendItem> item(FPending, &(*FPending)[FFetched]);
@@ -133,10 +134,10 @@ class TZVCamSenderServer final : public TZVBaseThread {
   const TZVSessionKey FSessionKey = FSender.GetSessionKey();
   TOwnedSocket FSocket;
 
-  mutable std::mutex FMutex;
+  mutable TMutex FMutex;
   TZVPoll FPoll;  // only this thread changes it
-  TSharedItem FPending;
-  size_t FFetched = 0;
+  TSharedItem FPending VIDPACK_GUARDED_BY(FMutex);
+  size_t FFetched VIDPACK_GUARDED_BY(FMutex) = 0;
   std::atomic<bool> FIsWriting = false;
 };
 

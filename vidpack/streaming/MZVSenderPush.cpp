@@ -1,4 +1,5 @@
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
 #include <vidpack/streaming/internal/MZVPayloads.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
@@ -29,7 +30,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
   const uint16_t MediaIndex;
 
   TZVHandOver CopyStream(TZVSendItem item) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (Terminated() || (FIsBusy && IsOneShot()) || (DataType == kDataFile && HasWork()) ||
         !HasRoomFor(item)) {
       return zvhoRefused;
@@ -51,7 +52,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
   }
 
   bool CanTake() const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return !FIsWriting;
   }
 
@@ -59,7 +60,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
   bool IsBusy() const { return FIsBusy; }
 
   bool IsPending() const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return IsOneShot() ? IsBusy() : HasWork();
   }
 
@@ -70,10 +71,10 @@ class TZVSendStreamThread final : public TZVBaseThread {
     return FSender.SendOptions().ForDataType(DataType) == zvmvstOnlyCurrentData;
   }
 
-  bool HasWork() const { return FIsWriting || !FPending.empty(); }
+  bool HasWork() const VIDPACK_REQUIRES(FMutex) { return FIsWriting || !FPending.empty(); }
 
   // Video keeps only its newest frame and sound its newest packets; they are never refused.
-  bool HasRoomFor(const TZVSendItem& item) const {
+  bool HasRoomFor(const TZVSendItem& item) const VIDPACK_REQUIRES(FMutex) {
     if (DataType == kDataVideo || DataType == kDataAudio) return true;
     int64_t size = std::ssize(item.Payload);
     for (const TZVSendItem& pending : FPending) size += std::ssize(pending.Payload);
@@ -81,7 +82,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
            size <= kMostPendingPackets * GetBufferSize(DataType);
   }
 
-  void Enqueue(TZVSendItem item) {
+  void Enqueue(TZVSendItem item) VIDPACK_REQUIRES(FMutex) {
     if (FPending.empty() || !CanMerge(FPending.back(), item)) {
       if (DataType == kDataAudio && FPending.size() >= kMostPendingSound) FPending.pop_front();
       FPending.push_back(std::move(item));
@@ -174,14 +175,14 @@ class TZVSendStreamThread final : public TZVBaseThread {
   }
 
   TItems TakePending() {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FIsWriting = !FPending.empty();
     return std::exchange(FPending, {});
   }
 
   void FinishWriting() {
     {
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       FIsWriting = false;
     }
     if (DataType == kDataVideo && FCore.VideoFreed) FCore.VideoFreed(MediaIndex);
@@ -236,7 +237,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
   void EndConnection(bool succeeded) {
     TItems lost;
     {
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       if (!succeeded) lost.swap(FPending);
       FHasFailed = !succeeded;
       FIsWriting = false;
@@ -253,10 +254,10 @@ class TZVSendStreamThread final : public TZVBaseThread {
   TZVCamSender& FSender;
   uint16_t FIndexPart = 0;
 
-  mutable std::mutex FMutex;
-  TItems FPending;  // each becomes one packet
-  bool FIsWriting = false;
-  bool FHasFailed = false;
+  mutable TMutex FMutex;
+  TItems FPending VIDPACK_GUARDED_BY(FMutex);  // each becomes one packet
+  bool FIsWriting VIDPACK_GUARDED_BY(FMutex) = false;
+  bool FHasFailed VIDPACK_GUARDED_BY(FMutex) = false;
   std::atomic<bool> FIsBusy = false;
 };
 
@@ -265,7 +266,7 @@ class TPushTransport final : public TZVSendTransport {
   explicit TPushTransport(TZVSenderCore& core) : FCore(core) {}
 
   TZVHandOver HandOver(TZVSendItem item) override {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (FIsClosed) return zvhoRefused;
     auto& thread = FThreads[{item.DataType, item.Info.MediaIndex}];
     if (!thread) {
@@ -282,7 +283,7 @@ class TPushTransport final : public TZVSendTransport {
   }
 
   bool CanTake(uint16_t dataType, uint16_t mediaIndex) const override {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     const auto found = FThreads.find({dataType, mediaIndex});
     return found == FThreads.end() || found->second->CanTake();
   }
@@ -293,7 +294,7 @@ class TPushTransport final : public TZVSendTransport {
 
   void StopPushing(uint16_t dataTypes) override {
     std::vector<std::unique_ptr<TZVSendStreamThread>> stopping;  // joined after the lock has gone
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     for (auto& [key, thread] : FThreads) {
       if (!(key.first & dataTypes)) continue;
       thread->Abort();
@@ -310,7 +311,7 @@ class TPushTransport final : public TZVSendTransport {
  private:
   template <class TTest>
   bool AnyThread(uint16_t dataTypes, TTest test) const {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return std::ranges::any_of(FThreads, [&](const auto& entry) {
       return (entry.second->DataType & dataTypes) && test(*entry.second);
     });
@@ -318,8 +319,9 @@ class TPushTransport final : public TZVSendTransport {
 
   TZVSenderCore& FCore;
   std::atomic<bool> FIsClosed = false;
-  mutable std::mutex FMutex;
-  std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TZVSendStreamThread>> FThreads;
+  mutable TMutex FMutex;
+  std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<TZVSendStreamThread>> FThreads
+      VIDPACK_GUARDED_BY(FMutex);
 };
 
 }  // namespace

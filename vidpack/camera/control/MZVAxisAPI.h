@@ -4,10 +4,11 @@
 #pragma once
 
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVAxisAPI : public TZVMakerAPI<zvcatAxis> {
+class VIDPACK_EXPORT TZVAxisAPI : public TZVMakerAPI<zvcatAxis> {
  public:
   TZVAxisAPI() = delete;
 

@@ -3,6 +3,7 @@
 
 #include <vidpack/camera/control/MZVCameraParameters.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Export.h>
 
 #include <optional>
 #include <span>
@@ -19,7 +20,7 @@ struct TZVCamGroupRow {
 };
 
 // A maker is a table of plain functions; a missing entry means the maker has no such operation.
-struct TZVCamMaker {
+struct VIDPACK_EXPORT TZVCamMaker {
   // A row for each group that the maker has something of; a group without one has nothing.
   std::span<const TZVCamGroupRow> Groups;
   bool (*CallMethod)(TZVCamera& camera, TZVCamMethod method, const std::string& param1,
@@ -37,57 +38,59 @@ struct TZVCamMaker {
 };
 
 // The maker's row for `group`; nullptr when it has none.
-const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group);
+VIDPACK_EXPORT const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group);
 
-const TZVCamMaker& FoscamVer1Maker();
-const TZVCamMaker& FoscamVer2Maker();
-const TZVCamMaker& PanasonicMaker();
-const TZVCamMaker& DLinkMaker();
-const TZVCamMaker& AxisMaker();
+VIDPACK_EXPORT const TZVCamMaker& FoscamVer1Maker();
+VIDPACK_EXPORT const TZVCamMaker& FoscamVer2Maker();
+VIDPACK_EXPORT const TZVCamMaker& PanasonicMaker();
+VIDPACK_EXPORT const TZVCamMaker& DLinkMaker();
+VIDPACK_EXPORT const TZVCamMaker& AxisMaker();
 // Axis: a script under /axis-cgi/, and its readers and parsers of the parameter list.
-std::string AxisCGI(const TZVCamera& camera, std::string_view script, const std::string& params);
-std::string AxisParameterList(TZVCamera& camera);
-TZVReadOutcome AxisCameraParameters(TZVCamera& camera);
-TZVReadOutcome AxisImageSettings(TZVCamera& camera);
-TZVReadOutcome AxisUsers(TZVCamera& camera);
-void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply);
-void AxisParseNetwork(TZVCamera& camera, const std::string& reply);
-void AxisParseMailService(TZVCamera& camera, const std::string& reply);
-void AxisParseFtpService(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT std::string AxisCGI(const TZVCamera& camera, std::string_view script,
+                                   const std::string& params);
+VIDPACK_EXPORT std::string AxisParameterList(TZVCamera& camera);
+VIDPACK_EXPORT TZVReadOutcome AxisCameraParameters(TZVCamera& camera);
+VIDPACK_EXPORT TZVReadOutcome AxisImageSettings(TZVCamera& camera);
+VIDPACK_EXPORT TZVReadOutcome AxisUsers(TZVCamera& camera);
+VIDPACK_EXPORT void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT void AxisParseNetwork(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT void AxisParseMailService(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT void AxisParseFtpService(TZVCamera& camera, const std::string& reply);
 // Throws EConvertError for a date or time that is not one.
-void AxisParseDateTime(TZVCamera& camera, const std::string& reply);
-void AxisParsePTZSettings(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT void AxisParseDateTime(TZVCamera& camera, const std::string& reply);
+VIDPACK_EXPORT void AxisParsePTZSettings(TZVCamera& camera, const std::string& reply);
 // Panasonic's and D-Link's requests carry the login as the URL's user-info.
-std::string UserInfoCGI(const std::string& host, uint16_t port, std::string_view script,
-                        const std::string& userName, const std::string& password,
-                        const std::string& params);
+VIDPACK_EXPORT std::string UserInfoCGI(const std::string& host, uint16_t port,
+                                       std::string_view script, const std::string& userName,
+                                       const std::string& password, const std::string& params);
 // The model in a D-Link answer's <product> element, and its group 1 to 6 (0 for none).
-std::string DLinkModelName(std::string_view reply);
-int DLinkModelIndex(std::string_view modelName);
+VIDPACK_EXPORT std::string DLinkModelName(std::string_view reply);
+VIDPACK_EXPORT int DLinkModelIndex(std::string_view modelName);
 // Empty for a model of no group.
-std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
-                                 const std::string& userName, const std::string& password,
-                                 int modelIndex);
+VIDPACK_EXPORT std::string DLinkSnapshotCommand(const std::string& host, uint16_t port,
+                                                const std::string& userName,
+                                                const std::string& password, int modelIndex);
 // The decoder's group and the stream's size, as the search's preparation reads them.
-TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
+VIDPACK_EXPORT TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
-std::span<const TZVCamGroupRow> FoscamVer1Groups();
-bool FoscamVer1ScanResults(TZVCamera& camera);
+VIDPACK_EXPORT std::span<const TZVCamGroupRow> FoscamVer1Groups();
+VIDPACK_EXPORT bool FoscamVer1ScanResults(TZVCamera& camera);
 // One "get_params", read into every group that it holds.
-bool FoscamVer1AllParams(TZVCamera& camera);
+VIDPACK_EXPORT bool FoscamVer1AllParams(TZVCamera& camera);
 
 // --- Reading the makers' "key=value" answers.
 // A key counts only where no letter, digit or "_" stands before it, so "port" is not found in
 // "ftp_port"; a value runs to a ";", CR or LF outside quotes, and one pair of quotes goes.
 
-std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key);
-std::string ReplyText(std::string_view reply, std::string_view key, std::string_view fallback = {});
+VIDPACK_EXPORT std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key);
+VIDPACK_EXPORT std::string ReplyText(std::string_view reply, std::string_view key,
+                                     std::string_view fallback = {});
 // The fallback also when the value is no whole number.
-int ReplyInt(std::string_view reply, std::string_view key, int fallback);
+VIDPACK_EXPORT int ReplyInt(std::string_view reply, std::string_view key, int fallback);
 // Throws EConvertError when the value is there but no whole number.
-std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
+VIDPACK_EXPORT std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
 // "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
-bool ReplyBool(std::string_view reply, std::string_view key);
+VIDPACK_EXPORT bool ReplyBool(std::string_view reply, std::string_view key);
 
 // Both Foscam generations number the WEP keys from 0, the model from 1. A number of no key is the
 // first key; the model's number is sent as it is, less one, and at least 0.
@@ -97,10 +100,10 @@ inline int DefaultTXKeyOf(int cameraKey) {
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
 
 // What a reader reports when it got no answer that it could store.
-TZVReadOutcome NoAnswer(const TZVCamera& camera);
+VIDPACK_EXPORT TZVReadOutcome NoAnswer(const TZVCamera& camera);
 
 // Holds the camera's command lock while a reader stores what the camera said.
-class TCommandLockScope {
+class VIDPACK_EXPORT TCommandLockScope {
  public:
   explicit TCommandLockScope(TZVCamera& camera);
   ~TCommandLockScope();

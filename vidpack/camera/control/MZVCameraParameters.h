@@ -9,6 +9,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
 #include <array>
@@ -25,7 +26,7 @@ class TZVCameraParameters;
 
 using TZVParamValue = std::variant<bool, int, std::string>;
 
-class TZVBaseProperty {
+class VIDPACK_EXPORT TZVBaseProperty {
  public:
   TZVBaseProperty(const TZVBaseProperty&) = delete;
   TZVBaseProperty& operator=(const TZVBaseProperty&) = delete;
@@ -58,7 +59,7 @@ class TZVBaseProperty {
 };
 
 // A group whose values stand in a table, by the group's own numbering.
-class TZVParamGroup : public TZVBaseProperty {
+class VIDPACK_EXPORT TZVParamGroup : public TZVBaseProperty {
  public:
   TZVCamPropertyGroup GetIPCamPropertyGroup() const override { return FGroup; }
   int Count() const { return static_cast<int>(FValues.size()); }
@@ -89,7 +90,7 @@ class TZVParamGroup : public TZVBaseProperty {
   std::vector<TZVParamValue> FValues;
 };
 
-class TZVCamNetworkProperties : public TZVParamGroup {
+class VIDPACK_EXPORT TZVCamNetworkProperties : public TZVParamGroup {
  public:
   enum TKey : int { kDynamicIP, kIPAddr, kSubnetMask, kGateway, kDNSServer, kHttpPort };
   explicit TZVCamNetworkProperties(TZVCamera* camera);
@@ -111,7 +112,7 @@ class TZVCamNetworkProperties : public TZVParamGroup {
 };
 
 // Times are seconds since 1970-01-01 00:00.
-class TZVDateTimeParameter : public TZVParamGroup {
+class VIDPACK_EXPORT TZVDateTimeParameter : public TZVParamGroup {
  public:
   enum TKey : int { kSyncWithPC, kTimeZone, kNTPEnabled, kNTPServer };
   explicit TZVDateTimeParameter(TZVCamera* camera);
@@ -145,13 +146,13 @@ class TZVDateTimeParameter : public TZVParamGroup {
 
 // One wireless network, as the camera uses it or a scan found it. A value: change a copy and give
 // it back, and the group is sent once.
-struct TZVWEPKey {
+struct VIDPACK_EXPORT TZVWEPKey {
   std::string Key;
   TZVWiFiEncryptionBits KeyBits = zveb64bits;
   bool operator==(const TZVWEPKey&) const = default;
 };
 
-struct TZVWirelessNetwork {
+struct VIDPACK_EXPORT TZVWirelessNetwork {
   static constexpr int kWEPKeys = 4;
   std::string SSID;
   TZVWiFiEncryption Encryption = zvetNone;
@@ -168,7 +169,7 @@ struct TZVWirelessNetwork {
   bool operator==(const TZVWirelessNetwork&) const = default;
 };
 
-class TZVWirelessLan : public TZVParamGroup {
+class VIDPACK_EXPORT TZVWirelessLan : public TZVParamGroup {
  public:
   enum TKey : int { kIsUsed, kCurrentConnectionIndex };
   explicit TZVWirelessLan(TZVCamera* camera);
@@ -198,7 +199,7 @@ class TZVWirelessLan : public TZVParamGroup {
   std::vector<TZVWirelessNetwork> FNetworks;
 };
 
-class TZVADSL : public TZVParamGroup {
+class VIDPACK_EXPORT TZVADSL : public TZVParamGroup {
  public:
   enum TKey : int { kIsUsed, kUser, kPassword };
   explicit TZVADSL(TZVCamera* camera);
@@ -211,7 +212,7 @@ class TZVADSL : public TZVParamGroup {
   void SetPassword(const std::string& value) { Set(kPassword, value); }
 };
 
-class TZVMailService : public TZVParamGroup {
+class VIDPACK_EXPORT TZVMailService : public TZVParamGroup {
  public:
   enum TKey : int {
     kSender,
@@ -257,7 +258,7 @@ class TZVMailService : public TZVParamGroup {
   TStrings FReceivers;
 };
 
-class TZVFtpService : public TZVParamGroup {
+class VIDPACK_EXPORT TZVFtpService : public TZVParamGroup {
  public:
   enum TKey : int {
     kServer,
@@ -289,7 +290,7 @@ class TZVFtpService : public TZVParamGroup {
   void SetUploadInterval(int value) { Set(kUploadInterval, value); }
 };
 
-class TZVAlarmService : public TZVParamGroup {
+class VIDPACK_EXPORT TZVAlarmService : public TZVParamGroup {
  public:
   enum TKey : int {
     kMotionDetectEnabled,
@@ -376,7 +377,7 @@ class TZVAlarmService : public TZVParamGroup {
   std::array<int, kAreaSide * kAreaSide> FArea;
 };
 
-class TZVPTZSettings : public TZVParamGroup {
+class VIDPACK_EXPORT TZVPTZSettings : public TZVParamGroup {
  public:
   enum TKey : int {
     kLedMode,
@@ -430,7 +431,7 @@ class TZVPTZSettings : public TZVParamGroup {
 };
 
 // The serial decoder's speed, in bit/s.
-class TZVDecoder : public TZVParamGroup {
+class VIDPACK_EXPORT TZVDecoder : public TZVParamGroup {
  public:
   enum TKey : int { kBitrate };
   explicit TZVDecoder(TZVCamera* camera);
@@ -438,7 +439,7 @@ class TZVDecoder : public TZVParamGroup {
   void SetBitrate(int value) { Set(kBitrate, value); }
 };
 
-class TZVCameraParameters : public TZVBaseProperty {
+class VIDPACK_EXPORT TZVCameraParameters : public TZVBaseProperty {
  public:
   explicit TZVCameraParameters(TZVCamera* camera);
 

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVFoscamAPI_Ver1_2 : public TZVMakerAPI<zvcatFoscam_ver1_2> {
+class VIDPACK_EXPORT TZVFoscamAPI_Ver1_2 : public TZVMakerAPI<zvcatFoscam_ver1_2> {
  public:
   TZVFoscamAPI_Ver1_2() = delete;
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 #include <string>
 
@@ -39,7 +40,7 @@ using TZVCamAPIURLFunction = std::string (*)(TZVCamera& camera, int urlIndex);
 using TZVCamAPIParseProcedure = void (*)(TZVCamera& camera, const std::string& reply);
 
 // Any thread; it blocks while a request that it makes runs.
-class TZVIPCameraAPI {
+class VIDPACK_EXPORT TZVIPCameraAPI {
  public:
   TZVIPCameraAPI() = delete;
 
@@ -79,7 +80,7 @@ class TZVIPCameraAPI {
 // not have gives an empty result. Unlike the facade, it does not choose by the camera's maker,
 // and it builds addresses while the commands are locked too (their requests are not sent then).
 template <TZVIPCamAPIType Kind>
-class TZVMakerAPI {
+class VIDPACK_EXPORT TZVMakerAPI {
  public:
   TZVMakerAPI() = delete;
 
@@ -100,8 +101,8 @@ class TZVMakerAPI {
 };
 
 // "user:password@", each percent-encoded, when the camera has a user name; empty otherwise.
-std::string GetRTSPUserInfo(const TZVCamera& camera);
+VIDPACK_EXPORT std::string GetRTSPUserInfo(const TZVCamera& camera);
 // ":" and RTSPPort, or empty when it is 0.
-std::string GetRTSPPortText(const TZVCamera& camera);
+VIDPACK_EXPORT std::string GetRTSPPortText(const TZVCamera& camera);
 
 }  // namespace vidpack

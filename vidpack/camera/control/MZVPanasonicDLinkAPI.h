@@ -4,10 +4,11 @@
 #pragma once
 
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-class TZVPanasonicAPI : public TZVMakerAPI<zvcatPanasonic> {
+class VIDPACK_EXPORT TZVPanasonicAPI : public TZVMakerAPI<zvcatPanasonic> {
  public:
   TZVPanasonicAPI() = delete;
 
@@ -25,7 +26,7 @@ class TZVPanasonicAPI : public TZVMakerAPI<zvcatPanasonic> {
                           std::string& url2);
 };
 
-class TZVDLinkAPI : public TZVMakerAPI<zvcatDLink> {
+class VIDPACK_EXPORT TZVDLinkAPI : public TZVMakerAPI<zvcatDLink> {
  public:
   TZVDLinkAPI() = delete;
 

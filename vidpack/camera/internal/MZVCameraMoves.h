@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/foundation/MZVTypeEnums.h>
+#include <vidpack/platform/Export.h>
 
 #include <array>
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace vidpack {
 
-class TCameraMoves {
+class VIDPACK_INTERNAL TCameraMoves {
  public:
   struct TFlags {
     bool Moving = false;

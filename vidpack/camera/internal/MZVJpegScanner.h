@@ -2,6 +2,8 @@
 // and the pictures are found by their own start and end markers.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/platform/Bytes.h>
 
 #include <optional>
@@ -9,7 +11,7 @@
 namespace vidpack {
 
 // Looks at each byte about once, and keeps only the picture that is not complete yet.
-class TJpegScanner {
+class VIDPACK_INTERNAL TJpegScanner {
  public:
   // A picture that grows beyond this is dropped.
   static constexpr size_t kLargestPicture = 64 << 20;

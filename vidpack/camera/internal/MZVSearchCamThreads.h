@@ -2,6 +2,8 @@
 // settings. The camera starts them; see docs/camera-control.md.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVType.h>
 
@@ -11,7 +13,7 @@ namespace vidpack {
 
 class TZVCamera;
 
-class TZVBaseCamThread : public TZVBaseThread {
+class VIDPACK_INTERNAL TZVBaseCamThread : public TZVBaseThread {
  public:
   explicit TZVBaseCamThread(TZVCamera& owner) : FOwner(owner) {}
   ~TZVBaseCamThread() override { StopAndWait(); }
@@ -31,7 +33,7 @@ class TZVBaseCamThread : public TZVBaseThread {
 };
 
 // Reads every group of a found camera into the camera and its model.
-class TPrepareThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TPrepareThread : public TZVBaseCamThread {
  public:
   TPrepareThread(TZVCamera& owner, TZVCameraTypes types, TZVProtocolVersion version)
       : TZVBaseCamThread(owner), FIPCameraTypes(types), FProtocolVersion(version) {}
@@ -50,7 +52,7 @@ class TPrepareThread : public TZVBaseCamThread {
 };
 
 // Asks whether a Foscam camera of either generation answers, and what the login may do there.
-class TIsFoscamThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TIsFoscamThread : public TZVBaseCamThread {
  public:
   TIsFoscamThread(TZVCamera& owner, std::string ip, uint16_t port)
       : TZVBaseCamThread(owner), FIP(std::move(ip)), FPort(port) {}
@@ -74,7 +76,7 @@ class TIsFoscamThread : public TZVBaseCamThread {
 };
 
 // Asks whether a Panasonic, D-Link or Axis camera answers, and what the login may do there.
-class TIsMakerThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TIsMakerThread : public TZVBaseCamThread {
  public:
   TIsMakerThread(TZVCamera& owner, TZVCameraType maker, std::string ip, uint16_t port)
       : TZVBaseCamThread(owner), Maker(maker), FIP(std::move(ip)), FPort(port) {}
@@ -99,7 +101,7 @@ class TIsMakerThread : public TZVBaseCamThread {
 };
 
 // Tries one stream address template.
-class TIsCamDeviceThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TIsCamDeviceThread : public TZVBaseCamThread {
  public:
   TIsCamDeviceThread(TZVCamera& owner, const TZVCamFormat& row, TWaitEvent& ended)
       : TZVBaseCamThread(owner), Row(row), FEnded(ended) {}
@@ -115,7 +117,7 @@ class TIsCamDeviceThread : public TZVBaseCamThread {
 };
 
 // Tries the model table's rows for some makers, a few at once, and gives the first that plays.
-class TIsCamDevicesThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TIsCamDevicesThread : public TZVBaseCamThread {
  public:
   // No makers stands for all, and for every row.
   TIsCamDevicesThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
@@ -140,7 +142,7 @@ class TIsCamDevicesThread : public TZVBaseCamThread {
   std::vector<TIsCamDeviceThread*> FRunning;
 };
 
-class TSearchCameraThread : public TZVBaseCamThread {
+class VIDPACK_INTERNAL TSearchCameraThread : public TZVBaseCamThread {
  public:
   TSearchCameraThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
       : TZVBaseCamThread(owner), CameraTypes(types), VideoFormat(format) {}

@@ -2,6 +2,8 @@
 // and the calls that code and decode. All but the numbers need a loaded FFmpeg.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/engines/internal/MZVFFmpegLayout.h>
 #include <vidpack/foundation/MZVType.h>
@@ -18,9 +20,9 @@ constexpr int GetAV_PIX_FMT_YUV420P() { return 0; }
 constexpr int GetAV_PIX_FMT_YUVJ420P() { return 12; }
 inline int GetAV_PIX_FMT_BGRA() { return zvFFMPEG <= zvffmpeg_Ver3 ? 30 : 28; }
 
-int GetFFmpegVideoCodecID(TZVVideoCodec codec);
+VIDPACK_INTERNAL int GetFFmpegVideoCodecID(TZVVideoCodec codec);
 // `format` counts only for zvacWAV.
-int GetFFmpegAudioCodecID(TZVAudioCodec codec, TZVSampleFormat format = zvsf8);
+VIDPACK_INTERNAL int GetFFmpegAudioCodecID(TZVAudioCodec codec, TZVSampleFormat format = zvsf8);
 
 // --- Fields, to read and to write: Fields(frame).pts(frame), or shorter VIDPACK_AV(frame, pts)
 
@@ -40,7 +42,7 @@ inline const auto& Fields(const AVPacket*) { return FFmpegLayout().Packet; }
 
 // --- Owners
 
-struct TAVDeleter {
+struct VIDPACK_INTERNAL TAVDeleter {
   void operator()(AVFrame* frame) const;
   void operator()(AVPacket* packet) const;
   void operator()(SwrContext* resampler) const;
@@ -50,9 +52,9 @@ template <class T>
 using TAVOwner = std::unique_ptr<T, TAVDeleter>;
 
 // Null when memory is short.
-TAVOwner<AVFrame> AllocFrame();
-TAVOwner<AVPacket> AllocPacket();
-void UnrefPacket(AVPacket* packet);
+VIDPACK_INTERNAL TAVOwner<AVFrame> AllocFrame();
+VIDPACK_INTERNAL TAVOwner<AVPacket> AllocPacket();
+VIDPACK_INTERNAL void UnrefPacket(AVPacket* packet);
 
 // --- Pictures
 
@@ -63,11 +65,12 @@ void UsePooledPictures(AVCodecContext* context, const AVCodec* codec);
 // --- Streams
 
 // Lets `choose` pick among the streams of one type; the first without a handler. Null for none.
-AVStream* GetFormatContextMediaStream(AVFormatContext* context, TAVMediaType type, TObject* sender,
-                                      const TZVGetMediaStreamIndexEvent& choose);
+VIDPACK_INTERNAL AVStream* GetFormatContextMediaStream(AVFormatContext* context, TAVMediaType type,
+                                                       TObject* sender,
+                                                       const TZVGetMediaStreamIndexEvent& choose);
 
 // The decoder or the encoder of one stream. It must go before the stream's format context does.
-class TStreamCodec {
+class VIDPACK_INTERNAL TStreamCodec {
  public:
   TStreamCodec(AVStream* stream, const AVCodec* codec);
   ~TStreamCodec();

@@ -2,6 +2,8 @@
 // are set once IsSupportedFFmpeg has answered true; an optional one may stay null.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/engines/MZVFFMpegCommon.h>
 
 #include <cstdarg>
@@ -163,7 +165,7 @@ using TAVLogCallback = void (*)(void* context, int level, const char* format, va
 template <class TFunction>
 using TEntry = TFunction*;
 
-#define VIDPACK_DECLARE(library, need, name, type) extern TEntry<type> name;
+#define VIDPACK_DECLARE(library, need, name, type) VIDPACK_INTERNAL extern TEntry<type> name;
 VIDPACK_FFMPEG_ENTRIES(VIDPACK_DECLARE)
 #undef VIDPACK_DECLARE
 
@@ -177,14 +179,15 @@ constexpr double av_q2d(TAVRational value) {
 }
 
 // "NOPTS" for kAVNoTimestamp.
-std::string av_ts2str(int64_t timestamp);
+VIDPACK_INTERNAL std::string av_ts2str(int64_t timestamp);
 // Seconds, to six digits.
-std::string av_ts2timestr(int64_t timestamp, TAVRational timeBase);
-std::string av_err2str(int error);
+VIDPACK_INTERNAL std::string av_ts2timestr(int64_t timestamp, TAVRational timeBase);
+VIDPACK_INTERNAL std::string av_err2str(int error);
 
 // The same into the caller's buffer, which they give back. A timestamp needs 32 bytes.
-char* av_ts_make_string(char* buffer, int64_t timestamp);
-char* av_ts_make_time_string(char* buffer, int64_t timestamp, TAVRational timeBase);
-char* av_make_error_string(char* buffer, size_t size, int error);
+VIDPACK_INTERNAL char* av_ts_make_string(char* buffer, int64_t timestamp);
+VIDPACK_INTERNAL char* av_ts_make_time_string(char* buffer, int64_t timestamp,
+                                              TAVRational timeBase);
+VIDPACK_INTERNAL char* av_make_error_string(char* buffer, size_t size, int error);
 
 }  // namespace vidpack::av

@@ -1,6 +1,8 @@
 // The GStreamer player's own error codes. GStreamer's errors keep GStreamer's codes.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <string>
 
 namespace vidpack {
@@ -66,8 +68,8 @@ inline constexpr int kGstLastErrorCode = kGstLinkJitterBufferToMux;
 inline constexpr int kGstUnknownError = -1;
 
 // Empty for a code that is not the player's.
-std::string GetErrorMessage(int errorCode);
+VIDPACK_INTERNAL std::string GetErrorMessage(int errorCode);
 // OnError, then OnLog, with the code's text. Nothing for a null player.
-void ShowError(TZVMGstreamer* player, TGstPlayerError errorCode);
+VIDPACK_INTERNAL void ShowError(TZVMGstreamer* player, TGstPlayerError errorCode);
 
 }  // namespace vidpack

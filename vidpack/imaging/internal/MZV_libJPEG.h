@@ -2,6 +2,8 @@
 // works. Including this needs libjpeg's header; MZV_libJPEG_IO.h does not.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 // clang-format off
 #include <cstdio>  // jpeglib.h counts on it
 #include <jpeglib.h>
@@ -29,7 +31,7 @@
 
 namespace vidpack {
 
-struct TLibJpeg {
+struct VIDPACK_INTERNAL TLibJpeg {
 #define VIDPACK_DECLARE(name) decltype(&::name) name = nullptr;
   VIDPACK_JPEG_NEEDED_ENTRIES(VIDPACK_DECLARE)
   VIDPACK_JPEG_OTHER_ENTRIES(VIDPACK_DECLARE)
@@ -37,17 +39,17 @@ struct TLibJpeg {
 };
 
 // All null while the library is not loaded.
-const TLibJpeg& LibJpeg();
+VIDPACK_INTERNAL const TLibJpeg& LibJpeg();
 
 // Each true result is one use, which quit_libJPEG gives back; the last one unloads the library.
 // Call these two only while nothing is being coded.
-bool init_libJPEG(const std::string& dllName);
-void quit_libJPEG();
+VIDPACK_INTERNAL bool init_libJPEG(const std::string& dllName);
+VIDPACK_INTERNAL void quit_libJPEG();
 
 // These take the place of libjpeg's macros, which would call a linked library.
 #undef jpeg_create_compress
 #undef jpeg_create_decompress
-void jpeg_create_compress(j_compress_ptr cinfo);
-void jpeg_create_decompress(j_decompress_ptr cinfo);
+VIDPACK_INTERNAL void jpeg_create_compress(j_compress_ptr cinfo);
+VIDPACK_INTERNAL void jpeg_create_decompress(j_decompress_ptr cinfo);
 
 }  // namespace vidpack

@@ -2,6 +2,8 @@
 // the lists (pool, hosts, names, handles), never two of those at once.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/internal/InetHandle.h>
 #include <vidpack/netclient/internal/InetText.h>
@@ -14,7 +16,7 @@ inline constexpr int kStatusProxyLogin = 407;
 inline constexpr int kStatusUnavailable = 503;
 inline constexpr int kStatusTimedOut = 504;
 
-struct TEndpoint {
+struct VIDPACK_INTERNAL TEndpoint {
   std::string Host;
   uint16_t Port = 0;
 
@@ -31,7 +33,7 @@ inline std::string TunnelTarget(const TInet& inet) {
 }
 
 // A connection serves only handles with the same route.
-struct TRoute {
+struct VIDPACK_INTERNAL TRoute {
   explicit TRoute(const TInet& inet)
       : Agent(inet.Agent),
         Proxy{inet.ProxyHost, inet.ProxyPort},
@@ -47,7 +49,7 @@ struct TRoute {
 };
 
 // The pool closes the socket while it is idle, the handle while it is in use.
-struct TConnection {
+struct VIDPACK_INTERNAL TConnection {
   const TRoute Route;
   const TZVSocket Socket;
   // Under the pool's lock.
@@ -60,20 +62,20 @@ struct TConnection {
 
 // ---- InetPool.cpp
 
-bool TakePooledConnection(TInet& inet);
+VIDPACK_INTERNAL bool TakePooledConnection(TInet& inet);
 // The first goes to the handle, the others wait in the pool.
-void AddConnections(TInet& inet, std::span<const TZVSocket> sockets);
+VIDPACK_INTERNAL void AddConnections(TInet& inet, std::span<const TZVSocket> sockets);
 // Back to the pool if it can serve again; otherwise closed.
-void ReleasePooledConnection(TInet& inet);
-void CloseConnection(TInet& inet);
+VIDPACK_INTERNAL void ReleasePooledConnection(TInet& inet);
+VIDPACK_INTERNAL void CloseConnection(TInet& inet);
 // True when the peer has closed it, or has sent what nobody asked for.
-bool IsSpoiled(TZVSocket socket);
-void ClearPool();
+VIDPACK_INTERNAL bool IsSpoiled(TZVSocket socket);
+VIDPACK_INTERNAL void ClearPool();
 
 // ---- InetHosts.cpp
 
 // Lets one handle at a time connect to an origin. An abort ends the wait, and it is not held.
-class THostLock {
+class VIDPACK_INTERNAL THostLock {
  public:
   explicit THostLock(const TInet& inet);
   ~THostLock();
@@ -88,74 +90,77 @@ class THostLock {
   bool FIsHeld = false;
 };
 
-uint32_t LookUp(const TInet& inet, const std::string& host);
-void ClearHosts();
-size_t CachedNameCount();
+VIDPACK_INTERNAL uint32_t LookUp(const TInet& inet, const std::string& host);
+VIDPACK_INTERNAL void ClearHosts();
+VIDPACK_INTERNAL size_t CachedNameCount();
 
 // ---- InetTransport.cpp
 
 // False when the time ran out or the handle was aborted.
-bool WaitForAny(const TInet& inet, std::span<TSocketWatch> watches, int64_t timeoutMs);
+VIDPACK_INTERNAL bool WaitForAny(const TInet& inet, std::span<TSocketWatch> watches,
+                                 int64_t timeoutMs);
 // Gives the handle a connection to its receiver, unless it has one.
-bool Connect(TInet& inet);
+VIDPACK_INTERNAL bool Connect(TInet& inet);
 // The same, but one that is fit to carry a new request.
-bool ConnectForRequest(TInet& inet);
+VIDPACK_INTERNAL bool ConnectForRequest(TInet& inet);
 // On the handle's socket only.
-bool SendAll(TInet& inet, std::string_view text);
+VIDPACK_INTERNAL bool SendAll(TInet& inet, std::string_view text);
 // Calls `connect` before each try, and gives up when that fails.
-bool SendWithRetries(TInet& inet, std::string_view text, bool (*connect)(TInet&));
+VIDPACK_INTERNAL bool SendWithRetries(TInet& inet, std::string_view text, bool (*connect)(TInet&));
 
 // What Receive gives in place of a count; 0 is the end of the stream.
 enum TReceiveFailure : int { kReceiveFailed = -1, kReceiveTimedOut = -2, kReceiveDeadSocket = -3 };
-int Receive(TInet& inet, std::span<uint8_t> buffer, int64_t deadline);
+VIDPACK_INTERNAL int Receive(TInet& inet, std::span<uint8_t> buffer, int64_t deadline);
 
 // ---- InetHeaders.cpp
 
 // The values of all the fields of that name.
-std::vector<std::string_view> FieldValues(std::string_view header, std::string_view name);
+VIDPACK_INTERNAL std::vector<std::string_view> FieldValues(std::string_view header,
+                                                           std::string_view name);
 // The items of a comma-separated list, trimmed; a comma inside quotes separates nothing.
-std::vector<std::string_view> ListItems(std::string_view list);
-std::string Quote(std::string_view text);
+VIDPACK_INTERNAL std::vector<std::string_view> ListItems(std::string_view list);
+VIDPACK_INTERNAL std::string Quote(std::string_view text);
 
-struct TStatusLine {
+struct VIDPACK_INTERNAL TStatusLine {
   std::string_view Version;
   int Code = 0;
 };
-TStatusLine ReadStatusLine(std::string_view header);
+VIDPACK_INTERNAL TStatusLine ReadStatusLine(std::string_view header);
 // The code if it is among `known` and the version starts with `protocol`; otherwise 0.
-int KnownStatus(std::string_view header, std::string_view protocol, std::span<const int> known);
+VIDPACK_INTERNAL int KnownStatus(std::string_view header, std::string_view protocol,
+                                 std::span<const int> known);
 
 // Leaves out empty lines and adds the blank one at the end. Empty when a line holds CR, LF or NUL,
 // with which a value could start a line or a request of its own.
-std::string JoinRequest(std::span<const std::string> lines);
-std::string AgentLine(const TInet& inet);
+VIDPACK_INTERNAL std::string JoinRequest(std::span<const std::string> lines);
+VIDPACK_INTERNAL std::string AgentLine(const TInet& inet);
 
 // ---- InetReply.cpp
 
 // Reads up to the blank line within WaitRecv; `rest` gets what came after it. Gives the header's
 // size or a TReceiveFailure.
-int ReceiveHeader(TInet& inet, std::string& header, std::string& rest);
+VIDPACK_INTERNAL int ReceiveHeader(TInet& inet, std::string& header, std::string& rest);
 // Call when Body has changed.
-void UpdateReusable(TInet& inet);
+VIDPACK_INTERNAL void UpdateReusable(TInet& inet);
 
 // ---- InetHTTPReply.cpp, InetRTSP.cpp. Both find the start of the body in Buffer.
 
-int ParseHTTPHeader(TInet& inet);
+VIDPACK_INTERNAL int ParseHTTPHeader(TInet& inet);
 // Also reads the rest of the body; nothing when that does not come.
-std::optional<int> ParseRTSPHeader(TInet& inet);
+VIDPACK_INTERNAL std::optional<int> ParseRTSPHeader(TInet& inet);
 
 // ---- InetLogin.cpp
 
-std::string GetMD5Hex(std::string_view text);
+VIDPACK_INTERNAL std::string GetMD5Hex(std::string_view text);
 // Keeps the header as ProxyChallenge if it holds one.
-void LearnProxyChallenge(TInet& inet, const std::string& header);
+VIDPACK_INTERNAL void LearnProxyChallenge(TInet& inet, const std::string& header);
 // These answer the challenge in Header and in ProxyChallenge; empty when there is none.
-std::string ServerAuthorization(TInet& inet);
-std::string ProxyAuthorization(TInet& inet);
+VIDPACK_INTERNAL std::string ServerAuthorization(TInet& inet);
+VIDPACK_INTERNAL std::string ProxyAuthorization(TInet& inet);
 
 // ---- InetTunnel.cpp
 
 // ConnectForRequest, and through a proxy the tunnel too.
-bool ConnectForHTTP(TInet& inet);
+VIDPACK_INTERNAL bool ConnectForHTTP(TInet& inet);
 
 }  // namespace vidpack::inet

@@ -2,6 +2,8 @@
 // has ended, which decides whether its connection can carry another request.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,7 +11,7 @@
 
 namespace vidpack {
 
-class TReplyBody {
+class VIDPACK_EXPORT TReplyBody {
  public:
   // One that only the end of the connection ends.
   TReplyBody() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/platform/Bytes.h>
 
 #include <array>
@@ -9,7 +11,7 @@ class QCryptographicHash;
 
 namespace vidpack {
 
-class TMD5Hash {
+class VIDPACK_INTERNAL TMD5Hash {
  public:
   TMD5Hash();
   ~TMD5Hash();
@@ -21,6 +23,6 @@ class TMD5Hash {
   std::unique_ptr<QCryptographicHash> FHash;
 };
 
-std::array<uint8_t, 32> Sha256(TByteView bytes);
+VIDPACK_INTERNAL std::array<uint8_t, 32> Sha256(TByteView bytes);
 
 }  // namespace vidpack

@@ -2,6 +2,8 @@
 // of difference images, which the sender and the receiver must do alike.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/imaging/MZVWavelet.h>
 #include <vidpack/streaming/internal/MZVPayloads.h>
@@ -9,7 +11,7 @@
 namespace vidpack {
 
 // One thread at a time.
-class TZVImageCoders {
+class VIDPACK_INTERNAL TZVImageCoders {
  public:
   TZVImageCoders();
 
@@ -24,10 +26,11 @@ class TZVImageCoders {
 };
 
 // Each colour is (picture - reference + 255) / 2. The rectangle lies inside both.
-TZVMBitmap MakeDifference(const TZVMBitmap& picture, const TZVMBitmap& reference,
-                          const TRect& rect);
+VIDPACK_INTERNAL TZVMBitmap MakeDifference(const TZVMBitmap& picture, const TZVMBitmap& reference,
+                                           const TRect& rect);
 
 // Draws a decoded block, or adds its difference, as far as it lies inside both pictures.
-void ApplyBlock(TZVMBitmap& reference, const TZVFrameBlock& block, const TZVMBitmap& decoded);
+VIDPACK_INTERNAL void ApplyBlock(TZVMBitmap& reference, const TZVFrameBlock& block,
+                                 const TZVMBitmap& decoded);
 
 }  // namespace vidpack

@@ -3,6 +3,8 @@
 // nothing but itself.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/foundation/MZVWire.h>
 
 #include <functional>
@@ -21,7 +23,7 @@ constexpr int64_t GetBufferSize(uint16_t dataType) {
   return dataType == kDataVideo ? 9999999 : 999999;
 }
 
-struct TZVMediaHeader {
+struct VIDPACK_INTERNAL TZVMediaHeader {
   uint16_t Flags = 0;
   uint16_t DataType = 0;
   TZVCompressionType Compression = zvtcNone;
@@ -43,11 +45,11 @@ struct TZVMediaHeader {
 enum TZVHeaderStatus : uint8_t { zvhsComplete, zvhsIncomplete, zvhsInvalid };
 
 // Reads the header that `bytes` begin with.
-TZVHeaderStatus ParsePacketHeader(TByteView bytes, TZVMediaHeader& header);
+VIDPACK_INTERNAL TZVHeaderStatus ParsePacketHeader(TByteView bytes, TZVMediaHeader& header);
 
 // A whole packet, or one portion of a file, whose FileOffs is then the portion's own. The views are
 // good until the parser or its input is next used.
-struct TZVPacket {
+struct VIDPACK_INTERNAL TZVPacket {
   TZVMediaHeader Header;
   TByteView Payload;  // inflated
   TByteView Wire;     // as it travelled; only the first portion has the header
@@ -58,10 +60,10 @@ struct TZVPacket {
 };
 
 // One datagram, with `payload` as the place for inflated bytes. Nothing when it is damaged.
-std::optional<TZVPacket> ParseDatagram(TByteView datagram, TBytes& payload);
+VIDPACK_INTERNAL std::optional<TZVPacket> ParseDatagram(TByteView datagram, TBytes& payload);
 
 // For one TCP stream.
-class TZVPacketParser {
+class VIDPACK_INTERNAL TZVPacketParser {
  public:
   TZVPacketParser();
   ~TZVPacketParser();

@@ -2,6 +2,8 @@
 // and lose some, so the readers work on a run of bytes and look for the markers.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Geometry.h>
 
@@ -23,46 +25,47 @@ constexpr TZVEncodingType FullEncodingOf(uint8_t imageType) {
 }
 
 // Milliseconds: on the sender's clock, and since its frame before.
-struct TZVFrameTimes {
+struct VIDPACK_INTERNAL TZVFrameTimes {
   int64_t StartTime = 0;
   int64_t DiffTime = 0;
 };
 
-struct TZVFullFrame {
+struct VIDPACK_INTERNAL TZVFullFrame {
   TZVFrameTimes Times;
   TByteView Image;
 };
 
-struct TZVFrameBlock {
+struct VIDPACK_INTERNAL TZVFrameBlock {
   TRect Rect;
   uint8_t ImageType = 0;
   uint16_t Diff = 0;  // 0 for a plain copy; otherwise it counts the frames since the key frame
   TByteView Image;
 };
 
-struct TZVChangeFrame {
+struct VIDPACK_INTERNAL TZVChangeFrame {
   TSize Size;
   TZVFrameTimes Times;
   uint8_t Number = 0;  // of the key frame
   std::vector<TZVFrameBlock> Blocks;
 };
 
-struct TZVSoundBlock {
+struct VIDPACK_INTERNAL TZVSoundBlock {
   int64_t StartTime = 0;
   uint32_t Duration = 0;
   TByteView Samples;
 };
 
-TBytes MakeFullFrame(uint8_t imageType, const TZVFullFrame& frame);
-TBytes MakeChangeFrame(const TZVChangeFrame& frame);
-TBytes MakeSoundBlock(const TZVSoundBlock& block);
+VIDPACK_INTERNAL TBytes MakeFullFrame(uint8_t imageType, const TZVFullFrame& frame);
+VIDPACK_INTERNAL TBytes MakeChangeFrame(const TZVChangeFrame& frame);
+VIDPACK_INTERNAL TBytes MakeSoundBlock(const TZVSoundBlock& block);
 // For a frame whose predecessor was never sent.
-void ClearDiffTime(TBytes& payload, TZVEncodingType encoding);
+VIDPACK_INTERNAL void ClearDiffTime(TBytes& payload, TZVEncodingType encoding);
 
 // Each takes the complete ones from the front of `bytes`, oldest first, and leaves what may still
 // become one. `seen` is the count of bytes that the call before left.
-std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType, size_t seen = 0);
-std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes, size_t seen = 0);
-std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen = 0);
+VIDPACK_INTERNAL std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint8_t imageType,
+                                                          size_t seen = 0);
+VIDPACK_INTERNAL std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes, size_t seen = 0);
+VIDPACK_INTERNAL std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen = 0);
 
 }  // namespace vidpack

@@ -1,29 +1,32 @@
 // Polls and their answers (docs/wire-protocol.md), as bytes and without a socket.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/streaming/internal/MZVSocketList.h>
 
 namespace vidpack {
 
 inline constexpr size_t kPollSize = 25;
 
-struct TZVPoll {
+struct VIDPACK_INTERNAL TZVPoll {
   uint16_t DataType = 0;
   bool IsClear = false;
   TGUID GUID;
   TZVSessionKey SessionKey = 0;
 };
 
-TBytes MakePoll(const TZVPoll& poll);
+VIDPACK_INTERNAL TBytes MakePoll(const TZVPoll& poll);
 // The poll that `bytes` begin with; nothing for an unknown word or too few bytes.
-std::optional<TZVPoll> ParsePoll(TByteView bytes);
+VIDPACK_INTERNAL std::optional<TZVPoll> ParsePoll(TByteView bytes);
 // True when `bytes` begin with a poll word, or with the start of one.
-bool MayBeginPoll(TByteView bytes);
+VIDPACK_INTERNAL bool MayBeginPoll(TByteView bytes);
 
-TBytes MakeSessionPack(const TZVMarker& marker, TZVSessionKey sessionKey, int64_t dataLen);
+VIDPACK_INTERNAL TBytes MakeSessionPack(const TZVMarker& marker, TZVSessionKey sessionKey,
+                                        int64_t dataLen);
 
 // Reads the answers on one connection, and hands packets on as their bytes come.
-class TZVPullReplyReader {
+class VIDPACK_INTERNAL TZVPullReplyReader {
  public:
   enum TStatus {
     NeedsMore,

@@ -2,6 +2,8 @@
 // make a packet. Peers choose the keys, so a list drops its oldest entry beyond kMostStreams.
 #pragma once
 
+#include <vidpack/platform/Export.h>
+
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/platform/Guarded.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
@@ -11,7 +13,7 @@
 namespace vidpack {
 
 // One thread at a time.
-class TZVSocketItem {
+class VIDPACK_INTERNAL TZVSocketItem {
  public:
   explicit TZVSocketItem(int64_t key = kNoSocket, const TGUID& guidFrom = {})
       : Key(key), GUIDFrom(guidFrom) {}
@@ -37,7 +39,7 @@ class TZVSocketItem {
 
 // Any thread; an item stays valid while it is held. Without a GUID, the first item with the key
 // counts.
-class TZVKeyList {
+class VIDPACK_INTERNAL TZVKeyList {
  public:
   using TItem = std::shared_ptr<TZVSocketItem>;
   using TSender = std::optional<TGUID>;
