@@ -84,7 +84,7 @@ int GetPooledPicture(AVCodecContext* context, AVFrame* frame, int flags) {
   auto* base = reinterpret_cast<uint8_t*>(pixels->Pixels().data());
   AVBufferRef* buffer = av::av_buffer_create(base, end, GiveBack, pixels.get(), 0);
   if (!buffer) return kAVErrorNoMemory;
-  pixels.release();  // the buffer owns it now
+  static_cast<void>(pixels.release());  // the buffer owns it now
 
   auto& data = VIDPACK_AV(frame, data);
   auto& strides = VIDPACK_AV(frame, linesize);
