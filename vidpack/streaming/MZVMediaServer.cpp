@@ -12,47 +12,141 @@ constexpr std::string_view kDefaultGUIDMy = "{00000000-0000-0000-0000-0000000000
 }  // namespace
 
 TZVMediaServer::TZVMediaServer(TComponent* owner)
-    : TComponent(owner),
-      FBufferOptions(this),
+    : TComponent(owner), FCore(std::make_unique<TZVMediaServerCore>(*this)) {}
+
+TZVMediaServer::~TZVMediaServer() {
+  BeginDestroy();
+  FCore->Finish();
+  // Only now can no thread post any more.
+  ZVMessages().UnRegisterObject(this);
+}
+
+void TZVMediaServer::Loaded() {
+  TComponent::Loaded();
+  FCore->Loaded();
+}
+
+// --- The public calls
+
+bool TZVMediaServer::HTTPActive() const { return FCore->FHTTPActive; }
+void TZVMediaServer::SetHTTPActive(bool value) { FCore->SetHTTPActive(value); }
+bool TZVMediaServer::UDPActive() const { return FCore->FUDPActive; }
+void TZVMediaServer::SetUDPActive(bool value) { FCore->SetUDPActive(value); }
+uint16_t TZVMediaServer::HTTPPort() const { return FCore->FHTTPPort; }
+void TZVMediaServer::SetHTTPPort(uint16_t value) { FCore->SetHTTPPort(value); }
+uint16_t TZVMediaServer::UDPPort() const { return FCore->FUDPPort; }
+void TZVMediaServer::SetUDPPort(uint16_t value) { FCore->SetUDPPort(value); }
+std::string TZVMediaServer::GUIDMy() const { return FCore->GUIDMy(); }
+void TZVMediaServer::SetGUIDMy(const std::string& value) { FCore->SetGUIDMy(value); }
+std::string TZVMediaServer::TempFolder() const { return FCore->TempFolder(); }
+void TZVMediaServer::SetTempFolder(const std::string& value) { FCore->SetTempFolder(value); }
+bool TZVMediaServer::FilterUserCmd() const { return FCore->FFilterUserCmd; }
+void TZVMediaServer::SetFilterUserCmd(bool value) { FCore->FFilterUserCmd = value; }
+TZVCmdOptions TZVMediaServer::CmdOptions() const { return FCore->CmdOptions(); }
+void TZVMediaServer::SetCmdOptions(TZVCmdOptions value) { FCore->SetCmdOptions(value); }
+uint32_t TZVMediaServer::MaxGroupCount() const { return FCore->FMaxGroupCount; }
+void TZVMediaServer::SetMaxGroupCount(uint32_t value) { FCore->SetMaxGroupCount(value); }
+TZVKeepClientInfoMode TZVMediaServer::KeepClientInfoMode() const {
+  return FCore->FKeepClientInfoMode;
+}
+void TZVMediaServer::SetKeepClientInfoMode(TZVKeepClientInfoMode value) {
+  FCore->FKeepClientInfoMode = value;
+}
+bool TZVMediaServer::UseDumpMemory() const { return FCore->UseDumpMemory(); }
+void TZVMediaServer::SetUseDumpMemory(bool value) { FCore->SetUseDumpMemory(value); }
+void TZVMediaServer::SaveDump(const std::string& fileName) const { FCore->SaveDump(fileName); }
+void TZVMediaServer::ClearDump() { FCore->ClearDump(); }
+
+TZVConnectionProperties& TZVMediaServer::SenderConnectionProperties() {
+  return FCore->FSenderConnectionProperties;
+}
+void TZVMediaServer::SetSenderConnectionProperties(const TZVConnectionProperties& value) {
+  FCore->FSenderConnectionProperties.Assign(value);
+}
+TZVReceiverConnectionProperties& TZVMediaServer::ReceiverConnectionProperties() {
+  return FCore->FReceiverConnectionProperties;
+}
+void TZVMediaServer::SetReceiverConnectionProperties(const TZVConnectionProperties& value) {
+  FCore->FReceiverConnectionProperties.Assign(value);
+}
+TZVBufferOptions& TZVMediaServer::BufferOptions() { return FCore->FBufferOptions; }
+void TZVMediaServer::SetBufferOptions(const TZVBufferOptions& value) {
+  FCore->FBufferOptions.Assign(value);
+}
+
+void TZVMediaServer::Restart() { FCore->Restart(); }
+void TZVMediaServer::RestartServer() { FCore->RestartServer(); }
+TZVSessionKey TZVMediaServer::GetSessionKey() const { return FCore->GetSessionKey(); }
+
+bool TZVMediaServer::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
+                                       const TGUID& guidTo, const TGUID& guidGroup) {
+  return FCore->SendCommandToGUID(cmd, guidFrom, guidTo, guidGroup);
+}
+bool TZVMediaServer::SendCmdToUser(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo) {
+  return FCore->SendCmdToUser(cmd, guidFrom, guidTo);
+}
+int TZVMediaServer::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
+                                   const TGUID& guidGroup) {
+  return FCore->SendCmdToGroup(cmd, guidFrom, guidGroup);
+}
+
+TZVMediaServerGUIDItem TZVMediaServer::GetSenderGUID(const TGUID& guid, bool& isNew) {
+  return FCore->GetSenderGUID(guid, isNew);
+}
+TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& isNew) {
+  return FCore->GetRecvGUID(guid, isNew);
+}
+std::optional<TZVMediaServerGroupItem> TZVMediaServer::GetGroupGUID(const TGUID& guid,
+                                                                    bool& isNew) {
+  return FCore->GetGroupGUID(guid, isNew);
+}
+void TZVMediaServer::FreeSenderGUID(const TGUID& guid) { FCore->FreeSenderGUID(guid); }
+void TZVMediaServer::FreeRecvGUID(const TGUID& guid) { FCore->FreeRecvGUID(guid); }
+void TZVMediaServer::FreeGroupGUID(const TGUID& guid) { FCore->FreeGroupGUID(guid); }
+
+// --- The state behind them
+
+TZVMediaServerCore::TZVMediaServerCore(TZVMediaServer& server)
+    : Server(server),
+      FBufferOptions(&server),
       FGUIDMy(StringToGUIDA(kDefaultGUIDMy)),
       FGUIDMyText(kDefaultGUIDMy),
       FRegistry(std::make_unique<TRegistry>()),
       FDump(std::make_unique<TZVDump>()) {}
 
-TZVMediaServer::~TZVMediaServer() {
-  BeginDestroy();
+TZVMediaServerCore::~TZVMediaServerCore() {
+  if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
+}
+
+void TZVMediaServerCore::Finish() {
   FHTTPActive = false;
   FUDPActive = false;
   FinishClients();
   FHTTPService.reset();
   FUDPService.reset();
   FinishClients();
-  // Only now can no thread post any more.
-  ZVMessages().UnRegisterObject(this);
-  if (!FPrivateFolder.empty()) RemoveDir(FPrivateFolder);
 }
 
-void TZVMediaServer::Loaded() {
-  TComponent::Loaded();
-  if (IsDesigning()) return;
+void TZVMediaServerCore::Loaded() {
+  if (Server.IsDesigning()) return;
   const bool http = FHTTPActive.exchange(false);
   const bool udp = FUDPActive.exchange(false);
   if (http) SetHTTPActive(true);
   if (udp) SetUDPActive(true);
 }
 
-void TZVMediaServer::PostLimit(bool isOver, const TZVBufferInfo& info) {
-  ZVMessages().PostCall(this, [this, isOver, info] {
-    const TZVLimitBufferEvent& event = isOver ? OnLimitBuffer : OnNotLimitBuffer;
-    if (IsDestroying() || !event) return;
-    event(this, info.nGUID, info.DataType, info.BufferSize, info.MaxSize, info.KindLimit);
+void TZVMediaServerCore::PostLimit(bool isOver, const TZVBufferInfo& info) {
+  ZVMessages().PostCall(&Server, [this, isOver, info] {
+    const TZVLimitBufferEvent& event = isOver ? Server.OnLimitBuffer : Server.OnNotLimitBuffer;
+    if (Server.IsDestroying() || !event) return;
+    event(&Server, info.nGUID, info.DataType, info.BufferSize, info.MaxSize, info.KindLimit);
   });
 }
 
 // --- Services
 
-void TZVMediaServer::SetHTTPActive(bool value) {
-  if (IsDesigning() || IsLoading()) {
+void TZVMediaServerCore::SetHTTPActive(bool value) {
+  if (Server.IsDesigning() || Server.IsLoading()) {
     FHTTPActive = value;
     return;
   }
@@ -60,8 +154,8 @@ void TZVMediaServer::SetHTTPActive(bool value) {
   value ? StartService(zvpHTTP) : StopService(zvpHTTP);
 }
 
-void TZVMediaServer::SetUDPActive(bool value) {
-  if (IsDesigning() || IsLoading()) {
+void TZVMediaServerCore::SetUDPActive(bool value) {
+  if (Server.IsDesigning() || Server.IsLoading()) {
     FUDPActive = value;
     return;
   }
@@ -69,7 +163,7 @@ void TZVMediaServer::SetUDPActive(bool value) {
   value ? StartService(zvpUDP) : StopService(zvpUDP);
 }
 
-void TZVMediaServer::StartService(TZVProtocol protocol) {
+void TZVMediaServerCore::StartService(TZVProtocol protocol) {
   const bool isTCP = protocol != zvpUDP;
   std::unique_ptr<TZVMediaServerThread>& service = isTCP ? FHTTPService : FUDPService;
   std::atomic<bool>& active = isTCP ? FHTTPActive : FUDPActive;
@@ -77,20 +171,20 @@ void TZVMediaServer::StartService(TZVProtocol protocol) {
   auto started = std::make_unique<TZVMediaServerThread>(*this, protocol, FSessionKey);
   if (!started->Open(isTCP ? FHTTPPort : FUDPPort)) {
     active = false;
-    ZVMessages().PostCall(this, [this, protocol] {
-      if (OnError && !IsDestroying()) OnError(this, protocol);
+    ZVMessages().PostCall(&Server, [this, protocol] {
+      if (Server.OnError && !Server.IsDestroying()) Server.OnError(&Server, protocol);
     });
     return;
   }
   active = true;
   service = std::move(started);
-  ZVMessages().PostCall(this, [this, protocol] {
-    if (OnStart && !IsDestroying()) OnStart(this, protocol);
+  ZVMessages().PostCall(&Server, [this, protocol] {
+    if (Server.OnStart && !Server.IsDestroying()) Server.OnStart(&Server, protocol);
   });
   service->Start();
 }
 
-void TZVMediaServer::StopService(TZVProtocol protocol) {
+void TZVMediaServerCore::StopService(TZVProtocol protocol) {
   const bool isTCP = protocol != zvpUDP;
   std::unique_ptr<TZVMediaServerThread>& service = isTCP ? FHTTPService : FUDPService;
   (isTCP ? FHTTPActive : FUDPActive) = false;
@@ -98,11 +192,13 @@ void TZVMediaServer::StopService(TZVProtocol protocol) {
   // The listener waits for the threads of its connections.
   service.reset();
   if (isTCP) FinishClients();
-  if (!IsDestroying() && !Application().Terminated() && OnStop) OnStop(this, protocol);
+  if (!Server.IsDestroying() && !Application().Terminated() && Server.OnStop) {
+    Server.OnStop(&Server, protocol);
+  }
 }
 
 // Every stop, also a second one: no relay may outlive its registry.
-void TZVMediaServer::FinishClients() {
+void TZVMediaServerCore::FinishClients() {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
     const std::lock_guard lock(FMutex);
@@ -116,7 +212,8 @@ void TZVMediaServer::FinishClients() {
   for (const auto& relay : relays) relay->End();
 }
 
-void TZVMediaServer::EndRelay(TZVClientRedirect& relay, bool isStop, const TZVConnection* asker) {
+void TZVMediaServerCore::EndRelay(TZVClientRedirect& relay, bool isStop,
+                                  const TZVConnection* asker) {
   if (!relay.End(asker)) return;
   const TGUID guid = relay.GUIDTo;
   const TZVMediaType type = ConvertToMediaType(relay.DataType);
@@ -127,8 +224,9 @@ void TZVMediaServer::EndRelay(TZVClientRedirect& relay, bool isStop, const TZVCo
       DisconnectGUIDRecv(guid);
       DisconnectGUIDSender(guid);
     }
-    ZVMessages().PostCall(this, [this, text = GUIDToStringA(guid), type] {
-      if (OnUserDisconnect && !IsDestroying()) OnUserDisconnect(this, text, type);
+    ZVMessages().PostCall(&Server, [this, text = GUIDToStringA(guid), type] {
+      if (Server.OnUserDisconnect && !Server.IsDestroying())
+        Server.OnUserDisconnect(&Server, text, type);
     });
   }
   // The slot goes last, so that the relay's memory goes with the last one who uses it.
@@ -146,7 +244,7 @@ void TZVMediaServer::EndRelay(TZVClientRedirect& relay, bool isStop, const TZVCo
   }
 }
 
-void TZVMediaServer::EndSilentRelays() {
+void TZVMediaServerCore::EndSilentRelays() {
   constexpr int64_t kPollTimeoutMs = 15000;
   const int64_t now = TickCount();
   std::vector<std::shared_ptr<TZVClientRedirect>> silent;
@@ -162,12 +260,12 @@ void TZVMediaServer::EndSilentRelays() {
   for (const auto& relay : silent) EndRelay(*relay, false);
 }
 
-size_t TZVMediaServer::RelayCount() const {
+size_t TZVMediaServerCore::RelayCount() const {
   const std::lock_guard lock(FMutex);
   return FRegistry->RelayCount;
 }
 
-void TZVMediaServer::SetHTTPPort(uint16_t value) {
+void TZVMediaServerCore::SetHTTPPort(uint16_t value) {
   if (value == FHTTPPort) return;
   FHTTPPort = value;
   if (FHTTPService) {
@@ -176,7 +274,7 @@ void TZVMediaServer::SetHTTPPort(uint16_t value) {
   }
 }
 
-void TZVMediaServer::SetUDPPort(uint16_t value) {
+void TZVMediaServerCore::SetUDPPort(uint16_t value) {
   if (value == FUDPPort) return;
   FUDPPort = value;
   if (FUDPService) {
@@ -185,7 +283,7 @@ void TZVMediaServer::SetUDPPort(uint16_t value) {
   }
 }
 
-void TZVMediaServer::Restart() {
+void TZVMediaServerCore::Restart() {
   for (const TZVProtocol protocol : {zvpHTTP, zvpUDP}) {
     if (!(protocol == zvpHTTP ? FHTTPService : FUDPService)) continue;
     StopService(protocol);
@@ -193,22 +291,24 @@ void TZVMediaServer::Restart() {
   }
 }
 
-void TZVMediaServer::RestartServer() {
-  ZVMessages().PostCall(this, [this] {
-    if (!IsDestroying()) Restart();
+void TZVMediaServerCore::RestartServer() {
+  ZVMessages().PostCall(&Server, [this] {
+    if (!Server.IsDestroying()) Restart();
   });
 }
 
-TZVSessionKey TZVMediaServer::GetSessionKey() const { return FHTTPActive ? FSessionKey.load() : 0; }
+TZVSessionKey TZVMediaServerCore::GetSessionKey() const {
+  return FHTTPActive ? FSessionKey.load() : 0;
+}
 
 // --- Settings
 
-std::string TZVMediaServer::GUIDMy() const {
+std::string TZVMediaServerCore::GUIDMy() const {
   const std::lock_guard lock(FSettingsMutex);
   return FGUIDMyText;
 }
 
-void TZVMediaServer::SetGUIDMy(const std::string& value) {
+void TZVMediaServerCore::SetGUIDMy(const std::string& value) {
   {
     const TGUID guid = StringToGUIDA(value);  // throws before anything has changed
     const std::lock_guard lock(FSettingsMutex);
@@ -219,7 +319,7 @@ void TZVMediaServer::SetGUIDMy(const std::string& value) {
   Restart();
 }
 
-std::string TZVMediaServer::TempFolder() const {
+std::string TZVMediaServerCore::TempFolder() const {
   const std::lock_guard lock(FSettingsMutex);
   if (!FTempFolder.empty()) return FTempFolder;
   if (FPrivateFolder.empty()) {
@@ -228,23 +328,23 @@ std::string TZVMediaServer::TempFolder() const {
   return FPrivateFolder;
 }
 
-void TZVMediaServer::SetTempFolder(const std::string& value) {
+void TZVMediaServerCore::SetTempFolder(const std::string& value) {
   const std::lock_guard lock(FSettingsMutex);
   FTempFolder = value;
   while (FTempFolder.size() > 1 && FTempFolder.ends_with('/')) FTempFolder.pop_back();
 }
 
-TZVCmdOptions TZVMediaServer::CmdOptions() const {
+TZVCmdOptions TZVMediaServerCore::CmdOptions() const {
   const std::lock_guard lock(FSettingsMutex);
   return FCmdOptions;
 }
 
-void TZVMediaServer::SetCmdOptions(TZVCmdOptions value) {
+void TZVMediaServerCore::SetCmdOptions(TZVCmdOptions value) {
   const std::lock_guard lock(FSettingsMutex);
   FCmdOptions = value;
 }
 
-void TZVMediaServer::SetMaxGroupCount(uint32_t value) {
+void TZVMediaServerCore::SetMaxGroupCount(uint32_t value) {
   if (value == FMaxGroupCount) return;
   FMaxGroupCount = value;
   {
@@ -254,17 +354,19 @@ void TZVMediaServer::SetMaxGroupCount(uint32_t value) {
   Restart();
 }
 
-bool TZVMediaServer::UseDumpMemory() const { return FDump->Enabled(); }
-void TZVMediaServer::SetUseDumpMemory(bool value) { FDump->SetEnabled(value); }
-void TZVMediaServer::SaveDump(const std::string& fileName) const { FDump->SaveToFile(fileName); }
-void TZVMediaServer::ClearDump() { FDump->Clear(); }
+bool TZVMediaServerCore::UseDumpMemory() const { return FDump->Enabled(); }
+void TZVMediaServerCore::SetUseDumpMemory(bool value) { FDump->SetEnabled(value); }
+void TZVMediaServerCore::SaveDump(const std::string& fileName) const {
+  FDump->SaveToFile(fileName);
+}
+void TZVMediaServerCore::ClearDump() { FDump->Clear(); }
 
-TZVMediaServerGUIDItem TZVMediaServer::GetSenderGUID(const TGUID& guid, bool& isNew) {
+TZVMediaServerGUIDItem TZVMediaServerCore::GetSenderGUID(const TGUID& guid, bool& isNew) {
   const std::lock_guard lock(FMutex);
   return *FRegistry->ListReceivers.GetGUID(guid, isNew);
 }
 
-TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& isNew) {
+TZVMediaServerSenderItem TZVMediaServerCore::GetRecvGUID(const TGUID& guid, bool& isNew) {
   const std::lock_guard lock(FMutex);
   const TZVClientRecord& client = *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
   // A copy that held the relays would keep them, and their file buffers, after they end.
@@ -274,19 +376,19 @@ TZVMediaServerSenderItem TZVMediaServer::GetRecvGUID(const TGUID& guid, bool& is
   return copy;
 }
 
-std::optional<TZVMediaServerGroupItem> TZVMediaServer::GetGroupGUID(const TGUID& guid,
-                                                                    bool& isNew) {
+std::optional<TZVMediaServerGroupItem> TZVMediaServerCore::GetGroupGUID(const TGUID& guid,
+                                                                        bool& isNew) {
   const std::lock_guard lock(FMutex);
   const TZVMediaServerGroupItem* group = FRegistry->ListGroups.GetGUID(guid, isNew);
   return group ? std::optional(*group) : std::nullopt;
 }
 
-void TZVMediaServer::FreeSenderGUID(const TGUID& guid) {
+void TZVMediaServerCore::FreeSenderGUID(const TGUID& guid) {
   const std::lock_guard lock(FMutex);
   FRegistry->ListReceivers.FreeGUID(guid);
 }
 
-void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
+void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
     const std::lock_guard lock(FMutex);
@@ -302,16 +404,17 @@ void TZVMediaServer::FreeRecvGUID(const TGUID& guid) {
   FRegistry->ListAllowedSenders.FreeGUID(guid);
 }
 
-void TZVMediaServer::FreeGroupGUID(const TGUID& guid) {
+void TZVMediaServerCore::FreeGroupGUID(const TGUID& guid) {
   const std::lock_guard lock(FMutex);
   FRegistry->ListGroups.FreeGUID(guid);
 }
 
 // --- Commands of the server
 
-TZVMediaServer::TSend TZVMediaServer::MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom,
-                                                      const TGUID& guidTo,
-                                                      const TGUID& guidGroup) const {
+TZVMediaServerCore::TSend TZVMediaServerCore::MakeCommandSend(const TZVCmd& cmd,
+                                                              const TGUID& guidFrom,
+                                                              const TGUID& guidTo,
+                                                              const TGUID& guidGroup) const {
   const TBytes payload = MakeCmdPayload(cmd);
   TBytes bytes(kLongestMediaHeader);
   const int size = FillHeader(bytes, {.DataType = kDataCommand,
@@ -331,8 +434,8 @@ TZVMediaServer::TSend TZVMediaServer::MakeCommandSend(const TZVCmd& cmd, const T
            .Bytes = std::make_shared<const TBytes>(std::move(bytes))}};
 }
 
-bool TZVMediaServer::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
-                                       const TGUID& guidTo, const TGUID& guidGroup) {
+bool TZVMediaServerCore::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
+                                           const TGUID& guidTo, const TGUID& guidGroup) {
   TSend send = MakeCommandSend(cmd, guidFrom, guidTo, guidGroup);
   {
     const std::lock_guard lock(FMutex);
@@ -344,12 +447,13 @@ bool TZVMediaServer::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
   return true;
 }
 
-bool TZVMediaServer::SendCmdToUser(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo) {
+bool TZVMediaServerCore::SendCmdToUser(const TZVCmd& cmd, const TGUID& guidFrom,
+                                       const TGUID& guidTo) {
   return SendCommandToGUID(cmd, guidFrom, guidTo, {});
 }
 
-int TZVMediaServer::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
-                                   const TGUID& guidGroup) {
+int TZVMediaServerCore::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
+                                       const TGUID& guidGroup) {
   std::vector<TGUID> members;
   {
     const std::lock_guard lock(FMutex);

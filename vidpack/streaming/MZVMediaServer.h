@@ -15,21 +15,14 @@
 #include <vidpack/streaming/MZVConnectionProp.h>
 #include <vidpack/streaming/MZVMediaServerItems.h>
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace vidpack {
 
 class TZVMediaServer;
-class TZVClientRedirect;
-class TZVMediaServerThread;
-struct TZVConnection;
-struct TZVServerConnection;
-class TZVServerWorker;
-struct TZVPacket;
-struct TZVBufferInfo;
-class TZVDump;
+class TZVMediaServerCore;
 
 enum TZVCmdOption : uint8_t {
   zvcpUseSystemCmd,
@@ -62,14 +55,14 @@ class VIDPACK_EXPORT TZVMediaServer final : public TComponent {
 
   // The TCP service also takes HTTP-headed pushes and every poll. Switching it off drops all
   // clients, groups and buffered data.
-  bool HTTPActive() const { return FHTTPActive; }
+  bool HTTPActive() const;
   void SetHTTPActive(bool value);
   // Pushed datagrams only.
-  bool UDPActive() const { return FUDPActive; }
+  bool UDPActive() const;
   void SetUDPActive(bool value);
-  uint16_t HTTPPort() const { return FHTTPPort; }
+  uint16_t HTTPPort() const;
   void SetHTTPPort(uint16_t value);
-  uint16_t UDPPort() const { return FUDPPort; }
+  uint16_t UDPPort() const;
   void SetUDPPort(uint16_t value);
   // The sender of the server's own commands.
   std::string GUIDMy() const;
@@ -77,33 +70,27 @@ class VIDPACK_EXPORT TZVMediaServer final : public TComponent {
   // Empty: a private folder of its own under the system's temporary folder.
   std::string TempFolder() const;
   void SetTempFolder(const std::string& value);
-  bool FilterUserCmd() const { return FFilterUserCmd; }
-  void SetFilterUserCmd(bool value) { FFilterUserCmd = value; }
+  bool FilterUserCmd() const;
+  void SetFilterUserCmd(bool value);
   TZVCmdOptions CmdOptions() const;
   void SetCmdOptions(TZVCmdOptions value);
   // 0: no limit. A change restarts the services.
-  uint32_t MaxGroupCount() const { return FMaxGroupCount; }
+  uint32_t MaxGroupCount() const;
   void SetMaxGroupCount(uint32_t value);
-  TZVKeepClientInfoMode KeepClientInfoMode() const { return FKeepClientInfoMode; }
-  void SetKeepClientInfoMode(TZVKeepClientInfoMode value) { FKeepClientInfoMode = value; }
+  TZVKeepClientInfoMode KeepClientInfoMode() const;
+  void SetKeepClientInfoMode(TZVKeepClientInfoMode value);
   // Keeps every block read, behind "+++".
   bool UseDumpMemory() const;
   void SetUseDumpMemory(bool value);
   void SaveDump(const std::string& fileName) const;
   void ClearDump();
 
-  TZVConnectionProperties& SenderConnectionProperties() { return FSenderConnectionProperties; }
-  void SetSenderConnectionProperties(const TZVConnectionProperties& value) {
-    FSenderConnectionProperties.Assign(value);
-  }
-  TZVReceiverConnectionProperties& ReceiverConnectionProperties() {
-    return FReceiverConnectionProperties;
-  }
-  void SetReceiverConnectionProperties(const TZVConnectionProperties& value) {
-    FReceiverConnectionProperties.Assign(value);
-  }
-  TZVBufferOptions& BufferOptions() { return FBufferOptions; }
-  void SetBufferOptions(const TZVBufferOptions& value) { FBufferOptions.Assign(value); }
+  TZVConnectionProperties& SenderConnectionProperties();
+  void SetSenderConnectionProperties(const TZVConnectionProperties& value);
+  TZVReceiverConnectionProperties& ReceiverConnectionProperties();
+  void SetReceiverConnectionProperties(const TZVConnectionProperties& value);
+  TZVBufferOptions& BufferOptions();
+  void SetBufferOptions(const TZVBufferOptions& value);
 
   // Each running service is switched off and on.
   void Restart();
@@ -146,75 +133,8 @@ class VIDPACK_EXPORT TZVMediaServer final : public TComponent {
   TZVLimitBufferEvent OnNotLimitBuffer;
 
  private:
-  friend class TZVClientRedirect;
-  friend class TZVMediaServerThread;
-  friend class TZVServerWorker;
-  struct TRegistry;
-  struct TSend;
-  using TSends = std::vector<TSend>;
-
-  void StartService(TZVProtocol protocol);
-  void StopService(TZVProtocol protocol);
-  void FinishClients();
-
-  // The reading threads.
-  void RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
-                   const TZVPacket& packet);
-  void HandlePoll(TZVMediaServerThread& service,
-                  const std::shared_ptr<TZVServerConnection>& connection, uint16_t dataType,
-                  bool isClear, const TGUID& guid);
-  // False when nothing of the packet is to be routed; `rest` gets the commands to route when
-  // they are not all of the packet's.
-  bool CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest);
-  bool HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
-                           const TGUID& guidGroup);
-  bool HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidGroup);
-  void RaiseServerCmd(const TGUID& from, const std::string& to, const std::string& group,
-                      TZVCmd& cmd);
-  // Relay ends.
-  void DisconnectGUIDGroup(const TGUID& guid);
-  void DisconnectGUIDRecv(const TGUID& guid);
-  void DisconnectGUIDSender(const TGUID& guid);
-  // Any thread. A stop sends no disconnect commands and raises no event; `asker` is the
-  // connection of a clearing poll, which stays open.
-  void EndRelay(TZVClientRedirect& relay, bool isStop, const TZVConnection* asker = nullptr);
-  // Ends the relays that have had no poll for their time-out.
-  void EndSilentRelays();
-  size_t RelayCount() const;
-  static void RememberOpen(TZVConnection& connection,
-                           const std::shared_ptr<TZVClientRedirect>& relay);
-  void Deliver(const TSends& sends);
-  TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
-                        const TGUID& guidGroup) const;
-  // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
-  void PostLimit(bool isOver, const TZVBufferInfo& info);
-
-  std::atomic<bool> FHTTPActive = false;
-  std::atomic<bool> FUDPActive = false;
-  uint16_t FHTTPPort = 8080;
-  uint16_t FUDPPort = 8081;
-  std::atomic<bool> FFilterUserCmd = true;
-  std::atomic<uint32_t> FMaxGroupCount = 0;
-  std::atomic<TZVKeepClientInfoMode> FKeepClientInfoMode = zvkclmWhileOnline;
-  std::atomic<TZVSessionKey> FSessionKey = 0;
-  TZVConnectionProperties FSenderConnectionProperties;
-  TZVReceiverConnectionProperties FReceiverConnectionProperties;
-  TZVBufferOptions FBufferOptions;
-
-  mutable std::mutex FSettingsMutex;
-  TGUID FGUIDMy;
-  std::string FGUIDMyText;
-  std::string FTempFolder;
-  mutable std::string FPrivateFolder;  // made on first use when TempFolder is empty
-  TZVCmdOptions FCmdOptions;
-
-  // The registries and every relay slot. Never held over an event, a wait or a send.
-  mutable std::mutex FMutex;
-  std::unique_ptr<TRegistry> FRegistry;
-  std::unique_ptr<TZVDump> FDump;
-
-  std::unique_ptr<TZVMediaServerThread> FHTTPService;
-  std::unique_ptr<TZVMediaServerThread> FUDPService;
+  // Its state, services and relays (streaming/internal/MZVMediaServerCore.h).
+  const std::unique_ptr<TZVMediaServerCore> FCore;
 };
 
 }  // namespace vidpack

@@ -91,12 +91,13 @@ bool TZVGUIDList::Remove(const TGUID& guid) {
   return true;
 }
 
-void TZVMediaServer::RaiseServerCmd(const TGUID& from, const std::string& to,
-                                    const std::string& group, TZVCmd& cmd) {
-  if (OnServerCmd) OnServerCmd(this, IsNull(from) ? "" : GUIDToStringA(from), to, group, cmd);
+void TZVMediaServerCore::RaiseServerCmd(const TGUID& from, const std::string& to,
+                                        const std::string& group, TZVCmd& cmd) {
+  if (!Server.OnServerCmd) return;
+  Server.OnServerCmd(&Server, IsNull(from) ? "" : GUIDToStringA(from), to, group, cmd);
 }
 
-bool TZVMediaServer::CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest) {
+bool TZVMediaServerCore::CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest) {
   const TZVMediaHeader& header = packet.Header;
   // Senders never compress the names that the server reads.
   const bool isPlain = header.Compression == zvtcNone;
@@ -148,8 +149,8 @@ bool TZVMediaServer::CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>&
   return true;
 }
 
-bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
-                                         const TGUID& guidGroup) {
+bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
+                                             const TGUID& guidTo, const TGUID& guidGroup) {
   RaiseServerCmd(guidFrom, GUIDToStringA(guidTo), GUIDToStringA(guidGroup), cmd);
   const std::string name = cmd.Cmd();
   if (name.starts_with("ZVSU_")) return false;
@@ -327,8 +328,8 @@ bool TZVMediaServer::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, con
   return isConsumed;
 }
 
-bool TZVMediaServer::HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFrom,
-                                         const TGUID& guidGroup) {
+bool TZVMediaServerCore::HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFrom,
+                                             const TGUID& guidGroup) {
   const TZVCmdOptions options = CmdOptions();
   if (!options.Contains(zvcpUseSystemCmd)) return false;
   const std::string& name = cmd.Cmd();
@@ -374,7 +375,7 @@ bool TZVMediaServer::HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFro
 
 // --- When a client's command relay ends
 
-void TZVMediaServer::DisconnectGUIDGroup(const TGUID& guid) {
+void TZVMediaServerCore::DisconnectGUIDGroup(const TGUID& guid) {
   TSends sends;
   std::vector<std::pair<TGUID, TZVCmd>> events;
   {
@@ -405,7 +406,7 @@ void TZVMediaServer::DisconnectGUIDGroup(const TGUID& guid) {
   Deliver(sends);
 }
 
-void TZVMediaServer::DisconnectGUIDRecv(const TGUID& guid) {
+void TZVMediaServerCore::DisconnectGUIDRecv(const TGUID& guid) {
   std::vector<TGUID> senders;
   {
     const std::lock_guard lock(FMutex);
@@ -424,7 +425,7 @@ void TZVMediaServer::DisconnectGUIDRecv(const TGUID& guid) {
   }
 }
 
-void TZVMediaServer::DisconnectGUIDSender(const TGUID& guid) {
+void TZVMediaServerCore::DisconnectGUIDSender(const TGUID& guid) {
   std::vector<TGUID> receivers;
   {
     const std::lock_guard lock(FMutex);

@@ -15,8 +15,9 @@ constexpr int64_t kCompactFileAfter = 64 << 20;
 
 std::atomic<bool> ContinueFileTransfer = false;
 
-TZVClientRedirect::TZVClientRedirect(TZVMediaServer& server, const TGUID& guidTo, uint16_t dataType,
-                                     TZVSessionKey sessionKey, const std::string& fileName)
+TZVClientRedirect::TZVClientRedirect(TZVMediaServerCore& server, const TGUID& guidTo,
+                                     uint16_t dataType, TZVSessionKey sessionKey,
+                                     const std::string& fileName)
     : GUIDTo(guidTo),
       DataType(dataType),
       ServerSessionKey(sessionKey),

@@ -19,7 +19,7 @@ TZVHeaderPack AddressingOf(const TZVMediaHeader& header, TZVProtocol protocol) {
 
 }  // namespace
 
-TZVMediaServerThread::TZVMediaServerThread(TZVMediaServer& server, TZVProtocol protocol,
+TZVMediaServerThread::TZVMediaServerThread(TZVMediaServerCore& server, TZVProtocol protocol,
                                            TZVSessionKey sessionKey)
     : FProtocol(protocol), ServerSessionKey(sessionKey), FServer(server) {}
 
@@ -58,7 +58,7 @@ void TZVMediaServerThread::Start() {
 void TZVMediaServerThread::CountConnections(int change) {
   const int count = FConnectionCount += change;
   if (!IsCountingConnections() || Application().Terminated()) return;
-  ZVMessages().PostCall(&FServer, [server = &FServer, count] {
+  ZVMessages().PostCall(&FServer.Server, [server = &FServer.Server, count] {
     if (server->OnConnectionCountChanged && !server->IsDestroying()) {
       server->OnConnectionCountChanged(server, count);
     }
@@ -67,7 +67,7 @@ void TZVMediaServerThread::CountConnections(int change) {
 
 void TZVMediaServerThread::CountPackets(int change) {
   const int count = FPacketCount += change;
-  ZVMessages().PostCall(&FServer, [server = &FServer, count] {
+  ZVMessages().PostCall(&FServer.Server, [server = &FServer.Server, count] {
     if (server->OnPacketProcessing && !server->IsDestroying()) {
       server->OnPacketProcessing(server, count);
     }
@@ -80,28 +80,31 @@ void TZVMediaServerThread::DumpRead(TByteView bytes) {
 }
 
 void TZVMediaServerThread::RaiseDataRead(TZVConnection& connection, TByteView bytes) {
-  if (!FServer.OnDataRead) return;
+  TZVMediaServer& server = FServer.Server;
+  if (!server.OnDataRead) return;
   TMemoryStream data(bytes);
   const TZVHeaderPack& pack = connection.HeaderPack;
-  FServer.OnDataRead(&FServer, 0, connection.DataType, data, connection.Socket.Get(), pack.GUIDFrom,
-                     pack.GUIDTo, pack.GUIDGroup);
+  server.OnDataRead(&server, 0, connection.DataType, data, connection.Socket.Get(), pack.GUIDFrom,
+                    pack.GUIDTo, pack.GUIDGroup);
 }
 
 void TZVMediaServerThread::DoPacketProcessing(int packetCount) {
-  if (FServer.OnPacketProcessing) FServer.OnPacketProcessing(&FServer, packetCount);
+  TZVMediaServer& server = FServer.Server;
+  if (server.OnPacketProcessing) server.OnPacketProcessing(&server, packetCount);
 }
 
 // Both events count only on the TCP service, from the moment they are assigned.
 bool TZVMediaServerThread::IsPacketProcessing() const {
-  return FProtocol != zvpUDP && static_cast<bool>(FServer.OnPacketProcessing);
+  return FProtocol != zvpUDP && static_cast<bool>(FServer.Server.OnPacketProcessing);
 }
 
 void TZVMediaServerThread::DoConnectionCountChange(int count) {
-  if (FServer.OnConnectionCountChanged) FServer.OnConnectionCountChanged(&FServer, count);
+  TZVMediaServer& server = FServer.Server;
+  if (server.OnConnectionCountChanged) server.OnConnectionCountChanged(&server, count);
 }
 
 bool TZVMediaServerThread::IsCountingConnections() const {
-  return FProtocol != zvpUDP && static_cast<bool>(FServer.OnConnectionCountChanged);
+  return FProtocol != zvpUDP && static_cast<bool>(FServer.Server.OnConnectionCountChanged);
 }
 
 TGUID TZVMediaServerThread::GetGUIDMy() const {
@@ -168,9 +171,9 @@ void TZVMediaServerThread::Route(TZVConnection& connection, const TZVPacket& pac
 
 // --- Polls
 
-void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
-                                const std::shared_ptr<TZVServerConnection>& connection,
-                                uint16_t dataType, bool isClear, const TGUID& guid) {
+void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
+                                    const std::shared_ptr<TZVServerConnection>& connection,
+                                    uint16_t dataType, bool isClear, const TGUID& guid) {
   const TZVSocket socket = connection->Socket.Get();
   if (IsNull(guid)) return ZVMShutdownSocket(socket);
   // A connection serves one client's relay of one type, as every receiver polls; answers for two
@@ -241,15 +244,16 @@ void TZVMediaServer::HandlePoll(TZVMediaServerThread& service,
     return ZVMShutdownSocket(socket);
   }
   if (isNew) {
-    if (OnUserConnect) OnUserConnect(this, GUIDToStringA(guid), ConvertToMediaType(dataType));
+    if (Server.OnUserConnect)
+      Server.OnUserConnect(&Server, GUIDToStringA(guid), ConvertToMediaType(dataType));
   }
   relay->Poll(*connection);
 }
 
 // --- Routing
 
-void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
-                                 const TZVPacket& packet) {
+void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
+                                     const TZVPacket& packet) {
   const TZVMediaHeader& header = packet.Header;
   const uint16_t type = header.DataType;
   TSharedBytes bytes;
@@ -336,8 +340,8 @@ void TZVMediaServer::RoutePacket(TZVMediaServerThread& service, TZVConnection& c
 }
 
 // So that the relay forgets the packet when the connection ends unfinished.
-void TZVMediaServer::RememberOpen(TZVConnection& connection,
-                                  const std::shared_ptr<TZVClientRedirect>& relay) {
+void TZVMediaServerCore::RememberOpen(TZVConnection& connection,
+                                      const std::shared_ptr<TZVClientRedirect>& relay) {
   auto& open = connection.OpenRelays;
   std::erase_if(open, [](const auto& weak) { return weak.expired(); });
   const bool isKnown = std::ranges::any_of(open, [&](const auto& weak) {
@@ -346,7 +350,7 @@ void TZVMediaServer::RememberOpen(TZVConnection& connection,
   if (!isKnown) open.push_back(relay);
 }
 
-void TZVMediaServer::Deliver(const TSends& sends) {
+void TZVMediaServerCore::Deliver(const TSends& sends) {
   for (const TSend& send : sends) send.Relay->AddData(send.Piece);
 }
 

@@ -179,11 +179,11 @@ void TZVServerWorker::SendBufferNotice(TZVServerConnection& connection, const ch
 // A read blocks only between packets of a type that says so. Before its first packet or poll,
 // and inside a packet, a silent connection is closed after the type's time-out.
 void TZVServerWorker::SetDeadline(TZVServerConnection& connection) const {
-  TZVMediaServer& server = FService.FServer;
+  TZVMediaServerCore& server = FService.FServer;
   const uint16_t type = connection.DataType;
   const TZVConnectionProperties& properties = type & kPollingConnection
-                                                  ? server.ReceiverConnectionProperties()
-                                                  : server.SenderConnectionProperties();
+                                                  ? server.FReceiverConnectionProperties
+                                                  : server.FSenderConnectionProperties;
   int64_t limit = GetReadLimit(properties, type & kDataTypeMask);
   if (limit == kInfinite && (type == 0 || !connection.IsBetweenPackets)) {
     const int timeout = GetTimeOut(properties, type & kDataTypeMask);

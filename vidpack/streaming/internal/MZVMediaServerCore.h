@@ -1,5 +1,5 @@
-// The inside of the media server: its registries, the relay that holds one client's data of one
-// type, and the service that reads one port.
+// The inside of the media server: its state and helpers behind the public calls, its registries,
+// the relay that holds one client's data of one type, and the service that reads one port.
 #pragma once
 
 #include <vidpack/platform/Clock.h>
@@ -11,9 +11,15 @@
 #include <array>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace vidpack {
+
+class TZVClientRedirect;
+class TZVMediaServerCore;
+class TZVMediaServerThread;
+class TZVServerWorker;
 
 using TSharedBytes = std::shared_ptr<const TBytes>;
 
@@ -78,8 +84,8 @@ struct TZVClientRecord : TZVMediaServerSenderItem {
   bool WasOnline = false;  // a relay has served it
 };
 
-struct TZVMediaServer::TRegistry {
-  TRegistry() { ListGroups.MaxGUIDs = kMostGroups; }
+struct TZVServerRegistry {
+  TZVServerRegistry() { ListGroups.MaxGUIDs = kMostGroups; }
 
   // The record of a client named by a command. A new one waits in CommandRecords.
   TZVClientRecord* CommandRecord(const TGUID& guid) {
@@ -126,12 +132,10 @@ struct TZVRelayPiece {
   bool IsLast = true;
 };
 
-struct TZVMediaServer::TSend {
+struct TZVServerSend {
   std::shared_ptr<TZVClientRedirect> Relay;
   TZVRelayPiece Piece;
 };
-
-class TZVServerWorker;
 
 // A TCP connection of the server, read and written by one worker only. Other threads may only
 // shut its socket down.
@@ -169,7 +173,7 @@ struct TZVServerConnection final : TZVConnection {
 class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRedirect> {
  public:
   // Throws EStreamError when a file buffer cannot be made.
-  TZVClientRedirect(TZVMediaServer& server, const TGUID& guidTo, uint16_t dataType,
+  TZVClientRedirect(TZVMediaServerCore& server, const TGUID& guidTo, uint16_t dataType,
                     TZVSessionKey sessionKey, const std::string& fileName);
   ~TZVClientRedirect();
 
@@ -201,7 +205,7 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   void Empty();
   int64_t HeldLocked() const;
 
-  TZVMediaServer& FServer;
+  TZVMediaServerCore& FServer;
   const std::string FFileName;
   std::atomic<bool> FIsEnded = false;
   std::atomic<int64_t> FLastPoll;
@@ -266,7 +270,7 @@ class TZVServerWorker final : public TZVBaseThread {
 // workers, UDP by one listener thread.
 class TZVMediaServerThread final : private TZVStreamReader {
  public:
-  TZVMediaServerThread(TZVMediaServer& server, TZVProtocol protocol, TZVSessionKey sessionKey);
+  TZVMediaServerThread(TZVMediaServerCore& server, TZVProtocol protocol, TZVSessionKey sessionKey);
   ~TZVMediaServerThread();
 
   // False when the port cannot be opened.
@@ -277,7 +281,7 @@ class TZVMediaServerThread final : private TZVStreamReader {
   const TZVSessionKey ServerSessionKey;
 
  private:
-  friend class TZVMediaServer;
+  friend class TZVMediaServerCore;
   friend class TZVServerWorker;
 
   void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) override;
@@ -299,13 +303,131 @@ class TZVMediaServerThread final : private TZVStreamReader {
   bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
   TZVServerWorker& NextWorker() { return *FWorkers[FNextWorker++ % FWorkers.size()]; }
 
-  TZVMediaServer& FServer;
+  TZVMediaServerCore& FServer;
   std::unique_ptr<TZVListenerThread> FListener;  // UDP
   TOwnedSocket FListening;                       // TCP
   std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
   std::atomic<size_t> FNextWorker = 0;
   std::atomic<int> FConnectionCount = 0;
   std::atomic<int> FPacketCount = 0;
+};
+
+// What TZVMediaServer keeps behind its API. Main thread, but for the calls marked otherwise and the
+// fields that are atomic or guarded.
+class TZVMediaServerCore {
+ public:
+  explicit TZVMediaServerCore(TZVMediaServer& server);
+  ~TZVMediaServerCore();
+
+  void Loaded();
+  // Stops both services and ends every relay; the server is being destroyed.
+  void Finish();
+
+  void SetHTTPActive(bool value);
+  void SetUDPActive(bool value);
+  void SetHTTPPort(uint16_t value);
+  void SetUDPPort(uint16_t value);
+  std::string GUIDMy() const;
+  void SetGUIDMy(const std::string& value);
+  std::string TempFolder() const;
+  void SetTempFolder(const std::string& value);
+  TZVCmdOptions CmdOptions() const;
+  void SetCmdOptions(TZVCmdOptions value);
+  void SetMaxGroupCount(uint32_t value);
+  bool UseDumpMemory() const;
+  void SetUseDumpMemory(bool value);
+  void SaveDump(const std::string& fileName) const;
+  void ClearDump();
+
+  void Restart();
+  // Any thread.
+  void RestartServer();
+  TZVSessionKey GetSessionKey() const;
+  bool SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
+                         const TGUID& guidGroup);
+  bool SendCmdToUser(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo);
+  int SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidGroup);
+  TZVMediaServerGUIDItem GetSenderGUID(const TGUID& guid, bool& isNew);
+  TZVMediaServerSenderItem GetRecvGUID(const TGUID& guid, bool& isNew);
+  std::optional<TZVMediaServerGroupItem> GetGroupGUID(const TGUID& guid, bool& isNew);
+  void FreeSenderGUID(const TGUID& guid);
+  void FreeRecvGUID(const TGUID& guid);
+  void FreeGroupGUID(const TGUID& guid);
+
+  // Whose events are raised, and to which calls are posted.
+  TZVMediaServer& Server;
+
+ private:
+  friend class TZVMediaServer;
+  friend class TZVClientRedirect;
+  friend class TZVMediaServerThread;
+  friend class TZVServerWorker;
+  using TRegistry = TZVServerRegistry;
+  using TSend = TZVServerSend;
+  using TSends = std::vector<TSend>;
+
+  void StartService(TZVProtocol protocol);
+  void StopService(TZVProtocol protocol);
+  void FinishClients();
+
+  // The reading threads.
+  void RoutePacket(TZVMediaServerThread& service, TZVConnection& connection,
+                   const TZVPacket& packet);
+  void HandlePoll(TZVMediaServerThread& service,
+                  const std::shared_ptr<TZVServerConnection>& connection, uint16_t dataType,
+                  bool isClear, const TGUID& guid);
+  // False when nothing of the packet is to be routed; `rest` gets the commands to route when
+  // they are not all of the packet's.
+  bool CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest);
+  bool HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
+                           const TGUID& guidGroup);
+  bool HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidGroup);
+  void RaiseServerCmd(const TGUID& from, const std::string& to, const std::string& group,
+                      TZVCmd& cmd);
+  // Relay ends.
+  void DisconnectGUIDGroup(const TGUID& guid);
+  void DisconnectGUIDRecv(const TGUID& guid);
+  void DisconnectGUIDSender(const TGUID& guid);
+  // Any thread. A stop sends no disconnect commands and raises no event; `asker` is the
+  // connection of a clearing poll, which stays open.
+  void EndRelay(TZVClientRedirect& relay, bool isStop, const TZVConnection* asker = nullptr);
+  // Ends the relays that have had no poll for their time-out.
+  void EndSilentRelays();
+  size_t RelayCount() const;
+  static void RememberOpen(TZVConnection& connection,
+                           const std::shared_ptr<TZVClientRedirect>& relay);
+  void Deliver(const TSends& sends);
+  TSend MakeCommandSend(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
+                        const TGUID& guidGroup) const;
+  // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
+  void PostLimit(bool isOver, const TZVBufferInfo& info);
+
+  std::atomic<bool> FHTTPActive = false;
+  std::atomic<bool> FUDPActive = false;
+  uint16_t FHTTPPort = 8080;
+  uint16_t FUDPPort = 8081;
+  std::atomic<bool> FFilterUserCmd = true;
+  std::atomic<uint32_t> FMaxGroupCount = 0;
+  std::atomic<TZVKeepClientInfoMode> FKeepClientInfoMode = zvkclmWhileOnline;
+  std::atomic<TZVSessionKey> FSessionKey = 0;
+  TZVConnectionProperties FSenderConnectionProperties;
+  TZVReceiverConnectionProperties FReceiverConnectionProperties;
+  TZVBufferOptions FBufferOptions;
+
+  mutable std::mutex FSettingsMutex;
+  TGUID FGUIDMy;
+  std::string FGUIDMyText;
+  std::string FTempFolder;
+  mutable std::string FPrivateFolder;  // made on first use when TempFolder is empty
+  TZVCmdOptions FCmdOptions;
+
+  // The registries and every relay slot. Never held over an event, a wait or a send.
+  mutable std::mutex FMutex;
+  std::unique_ptr<TRegistry> FRegistry;
+  std::unique_ptr<TZVDump> FDump;
+
+  std::unique_ptr<TZVMediaServerThread> FHTTPService;
+  std::unique_ptr<TZVMediaServerThread> FUDPService;
 };
 
 }  // namespace vidpack
