@@ -20,6 +20,11 @@ inline constexpr TZVMarker MARKER_SESSION_END = {'h', 'm', 'S', 'E'};
 inline constexpr TZVMarker MARKER_SESSION_DATA = {'h', 'm', 'S', 'D'};
 // The keep-alive of an idle connection.
 inline constexpr std::array<uint8_t, 8> MARKER_NULL = {'C', 'O', 'N', '_', 'N', 'U', 'L', 'L'};
+// The bytes that follow the keep-alives at their front, which a reader between packets skips.
+inline TByteView WithoutKeepAlives(TByteView bytes) {
+  while (AsText(bytes).starts_with(AsText(MARKER_NULL))) bytes = bytes.subspan(MARKER_NULL.size());
+  return bytes;
+}
 // Around a change frame.
 inline constexpr TZVMarker MZV_BEGINIMG = {'D', 'M', 'I', 'B'};
 inline constexpr TZVMarker MZV_ENDIMG = {'D', 'M', 'I', 'E'};

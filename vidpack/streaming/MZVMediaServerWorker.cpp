@@ -1,3 +1,5 @@
+// The media server's workers: each waits on its own connections with one poller, reads them,
+// routes what they bring and answers their polls, so that no client needs a thread of its own.
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/streaming/internal/MZVMediaServerCore.h>
@@ -15,11 +17,6 @@ constexpr int64_t kSlowReadPauseMs = 200;
 // Reads of one connection in one turn, so that a fast sender does not starve the others.
 constexpr int kReadsPerTurn = 4;
 constexpr int kReadyBatch = 256;
-
-TByteView WithoutKeepAlives(TByteView bytes) {
-  while (AsText(bytes).starts_with(AsText(MARKER_NULL))) bytes = bytes.subspan(MARKER_NULL.size());
-  return bytes;
-}
 
 }  // namespace
 

@@ -13,11 +13,6 @@ constexpr int kMaxPacketsInProcess = 100;
 constexpr size_t kSlowReadSize = 8192;
 constexpr int kSlowReadPauseMs = 200;
 
-TByteView WithoutKeepAlives(TByteView bytes) {
-  while (AsText(bytes).starts_with(AsText(MARKER_NULL))) bytes = bytes.subspan(MARKER_NULL.size());
-  return bytes;
-}
-
 std::atomic<uint64_t> LastConnectionId = 0;
 
 }  // namespace
