@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 
 #include "tests/camera/FakeCamera.h"
@@ -258,6 +259,29 @@ TEST(CameraSearch, SearchCameraToIPWithoutWaitingReportsFiveTimes) {
     ASSERT_TRUE(PumpUntil([&] { return started.size() == 5; }));
     EXPECT_EQ(std::ranges::count(started, 0), 1) << "only the Axis probe answers";
   }
+}
+
+// The model table runs beside the makers' probes against one host, and a connection beyond the
+// host's limit fails at once: the table leaves the probes theirs. Every answer here keeps its
+// connection a while, so a request that lost the race would be missing from the camera's log.
+TEST(CameraSearch, ModelTableLeavesTheProbesBesideItTheirConnections) {
+  TFakeCamera fake;
+  fake.Set("*", 404, 1000);
+  fake.Set("axis-cgi/view/param", 404, 500);
+  fake.Set("axis-cgi/param", 0, 0, "root.Properties.API.HTTP.Version=3\r\n");
+  TSearchingCamera watched("127.0.0.1", fake.Port(), zvsmNoWait);
+  std::vector<int> started;
+  watched.Camera.OnCommandStart = [&](TObject*, int status) { started.push_back(status); };
+  const TZVCameraTypes makers = {zvctPanasonic, zvctAxis};
+  EXPECT_TRUE(
+      watched.Camera.SearchCameraToIP("127.0.0.1", static_cast<uint16_t>(fake.Port()), makers)
+          .IsEmpty());
+  ASSERT_TRUE(PumpUntil([&] { return started.size() == 3; }));
+  EXPECT_EQ(std::ranges::count(started, 0), 1) << "the Axis probe found it";
+  const auto rows = std::ranges::count_if(
+      CamAnyMJPEG, [&](const TZVCamFormat& row) { return !(row.Device & makers).IsEmpty(); });
+  // Each table row once, the Panasonic probe once, the Axis probe's two scripts.
+  EXPECT_EQ(fake.Requests().size(), static_cast<size_t>(rows + 3));
 }
 
 // A login that may not do something gets a refusal; the level stops below it.

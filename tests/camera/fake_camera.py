@@ -3,7 +3,8 @@
 It prints its port, then serves until it is killed. /__log gives the requests so far, one
 "path?query" a line; /__set?script=S&status=N&delay_ms=M&body=B changes how a script answers
 (status 0 puts the default back, -1 hangs up without an answer, -2 answers 200 with a body
-that never ends); &drip_ms=D sends the answer one byte every D ms. Idle connections are fine:
+that never ends); &drip_ms=D sends the answer one byte every D ms. Script "*" stands for every
+script that has no behaviour of its own. Idle connections are fine:
 every connection has its thread.
 """
 import base64
@@ -246,7 +247,7 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, "ok\n")
         with lock:
             log.append(self.path.lstrip("/"))
-            how = dict(behaviour.get(how_key, {}))
+            how = dict(behaviour.get(how_key, behaviour.get("*", {})))
         if how.get("delay_ms"):
             time.sleep(how["delay_ms"] / 1000)
         if how.get("status") == -1:

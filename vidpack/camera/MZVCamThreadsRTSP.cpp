@@ -46,7 +46,8 @@ void TZVCamRTSPGetThread::SetUpChannels(PInet inet) const {
 
 // Only video stays playing; it does so until the abort.
 void TZVCamRTSPGetThread::PlayChannels(PInet inet) {
-  std::unique_ptr<TZVCamRTSPChannelThread> videoThread;
+  // The client receives no media itself: a playing channel only keeps the session open.
+  bool videoPlays = false;
   for (int i = 0; i < ChannelCount(inet); ++i) {
     const TZVMChannelRTSP channel = GetRTSPChannels(inet)[i];
     const bool isVideo = channel.TypeMedia == "video";
@@ -54,13 +55,12 @@ void TZVCamRTSPGetThread::PlayChannels(PInet inet) {
       continue;
     if (SendForChannel(inet, i, "PLAY") && isVideo) {
       GetRTSPChannels(inet)[i].IsPlay = true;
-      videoThread = std::make_unique<TZVCamRTSPChannelThread>(channel);
-      StartThread(*videoThread);
+      videoPlays = true;
     } else {
       SendForChannel(inet, i, "TEARDOWN");
     }
   }
-  if (!videoThread) return;
+  if (!videoPlays) return;
 
   Termination().WaitFor(kInfinite);
   constexpr int kFarewellMs = 100;  // the abort must not wait long for the camera
@@ -70,7 +70,6 @@ void TZVCamRTSPGetThread::PlayChannels(PInet inet) {
   for (int i = 0; i < ChannelCount(inet); ++i) {
     if (GetRTSPChannels(inet)[i].IsPlay) SendForChannel(inet, i, "TEARDOWN");
   }
-  ZVMFreeThread(videoThread);
 }
 
 }  // namespace vidpack

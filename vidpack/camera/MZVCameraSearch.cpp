@@ -115,7 +115,9 @@ std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& 
                                     std::string& models) {
   models.clear();
   if (!CanCommand() || IsDestroying()) return {};
-  auto thread = std::make_unique<TIsCamDevicesThread>(*this, cameraTypes, VideoFormat());
+  // Without waiting, the makers' probes may still be asking the same host.
+  auto thread = std::make_unique<TIsCamDevicesThread>(*this, cameraTypes, VideoFormat(),
+                                                      static_cast<int>(FState->FProbes.Count()));
   TIsCamDevicesThread* const probe = thread.get();
   std::string url;
   const bool waiting = CommandMode() == zvsmWait;

@@ -207,8 +207,9 @@ void TIsCamDevicesThread::Take(const TIsCamDeviceThread& probe) {
 }
 
 void TIsCamDevicesThread::Execute() {
+  // A connection beyond the host's limit fails at once, and would fail a probe that runs alongside.
   const size_t slotCount = static_cast<size_t>(
-      std::max(1, std::min(FOwner.MaxCameraSearchThreadCount(), glZVInetMaxConnect)));
+      std::max(1, std::min(FOwner.MaxCameraSearchThreadCount(), glZVInetMaxConnect - Alongside)));
   std::vector<std::unique_ptr<TIsCamDeviceThread>> slots(slotCount);
   const std::span<const TZVCamFormat> table = VideoFormat == zvvfMJPEG
                                                   ? std::span<const TZVCamFormat>(CamAnyMJPEG)

@@ -150,6 +150,7 @@ class TOwnedWorkers {
   }
 
   bool IsEmpty() const { return FRunning.empty(); }
+  size_t Count() const { return FRunning.size(); }
 
  private:
   struct TEntry {

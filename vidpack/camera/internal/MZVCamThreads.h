@@ -95,17 +95,6 @@ class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
   std::optional<int64_t> FLastPacing;
 };
 
-// Stands for a channel while it plays. The client receives no media, so it has nothing to do.
-class TZVCamRTSPChannelThread : public TZVBaseThread {
- public:
-  explicit TZVCamRTSPChannelThread(TZVMChannelRTSP channel) : Channel(std::move(channel)) {}
-
-  const TZVMChannelRTSP Channel;
-
- private:
-  void Execute() override {}
-};
-
 // Its own reading only keeps a session with the camera; frames come through FFmpeg alone.
 class TZVCamRTSPGetThread : public TZVCamThreadWithFFMPEG {
  public:

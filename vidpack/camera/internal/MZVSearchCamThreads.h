@@ -119,13 +119,17 @@ class VIDPACK_INTERNAL TIsCamDeviceThread : public TZVBaseCamThread {
 // Tries the model table's rows for some makers, a few at once, and gives the first that plays.
 class VIDPACK_INTERNAL TIsCamDevicesThread : public TZVBaseCamThread {
  public:
-  // No makers stands for all, and for every row.
-  TIsCamDevicesThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format)
+  // No makers stands for all, and for every row. `alongside` is how many of the camera's probes
+  // run meanwhile, one request each: the rows leave them their share of the host's connections.
+  TIsCamDevicesThread(TZVCamera& owner, TZVCameraTypes types, TZVVideoFormat format,
+                      int alongside = 0)
       : TZVBaseCamThread(owner),
         CameraTypes(types.IsEmpty() ? TZVCameraTypes::Range(zvctFoscam, zvctUnknown) : types),
-        VideoFormat(format) {}
+        VideoFormat(format),
+        Alongside(alongside) {}
   const TZVCameraTypes CameraTypes;
   const TZVVideoFormat VideoFormat;
+  const int Alongside;
   // Main thread, after the end.
   std::string URL;
   std::string Models;
