@@ -35,11 +35,8 @@ std::map<std::string, std::string> TFakeCamera::Query(size_t index) const {
   if (index >= requests.size()) return {};
   const std::string& request = requests[index];
   const size_t mark = request.find('?');
-  const std::string decoded = RunPython(
-      "import sys, urllib.parse\n"
-      "for k, v in urllib.parse.parse_qsl(sys.argv[1], keep_blank_values=True): "
-      "print(k + '\\t' + v.encode().hex())",
-      {mark == std::string::npos ? "" : request.substr(mark + 1)});
+  const std::string decoded = RunPythonFile(
+      "tests/camera/parse_query.py", {mark == std::string::npos ? "" : request.substr(mark + 1)});
   std::map<std::string, std::string> query;
   for (const std::string_view line : Split(decoded, '\n')) {
     const size_t tab = line.find('\t');

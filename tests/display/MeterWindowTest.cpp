@@ -19,7 +19,7 @@ namespace {
 void ShowLevel(TZVMicrophoneView& meter, int level) {
   meter.Widget()->show();
   meter.GetViewerAudio(nullptr, static_cast<uint16_t>(level));
-  PumpFor(150);
+  static_cast<void>(WaitForExposed(*meter.Widget()) && Repainted(*meter.Widget()));
 }
 
 TEST(Meter, AHistogramLightsABlockForEachSevenPixels) {
@@ -38,8 +38,7 @@ TEST(Meter, AHistogramLightsABlockForEachSevenPixels) {
 
   // A meter made taller shows the same level at the new length.
   meter.SetHeight(400);
-  meter.Invalidate();
-  PumpFor(150);
+  ASSERT_TRUE(Repainted(*meter.Widget()));
   EXPECT_EQ(meter.Canvas().GetPixel(5, 400 - 7 * 28 - 3), RGB(28 * 4, 0xC0, 255 - 28 * 4));
   EXPECT_EQ(meter.Canvas().GetPixel(5, 400 - 7 * 29 - 3), clBlack);
 }
@@ -101,8 +100,8 @@ TEST(Meter, TakesLevelsWhileTheMainThreadLocksIt) {
     meter.UnlockUpdates(n % 2 == 0);
   }
   producer.join();
-  PumpFor(100);
   EXPECT_FALSE(meter.IsUpdateLocked());
+  EXPECT_TRUE(Repainted(*meter.Widget()));
 }
 
 TEST(Meter, AReceiversMeterFallsToNothingWhenSoundStops) {
@@ -119,7 +118,7 @@ TEST(Meter, AReceiversMeterFallsToNothingWhenSoundStops) {
   meter.SetAudioSource(&microphone);
   EXPECT_EQ(meter.ReceiverSource(), nullptr);
   meter.GetViewerAudio(&microphone, 150);
-  PumpFor(1700);
+  PumpFor(1700);  // longer than a receiver's meter takes to fall, with its timer's step
   EXPECT_EQ(meter.Level(), 150);
 }
 

@@ -27,8 +27,8 @@ constexpr uint32_t kGreen = 0x00FF00;
 void ShowMulti(TZVCamMultiView& multi, int width, int height) {
   multi.SetBounds(0, 0, width, height);
   multi.Widget()->show();
-  static_cast<void>(PumpUntil([&] { return multi.HandleAllocated(); }));
-  PumpFor(100);
+  static_cast<void>(PumpUntil([&] { return multi.HandleAllocated(); }) &&
+                    WaitForExposed(*multi.Widget()) && Repainted(*multi.Widget()));
 }
 
 uint32_t Pixel(const TZVCamMultiView& multi, int x, int y) {

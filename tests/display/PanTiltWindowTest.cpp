@@ -89,8 +89,9 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
       {10, 10, {"4", "5", "90", "5", "1"}},  // up and left: two stops
   };
   for (const auto& click : clicks) {
+    const size_t before = playing.Codes().size();
     SendInput("mousemove " + Global(view, click.X, click.Y) + " mousedown 1");
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > before; }));
     SendInput("mouseup 1");
     EXPECT_TRUE(playing.Logged(click.Codes))
         << click.X << "," << click.Y << ": " << testing::PrintToString(playing.Codes());
@@ -187,7 +188,7 @@ TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
   joystick.SetBounds(0, 0, 100, 100);
   joystick.Widget()->show();
   ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
-  PumpFor(100);
+  ASSERT_TRUE(WaitForExposed(*joystick.Widget()) && Repainted(*joystick.Widget()));
 
   // The geometry of a 100-pixel control: the centre's radius is 22, the right arrow lies in 84.
   EXPECT_TRUE(joystick.HitTest(50 + 21, 50, true).Center);
@@ -236,7 +237,7 @@ TEST(Joystick, APressStopsWhatItReplaces) {
   joystick.SetBounds(0, 0, 100, 100);
   joystick.Widget()->show();
   ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
-  PumpFor(100);
+  ASSERT_TRUE(WaitForExposed(*joystick.Widget()) && Repainted(*joystick.Widget()));
   const auto codes = [&] { return playing.Codes(); };
 
   TKey up = VK_UP;
@@ -275,7 +276,7 @@ TEST(Joystick, DrawsItsDiskAtAnySize) {
   joystick.SetEnabled(false);
   joystick.Widget()->show();
   ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
-  PumpFor(100);
+  ASSERT_TRUE(WaitForExposed(*joystick.Widget()) && Repainted(*joystick.Widget()));
   SaveScreenshot("joystick-disabled");
 }
 

@@ -56,7 +56,7 @@ TEST(ViewSearchPanel, AnimatesFromTheCamerasCountersWhileItSearches) {
       const int before = counter->Counter;
       ASSERT_TRUE(PumpUntil([&] { return counter->Counter != before; }, 3000));
       EXPECT_EQ(counter->Counter, expected);
-      PumpFor(40);
+      ASSERT_TRUE(Repainted(*view.Widget()));
       shots.push_back(GrabPanel(view));
     }
     EXPECT_NE(shots[0], shots[1]) << "the icon moved with the counter";

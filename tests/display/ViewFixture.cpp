@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "tests/support/Display.h"
+
 namespace vidpack::test {
 
 TPaintedCamera::TPaintedCamera() {
@@ -30,8 +32,8 @@ TZVMBitmap SolidFrame(TColor color, int width, int height) {
 void ShowAt(TZVCamView& view, const TRect& bounds) {
   view.SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
   view.Widget()->show();
-  static_cast<void>(PumpUntil([&] { return view.HandleAllocated(); }));
-  PumpFor(100);
+  static_cast<void>(PumpUntil([&] { return view.HandleAllocated(); }) &&
+                    WaitForExposed(*view.Widget()) && Repainted(*view.Widget()));
 }
 
 uint32_t ScreenPixel(const TZVCamView& view, int x, int y) {

@@ -153,7 +153,7 @@ TEST(ViewFrames, TakesOneFrameForEachPaintAndFiltersReceivers) {
   view.SetAllowEmptyGUID(true);
   view.LockUpdates();
   view.ViewerGetImageBMP(&source.Camera, green, EmptyGUID(), 0, true);
-  PumpFor(100);
+  EXPECT_TRUE(Repainted(*view.Widget()));
   EXPECT_EQ(view.GetLastImageInfo().IsViewerImage, 1);
   view.UnlockUpdates(false);
   EXPECT_TRUE(WaitForPaint(view));
@@ -339,7 +339,7 @@ TEST(ViewDecorations, WaitsWithDotsOnlyWhenFramesStop) {
   const int64_t begun = ZVMGetTickCount();
   ASSERT_TRUE(PumpUntil([&] { return view.IsWaitAnimationPlaying(); }));
   EXPECT_GE(ZVMGetTickCount() - begun, 590);
-  PumpFor(300);
+  EXPECT_TRUE(Repainted(*view.Widget()));
   SaveScreenshot("view-wait-software");
   const TRect dots = view.GetWaitAnimationRect();
   EXPECT_EQ(dots.Size(), (TSize{96, 24}));
@@ -371,15 +371,22 @@ TEST_P(ViewPainters, DrawsTheDecorationsOverThePicture) {
   view.ViewerBeginVideoStream(&source.Camera);
   view.ViewerGetImageBMP(&source.Camera, SolidFrame(RGB(40, 120, 60)), EmptyGUID(), 0, true);
   ASSERT_TRUE(PumpUntil([&] { return view.IsWaitAnimationPlaying(); }));
-  PumpFor(400);
+  const auto darkest = [&] {
+    const TRect dots = view.GetWaitAnimationRect();
+    uint32_t value = 0xFFFFFF;
+    for (int x = dots.Left; x < dots.Right; ++x) {
+      value = std::min(value, ScreenPixel(view, x, (dots.Top + dots.Bottom) / 2) & 0xFF);
+    }
+    return value;
+  };
+  // Until the caption, the focus line and the dots are on the screen.
+  EXPECT_TRUE(PumpUntil([&] {
+    return ScreenPixel(view, 3, 10) == kCaption && ScreenPixel(view, 0, 200) == 0xFF0000u &&
+           darkest() < 0x60u;
+  }));
   EXPECT_EQ(ScreenPixel(view, 3, 10), kCaption);
   EXPECT_EQ(ScreenPixel(view, 0, 200), 0xFF0000u) << "the focus line";
-  const TRect dots = view.GetWaitAnimationRect();
-  uint32_t darkest = 0xFFFFFF;
-  for (int x = dots.Left; x < dots.Right; ++x) {
-    darkest = std::min(darkest, ScreenPixel(view, x, (dots.Top + dots.Bottom) / 2) & 0xFF);
-  }
-  EXPECT_LT(darkest, 0x60u) << "a dark dot over the green picture";
+  EXPECT_LT(darkest(), 0x60u) << "a dark dot over the green picture";
   SaveScreenshot(Named("wait-over-picture", GetParam()));
 }
 

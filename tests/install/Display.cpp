@@ -33,6 +33,7 @@ void Show(TControl& control, int width, int height) {
   control.SetBounds(0, 0, width, height);
   control.Widget()->show();
   ASSERT_TRUE(PumpUntil([&] { return control.HandleAllocated(); }));
+  ASSERT_TRUE(WaitForExposed(*control.Widget()) && Repainted(*control.Widget()));
 }
 
 TEST(Display, TheViewShowsACameraInSoftwareAndWithOpenGL) {
@@ -110,7 +111,6 @@ TEST(Display, TheJoystickSteersItsCameraAndTheMeterCountsItsBytes) {
   steered.Camera.PlayVideoStream();
   ASSERT_TRUE(PumpUntil([&] { return steered.Camera.IsVideoPlaying(); }));
   ASSERT_NO_FATAL_FAILURE(Show(joystick, 100, 100));
-  PumpFor(100);
 
   // The right arrow of a 100-pixel joystick lies at 84: a press moves right, the release stops.
   const QPoint arrow = joystick.Widget()->mapToGlobal(QPoint(84, 50));

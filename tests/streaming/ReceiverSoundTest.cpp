@@ -224,10 +224,13 @@ TEST(ReceiverSound, DestroyingTheOutputWhileSoundFlowsGivesTheSoundBackToTheEngi
   }
   EXPECT_TRUE(PumpUntil([&] { return HearsTone(speakers); }));
 
+  std::atomic<int> heard = 0;
   TZVAudioPlayer lasting;
   lasting.SetActive(true);
+  lasting.OnGetAudio = [&](TObject*, TMemoryStream&, int&, uint16_t, int64_t&, uint32_t&, int&,
+                           TZVBitsPerSample&, int&, bool) { ++heard; };
   receiver.SetAudioOutput(&lasting);
-  PumpFor(200);
+  EXPECT_TRUE(PumpUntil([&] { return heard > 2; }));  // it plays when the receiver goes
   rig.reset();
   EXPECT_EQ(lasting.VideoSources().Count(), 0);
 }

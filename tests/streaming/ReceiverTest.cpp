@@ -146,12 +146,12 @@ connect().send(packet(VIDEO, full_frame(jpeg(16, 16, 128), at, 200, b'JG'), b'\0
   const auto advance = [&](int milliseconds) {
     AdvanceClock(milliseconds);
     log.Receiver.SetVideoLatency(1000);  // wakes the draw thread
-    PumpFor(30);
   };
   send(5000);
   advance(300);
   send(5200);
   advance(699);
+  PumpFor(30);            // room for the woken draw thread to decode too early
   EXPECT_EQ(decoded, 0);  // a frame is decoded when it is due
   advance(1);
   ASSERT_TRUE(log.WaitForFrames(1));

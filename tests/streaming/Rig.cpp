@@ -12,9 +12,8 @@ std::string Initial(const TGUID& guid) { return GUIDToStringA(guid).substr(1, 1)
 }  // namespace
 
 TPeer::TPeer(int port, const std::string& script, const std::string& argument)
-    : TProcess({kPython, "-B", "-c",
-                "import sys; sys.path.insert(0, sys.argv[3]); from peer import *\n" + script,
-                std::to_string(port), argument, SourceFile("tests/streaming")}) {}
+    : TProcess({kPython, "-B", SourceFile("tests/streaming/run_peer.py"), script,
+                std::to_string(port), argument}) {}
 
 TUsage Usage() {
   TUsage usage;

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QWidget>
+#include <QWindow>
 #include <csignal>
 #include <cstdlib>
 #include <future>
@@ -28,6 +30,37 @@ void SendInput(const std::string& arguments) {
   static_cast<void>(PumpUntil(
       [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
   sent.get();
+}
+
+bool WaitForExposed(QWidget& widget) {
+  return PumpUntil([&] {
+    const QWindow* window = widget.window()->windowHandle();
+    return window && window->isExposed();
+  });
+}
+
+namespace {
+
+class TPaintCount : public QObject {
+ public:
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    Count += event->type() == QEvent::Paint;
+    return false;
+  }
+};
+
+}  // namespace
+
+bool Repainted(QWidget& widget) {
+  TPaintCount paints;
+  widget.installEventFilter(&paints);
+  widget.update();
+  const bool painted = PumpUntil([&] { return paints.Count > 0; });
+  widget.removeEventFilter(&paints);
+  return painted;
 }
 
 void SaveScreenshot(const std::string& name) {

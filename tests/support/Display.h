@@ -5,6 +5,8 @@
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
 
+class QWidget;
+
 namespace vidpack::test {
 
 // A private X server; DISPLAY names it while the object lives.
@@ -20,6 +22,13 @@ class TVirtualDisplay {
 
 // Sends real input with xdotool ("key Return", "mousemove 10 10 click 1") while the Qt loop runs.
 void SendInput(const std::string& arguments);
+
+// Until the window that holds `widget` is mapped and exposed, so that it paints and takes input.
+[[nodiscard]] bool WaitForExposed(QWidget& widget);
+
+// Asks `widget` to repaint and runs the Qt loop until it has: whatever changed before the call
+// is on its canvas after it. False when no paint comes in time (the widget is hidden, say).
+[[nodiscard]] bool Repainted(QWidget& widget);
 
 // For people to look at: with VIDPACK_SCREENSHOTS naming a folder, saves the screen there as a PNG.
 void SaveScreenshot(const std::string& name);

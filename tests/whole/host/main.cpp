@@ -180,7 +180,7 @@ TEST(Host, StartsUsesEveryComponentAndStopsTwiceLeavingNothing) {
   {
     QWidget window;  // Qt makes what it keeps for windows before the count
     window.show();
-    PumpFor(300);
+    ASSERT_TRUE(WaitForExposed(window) && Repainted(window));
   }
   const auto threads = Threads();
   const auto descriptors = Descriptors();
