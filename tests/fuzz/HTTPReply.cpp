@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (InternetConnect(inet, "127.0.0.1", fuzz::ReplyServer().Port(), "user", "secret") &&
       HttpSendRequest(HttpOpenRequest(inet, "GET", "/video.mjpg")) && HttpQueryInfo(inet, status)) {
     uint8_t block[4096];
-    for (size_t count; !inet->IsBodyComplete() && InternetReadFile(inet, block, count) && count;) {
+    for (size_t count; !IsBodyComplete(inet) && InternetReadFile(inet, block, count) && count;) {
       if (count > sizeof block) __builtin_trap();
     }
   }

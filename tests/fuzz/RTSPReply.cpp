@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TInetHandle inet = fuzz::ReplyServer().Serve(fuzz::Text(data, size));
   if (RtspInternetConnect(inet, "127.0.0.1", fuzz::ReplyServer().Port(), "/stream", "user",
                           "secret")) {
-    for (int channel = 0; channel < std::min(inet->ChannelCount(), 4); ++channel) {
-      inet->CurChannel = channel;
+    const int channels = static_cast<int>(GetRTSPChannels(inet).size());
+    for (int channel = 0; channel < std::min(channels, 4); ++channel) {
+      SetRTSPChannel(inet, channel);
       if (!SendRTSPCmd(inet, "SETUP")) break;
     }
     SendRTSPCmd(inet, "PLAY");

@@ -42,7 +42,7 @@ TInetHandle TReplyServer::Serve(std::vector<std::string> replies) {
   }
   TInetHandle inet(InternetOpen("fuzz"));
   // A reply that stops short leaves the client waiting this long.
-  inet->WaitRecv = inet->WaitSend = inet->ConnectTimeOut = 100;
+  SetInetWaits(inet, {.ConnectTimeOut = 100, .WaitSend = 100, .WaitRecv = 100});
   return inet;
 }
 
