@@ -66,7 +66,7 @@ bool TZVCamMultiView::TCore::CoversItsPlace(TZVCamViewItem& item) const {
   if (!cell->HasImage()) return true;
   if (!cell->NewFrame() && !cell->RememberLastFrame()) return false;
   // Only the main thread takes a picture away, so a frame seen here is still there to draw.
-  const std::lock_guard lock(cell->LastFrameLock());
+  const TLockGuard lock(cell->LastFrameLock());
   return !cell->GetLastFrame().IsEmpty();
 }
 
@@ -96,7 +96,7 @@ void TZVCamMultiView::TCore::DrawVideoViewer(TZVCamViewItem& item, bool inFullPa
   const bool fullWindow = FullWindowPainter() && cell->PainterData();
   if (canDrawPaint && fullWindow) {
     // The frame goes up to the card under the cell's own lock.
-    const std::lock_guard lock(cell->LastFrameLock());
+    const TLockGuard lock(cell->LastFrameLock());
     painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
   } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
     const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
@@ -294,7 +294,7 @@ TRect TZVCamMultiView::GetVisibleRect() const {
 void TZVCamMultiView::TCore::HookNewVideoFrame(TZVCamViewItem& item) {
   if (CloneShown) return;
   if (RedrawByTimer) {
-    const std::scoped_lock lock(RedrawViewersListCriticalSection);
+    const TLockGuard lock(RedrawViewersListCriticalSection);
     if (std::ranges::find(RedrawViewersList, &item) == RedrawViewersList.end()) {
       RedrawViewersList.push_back(&item);
     }
@@ -357,7 +357,7 @@ void TZVCamMultiView::TCore::TimerRedrawing() {
   if (View.IsDestroying()) return;
   std::vector<TZVCamViewItem*> items;
   {
-    const std::scoped_lock lock(RedrawViewersListCriticalSection);
+    const TLockGuard lock(RedrawViewersListCriticalSection);
     items.swap(RedrawViewersList);
   }
   if (items.empty()) return;

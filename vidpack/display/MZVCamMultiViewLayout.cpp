@@ -255,7 +255,7 @@ void TZVCamMultiView::TCore::HookChangeFocus(TZVCamViewItem& item) {
 
 void TZVCamMultiView::TCore::HookRemoveItem(TZVCamViewItem& item, int index) {
   {
-    const std::scoped_lock lock(RedrawViewersListCriticalSection);
+    const TLockGuard lock(RedrawViewersListCriticalSection);
     std::erase(RedrawViewersList, &item);
   }
   if (MouseMoveVI == &item) MouseMoveVI = nullptr;

@@ -306,7 +306,7 @@ void TZVCamView::SetRenderMode(TZVMRenderMode value) {
     return;
   }
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     FCore->ShowPainterSurface(false);
     FCore->PainterData.reset();
     FCore->CurRenderMode = zvmrmSoftware;
@@ -337,7 +337,7 @@ bool TZVCamView::TCore::InitPainter(TZVMRenderMode mode) {
 }
 
 void TZVCamView::UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) {
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   if (!FCore->PainterData) return;
   FCore->PainterData->UpdateWithMultiViewData(multiView);
   FCore->PainterAnySize = FCore->PainterData->SupportsAnyBitmapSize();
@@ -402,7 +402,7 @@ TRect TZVCamView::GetFrameRect() const {
 void TZVCamView::ViewerGetImageBMP(TObject* /*sender*/, const TZVMBitmap& frame, const TGUID& guid,
                                    uint16_t videoIndex, bool isCamera) {
   if (IsDesigning() || IsDestroying() || FCore->IsViewerImage > 0) return;
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   const bool accepted = FCore->AcceptFrame(frame, guid, videoIndex, isCamera);
   FCore->NewFrame = FCore->NewFrame || accepted;
   if (!accepted) return;
@@ -470,28 +470,35 @@ bool TZVCamView::TCore::ViewerHandleAllocated() const {
 }
 
 TZVCamView::TImageInfo TZVCamView::GetLastImageInfo() {
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   return {FCore->HasImage, FCore->ImgCount, FCore->IsViewerImage, FCore->OldImageWidth,
           FCore->OldImageHeight};
 }
 
 void TZVCamView::AssignLastFrame(TZVCamView* view) {
   if (!view || view == this) return;
+  // The other view's frame is taken under its lock and handed over under this one's, so that no
+  // thread holds both and two views copying each other never wait for each other. The copy shares
+  // the pixels.
+  TZVMBitmap frame;
+  TImageInfo info;
+  bool newFrame = false;
   {
-    // Both locks, in the order of the addresses, so that two views copying each other never
-    // wait for each other.
-    TZVCriticalSection* first = &FCore->LastFrameSection;
-    TZVCriticalSection* second = &view->FCore->LastFrameSection;
-    if (second < first) std::swap(first, second);
-    const std::lock_guard firstLock(*first);
-    const std::lock_guard secondLock(*second);
-    FCore->LastFrame.Assign(view->FCore->LastFrame);
-    FCore->HasImage = view->FCore->HasImage.load();
-    FCore->ImgCount = view->FCore->ImgCount.load();
-    FCore->IsViewerImage = view->FCore->IsViewerImage.load();
-    FCore->OldImageWidth = view->FCore->OldImageWidth.load();
-    FCore->OldImageHeight = view->FCore->OldImageHeight.load();
-    FCore->NewFrame = FCore->NewFrame || view->FCore->NewFrame;
+    const TLockGuard lock(view->FCore->LastFrameSection);
+    frame.Assign(view->FCore->LastFrame);
+    info = {view->FCore->HasImage, view->FCore->ImgCount, view->FCore->IsViewerImage,
+            view->FCore->OldImageWidth, view->FCore->OldImageHeight};
+    newFrame = view->FCore->NewFrame;
+  }
+  {
+    const TLockGuard lock(FCore->LastFrameSection);
+    FCore->LastFrame.Assign(frame);
+    FCore->HasImage = info.HasImage;
+    FCore->ImgCount = info.ImgCount;
+    FCore->IsViewerImage = info.IsViewerImage;
+    FCore->OldImageWidth = info.OldImageWidth;
+    FCore->OldImageHeight = info.OldImageHeight;
+    FCore->NewFrame = FCore->NewFrame || newFrame;
   }
   FCore->TxtCameraSearch = view->FCore->TxtCameraSearch;
   RepaintControl();
@@ -501,7 +508,7 @@ void TZVCamView::ClearLastFrame(bool isCallEvent) {
   if (IsDestroying() || !FCore->ViewerHandleAllocated()) return;
   bool hadImage = false;
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     hadImage = FCore->HasImage.exchange(false);
     FCore->IsViewerImage = 0;
     FCore->LastFrame.Reset();
@@ -614,7 +621,7 @@ void TZVCamView::UnlockUpdates(bool allowRedraw) {
 
 void TZVCamView::Paint() {
   if (IsUpdateLocked() || IsDestroying()) return;
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   if (DoOwnerDraw(true)) return;
   FCore->DrawControl();
 }
@@ -644,7 +651,7 @@ void TZVCamView::TCore::DrawControl() {
 void TZVCamView::DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPaint) {
   canDrawPaint = true;
   if (OnPaint || OnMultiPaint) {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     TBitmap& frame = FCore->LastFrame.GetBitmap();
     OnPaint(this, frame, canvas, canDrawPaint);
     OnMultiPaint(this, frame, canvas, offX, offY, canDrawPaint);
@@ -658,7 +665,7 @@ void TZVCamView::DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, boo
   const TRect area = GetClientArea().Moved(offX, offY);
   const TRect frame = GetFrameRect().Moved(offX, offY);
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     if ((FCore->NewFrame || FCore->RememberLastFrame) && canDrawPaint) {
       const TZVCamViewPainter* painter = GetCurrentPainter();
       if (FCore->PainterData && painter && !painter->IsFullWindowPainter()) {
@@ -692,7 +699,7 @@ void TZVCamView::DrawSoftwareOtherParts(TCanvas& canvas, int offX, int offY, boo
 
 void TZVCamView::Resize() {
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     const TZVCamViewPainter* painter = GetCurrentPainter();
     if (FCore->PainterData && !IsMultiView && painter && painter->IsFullWindowPainter()) {
       FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
@@ -729,7 +736,7 @@ void TZVCamView::TCore::VideoLostTick() {
   if (RememberLastFrame) return;
   bool cameNone = false;
   {
-    const std::lock_guard lock(LastFrameSection);
+    const TLockGuard lock(LastFrameSection);
     cameNone = ImgCount == 0;
     HasImage = !cameNone;
     ImgCount = 0;

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/Timer.h>
-
-#include <mutex>
 
 namespace vidpack {
 
@@ -149,8 +148,10 @@ struct TZVCamMultiView::TCore {
   TZVCamViewItem* PressedVI = nullptr;  // gets the release, wherever it is
   TZVCamMultiView* FullScreenMultiView = nullptr;
   TZVCamMultiView* CloneOwner = nullptr;  // in the clone: the multiview it copies
-  std::vector<TZVCamViewItem*> RedrawViewersList;
-  std::mutex RedrawViewersListCriticalSection;
+  // The cells whose frames wait for the next batch; the sources' threads add to it.
+  TMutex RedrawViewersListCriticalSection;
+  std::vector<TZVCamViewItem*> RedrawViewersList
+      VIDPACK_GUARDED_BY(RedrawViewersListCriticalSection);
 
   // Last, so that the cells go before everything above, which they reach while they go.
   TZVCamViewCollection Viewers{View};

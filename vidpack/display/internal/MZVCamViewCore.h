@@ -5,6 +5,7 @@
 #pragma once
 
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 namespace vidpack {
 
@@ -71,7 +72,8 @@ struct TZVCamView::TCore {
   void StopDirections(const TZVMoveZones& dropped);
 
   // Frame path, delivering thread.
-  bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera);
+  bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera)
+      VIDPACK_REQUIRES(LastFrameSection);
 
   TZVCamView& View;
 
@@ -99,7 +101,7 @@ struct TZVCamView::TCore {
 
   // The frame and what goes with it, under LastFrameSection.
   TZVCriticalSection LastFrameSection;
-  TZVMBitmap LastFrame;
+  TZVMBitmap LastFrame VIDPACK_GUARDED_BY(LastFrameSection);
   std::atomic<bool> HasImage = false;
   std::atomic<int> IsViewerImage = 0;
   std::atomic<int> ImgCount = 0;
