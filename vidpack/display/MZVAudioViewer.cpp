@@ -1,5 +1,6 @@
 #include <vidpack/display/MZVAudioViewer.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {
@@ -64,6 +65,7 @@ void TZVAudioViewer::TCore::DropOtherLinks(const void* kept) {
 }
 
 void TZVAudioViewer::SetAudioSource(TZVAudioSource* value) {
+  AssertMainThread();
   if (value == FCore->AudioSource) return;
   if (value) FCore->DropOtherLinks(&FCore->AudioSource);
   if (FCore->AudioSource) FCore->AudioSource->UnRegisterAudioViewer(this);
@@ -72,6 +74,7 @@ void TZVAudioViewer::SetAudioSource(TZVAudioSource* value) {
 }
 
 void TZVAudioViewer::SetAudioOutput(TCustomZVAudioOutput* value) {
+  AssertMainThread();
   if (value == FCore->AudioOutput) return;
   if (value) FCore->DropOtherLinks(&FCore->AudioOutput);
   if (FCore->AudioOutput) FCore->AudioOutput->UnRegisterAudioViewer(this);
@@ -80,6 +83,7 @@ void TZVAudioViewer::SetAudioOutput(TCustomZVAudioOutput* value) {
 }
 
 void TZVAudioViewer::SetReceiverSource(TCustomZVReceiver* value) {
+  AssertMainThread();
   if (value == FCore->ReceiverSource) return;
   if (value) FCore->DropOtherLinks(&FCore->ReceiverSource);
   if (FCore->Timer) FCore->Timer->SetEnabled(false);

@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
@@ -161,6 +162,7 @@ TZVCamControl::~TZVCamControl() {
 }
 
 void TZVCamControl::RegisterCamera(TZVVideoSource& source) {
+  AssertMainThread();
   auto* camera = dynamic_cast<TZVCamera*>(&source);
   if (!camera) return;
   FCore->Cams.push_back(camera);
@@ -170,6 +172,7 @@ void TZVCamControl::RegisterCamera(TZVVideoSource& source) {
 }
 
 void TZVCamControl::UnRegisterCamera(TZVVideoSource& source) {
+  AssertMainThread();
   auto* camera = dynamic_cast<TZVCamera*>(&source);
   if (!camera) return;
   const auto found = std::ranges::find(FCore->Cams, camera);

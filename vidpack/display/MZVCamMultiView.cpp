@@ -4,6 +4,7 @@
 #include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -146,6 +147,7 @@ void TZVCamViewItem::TCore::ResizeViewer() {
 }
 
 void TZVCamViewItem::SetVideoSource(TZVVideoSource* value) {
+  AssertMainThread();
   if (value == FCore->VideoSource) return;
   TZVVideoSource* old = std::exchange(FCore->VideoSource, value);
   // Another cell may still show the old source, and must still hear when it goes.
@@ -374,6 +376,7 @@ void TZVCamViewItem::Assign(const TZVCamViewItem& source) {
 // --- The collection
 
 TZVCamViewItem& TZVCamViewCollection::Add() {
+  AssertMainThread();
   TZVCamViewItem& item = Append(std::make_unique<TZVCamViewItem>(FOwner, Count()));
   FOwner.FCore->HookAppendItem(item);
   return item;
@@ -613,6 +616,7 @@ void TZVCamMultiView::AdjustViewersPositions() {
 // --- What the cells take
 
 void TZVCamMultiView::SetAudioSource(TZVAudioSource* value) {
+  AssertMainThread();
   if (value == FCore->AudioSource) return;
   if (FCore->AudioSource) RemoveFreeNotification(FCore->AudioSource);
   FCore->AudioSource = value;
@@ -677,6 +681,7 @@ void TZVCamMultiView::SetViewerColor(TColor value) {
 }
 
 void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
+  AssertMainThread();
   if (value == FCore->RenderMode) return;
   FCore->PainterData.reset();
   FCore->RenderMode = value;
@@ -730,6 +735,7 @@ bool TZVCamMultiView::IsFullScreenButtonVisible() const { return FCore->FullScre
 bool TZVCamMultiView::IsUpdateLocked() const { return FCore->LockCounter != 0; }
 
 void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
+  AssertMainThread();
   SetCursor(source.Cursor());
   SetHint(source.Hint());
   SetPopupMenu(source.PopupMenu());

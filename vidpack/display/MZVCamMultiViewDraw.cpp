@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/ScreenPlacement.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 
@@ -332,6 +333,7 @@ void TZVCamMultiView::TCore::HookAudioRepainting(TZVCamViewItem& item) {
 }
 
 void TZVCamMultiView::SetRefreshRate(int value) {
+  AssertMainThread();
   if (std::exchange(FCore->RefreshRate, value) == value) return;
   FCore->UpdateRedrawingTimer();
 }
@@ -536,6 +538,7 @@ void TZVCamMultiView::FocusChanged() {
 // --- Full screen
 
 void TZVCamMultiView::SetFullScreen(bool value) {
+  AssertMainThread();
   if (value == FCore->FullScreen) return;
   FCore->DownButtonFullScreen();
   RepaintControl();
@@ -551,6 +554,7 @@ void TZVCamMultiView::TCore::ChildFullScreen(bool value) {
 }
 
 void TZVCamMultiView::AssignLastFrame(TZVCamMultiView& multiView) {
+  AssertMainThread();
   if (multiView.Viewers().Count() != FCore->Viewers.Count()) return;
   for (int n = 0; n < FCore->Viewers.Count(); ++n) {
     TZVCamView* from = multiView.Viewers().Items(n).Viewer();

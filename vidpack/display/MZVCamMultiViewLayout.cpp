@@ -4,6 +4,7 @@
 #include <vidpack/display/MZVCamMultiView.h>
 #include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCore.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
@@ -172,6 +173,7 @@ void TZVCamMultiView::TCore::ClearLinksToCameraControl() {
 }
 
 void TZVCamMultiView::SetViewerIndex(int index) {
+  AssertMainThread();
   // -1 only when there is nothing to choose.
   index = FCore->Viewers.Count() == 0 ? -1 : std::clamp(index, 0, FCore->Viewers.Count() - 1);
   if (index >= 0 && FCore->Viewers.Items(index).MainViewer()) return;
@@ -284,6 +286,7 @@ void TZVCamMultiView::TCore::HookRemoveItem(TZVCamViewItem& item, int index) {
 }
 
 void TZVCamMultiView::SetCameraControl(TZVCamControl* value) {
+  AssertMainThread();
   if (value == FCore->CameraControl) return;
   if (FCore->CameraControl) {
     RemoveFreeNotification(&FCore->CameraControl->AsComponent());

@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Screen.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 #include <vidpack/platform/internal/Math.h>
@@ -134,6 +135,7 @@ TZVMoveZones TZVCamView::HeldZones() const { return FCore->Held; }
 TZVMoveZones TZVCamView::HoverZones() const { return FCore->Hover; }
 
 void TZVCamView::Assign(const TZVCamView& source) {
+  AssertMainThread();
   AssignControl(source);
   SetAutoSize(source.AutoSize());
   SetFrameScaleQuality(source.FrameScaleQuality());
@@ -161,6 +163,7 @@ void TZVCamView::Assign(const TZVCamView& source) {
 // --- The source
 
 void TZVCamView::SetVideoSource(TZVVideoSource* value) {
+  AssertMainThread();
   TZVVideoSource* const old = FCore->VideoSource;
   if (value == old) return;
   if (old) {
@@ -300,6 +303,7 @@ void TZVCamView::SetIsInFocus(bool value) {
 // --- Render mode
 
 void TZVCamView::SetRenderMode(TZVMRenderMode value) {
+  AssertMainThread();
   if (value == FCore->RenderMode) return;
   if (IsDesigning()) {
     FCore->RenderMode = value;
@@ -476,6 +480,7 @@ TZVCamView::TImageInfo TZVCamView::GetLastImageInfo() {
 }
 
 void TZVCamView::AssignLastFrame(TZVCamView* view) {
+  AssertMainThread();
   if (!view || view == this) return;
   // The other view's frame is taken under its lock and handed over under this one's, so that no
   // thread holds both and two views copying each other never wait for each other. The copy shares

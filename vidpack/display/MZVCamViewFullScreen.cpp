@@ -2,6 +2,7 @@
 // window above all others. Closing it in any way gives the view the copy's newest picture back.
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/internal/MZVCamViewCore.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 
 namespace vidpack {
@@ -45,12 +46,14 @@ void TZVCamView::TCore::HookFormSingleViewClose() {
 }
 
 void TZVCamView::SetFullScreen(bool value) {
+  AssertMainThread();
   if (value == FCore->FullScreen) return;
   FCore->DownButtonFullScreen();
   RepaintControl();
 }
 
 void TZVCamView::ModifyFullScreen(bool value) {
+  AssertMainThread();
   if (std::exchange(FCore->FullScreen, value) != value) RepaintControl();
 }
 

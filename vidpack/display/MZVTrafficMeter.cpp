@@ -3,6 +3,7 @@
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
 
@@ -94,6 +95,7 @@ TZVTrafficMeter::~TZVTrafficMeter() {
 }
 
 void TZVTrafficMeter::SetSender(TCustomZVSender* value) {
+  AssertMainThread();
   if (value == FCore->Sender) return;
   if (TCustomZVSender* old = std::exchange(FCore->Sender, value)) {
     RemoveFreeNotification(old);
@@ -110,6 +112,7 @@ void TZVTrafficMeter::SetSender(TCustomZVSender* value) {
 }
 
 void TZVTrafficMeter::SetReceiver(TCustomZVReceiver* value) {
+  AssertMainThread();
   if (value == FCore->Receiver) return;
   if (TCustomZVReceiver* old = std::exchange(FCore->Receiver, value)) {
     RemoveFreeNotification(old);
@@ -126,6 +129,7 @@ void TZVTrafficMeter::SetReceiver(TCustomZVReceiver* value) {
 }
 
 void TZVTrafficMeter::SetCamera(TZVCamera* value) {
+  AssertMainThread();
   if (value == FCore->Camera) return;
   if (TZVCamera* old = std::exchange(FCore->Camera, value)) {
     RemoveFreeNotification(old);
