@@ -7,7 +7,6 @@
 #include <vidpack/devices/MZVAudioOutput.h>
 #include <vidpack/platform/Control.h>
 #include <vidpack/platform/Export.h>
-#include <vidpack/platform/Timer.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
 
 namespace vidpack {
@@ -18,32 +17,32 @@ class VIDPACK_EXPORT TZVAudioViewer : public TControl, public IAudioViewer {
   ~TZVAudioViewer() override;
 
   // Main thread. Setting one producer drops the other two.
-  TZVAudioSource* AudioSource() const { return FAudioSource; }
+  TZVAudioSource* AudioSource() const;
   virtual void SetAudioSource(TZVAudioSource* value);
-  TCustomZVReceiver* ReceiverSource() const { return FReceiverSource; }
+  TCustomZVReceiver* ReceiverSource() const;
   virtual void SetReceiverSource(TCustomZVReceiver* value);
-  TCustomZVAudioOutput* AudioOutput() const { return FAudioOutput; }
+  TCustomZVAudioOutput* AudioOutput() const;
   virtual void SetAudioOutput(TCustomZVAudioOutput* value);
 
   // Of a receiver's streams, the one shown: its sender's GUID and its audio index.
-  const std::string& GUIDFrom() const { return FGUIDFrom; }
+  const std::string& GUIDFrom() const;
   void SetGUIDFrom(const std::string& value);
-  int IndexFrom() const { return FIndexFrom; }
-  virtual void SetIndexFrom(int value) { FIndexFrom = value; }
+  int IndexFrom() const;
+  virtual void SetIndexFrom(int value);
 
-  TZVMicrophoneOrientation Orientation() const { return FOrientation; }
-  virtual void SetOrientation(TZVMicrophoneOrientation value) { FOrientation = value; }
+  TZVMicrophoneOrientation Orientation() const;
+  virtual void SetOrientation(TZVMicrophoneOrientation value);
 
   // Producers skip a meter whose picture a full-screen view has taken over.
-  bool FullScreen() const { return FFullScreen; }
+  bool FullScreen() const;
   void SetFullScreen(bool value);
   void ModifyFullScreen(bool value);
-  bool IsFullScreen() const override { return FFullScreen; }
+  bool IsFullScreen() const override;
   bool ShowsStream(const TGUID& guidFrom, uint16_t audioIndex) const override;
 
-  void LockUpdates() { ++FLockCounter; }
+  void LockUpdates();
   void UnlockUpdates(bool allowRedraw);
-  bool IsUpdateLocked() const { return FLockCounter > 0; }
+  bool IsUpdateLocked() const;
   void RepaintControl();
 
   // 0 means no level, 128 silence, 256 the loudest.
@@ -68,19 +67,9 @@ class VIDPACK_EXPORT TZVAudioViewer : public TControl, public IAudioViewer {
   virtual bool CustomDraw(TCanvas& /*canvas*/) { return false; }
 
  private:
-  void DropOtherLinks(const void* kept);
-  void Decay();
-
-  TZVAudioSource* FAudioSource = nullptr;
-  TCustomZVReceiver* FReceiverSource = nullptr;
-  TCustomZVAudioOutput* FAudioOutput = nullptr;
-  std::string FGUIDFrom;
-  TGUID nGUID;
-  std::atomic<int> FIndexFrom = 0;
-  TZVMicrophoneOrientation FOrientation = zvmpoVertical;
-  std::unique_ptr<TTimer> FTimer;
-  std::atomic<int> FLockCounter = 0;  // producers read it through IsUpdateLocked
-  std::atomic<bool> FFullScreen = false;
+  // The producer it is bound to, the stream it shows and the decay timer.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

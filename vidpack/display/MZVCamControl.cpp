@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
@@ -80,7 +81,75 @@ void SmoothCircle(TCanvas& canvas, int x0, int y0, int radius) {
 
 }  // namespace
 
-TZVCamControl::TZVCamControl(TComponent* owner) : TControl(owner) {
+struct TZVCamControl::TCore {
+  explicit TCore(TZVCamControl& control) : Control(control) {}
+
+  template <class T>
+  void Change(T& field, T value) {
+    if (field != value) {
+      field = value;
+      Control.RepaintControl();
+    }
+  }
+  void HookDoneControl(TObject* camera, int status);
+  void StopDirections(const TZVMoveZones& dropped);
+  TColor GetArrowFillColor(bool hot, bool clicked) const;
+  TColor DrawDisk(TCanvas& canvas);
+
+  TZVCamControl& Control;
+  int LockCounter = 0;
+  bool ShowFocus = true;
+  bool IsInMove = false;
+  bool Pressed = false;  // a mouse button went down here and is not up yet
+  TZVMoveZones Hover, Held;
+  std::vector<TZVCamera*> Cams;  // weak, in registration order
+  TColor BorderColor = 0x9D6135;
+  TColor ArrowLineColor = 0xFFFFFF;
+  TColor ArrowColor = 0x9D6135;
+  TColor ArrowColorClicked = 0x0E94DC;
+  TColor ArrowColorHot = 0xDDA67D;
+  TColor DiskColor = 0x7F7F7F;
+  int DiskBrightness = 100;
+
+  // The shaded ring and centre button, drawn again only when their looks change.
+  struct TDiskKey {
+    int Width = -1, Height = -1;
+    TColor Disk = 0, Border = 0, Background = 0;
+    int Brightness = 0;
+    bool Enabled = false, Focus = false;
+    bool operator==(const TDiskKey&) const = default;
+  };
+  TDiskKey DiskKey;
+  std::unique_ptr<TBitmap> Disk;
+  TColor CenterShade = 0;
+};
+
+bool TZVCamControl::ShowFocus() const { return FCore->ShowFocus; }
+void TZVCamControl::SetShowFocus(bool value) { FCore->Change(FCore->ShowFocus, value); }
+TColor TZVCamControl::BorderColor() const { return FCore->BorderColor; }
+void TZVCamControl::SetBorderColor(TColor value) { FCore->Change(FCore->BorderColor, value); }
+TColor TZVCamControl::ArrowLineColor() const { return FCore->ArrowLineColor; }
+void TZVCamControl::SetArrowLineColor(TColor value) { FCore->Change(FCore->ArrowLineColor, value); }
+TColor TZVCamControl::ArrowColor() const { return FCore->ArrowColor; }
+void TZVCamControl::SetArrowColor(TColor value) { FCore->Change(FCore->ArrowColor, value); }
+TColor TZVCamControl::ArrowColorClicked() const { return FCore->ArrowColorClicked; }
+void TZVCamControl::SetArrowColorClicked(TColor value) {
+  FCore->Change(FCore->ArrowColorClicked, value);
+}
+TColor TZVCamControl::ArrowColorHot() const { return FCore->ArrowColorHot; }
+void TZVCamControl::SetArrowColorHot(TColor value) { FCore->Change(FCore->ArrowColorHot, value); }
+TColor TZVCamControl::DiskColor() const { return FCore->DiskColor; }
+void TZVCamControl::SetDiskColor(TColor value) { FCore->Change(FCore->DiskColor, value); }
+int TZVCamControl::DiskBrightness() const { return FCore->DiskBrightness; }
+void TZVCamControl::SetDiskBrightness(int value) { FCore->Change(FCore->DiskBrightness, value); }
+const std::vector<TZVCamera*>& TZVCamControl::Cameras() const { return FCore->Cams; }
+TZVMoveZones TZVCamControl::HeldZones() const { return FCore->Held; }
+TZVMoveZones TZVCamControl::HoverZones() const { return FCore->Hover; }
+void TZVCamControl::LockUpdates() { ++FCore->LockCounter; }
+bool TZVCamControl::IsUpdateLocked() const { return FCore->LockCounter > 0; }
+
+TZVCamControl::TZVCamControl(TComponent* owner)
+    : TControl(owner), FCore(std::make_unique<TCore>(*this)) {
   SetBounds(Left(), Top(), 50, 50);
   SetDoubleBuffered(true);
   SetTabStop(true);
@@ -89,29 +158,32 @@ TZVCamControl::TZVCamControl(TComponent* owner) : TControl(owner) {
 TZVCamControl::~TZVCamControl() {
   BeginDestroy();
   // The cameras forget this joystick; each unregisters itself.
-  while (!FCams.empty()) FCams.back()->SetCameraControl(nullptr);
+  while (!FCore->Cams.empty()) FCore->Cams.back()->SetCameraControl(nullptr);
 }
 
 void TZVCamControl::RegisterCamera(TZVVideoSource& source) {
+  AssertMainThread();
   auto* camera = dynamic_cast<TZVCamera*>(&source);
   if (!camera) return;
-  FCams.push_back(camera);
+  FCore->Cams.push_back(camera);
   camera->CtrlDoneControlEvent = [this](TObject* sender, int status) {
-    HookDoneControl(sender, status);
+    FCore->HookDoneControl(sender, status);
   };
 }
 
 void TZVCamControl::UnRegisterCamera(TZVVideoSource& source) {
+  AssertMainThread();
   auto* camera = dynamic_cast<TZVCamera*>(&source);
   if (!camera) return;
-  const auto found = std::ranges::find(FCams, camera);
-  Assert(found != FCams.end());
+  const auto found = std::ranges::find(FCore->Cams, camera);
+  Assert(found != FCore->Cams.end());
   camera->CtrlDoneControlEvent = nullptr;
-  FCams.erase(found);
+  FCore->Cams.erase(found);
 }
 
 bool TZVCamControl::CameraCanMove(TZVCamMovementEx direction) const {
-  return std::ranges::any_of(FCams, [&](const TZVCamera* c) { return c->CanMove(direction); });
+  return std::ranges::any_of(FCore->Cams,
+                             [&](const TZVCamera* c) { return c->CanMove(direction); });
 }
 
 TZVMoveZones TZVCamControl::HitTest(int x, int y, bool active) const {
@@ -133,48 +205,50 @@ TZVMoveZones TZVCamControl::HitTest(int x, int y, bool active) const {
 
 void TZVCamControl::MoveStateDownButton() {
   if (!Enabled()) return;
-  const auto direction = ZVMoveDirection(FHeld);
+  const auto direction = ZVMoveDirection(FCore->Held);
   if (!direction) return;
   // A copy: a move's done notice may come from inside the call.
-  for (TZVCamera* camera : std::vector(FCams)) camera->Move(*direction);
+  for (TZVCamera* camera : std::vector(FCore->Cams)) camera->Move(*direction);
 }
 
 // The flags go first, so that a stop's done notice, which may come from inside the stop, does not
 // send the move again.
-void TZVCamControl::StopDirections(const TZVMoveZones& dropped) {
-  for (TZVCamera* camera : std::vector(FCams)) {
+void TZVCamControl::TCore::StopDirections(const TZVMoveZones& dropped) {
+  for (TZVCamera* camera : std::vector(Cams)) {
     bool stopped = false;
     if (dropped.Left) stopped |= camera->MoveLeftStop();
     if (dropped.Right) stopped |= camera->MoveRightStop();
     if (dropped.Up) stopped |= camera->MoveUpStop();
     if (dropped.Down) stopped |= camera->MoveDownStop();
-    if (stopped) OnBeginMove(camera);
+    if (stopped) Control.OnBeginMove(camera);
   }
 }
 
-void TZVCamControl::ResetStateDownButton() { StopDirections(std::exchange(FHeld, {})); }
+void TZVCamControl::ResetStateDownButton() {
+  FCore->StopDirections(std::exchange(FCore->Held, {}));
+}
 
 void TZVCamControl::ResetButtonState() {
   ResetStateDownButton();
-  FHover = {};
+  FCore->Hover = {};
   RepaintControl();
 }
 
-void TZVCamControl::HookDoneControl(TObject* camera, int status) {
-  OnEndMove(camera, status);
+void TZVCamControl::TCore::HookDoneControl(TObject* camera, int status) {
+  Control.OnEndMove(camera, status);
   // Home goes once a press; a held direction goes again.
-  if (FHeld.Center) return;
-  MoveStateDownButton();
+  if (Held.Center) return;
+  Control.MoveStateDownButton();
 }
 
 void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   // The focus comes later than the press; it must not let go of what the press holds.
-  FPressed = true;
+  FCore->Pressed = true;
   if (CanFocus() && !Focused()) SetFocus();
   // What a key latched or another button holds, and this press does not keep, stops.
   const TZVMoveZones wanted = HitTest(x, y, true);
-  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
-  FHeld = wanted;
+  FCore->StopDirections(ZVDroppedZones(std::exchange(FCore->Held, {}), wanted));
+  FCore->Held = wanted;
   TControl::MouseDown(button, shift, x, y);
   MoveStateDownButton();
   RepaintControl();
@@ -182,35 +256,35 @@ void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int
 
 void TZVCamControl::MouseMove(TShiftState shift, int x, int y) {
   TControl::MouseMove(shift, x, y);
-  if (FCams.empty()) return;
-  const TZVMoveZones hover = HitTest(x, y, FIsInMove);
-  if (std::exchange(FHover, hover) != hover) RepaintControl();
+  if (FCore->Cams.empty()) return;
+  const TZVMoveZones hover = HitTest(x, y, FCore->IsInMove);
+  if (std::exchange(FCore->Hover, hover) != hover) RepaintControl();
 }
 
 void TZVCamControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  FPressed = false;
+  FCore->Pressed = false;
   ResetStateDownButton();
   TControl::MouseUp(button, shift, x, y);
   RepaintControl();
 }
 
 void TZVCamControl::MouseEnter() {
-  FIsInMove = true;
+  FCore->IsInMove = true;
   RepaintControl();
   TControl::MouseEnter();
 }
 
 void TZVCamControl::MouseLeave() {
-  FIsInMove = false;
-  FHover = {};
+  FCore->IsInMove = false;
+  FCore->Hover = {};
   RepaintControl();
   TControl::MouseLeave();
 }
 
 void TZVCamControl::KeyUp(TKey& key, TShiftState shift) {
   const TZVMoveZones wanted = ZVMoveZonesOfKey(key);
-  StopDirections(ZVDroppedZones(std::exchange(FHeld, {}), wanted));
-  FHeld = wanted;
+  FCore->StopDirections(ZVDroppedZones(std::exchange(FCore->Held, {}), wanted));
+  FCore->Held = wanted;
   MoveStateDownButton();
   TControl::KeyUp(key, shift);
   RepaintControl();
@@ -224,18 +298,18 @@ void TZVCamControl::KeyDown(TKey& key, TShiftState shift) {
 
 void TZVCamControl::DoEnter() {
   TControl::DoEnter();
-  if (!FPressed) ResetButtonState();
+  if (!FCore->Pressed) ResetButtonState();
 }
 
 void TZVCamControl::DoExit() {
   TControl::DoExit();
-  FPressed = false;
+  FCore->Pressed = false;
   ResetButtonState();
 }
 
 void TZVCamControl::UnlockUpdates(bool allowRedraw) {
-  if (FLockCounter == 0) return;
-  if (--FLockCounter == 0 && allowRedraw) RepaintControl();
+  if (FCore->LockCounter == 0) return;
+  if (--FCore->LockCounter == 0 && allowRedraw) RepaintControl();
 }
 
 void TZVCamControl::RepaintControl() {
@@ -248,33 +322,34 @@ void TZVCamControl::Paint() {
   Draw(Canvas());
 }
 
-TColor TZVCamControl::GetArrowFillColor(bool hot, bool clicked) const {
-  if (!Enabled()) return ColorToRGB(clBtnShadow);
+TColor TZVCamControl::TCore::GetArrowFillColor(bool hot, bool clicked) const {
+  if (!Control.Enabled()) return ColorToRGB(clBtnShadow);
   return ColorToRGB(
-      MZVGetSysColor(clicked ? FArrowColorClicked : (hot ? FArrowColorHot : FArrowColor)));
+      MZVGetSysColor(clicked ? ArrowColorClicked : (hot ? ArrowColorHot : ArrowColor)));
 }
 
 // The background, the ring and the centre button; they change only with the looks, so they are
 // kept. Returns the shade that the home symbol's diagonals take.
-TColor TZVCamControl::DrawDisk(TCanvas& target) {
-  const int w = Width(), h = Height();
+TColor TZVCamControl::TCore::DrawDisk(TCanvas& target) {
+  const int w = Control.Width(), h = Control.Height();
   const TColor background =
-      ColorToRGB(ParentColor() || Color() == clNone ? BackgroundColor() : Color());
+      ColorToRGB(Control.ParentColor() || Control.Color() == clNone ? Control.BackgroundColor()
+                                                                    : Control.Color());
   const TDiskKey key = {w,
                         h,
-                        ColorToRGB(FDiskColor),
-                        ColorToRGB(FBorderColor),
+                        ColorToRGB(DiskColor),
+                        ColorToRGB(BorderColor),
                         background,
-                        FDiskBrightness,
-                        Enabled(),
-                        FShowFocus && Focused()};
-  if (FDisk && key == FDiskKey) {
-    target.Draw(0, 0, *FDisk);
-    return FCenterShade;
+                        DiskBrightness,
+                        Control.Enabled(),
+                        ShowFocus && Control.Focused()};
+  if (Disk && key == DiskKey) {
+    target.Draw(0, 0, *Disk);
+    return CenterShade;
   }
-  FDiskKey = key;
-  FDisk = std::make_unique<TBitmap>(std::max(w, 1), std::max(h, 1));
-  TCanvas& canvas = FDisk->Canvas();
+  DiskKey = key;
+  Disk = std::make_unique<TBitmap>(std::max(w, 1), std::max(h, 1));
+  TCanvas& canvas = Disk->Canvas();
   canvas.Brush = {background, bsSolid};
   canvas.FillRect({0, 0, w, h});
 
@@ -289,7 +364,7 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
   };
   const int r = l;  // the ring's radius, half its square
   if (r > 0) {      // too small a control has no disk
-    const double amplitude = FDiskBrightness * 250 / 100.0;
+    const double amplitude = DiskBrightness * 250 / 100.0;
     for (int dx = 0; dx <= std::min(r, cx - 1); ++dx) {
       for (int dy = 0; dy <= std::min(r, cy - 1); ++dy) {
         const int d = RoundHalfEven(std::hypot(dx, dy));
@@ -304,11 +379,11 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
       }
     }
     canvas.Brush.Style = bsClear;
-    canvas.Pen = {ZVMChangeColorLuminance(key.Disk, FDiskBrightness * 1.8f / 100), 1, psSolid};
+    canvas.Pen = {ZVMChangeColorLuminance(key.Disk, DiskBrightness * 1.8f / 100), 1, psSolid};
     SmoothCircle(canvas, cx, cy, r + 2);
-    canvas.Pen.Color = ZVMChangeColorLuminance(key.Disk, FDiskBrightness * 1.51f / 100);
+    canvas.Pen.Color = ZVMChangeColorLuminance(key.Disk, DiskBrightness * 1.51f / 100);
     SmoothCircle(canvas, cx, cy, r);
-    if (FBorderColor != clNone) canvas.Pen.Color = key.Border;
+    if (BorderColor != clNone) canvas.Pen.Color = key.Border;
     SmoothCircle(canvas, cx, cy, r + 1);
     if (key.Focus) {
       canvas.Pen = {kFocusMark, 1, psDot};
@@ -318,7 +393,7 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
   // The centre button.
   const int br = l / 2;
   if (br > 0) {
-    const double amplitude = FDiskBrightness * 280 / 100.0;
+    const double amplitude = DiskBrightness * 280 / 100.0;
     for (int dx = 0; dx <= br; ++dx) {
       for (int dy = 0; dy <= br; ++dy) {
         const int d = RoundHalfEven(std::hypot(dx, dy));
@@ -333,17 +408,17 @@ TColor TZVCamControl::DrawDisk(TCanvas& target) {
       }
     }
   }
-  FCenterShade = canvas.GetPixel(std::max(0, cx - br / 2), cy);
-  target.Draw(0, 0, *FDisk);
-  return FCenterShade;
+  CenterShade = canvas.GetPixel(std::max(0, cx - br / 2), cy);
+  target.Draw(0, 0, *Disk);
+  return CenterShade;
 }
 
 void TZVCamControl::Draw(TCanvas& canvas) {
   const int w = Width();
   const int cx = w / 2, cy = Height() / 2;
   const int l = w * 45 / 100, g = w * 42 / 100, a = w * 16 / 100;
-  const TColor shade = DrawDisk(canvas);
-  const TColor line = ColorToRGB(MZVGetSysColor(FArrowLineColor));
+  const TColor shade = FCore->DrawDisk(canvas);
+  const TColor line = ColorToRGB(MZVGetSysColor(FCore->ArrowLineColor));
 
   struct TArrow {
     bool Hot, Held;
@@ -351,10 +426,10 @@ void TZVCamControl::Draw(TCanvas& canvas) {
     double Angle;
   };
   const TArrow arrows[] = {
-      {FHover.Up, FHeld.Up, Bounds(cx - a / 2, cy - g + a / 2, a, a), 0},
-      {FHover.Right, FHeld.Right, Bounds(cx + g - 3 * a / 2, cy - a / 2, a, a), 90},
-      {FHover.Down, FHeld.Down, Bounds(cx - a / 2, cy + g - 3 * a / 2, a, a), 180},
-      {FHover.Left, FHeld.Left, Bounds(cx - g + a / 2, cy - a / 2, a, a), -90},
+      {FCore->Hover.Up, FCore->Held.Up, Bounds(cx - a / 2, cy - g + a / 2, a, a), 0},
+      {FCore->Hover.Right, FCore->Held.Right, Bounds(cx + g - 3 * a / 2, cy - a / 2, a, a), 90},
+      {FCore->Hover.Down, FCore->Held.Down, Bounds(cx - a / 2, cy + g - 3 * a / 2, a, a), 180},
+      {FCore->Hover.Left, FCore->Held.Left, Bounds(cx - g + a / 2, cy - a / 2, a, a), -90},
   };
   for (const TArrow& arrow : arrows) {
     const int m = arrow.Box.Width(), h = m / 2;
@@ -367,7 +442,7 @@ void TZVCamControl::Draw(TCanvas& canvas) {
     };
     const TPoint p[] = {at(theta, h), at(theta - std::numbers::pi / 2, m),
                         at(theta + std::numbers::pi, h)};
-    const TColor fill = GetArrowFillColor(arrow.Hot, arrow.Held);
+    const TColor fill = FCore->GetArrowFillColor(arrow.Hot, arrow.Held);
     canvas.Brush = {fill, bsSolid};
     canvas.Pen = {fill, 1, psSolid};
     canvas.Polygon(p);
@@ -381,7 +456,7 @@ void TZVCamControl::Draw(TCanvas& canvas) {
 
   // The home symbol on the centre button.
   const int s = l / 2;
-  const TColor centerFill = GetArrowFillColor(FHover.Center, FHeld.Center);
+  const TColor centerFill = FCore->GetArrowFillColor(FCore->Hover.Center, FCore->Held.Center);
   canvas.Pen = {centerFill, std::max(1, w * 3 / 100), psSolid};
   canvas.Brush = {centerFill, bsSolid};
   const int dot = s / 3;

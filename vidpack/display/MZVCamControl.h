@@ -25,23 +25,23 @@ class VIDPACK_EXPORT TZVCamControl : public TControl, public ICameraControl {
   explicit TZVCamControl(TComponent* owner = nullptr);
   ~TZVCamControl() override;
 
-  bool ShowFocus() const { return FShowFocus; }
-  void SetShowFocus(bool value) { Change(FShowFocus, value); }
-  TColor BorderColor() const { return FBorderColor; }
-  void SetBorderColor(TColor value) { Change(FBorderColor, value); }
-  TColor ArrowLineColor() const { return FArrowLineColor; }
-  void SetArrowLineColor(TColor value) { Change(FArrowLineColor, value); }
-  TColor ArrowColor() const { return FArrowColor; }
-  void SetArrowColor(TColor value) { Change(FArrowColor, value); }
-  TColor ArrowColorClicked() const { return FArrowColorClicked; }
-  void SetArrowColorClicked(TColor value) { Change(FArrowColorClicked, value); }
-  TColor ArrowColorHot() const { return FArrowColorHot; }
-  void SetArrowColorHot(TColor value) { Change(FArrowColorHot, value); }
-  TColor DiskColor() const { return FDiskColor; }
-  void SetDiskColor(TColor value) { Change(FDiskColor, value); }
+  bool ShowFocus() const;
+  void SetShowFocus(bool value);
+  TColor BorderColor() const;
+  void SetBorderColor(TColor value);
+  TColor ArrowLineColor() const;
+  void SetArrowLineColor(TColor value);
+  TColor ArrowColor() const;
+  void SetArrowColor(TColor value);
+  TColor ArrowColorClicked() const;
+  void SetArrowColorClicked(TColor value);
+  TColor ArrowColorHot() const;
+  void SetArrowColorHot(TColor value);
+  TColor DiskColor() const;
+  void SetDiskColor(TColor value);
   // Percent.
-  int DiskBrightness() const { return FDiskBrightness; }
-  void SetDiskBrightness(int value) { Change(FDiskBrightness, value); }
+  int DiskBrightness() const;
+  void SetDiskBrightness(int value);
 
   // --- The cameras (ICameraControl); a camera calls these when its CameraControl changes.
 
@@ -50,22 +50,22 @@ class VIDPACK_EXPORT TZVCamControl : public TControl, public ICameraControl {
   void RegisterCamera(TZVVideoSource& camera) override;
   // Throws EAssertionFailed for a camera that is not registered.
   void UnRegisterCamera(TZVVideoSource& camera) override;
-  const std::vector<TZVCamera*>& Cameras() const { return FCams; }
+  const std::vector<TZVCamera*>& Cameras() const;
   // Some registered camera can move that way.
   bool CameraCanMove(TZVCamMovementEx direction) const;
 
   // Where a point falls: the centre, one or two arrows, or nothing when `active` is false or no
   // camera can move that way.
   TZVMoveZones HitTest(int x, int y, bool active) const;
-  TZVMoveZones HeldZones() const { return FHeld; }
-  TZVMoveZones HoverZones() const { return FHover; }
+  TZVMoveZones HeldZones() const;
+  TZVMoveZones HoverZones() const;
   void MoveStateDownButton();
   void ResetStateDownButton();
   void ResetButtonState();
 
-  void LockUpdates() { ++FLockCounter; }
+  void LockUpdates();
   void UnlockUpdates(bool allowRedraw);
-  bool IsUpdateLocked() const { return FLockCounter > 0; }
+  bool IsUpdateLocked() const;
   void RepaintControl();
   void Draw(TCanvas& canvas);
 
@@ -89,43 +89,10 @@ class VIDPACK_EXPORT TZVCamControl : public TControl, public ICameraControl {
   void DoExit() override;
 
  private:
-  template <class T>
-  void Change(T& field, T value) {
-    if (field != value) {
-      field = value;
-      RepaintControl();
-    }
-  }
-  void HookDoneControl(TObject* camera, int status);
-  void StopDirections(const TZVMoveZones& dropped);
-  TColor GetArrowFillColor(bool hot, bool clicked) const;
-  TColor DrawDisk(TCanvas& canvas);
-
-  int FLockCounter = 0;
-  bool FShowFocus = true;
-  bool FIsInMove = false;
-  bool FPressed = false;  // a mouse button went down here and is not up yet
-  TZVMoveZones FHover, FHeld;
-  std::vector<TZVCamera*> FCams;  // weak, in registration order
-  TColor FBorderColor = 0x9D6135;
-  TColor FArrowLineColor = 0xFFFFFF;
-  TColor FArrowColor = 0x9D6135;
-  TColor FArrowColorClicked = 0x0E94DC;
-  TColor FArrowColorHot = 0xDDA67D;
-  TColor FDiskColor = 0x7F7F7F;
-  int FDiskBrightness = 100;
-
-  // The shaded ring and centre button, drawn again only when their looks change.
-  struct TDiskKey {
-    int Width = -1, Height = -1;
-    TColor Disk = 0, Border = 0, Background = 0;
-    int Brightness = 0;
-    bool Enabled = false, Focus = false;
-    bool operator==(const TDiskKey&) const = default;
-  };
-  TDiskKey FDiskKey;
-  std::unique_ptr<TBitmap> FDisk;
-  TColor FCenterShade = 0;
+  // The looks, the cameras, what the mouse and keys hold and the cached ring
+  // (display/MZVCamControl.cpp).
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

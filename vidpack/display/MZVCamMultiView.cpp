@@ -4,6 +4,7 @@
 #include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVLocalize.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -19,58 +20,96 @@ constexpr int kAudioStrip = 10;
 
 // --- The cell
 
-TZVCamViewItem::TZVCamViewItem(TZVCamMultiView& multiView, int index)
-    : FMultiView(multiView), FTitle(mzvmsgCamera) {
-  FTitle.replace(FTitle.find("%d"), 2, std::to_string(index + 1));
+TZVCamViewItem::TCore::TCore(TZVCamMultiView& multiView, TZVCamViewItem& item, int index)
+    : Item(item), MultiView(multiView), Title(mzvmsgCamera) {
+  Title.replace(Title.find("%d"), 2, std::to_string(index + 1));
 }
+
+TZVCamViewItem::TZVCamViewItem(TZVCamMultiView& multiView, int index)
+    : FCore(std::make_unique<TCore>(multiView, *this, index)) {}
 
 TZVCamViewItem::~TZVCamViewItem() = default;
 
-int TZVCamViewItem::Index() const { return FMultiView.Viewers().IndexOf(this); }
+TZVCamView* TZVCamViewItem::Viewer() const { return FCore->Viewer.get(); }
+TZVMicrophoneView* TZVCamViewItem::AViewer() const { return FCore->AViewer.get(); }
+TZVCamMultiView& TZVCamViewItem::MultiView() const { return FCore->MultiView; }
+TZVVideoSource* TZVCamViewItem::VideoSource() const { return FCore->VideoSource; }
+bool TZVCamViewItem::MainViewer() const { return FCore->MainViewer; }
+bool TZVCamViewItem::UseFramePerSec() const { return FCore->UseFramePerSec; }
+double TZVCamViewItem::FramePerSec() const { return FCore->FramePerSec; }
+int TZVCamViewItem::Left() const { return FCore->Left; }
+void TZVCamViewItem::SetLeft(int value) { FCore->SetPlace(FCore->Left, value); }
+int TZVCamViewItem::Top() const { return FCore->Top; }
+void TZVCamViewItem::SetTop(int value) { FCore->SetPlace(FCore->Top, value); }
+int TZVCamViewItem::Width() const { return FCore->Width; }
+void TZVCamViewItem::SetWidth(int value) { FCore->SetPlace(FCore->Width, value); }
+int TZVCamViewItem::Height() const { return FCore->Height; }
+void TZVCamViewItem::SetHeight(int value) { FCore->SetPlace(FCore->Height, value); }
+const std::string& TZVCamViewItem::Title() const { return FCore->Title; }
+TZVCameraCaptionParts TZVCamViewItem::CaptionParts() const { return FCore->CaptionParts; }
+bool TZVCamViewItem::ShowCaption() const { return FCore->ShowCaption; }
+bool TZVCamViewItem::ShowCameraSearch() const { return FCore->ShowCameraSearch; }
+TZVCamViewMode TZVCamViewItem::ViewMode() const { return FCore->ViewMode; }
+bool TZVCamViewItem::UseOptimalVideoResolution() const { return FCore->UseOptimalVideoResolution; }
+const std::string& TZVCamViewItem::GUIDFrom() const { return FCore->GUIDFrom; }
+uint16_t TZVCamViewItem::IndexFrom() const { return FCore->IndexFrom; }
+TColor TZVCamViewItem::Color() const { return FCore->Color; }
+TColor TZVCamViewItem::CaptionColor() const { return FCore->CaptionColor; }
+TColor TZVCamViewItem::AudioViewerColor() const { return FCore->AudioViewerColor; }
+TZVMFrameScaleQuality TZVCamViewItem::FrameScaleQuality() const { return FCore->FrameScaleQuality; }
+bool TZVCamViewItem::AudioViewer() const { return FCore->AudioViewer; }
+TZVAlignAudioViewer TZVCamViewItem::AlignAudioViewer() const { return FCore->AlignAudioViewer; }
+TZVAlignVideoViewer TZVCamViewItem::AlignVideoViewer() const { return FCore->AlignVideoViewer; }
+TZVMAnchors TZVCamViewItem::Anchors() const { return FCore->Anchors; }
+TRect TZVCamViewItem::OriginalBounds() const { return FCore->OriginalBounds; }
+TPoint TZVCamViewItem::OriginalParentSize() const { return FCore->OriginalParentSize; }
 
-int TZVCamViewItem::Actual(int value96) const {
-  return ZVConvertFrom96DPI(value96, FViewer ? static_cast<const TControl*>(FViewer.get())
-                                             : static_cast<const TControl*>(&FMultiView));
+int TZVCamViewItem::Index() const { return FCore->MultiView.Viewers().IndexOf(this); }
+
+int TZVCamViewItem::TCore::Actual(int value96) const {
+  return ZVConvertFrom96DPI(value96, Viewer ? static_cast<const TControl*>(Viewer.get())
+                                            : static_cast<const TControl*>(&MultiView));
 }
-int TZVCamViewItem::GetActualLeft() const { return Actual(FLeft); }
-int TZVCamViewItem::GetActualTop() const { return Actual(FTop); }
-int TZVCamViewItem::GetActualWidth() const { return Actual(FWidth); }
-int TZVCamViewItem::GetActualHeight() const { return Actual(FHeight); }
+int TZVCamViewItem::GetActualLeft() const { return FCore->Actual(FCore->Left); }
+int TZVCamViewItem::GetActualTop() const { return FCore->Actual(FCore->Top); }
+int TZVCamViewItem::GetActualWidth() const { return FCore->Actual(FCore->Width); }
+int TZVCamViewItem::GetActualHeight() const { return FCore->Actual(FCore->Height); }
 TRect TZVCamViewItem::GetBounds() const {
   return Bounds(GetActualLeft(), GetActualTop(), GetActualWidth(), GetActualHeight());
 }
 
 void TZVCamViewItem::SetBounds(const TRect& r) {
   if (r == GetBounds()) return;
-  const TControl* ppi = FViewer ? static_cast<const TControl*>(FViewer.get()) : &FMultiView;
-  FLeft = ZVConvertTo96DPI(r.Left, ppi);
-  FTop = ZVConvertTo96DPI(r.Top, ppi);
-  FWidth = ZVConvertTo96DPI(r.Width(), ppi);
-  FHeight = ZVConvertTo96DPI(r.Height(), ppi);
+  const TControl* ppi =
+      FCore->Viewer ? static_cast<const TControl*>(FCore->Viewer.get()) : &FCore->MultiView;
+  FCore->Left = ZVConvertTo96DPI(r.Left, ppi);
+  FCore->Top = ZVConvertTo96DPI(r.Top, ppi);
+  FCore->Width = ZVConvertTo96DPI(r.Width(), ppi);
+  FCore->Height = ZVConvertTo96DPI(r.Height(), ppi);
   AdjustViewersPositions();
   UpdateOriginalSize(false);
-  Update();
+  FCore->Update();
 }
 
-void TZVCamViewItem::SetPlace(int& field, int value) {
+void TZVCamViewItem::TCore::SetPlace(int& field, int value) {
   if (field == value) return;
   field = value;
-  AdjustViewersPositions();
-  UpdateOriginalSize(false);
+  Item.AdjustViewersPositions();
+  Item.UpdateOriginalSize(false);
   ResizeViewer();
   Update();
 }
 
 void TZVCamViewItem::GetViewerRects(TRect& videoRect, TRect& audioRect) const {
   const TRect b = GetBounds();
-  if (!FAViewer) {
+  if (!FCore->AViewer) {
     videoRect = b;
     audioRect = {};
     return;
   }
-  const int s = ZVConvertFrom96DPI(kAudioStrip, &FMultiView);
+  const int s = ZVConvertFrom96DPI(kAudioStrip, &FCore->MultiView);
   const int l = b.Left, t = b.Top, w = b.Width(), h = b.Height();
-  switch (FAlignAudioViewer) {
+  switch (FCore->AlignAudioViewer) {
     case zvaavTop:
       audioRect = Bounds(l, t, w, s);
       videoRect = Bounds(l, audioRect.Bottom, w, h - s);
@@ -97,209 +136,214 @@ void TZVCamViewItem::GetViewerRects(TRect& videoRect, TRect& audioRect) const {
 void TZVCamViewItem::AdjustViewersPositions() {
   TRect video, audio;
   GetViewerRects(video, audio);
-  if (FAViewer && FAViewer->BoundsRect() != audio) FAViewer->SetBoundsRect(audio);
-  if (FViewer && FViewer->BoundsRect() != video) FViewer->SetBoundsRect(video);
+  if (FCore->AViewer && FCore->AViewer->BoundsRect() != audio) FCore->AViewer->SetBoundsRect(audio);
+  if (FCore->Viewer && FCore->Viewer->BoundsRect() != video) FCore->Viewer->SetBoundsRect(video);
 }
 
-void TZVCamViewItem::Update() { FMultiView.RepaintControl(); }
+void TZVCamViewItem::TCore::Update() { MultiView.RepaintControl(); }
 
-void TZVCamViewItem::ResizeViewer() {
-  if (!FMultiView.IsUpdateLocked()) FMultiView.ResizeViewers(-1);
+void TZVCamViewItem::TCore::ResizeViewer() {
+  if (!MultiView.IsUpdateLocked()) MultiView.ResizeViewers(-1);
 }
 
 void TZVCamViewItem::SetVideoSource(TZVVideoSource* value) {
-  if (value == FVideoSource) return;
-  TZVVideoSource* old = std::exchange(FVideoSource, value);
+  AssertMainThread();
+  if (value == FCore->VideoSource) return;
+  TZVVideoSource* old = std::exchange(FCore->VideoSource, value);
   // Another cell may still show the old source, and must still hear when it goes.
-  if (old && !FMultiView.IsSourceUsed(old, this)) FMultiView.RemoveFreeNotification(old);
-  if (FViewer) FViewer->SetVideoSource(value);
+  if (old && !FCore->MultiView.FCore->IsSourceUsed(old, this))
+    FCore->MultiView.RemoveFreeNotification(old);
+  if (FCore->Viewer) FCore->Viewer->SetVideoSource(value);
   if (value) {
-    if (FUseFramePerSec && std::abs(value->FramePerSec() - FFramePerSec) > kSameFramePerSec) {
-      value->SetFramePerSec(FFramePerSec);
+    if (FCore->UseFramePerSec &&
+        std::abs(value->FramePerSec() - FCore->FramePerSec) > kSameFramePerSec) {
+      value->SetFramePerSec(FCore->FramePerSec);
     }
-    FMultiView.FreeNotification(value);
+    FCore->MultiView.FreeNotification(value);
   }
-  if (Index() >= 0 && Index() == FMultiView.ViewerIndex()) FMultiView.UpdateMainViewer();
-  Update();
-  FMultiView.UpdateRedrawingTimer();
+  if (Index() >= 0 && Index() == FCore->MultiView.ViewerIndex())
+    FCore->MultiView.UpdateMainViewer();
+  FCore->Update();
+  FCore->MultiView.FCore->UpdateRedrawingTimer();
 }
 
 void TZVCamViewItem::SetMainViewer(bool value) {
-  if (std::exchange(FMainViewer, value) == value) return;
-  if (FViewer) value ? FViewer->LockFocus() : FViewer->UnlockFocus();
-  Update();
+  if (std::exchange(FCore->MainViewer, value) == value) return;
+  if (FCore->Viewer) value ? FCore->Viewer->LockFocus() : FCore->Viewer->UnlockFocus();
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetUseFramePerSec(bool value) {
-  if (std::exchange(FUseFramePerSec, value) == value) return;
-  if (value && FVideoSource) FVideoSource->SetFramePerSec(FFramePerSec);
-  Update();
+  if (std::exchange(FCore->UseFramePerSec, value) == value) return;
+  if (value && FCore->VideoSource) FCore->VideoSource->SetFramePerSec(FCore->FramePerSec);
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetFramePerSec(double value) {
-  if (std::exchange(FFramePerSec, value) == value) return;
-  if (FUseFramePerSec && FVideoSource) FVideoSource->SetFramePerSec(value);
-  Update();
+  if (std::exchange(FCore->FramePerSec, value) == value) return;
+  if (FCore->UseFramePerSec && FCore->VideoSource) FCore->VideoSource->SetFramePerSec(value);
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetTitle(std::string value) {
-  if (FTitle == value) return;
-  FTitle = std::move(value);
-  if (FViewer) FViewer->SetTitle(FTitle);
-  Update();
+  if (FCore->Title == value) return;
+  FCore->Title = std::move(value);
+  if (FCore->Viewer) FCore->Viewer->SetTitle(FCore->Title);
+  FCore->Update();
 }
 
 // The setters that hand a value straight to the cell.
-#define ZV_CELL_SETTER(Name, Type, Field)      \
-  void TZVCamViewItem::Set##Name(Type value) { \
-    if (Field == value) return;                \
-    Field = value;                             \
-    if (FViewer) FViewer->Set##Name(Field);    \
-    Update();                                  \
+#define ZV_CELL_SETTER(Name, Type, Field)               \
+  void TZVCamViewItem::Set##Name(Type value) {          \
+    if (Field == value) return;                         \
+    Field = value;                                      \
+    if (FCore->Viewer) FCore->Viewer->Set##Name(Field); \
+    FCore->Update();                                    \
   }
-ZV_CELL_SETTER(CaptionParts, TZVCameraCaptionParts, FCaptionParts)
-ZV_CELL_SETTER(ShowCaption, bool, FShowCaption)
-ZV_CELL_SETTER(ShowCameraSearch, bool, FShowCameraSearch)
-ZV_CELL_SETTER(ViewMode, TZVCamViewMode, FViewMode)
-ZV_CELL_SETTER(UseOptimalVideoResolution, bool, FUseOptimalVideoResolution)
+ZV_CELL_SETTER(CaptionParts, TZVCameraCaptionParts, FCore->CaptionParts)
+ZV_CELL_SETTER(ShowCaption, bool, FCore->ShowCaption)
+ZV_CELL_SETTER(ShowCameraSearch, bool, FCore->ShowCameraSearch)
+ZV_CELL_SETTER(ViewMode, TZVCamViewMode, FCore->ViewMode)
+ZV_CELL_SETTER(UseOptimalVideoResolution, bool, FCore->UseOptimalVideoResolution)
 #undef ZV_CELL_SETTER
 
 void TZVCamViewItem::SetGUIDFrom(std::string value) {
-  if (FGUIDFrom == value) return;
-  FGUIDFrom = std::move(value);
-  if (FViewer) FViewer->SetGUIDFrom(FGUIDFrom);
-  if (FAViewer) FAViewer->SetGUIDFrom(FGUIDFrom);
-  Update();
+  if (FCore->GUIDFrom == value) return;
+  FCore->GUIDFrom = std::move(value);
+  if (FCore->Viewer) FCore->Viewer->SetGUIDFrom(FCore->GUIDFrom);
+  if (FCore->AViewer) FCore->AViewer->SetGUIDFrom(FCore->GUIDFrom);
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetIndexFrom(uint16_t value) {
-  if (std::exchange(FIndexFrom, value) == value) return;
-  if (FViewer) FViewer->SetIndexFrom(value);
-  if (FAViewer) FAViewer->SetIndexFrom(value);
-  Update();
+  if (std::exchange(FCore->IndexFrom, value) == value) return;
+  if (FCore->Viewer) FCore->Viewer->SetIndexFrom(value);
+  if (FCore->AViewer) FCore->AViewer->SetIndexFrom(value);
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetColor(TColor value) {
-  if (std::exchange(FColor, value) == value) return;
-  if (FViewer) FViewer->SetColor(FMultiView.CellColor(*this));
-  Update();
+  if (std::exchange(FCore->Color, value) == value) return;
+  if (FCore->Viewer) FCore->Viewer->SetColor(FCore->MultiView.FCore->CellColor(*this));
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetCaptionColor(TColor value) {
-  if (std::exchange(FCaptionColor, value) == value) return;
-  if (FViewer) FViewer->SetCaptionColor(FMultiView.CellCaptionColor(*this));
-  Update();
+  if (std::exchange(FCore->CaptionColor, value) == value) return;
+  if (FCore->Viewer)
+    FCore->Viewer->SetCaptionColor(FCore->MultiView.FCore->CellCaptionColor(*this));
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetAudioViewerColor(TColor value) {
-  if (std::exchange(FAudioViewerColor, value) == value) return;
-  if (FAViewer) FAViewer->SetColor(value);
-  Update();
+  if (std::exchange(FCore->AudioViewerColor, value) == value) return;
+  if (FCore->AViewer) FCore->AViewer->SetColor(value);
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetFrameScaleQuality(TZVMFrameScaleQuality value) {
-  if (std::exchange(FFrameScaleQuality, value) == value) return;
-  if (FViewer) FViewer->SetFrameScaleQuality(value);
+  if (std::exchange(FCore->FrameScaleQuality, value) == value) return;
+  if (FCore->Viewer) FCore->Viewer->SetFrameScaleQuality(value);
 }
 
 void TZVCamViewItem::SetAudioViewer(bool value) {
-  if (std::exchange(FAudioViewer, value) == value) return;
-  InitAudioViewer();
-  Update();
+  if (std::exchange(FCore->AudioViewer, value) == value) return;
+  FCore->InitAudioViewer();
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetAlignAudioViewer(TZVAlignAudioViewer value) {
-  if (std::exchange(FAlignAudioViewer, value) == value) return;
-  AssignAudioViewerOrientation();
+  if (std::exchange(FCore->AlignAudioViewer, value) == value) return;
+  FCore->AssignAudioViewerOrientation();
   AdjustViewersPositions();
-  Update();
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetAlignVideoViewer(TZVAlignVideoViewer value) {
-  if (std::exchange(FAlignVideoViewer, value) == value) return;
+  if (std::exchange(FCore->AlignVideoViewer, value) == value) return;
   switch (value) {
     case zvavvTop:
-      FAnchors = {zvmaLeft, zvmaTop, zvmaRight};
+      FCore->Anchors = {zvmaLeft, zvmaTop, zvmaRight};
       break;
     case zvavvBottom:
-      FAnchors = {zvmaLeft, zvmaRight, zvmaBottom};
+      FCore->Anchors = {zvmaLeft, zvmaRight, zvmaBottom};
       break;
     case zvavvLeft:
-      FAnchors = {zvmaLeft, zvmaTop, zvmaBottom};
+      FCore->Anchors = {zvmaLeft, zvmaTop, zvmaBottom};
       break;
     case zvavvRight:
-      FAnchors = {zvmaTop, zvmaRight, zvmaBottom};
+      FCore->Anchors = {zvmaTop, zvmaRight, zvmaBottom};
       break;
     case zvavvClient:
-      FAnchors = {zvmaLeft, zvmaTop, zvmaRight, zvmaBottom};
+      FCore->Anchors = {zvmaLeft, zvmaTop, zvmaRight, zvmaBottom};
       break;
     case zvavvNone:
       break;
   }
   UpdateOriginalSize(false);
-  ResizeViewer();
-  Update();
+  FCore->ResizeViewer();
+  FCore->Update();
 }
 
 void TZVCamViewItem::SetAnchors(TZVMAnchors value) {
-  if (std::exchange(FAnchors, value) == value) return;
+  if (std::exchange(FCore->Anchors, value) == value) return;
   UpdateOriginalSize(false);
-  ResizeViewer();
-  Update();
+  FCore->ResizeViewer();
+  FCore->Update();
 }
 
 void TZVCamViewItem::UpdateOriginalSize(bool /*force*/) {
-  if (FAnchorMove || FMultiView.IsDestroying()) return;
-  FOriginalBounds = GetBounds();
-  FOriginalParentSize = {FMultiView.Width(), FMultiView.Height()};
+  if (FCore->AnchorMove || FCore->MultiView.IsDestroying()) return;
+  FCore->OriginalBounds = GetBounds();
+  FCore->OriginalParentSize = {FCore->MultiView.Width(), FCore->MultiView.Height()};
 }
 
-void TZVCamViewItem::InitAudioViewer() {
-  if (!FAudioViewer) {
-    FAViewer.reset();
-  } else if (!FAViewer) {
-    FAViewer = std::make_unique<TZVMicrophoneView>();
-    FAViewer->ScaleForPPI(FMultiView.CurrentPPI());
-    FAViewer->SetParentColor(false);
-    FAViewer->SetColor(clWindow);
-    FAViewer->IsMultiView = true;
-    FAViewer->SetParent(&FMultiView);
-    FAViewer->SetVisible(false);
-    FAViewer->SetGUIDFrom(FGUIDFrom);
+void TZVCamViewItem::TCore::InitAudioViewer() {
+  if (!AudioViewer) {
+    AViewer.reset();
+  } else if (!AViewer) {
+    AViewer = std::make_unique<TZVMicrophoneView>();
+    AViewer->ScaleForPPI(MultiView.CurrentPPI());
+    AViewer->SetParentColor(false);
+    AViewer->SetColor(clWindow);
+    AViewer->IsMultiView = true;
+    AViewer->SetParent(&MultiView);
+    AViewer->SetVisible(false);
+    AViewer->SetGUIDFrom(GUIDFrom);
     AssignAudioViewerOrientation();
-    AssignAudioViewerProperties();
-    FAViewer->OnRepainting = [this](TObject*) { FMultiView.HookAudioRepainting(*this); };
+    Item.AssignAudioViewerProperties();
+    AViewer->OnRepainting = [this](TObject*) { MultiView.FCore->HookAudioRepainting(Item); };
   }
-  AdjustViewersPositions();
+  Item.AdjustViewersPositions();
 }
 
-void TZVCamViewItem::AssignAudioViewerOrientation() {
-  if (!FAViewer) return;
-  FAViewer->LockUpdates();
-  const bool upright = FAlignAudioViewer == zvaavLeft || FAlignAudioViewer == zvaavRight ||
-                       FAlignAudioViewer == zvaavClient;
-  FAViewer->SetOrientation(upright ? zvmpoVertical : zvmpoHorizontal);
-  FAViewer->UnlockUpdates(false);
+void TZVCamViewItem::TCore::AssignAudioViewerOrientation() {
+  if (!AViewer) return;
+  AViewer->LockUpdates();
+  const bool upright = AlignAudioViewer == zvaavLeft || AlignAudioViewer == zvaavRight ||
+                       AlignAudioViewer == zvaavClient;
+  AViewer->SetOrientation(upright ? zvmpoVertical : zvmpoHorizontal);
+  AViewer->UnlockUpdates(false);
 }
 
 void TZVCamViewItem::AssignAudioViewerProperties() {
-  if (!FAViewer) return;
-  FAViewer->LockUpdates();
-  FAViewer->SetGUIDFrom(FGUIDFrom);
-  FAViewer->SetIndexFrom(FIndexFrom);
-  FAViewer->SetStyle(FMultiView.AudioViewerStyle());
-  FAViewer->SetColor(FAudioViewerColor);
-  if (auto* receiver = dynamic_cast<TCustomZVReceiver*>(FVideoSource)) {
-    FAViewer->SetReceiverSource(receiver);
+  if (!FCore->AViewer) return;
+  FCore->AViewer->LockUpdates();
+  FCore->AViewer->SetGUIDFrom(FCore->GUIDFrom);
+  FCore->AViewer->SetIndexFrom(FCore->IndexFrom);
+  FCore->AViewer->SetStyle(FCore->MultiView.AudioViewerStyle());
+  FCore->AViewer->SetColor(FCore->AudioViewerColor);
+  if (auto* receiver = dynamic_cast<TCustomZVReceiver*>(FCore->VideoSource)) {
+    FCore->AViewer->SetReceiverSource(receiver);
   } else {
-    FAViewer->SetAudioSource(FMultiView.AudioSource());
+    FCore->AViewer->SetAudioSource(FCore->MultiView.AudioSource());
   }
-  FAViewer->UnlockUpdates(false);
+  FCore->AViewer->UnlockUpdates(false);
 }
 
 void TZVCamViewItem::Assign(const TZVCamViewItem& source) {
-  if (FViewer) FViewer->LockUpdates();
-  TZVMicrophoneView* meterBefore = FAViewer.get();
+  if (FCore->Viewer) FCore->Viewer->LockUpdates();
+  TZVMicrophoneView* meterBefore = FCore->AViewer.get();
   if (meterBefore) meterBefore->LockUpdates();
   SetTitle(source.Title());
   SetVideoSource(source.VideoSource());
@@ -325,15 +369,16 @@ void TZVCamViewItem::Assign(const TZVCamViewItem& source) {
   SetAudioViewerColor(source.AudioViewerColor());
   SetAudioViewer(source.AudioViewer());
   SetFrameScaleQuality(source.FrameScaleQuality());
-  if (FViewer) FViewer->UnlockUpdates(true);
-  if (meterBefore && meterBefore == FAViewer.get()) meterBefore->UnlockUpdates(true);
+  if (FCore->Viewer) FCore->Viewer->UnlockUpdates(true);
+  if (meterBefore && meterBefore == FCore->AViewer.get()) meterBefore->UnlockUpdates(true);
 }
 
 // --- The collection
 
 TZVCamViewItem& TZVCamViewCollection::Add() {
+  AssertMainThread();
   TZVCamViewItem& item = Append(std::make_unique<TZVCamViewItem>(FOwner, Count()));
-  FOwner.HookAppendItem(item);
+  FOwner.FCore->HookAppendItem(item);
   return item;
 }
 
@@ -351,7 +396,9 @@ void TZVCamViewCollection::Clear() {
   EndUpdate();
 }
 
-void TZVCamViewCollection::Removed(TZVCamViewItem& item) { FOwner.HookRemoveItem(item, FRemoving); }
+void TZVCamViewCollection::Removed(TZVCamViewItem& item) {
+  FOwner.FCore->HookRemoveItem(item, FRemoving);
+}
 
 void TZVCamViewCollection::Update() { FOwner.RepaintControl(); }
 
@@ -370,12 +417,71 @@ std::vector<std::string> TZVCamViewCollection::Titles() const {
 
 // --- The multiview
 
+// --- Settings
+
+TZVCamViewCollection& TZVCamMultiView::Viewers() { return FCore->Viewers; }
+const TZVCamViewCollection& TZVCamMultiView::Viewers() const { return FCore->Viewers; }
+int TZVCamMultiView::ViewerIndex() const { return FCore->ViewerIndex; }
+TZVCamControl* TZVCamMultiView::CameraControl() const { return FCore->CameraControl; }
+bool TZVCamMultiView::ScaleViewers() const { return FCore->ScaleViewers; }
+bool TZVCamMultiView::AllowFullScreen() const { return FCore->AllowFullScreen; }
+void TZVCamMultiView::SetAllowFullScreen(bool value) { FCore->AllowFullScreen = value; }
+TZVAudioSource* TZVCamMultiView::AudioSource() const { return FCore->AudioSource; }
+TZVMicrophoneStyle TZVCamMultiView::AudioViewerStyle() const { return FCore->AudioViewerStyle; }
+bool TZVCamMultiView::AllowEmptyGUID() const { return FCore->AllowEmptyGUID; }
+TColor TZVCamMultiView::CaptionColor() const { return FCore->Looks.CaptionColor; }
+int TZVCamMultiView::CaptionHeight() const { return FCore->Looks.CaptionHeight; }
+const TFont& TZVCamMultiView::CaptionFont() const { return FCore->Looks.CaptionFont; }
+TColor TZVCamMultiView::FocusLineColor() const { return FCore->Looks.FocusLineColor; }
+TColor TZVCamMultiView::HoverLineColor() const { return FCore->Looks.HoverLineColor; }
+TZVCamMoveMode TZVCamMultiView::CamMoveMode() const { return FCore->CamMoveMode; }
+bool TZVCamMultiView::RememberLastFrame() const { return FCore->RememberLastFrame; }
+TWindowDragMode TZVCamMultiView::WindowDragMode() const { return FCore->WindowDragMode; }
+void TZVCamMultiView::SetWindowDragMode(TWindowDragMode value) { FCore->WindowDragMode = value; }
+TColor TZVCamMultiView::ViewerColor() const { return FCore->Looks.ViewerColor; }
+TZVMLanguage TZVCamMultiView::Language() const { return FCore->Looks.Language; }
+TColor TZVCamMultiView::SearchPanelColor() const { return FCore->Looks.SearchPanelColor; }
+TColor TZVCamMultiView::SearchPanelTextColor() const { return FCore->Looks.SearchPanelTextColor; }
+int TZVCamMultiView::WaitAnimationDelay() const { return FCore->Looks.WaitAnimationDelay; }
+TZVMIconStyle TZVCamMultiView::IconStyle() const { return FCore->Looks.IconStyle; }
+int TZVCamMultiView::RefreshRate() const { return FCore->RefreshRate; }
+TZVMRenderMode TZVCamMultiView::RenderMode() const { return FCore->RenderMode; }
+TZVMRenderMode TZVCamMultiView::CurRenderMode() const { return FCore->CurRenderMode; }
+TZVCamViewPainter* TZVCamMultiView::GetCurrentPainter() const {
+  return GetCamViewPainterFor(FCore->CurRenderMode);
+}
+TBevelKind TZVCamMultiView::BevelKind() const { return FCore->BevelKind; }
+void TZVCamMultiView::SetBevelKind(TBevelKind value) {
+  FCore->SetFrameValue(FCore->BevelKind, value);
+}
+TBevelCut TZVCamMultiView::BevelInner() const { return FCore->BevelInner; }
+void TZVCamMultiView::SetBevelInner(TBevelCut value) {
+  FCore->SetFrameValue(FCore->BevelInner, value);
+}
+TBevelCut TZVCamMultiView::BevelOuter() const { return FCore->BevelOuter; }
+void TZVCamMultiView::SetBevelOuter(TBevelCut value) {
+  FCore->SetFrameValue(FCore->BevelOuter, value);
+}
+TBevelEdges TZVCamMultiView::BevelEdges() const { return FCore->BevelEdges; }
+void TZVCamMultiView::SetBevelEdges(TBevelEdges value) {
+  FCore->SetFrameValue(FCore->BevelEdges, value);
+}
+int TZVCamMultiView::BevelWidth() const { return FCore->BevelWidth; }
+void TZVCamMultiView::SetBevelWidth(int value) {
+  FCore->SetFrameValue(FCore->BevelWidth, std::max(value, 1));
+}
+int TZVCamMultiView::BorderWidth() const { return FCore->BorderWidth; }
+void TZVCamMultiView::SetBorderWidth(int value) {
+  FCore->SetFrameValue(FCore->BorderWidth, std::max(value, 0));
+}
+bool TZVCamMultiView::FullScreen() const { return FCore->FullScreen; }
+
 TZVCamMultiView::TZVCamMultiView(TComponent* owner)
-    : TControl(owner), FCore(std::make_unique<TCore>()) {
+    : TControl(owner), FCore(std::make_unique<TCore>(*this)) {
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FCore->STimer.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FCore->STimer.OnTimer = [this](TObject*) { FCore->TimerFullScreenIcon(); };
 }
 
 TZVCamMultiView::~TZVCamMultiView() {
@@ -386,51 +492,51 @@ TZVCamMultiView::~TZVCamMultiView() {
   FCore->STimer.SetEnabled(false);
   FCore->RedrawingTimer.reset();
   SetCameraControl(nullptr);
-  FViewers.Clear();
+  FCore->Viewers.Clear();
   FCore->PainterData.reset();
 }
 
-void TZVCamMultiView::ForEachCell(const std::function<void(TZVCamViewItem&)>& call) {
-  for (const auto& item : FViewers) {
+void TZVCamMultiView::TCore::ForEachCell(const std::function<void(TZVCamViewItem&)>& call) {
+  for (const auto& item : Viewers) {
     if (item->Viewer()) call(*item);
   }
 }
 
-TColor TZVCamMultiView::CellColor(const TZVCamViewItem& item) const {
-  return item.Color() == clNone ? FLooks.ViewerColor : item.Color();
+TColor TZVCamMultiView::TCore::CellColor(const TZVCamViewItem& item) const {
+  return item.Color() == clNone ? Looks.ViewerColor : item.Color();
 }
 
-TColor TZVCamMultiView::CellCaptionColor(const TZVCamViewItem& item) const {
-  return item.CaptionColor() == clNone ? FLooks.CaptionColor : item.CaptionColor();
+TColor TZVCamMultiView::TCore::CellCaptionColor(const TZVCamViewItem& item) const {
+  return item.CaptionColor() == clNone ? Looks.CaptionColor : item.CaptionColor();
 }
 
-bool TZVCamMultiView::IsSourceUsed(const TZVVideoSource* source,
-                                   const TZVCamViewItem* except) const {
-  for (const auto& item : FViewers) {
+bool TZVCamMultiView::TCore::IsSourceUsed(const TZVVideoSource* source,
+                                          const TZVCamViewItem* except) const {
+  for (const auto& item : Viewers) {
     if (item.get() != except && item->VideoSource() == source) return true;
   }
   return false;
 }
 
-void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
+void TZVCamMultiView::TCore::HookAppendItem(TZVCamViewItem& item) {
   auto cell = std::make_unique<TZVCamView>();
-  cell->ScaleForPPI(CurrentPPI());  // a cell's lengths are converted with its own
+  cell->ScaleForPPI(View.CurrentPPI());  // a cell's lengths are converted with its own
   cell->IsMultiView = true;
-  cell->SetParent(this);
+  cell->SetParent(&View);
   cell->SetVisible(false);
   cell->LockUpdates();
   cell->SetVideoSource(item.VideoSource());
   cell->SetBoundsRect(item.GetBounds());
-  cell->SetLanguage(FLooks.Language);
+  cell->SetLanguage(Looks.Language);
   DoSetViewerRenderMode(*cell);
   cell->SetTitle(item.Title());
   cell->SetCaptionParts(item.CaptionParts());
   cell->SetShowCaption(item.ShowCaption());
-  cell->SetCaptionHeight(FLooks.CaptionHeight);
+  cell->SetCaptionHeight(Looks.CaptionHeight);
   cell->SetShowCameraSearch(item.ShowCameraSearch());
   cell->SetUseOptimalVideoResolution(item.UseOptimalVideoResolution());
   cell->SetViewMode(item.ViewMode());
-  cell->SetAllowEmptyGUID(FAllowEmptyGUID);
+  cell->SetAllowEmptyGUID(AllowEmptyGUID);
   TZVCamViewItem* const at = &item;
   cell->OnNewVideoFrame = [this, at](TObject*) { HookNewVideoFrame(*at); };
   cell->OnOwnerDraw = [this, at](TObject*, bool full) { HookDrawVideoViewer(*at, full); };
@@ -439,27 +545,27 @@ void TZVCamMultiView::HookAppendItem(TZVCamViewItem& item) {
   cell->OnButtonAbortClick = [this, at](TObject*) { HookDrawVideoViewer(*at, true); };
   cell->SetColor(CellColor(item));
   cell->SetCaptionColor(CellCaptionColor(item));
-  cell->SetFocusLineColor(FLooks.FocusLineColor);
-  cell->SetHoverLineColor(FLooks.HoverLineColor);
-  cell->SetSearchPanelColor(FLooks.SearchPanelColor);
-  cell->SetSearchPanelTextColor(FLooks.SearchPanelTextColor);
-  cell->SetIconStyle(FLooks.IconStyle);
-  cell->SetCamMoveMode(FCamMoveMode);
-  cell->SetRememberLastFrame(FRememberLastFrame);
-  cell->SetFont(Font());
-  cell->SetCaptionFont(FLooks.CaptionFont);
-  cell->SetWaitAnimationDelay(FLooks.WaitAnimationDelay);
+  cell->SetFocusLineColor(Looks.FocusLineColor);
+  cell->SetHoverLineColor(Looks.HoverLineColor);
+  cell->SetSearchPanelColor(Looks.SearchPanelColor);
+  cell->SetSearchPanelTextColor(Looks.SearchPanelTextColor);
+  cell->SetIconStyle(Looks.IconStyle);
+  cell->SetCamMoveMode(CamMoveMode);
+  cell->SetRememberLastFrame(RememberLastFrame);
+  cell->SetFont(View.Font());
+  cell->SetCaptionFont(Looks.CaptionFont);
+  cell->SetWaitAnimationDelay(Looks.WaitAnimationDelay);
   cell->OnChangeFocus = [this, at](TObject*) { HookChangeFocus(*at); };
-  item.FViewer = std::move(cell);
-  item.FViewer->UnlockUpdates(true);
+  item.FCore->Viewer = std::move(cell);
+  item.FCore->Viewer->UnlockUpdates(true);
   if (!item.OriginalParentSize().X) item.UpdateOriginalSize(true);
-  RepaintControl();
+  View.RepaintControl();
   UpdateRedrawingTimer();
 }
 
 void TZVCamMultiView::LockUpdates() {
   ++FCore->LockCounter;
-  ForEachCell([](TZVCamViewItem& item) {
+  FCore->ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->LockUpdates();
     if (item.AViewer()) item.AViewer()->LockUpdates();
   });
@@ -468,7 +574,7 @@ void TZVCamMultiView::LockUpdates() {
 void TZVCamMultiView::UnlockUpdates(bool allowRedraw) {
   if (FCore->LockCounter == 0) return;
   --FCore->LockCounter;
-  ForEachCell([](TZVCamViewItem& item) {
+  FCore->ForEachCell([](TZVCamViewItem& item) {
     item.Viewer()->UnlockUpdates(false);
     if (item.AViewer()) item.AViewer()->UnlockUpdates(false);
   });
@@ -482,99 +588,104 @@ void TZVCamMultiView::RepaintControl() {
 
 void TZVCamMultiView::Notification(TComponent* component) {
   TControl::Notification(component);
-  if (FCameraControl && component == &FCameraControl->AsComponent()) SetCameraControl(nullptr);
-  if (FAudioSource && component == FAudioSource) SetAudioSource(nullptr);
-  for (const auto& item : FViewers) {
+  if (FCore->CameraControl && component == &FCore->CameraControl->AsComponent())
+    SetCameraControl(nullptr);
+  if (FCore->AudioSource && component == FCore->AudioSource) SetAudioSource(nullptr);
+  for (const auto& item : FCore->Viewers) {
     if (item->VideoSource() && component == item->VideoSource()) item->SetVideoSource(nullptr);
   }
 }
 
 void TZVCamMultiView::LooksChanged() {
-  ForEachCell([this](TZVCamViewItem& item) { item.Viewer()->SetFont(Font()); });
+  FCore->ForEachCell([this](TZVCamViewItem& item) { item.Viewer()->SetFont(Font()); });
   RepaintControl();
 }
 
 bool TZVCamMultiView::HasAssignedViewers() const {
-  return std::ranges::any_of(FViewers, [](const auto& item) { return item->VideoSource(); });
+  return std::ranges::any_of(FCore->Viewers, [](const auto& item) { return item->VideoSource(); });
 }
 
 void TZVCamMultiView::ClearVideoSource() {
-  for (const auto& item : FViewers) item->SetVideoSource(nullptr);
+  for (const auto& item : FCore->Viewers) item->SetVideoSource(nullptr);
 }
 
 void TZVCamMultiView::AdjustViewersPositions() {
-  for (const auto& item : FViewers) item->AdjustViewersPositions();
+  for (const auto& item : FCore->Viewers) item->AdjustViewersPositions();
 }
 
 // --- What the cells take
 
 void TZVCamMultiView::SetAudioSource(TZVAudioSource* value) {
-  if (value == FAudioSource) return;
-  if (FAudioSource) RemoveFreeNotification(FAudioSource);
-  FAudioSource = value;
+  AssertMainThread();
+  if (value == FCore->AudioSource) return;
+  if (FCore->AudioSource) RemoveFreeNotification(FCore->AudioSource);
+  FCore->AudioSource = value;
   if (value) FreeNotification(value);
-  for (const auto& item : FViewers) item->AssignAudioViewerProperties();
+  for (const auto& item : FCore->Viewers) item->AssignAudioViewerProperties();
 }
 
 void TZVCamMultiView::SetAudioViewerStyle(TZVMicrophoneStyle value) {
-  if (std::exchange(FAudioViewerStyle, value) == value) return;
-  for (const auto& item : FViewers) item->AssignAudioViewerProperties();
+  if (std::exchange(FCore->AudioViewerStyle, value) == value) return;
+  for (const auto& item : FCore->Viewers) item->AssignAudioViewerProperties();
   RepaintControl();
 }
 
 void TZVCamMultiView::SetAllowEmptyGUID(bool value) {
-  FAllowEmptyGUID = value;
-  ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetAllowEmptyGUID(value); });
+  FCore->AllowEmptyGUID = value;
+  FCore->ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetAllowEmptyGUID(value); });
 }
 
 void TZVCamMultiView::SetCaptionColor(TColor value) {
-  if (std::exchange(FLooks.CaptionColor, value) == value) return;
-  ForEachCell(
-      [this](TZVCamViewItem& item) { item.Viewer()->SetCaptionColor(CellCaptionColor(item)); });
+  if (std::exchange(FCore->Looks.CaptionColor, value) == value) return;
+  FCore->ForEachCell([this](TZVCamViewItem& item) {
+    item.Viewer()->SetCaptionColor(FCore->CellCaptionColor(item));
+  });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionHeight(int value) {
-  if (std::exchange(FLooks.CaptionHeight, value) == value) return;
-  ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetCaptionHeight(value); });
+  if (std::exchange(FCore->Looks.CaptionHeight, value) == value) return;
+  FCore->ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->SetCaptionHeight(value); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetCaptionFont(const TFont& value) {
-  if (FLooks.CaptionFont == value) return;
-  FLooks.CaptionFont = value;
-  ForEachCell([&](TZVCamViewItem& item) { item.Viewer()->SetCaptionFont(value); });
+  if (FCore->Looks.CaptionFont == value) return;
+  FCore->Looks.CaptionFont = value;
+  FCore->ForEachCell([&](TZVCamViewItem& item) { item.Viewer()->SetCaptionFont(value); });
   RepaintControl();
 }
 
-#define ZV_HAND_DOWN(Name, Type, Field)                                              \
-  void TZVCamMultiView::Set##Name(Type value) {                                      \
-    if (std::exchange(Field, value) == value) return;                                \
-    ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->Set##Name(value); }); \
-    RepaintControl();                                                                \
+#define ZV_HAND_DOWN(Name, Type, Field)                                                     \
+  void TZVCamMultiView::Set##Name(Type value) {                                             \
+    if (std::exchange(Field, value) == value) return;                                       \
+    FCore->ForEachCell([value](TZVCamViewItem& item) { item.Viewer()->Set##Name(value); }); \
+    RepaintControl();                                                                       \
   }
-ZV_HAND_DOWN(FocusLineColor, TColor, FLooks.FocusLineColor)
-ZV_HAND_DOWN(HoverLineColor, TColor, FLooks.HoverLineColor)
-ZV_HAND_DOWN(Language, TZVMLanguage, FLooks.Language)
-ZV_HAND_DOWN(SearchPanelColor, TColor, FLooks.SearchPanelColor)
-ZV_HAND_DOWN(SearchPanelTextColor, TColor, FLooks.SearchPanelTextColor)
-ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FLooks.IconStyle)
-ZV_HAND_DOWN(CamMoveMode, TZVCamMoveMode, FCamMoveMode)
-ZV_HAND_DOWN(RememberLastFrame, bool, FRememberLastFrame)
-ZV_HAND_DOWN(WaitAnimationDelay, int, FLooks.WaitAnimationDelay)
+ZV_HAND_DOWN(FocusLineColor, TColor, FCore->Looks.FocusLineColor)
+ZV_HAND_DOWN(HoverLineColor, TColor, FCore->Looks.HoverLineColor)
+ZV_HAND_DOWN(Language, TZVMLanguage, FCore->Looks.Language)
+ZV_HAND_DOWN(SearchPanelColor, TColor, FCore->Looks.SearchPanelColor)
+ZV_HAND_DOWN(SearchPanelTextColor, TColor, FCore->Looks.SearchPanelTextColor)
+ZV_HAND_DOWN(IconStyle, TZVMIconStyle, FCore->Looks.IconStyle)
+ZV_HAND_DOWN(CamMoveMode, TZVCamMoveMode, FCore->CamMoveMode)
+ZV_HAND_DOWN(RememberLastFrame, bool, FCore->RememberLastFrame)
+ZV_HAND_DOWN(WaitAnimationDelay, int, FCore->Looks.WaitAnimationDelay)
 #undef ZV_HAND_DOWN
 
 void TZVCamMultiView::SetViewerColor(TColor value) {
-  if (std::exchange(FLooks.ViewerColor, value) == value) return;
-  ForEachCell([this](TZVCamViewItem& item) { item.Viewer()->SetColor(CellColor(item)); });
+  if (std::exchange(FCore->Looks.ViewerColor, value) == value) return;
+  FCore->ForEachCell(
+      [this](TZVCamViewItem& item) { item.Viewer()->SetColor(FCore->CellColor(item)); });
   RepaintControl();
 }
 
 void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
-  if (value == FRenderMode) return;
+  AssertMainThread();
+  if (value == FCore->RenderMode) return;
   FCore->PainterData.reset();
-  FRenderMode = value;
-  FCurRenderMode = zvmrmSoftware;
+  FCore->RenderMode = value;
+  FCore->CurRenderMode = zvmrmSoftware;
   const auto attempt = [this](TZVMRenderMode mode) {
     TZVCamViewPainter* painter = GetCamViewPainterFor(mode);
     if (!painter || IsDesigning() || IsDestroying()) return false;
@@ -585,13 +696,14 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
     if (painter->IsFullWindowPainter()) {
       FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
     }
-    FCurRenderMode = mode;
+    FCore->CurRenderMode = mode;
     return true;
   };
   const bool inForce = value == zvmrmAuto ? attempt(zvmrmOpenGL) || attempt(zvmrmSkia)
                                           : value != zvmrmSoftware && attempt(value);
   if (!inForce) SetDoubleBuffered(true);
-  ForEachCell([this](TZVCamViewItem& item) { DoSetViewerRenderMode(*item.Viewer()); });
+  FCore->ForEachCell(
+      [this](TZVCamViewItem& item) { FCore->DoSetViewerRenderMode(*item.Viewer()); });
   Invalidate();
 }
 
@@ -599,20 +711,21 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
 // the layout that the new size brings puts them where they were.
 void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
   const auto scaled = [&](int value) { return MulDiv(value, multiplier, divisor); };
-  for (const auto& item : FViewers) {
-    const TRect r = item->FOriginalBounds;
-    item->FOriginalBounds = {scaled(r.Left), scaled(r.Top), scaled(r.Right), scaled(r.Bottom)};
-    item->FOriginalParentSize = {scaled(item->FOriginalParentSize.X),
-                                 scaled(item->FOriginalParentSize.Y)};
+  for (const auto& item : FCore->Viewers) {
+    const TRect r = item->FCore->OriginalBounds;
+    item->FCore->OriginalBounds = {scaled(r.Left), scaled(r.Top), scaled(r.Right),
+                                   scaled(r.Bottom)};
+    item->FCore->OriginalParentSize = {scaled(item->FCore->OriginalParentSize.X),
+                                       scaled(item->FCore->OriginalParentSize.Y)};
   }
   TControl::ChangeScale(multiplier, divisor);
-  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
+  FCore->Looks.CaptionFont.Height = MulDiv(FCore->Looks.CaptionFont.Height, multiplier, divisor);
 }
 
 // The cells draw through the multiview's context.
-void TZVCamMultiView::DoSetViewerRenderMode(TZVCamView& cell) {
-  cell.SetRenderMode(FCurRenderMode);
-  if (FCore->PainterData) cell.UpdateWithMultiViewData(*FCore->PainterData);
+void TZVCamMultiView::TCore::DoSetViewerRenderMode(TZVCamView& cell) {
+  cell.SetRenderMode(CurRenderMode);
+  if (PainterData) cell.UpdateWithMultiViewData(*PainterData);
 }
 
 TZVCamViewPainterData* TZVCamMultiView::PainterData() const { return FCore->PainterData.get(); }
@@ -622,18 +735,19 @@ bool TZVCamMultiView::IsFullScreenButtonVisible() const { return FCore->FullScre
 bool TZVCamMultiView::IsUpdateLocked() const { return FCore->LockCounter != 0; }
 
 void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
+  AssertMainThread();
   SetCursor(source.Cursor());
   SetHint(source.Hint());
   SetPopupMenu(source.PopupMenu());
   SetShowHint(source.ShowHint());
   SetAudioSource(source.AudioSource());
   SetAudioViewerStyle(source.AudioViewerStyle());
-  FAllowEmptyGUID = source.FAllowEmptyGUID;
-  FLooks = source.FLooks;
+  FCore->AllowEmptyGUID = source.FCore->AllowEmptyGUID;
+  FCore->Looks = source.FCore->Looks;
   SetCameraControl(source.CameraControl());
   SetCamMoveMode(source.CamMoveMode());
-  FRememberLastFrame = source.FRememberLastFrame;
-  FWindowDragMode = source.FWindowDragMode;
+  FCore->RememberLastFrame = source.FCore->RememberLastFrame;
+  FCore->WindowDragMode = source.FCore->WindowDragMode;
   OnGesture = source.OnGesture;
   Touch().Assign(source.Touch());
   SetBevelWidth(source.BevelWidth());
@@ -659,14 +773,14 @@ void TZVCamMultiView::Assign(const TZVCamMultiView& source) {
   OnMouseMove = source.OnMouseMove;
   OnMouseUp = source.OnMouseUp;
   // Every cell is made again with what was copied so far.
-  FViewers.Clear();
+  FCore->Viewers.Clear();
   for (const auto& item : source.Viewers()) {
-    FViewers.Add().Assign(*item);
+    FCore->Viewers.Add().Assign(*item);
   }
-  FViewerIndex = source.FViewerIndex;
-  FScaleViewers = source.FScaleViewers;
-  FAllowFullScreen = source.FAllowFullScreen;
-  FRefreshRate = source.FRefreshRate;
+  FCore->ViewerIndex = source.FCore->ViewerIndex;
+  FCore->ScaleViewers = source.FCore->ScaleViewers;
+  FCore->AllowFullScreen = source.FCore->AllowFullScreen;
+  FCore->RefreshRate = source.FCore->RefreshRate;
 }
 
 }  // namespace vidpack

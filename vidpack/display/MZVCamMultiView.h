@@ -14,7 +14,6 @@
 #include <vidpack/platform/Collection.h>
 #include <vidpack/platform/Export.h>
 
-#include <mutex>
 #include <vector>
 
 namespace vidpack {
@@ -47,28 +46,28 @@ class VIDPACK_EXPORT TZVCamViewItem {
   // Copies the settings of another item through the setters.
   void Assign(const TZVCamViewItem& source);
 
-  TZVCamView* Viewer() const { return FViewer.get(); }
-  TZVMicrophoneView* AViewer() const { return FAViewer.get(); }
-  TZVCamMultiView& MultiView() const { return FMultiView; }
+  TZVCamView* Viewer() const;
+  TZVMicrophoneView* AViewer() const;
+  TZVCamMultiView& MultiView() const;
   int Index() const;
 
-  TZVVideoSource* VideoSource() const { return FVideoSource; }
+  TZVVideoSource* VideoSource() const;
   void SetVideoSource(TZVVideoSource* value);
-  bool MainViewer() const { return FMainViewer; }
+  bool MainViewer() const;
   void SetMainViewer(bool value);
-  bool UseFramePerSec() const { return FUseFramePerSec; }
+  bool UseFramePerSec() const;
   void SetUseFramePerSec(bool value);
-  double FramePerSec() const { return FFramePerSec; }
+  double FramePerSec() const;
   void SetFramePerSec(double value);
 
-  int Left() const { return FLeft; }
-  void SetLeft(int value) { SetPlace(FLeft, value); }
-  int Top() const { return FTop; }
-  void SetTop(int value) { SetPlace(FTop, value); }
-  int Width() const { return FWidth; }
-  void SetWidth(int value) { SetPlace(FWidth, value); }
-  int Height() const { return FHeight; }
-  void SetHeight(int value) { SetPlace(FHeight, value); }
+  int Left() const;
+  void SetLeft(int value);
+  int Top() const;
+  void SetTop(int value);
+  int Width() const;
+  void SetWidth(int value);
+  int Height() const;
+  void SetHeight(int value);
   int GetActualLeft() const;
   int GetActualTop() const;
   int GetActualWidth() const;
@@ -78,43 +77,43 @@ class VIDPACK_EXPORT TZVCamViewItem {
   // The picture's and the meter's parts of the bounds.
   void GetViewerRects(TRect& videoRect, TRect& audioRect) const;
 
-  const std::string& Title() const { return FTitle; }
+  const std::string& Title() const;
   void SetTitle(std::string value);
-  TZVCameraCaptionParts CaptionParts() const { return FCaptionParts; }
+  TZVCameraCaptionParts CaptionParts() const;
   void SetCaptionParts(TZVCameraCaptionParts value);
-  bool ShowCaption() const { return FShowCaption; }
+  bool ShowCaption() const;
   void SetShowCaption(bool value);
-  bool ShowCameraSearch() const { return FShowCameraSearch; }
+  bool ShowCameraSearch() const;
   void SetShowCameraSearch(bool value);
-  TZVCamViewMode ViewMode() const { return FViewMode; }
+  TZVCamViewMode ViewMode() const;
   void SetViewMode(TZVCamViewMode value);
-  bool UseOptimalVideoResolution() const { return FUseOptimalVideoResolution; }
+  bool UseOptimalVideoResolution() const;
   void SetUseOptimalVideoResolution(bool value);
-  const std::string& GUIDFrom() const { return FGUIDFrom; }
+  const std::string& GUIDFrom() const;
   void SetGUIDFrom(std::string value);
-  uint16_t IndexFrom() const { return FIndexFrom; }
+  uint16_t IndexFrom() const;
   void SetIndexFrom(uint16_t value);
   // clNone takes the multiview's ViewerColor, and CaptionColor its CaptionColor.
-  TColor Color() const { return FColor; }
+  TColor Color() const;
   void SetColor(TColor value);
-  TColor CaptionColor() const { return FCaptionColor; }
+  TColor CaptionColor() const;
   void SetCaptionColor(TColor value);
-  TColor AudioViewerColor() const { return FAudioViewerColor; }
+  TColor AudioViewerColor() const;
   void SetAudioViewerColor(TColor value);
-  TZVMFrameScaleQuality FrameScaleQuality() const { return FFrameScaleQuality; }
+  TZVMFrameScaleQuality FrameScaleQuality() const;
   void SetFrameScaleQuality(TZVMFrameScaleQuality value);
-  bool AudioViewer() const { return FAudioViewer; }
+  bool AudioViewer() const;
   void SetAudioViewer(bool value);
-  TZVAlignAudioViewer AlignAudioViewer() const { return FAlignAudioViewer; }
+  TZVAlignAudioViewer AlignAudioViewer() const;
   void SetAlignAudioViewer(TZVAlignAudioViewer value);
-  TZVAlignVideoViewer AlignVideoViewer() const { return FAlignVideoViewer; }
+  TZVAlignVideoViewer AlignVideoViewer() const;
   void SetAlignVideoViewer(TZVAlignVideoViewer value);
-  TZVMAnchors Anchors() const { return FAnchors; }
+  TZVMAnchors Anchors() const;
   void SetAnchors(TZVMAnchors value);
 
   // The placement that scaling and anchoring start from, and the multiview's size then.
-  TRect OriginalBounds() const { return FOriginalBounds; }
-  TPoint OriginalParentSize() const { return FOriginalParentSize; }
+  TRect OriginalBounds() const;
+  TPoint OriginalParentSize() const;
   void UpdateOriginalSize(bool force);
   void AdjustViewersPositions();
   void AssignAudioViewerProperties();
@@ -122,40 +121,9 @@ class VIDPACK_EXPORT TZVCamViewItem {
  private:
   friend class TZVCamMultiView;
 
-  void SetPlace(int& field, int value);
-  void InitAudioViewer();
-  void AssignAudioViewerOrientation();
-  void Update();
-  void ResizeViewer();
-  int Actual(int value96) const;
-
-  TZVCamMultiView& FMultiView;
-  std::unique_ptr<TZVCamView> FViewer;
-  std::unique_ptr<TZVMicrophoneView> FAViewer;
-  TZVVideoSource* FVideoSource = nullptr;
-  bool FMainViewer = false;
-  bool FUseFramePerSec = false;
-  double FFramePerSec = 25;
-  int FLeft = 0, FTop = 0, FWidth = 160, FHeight = 120;
-  std::string FTitle;
-  TZVCameraCaptionParts FCaptionParts = {zvccpAddress, zvccpAlias};
-  bool FShowCaption = true;
-  bool FShowCameraSearch = true;
-  TZVCamViewMode FViewMode = vvmAspect;
-  bool FUseOptimalVideoResolution = true;
-  std::string FGUIDFrom;
-  uint16_t FIndexFrom = 0;
-  TColor FColor = 0xE7BE9F;
-  TColor FCaptionColor = clNone;
-  TColor FAudioViewerColor = clWindow;
-  TZVMFrameScaleQuality FFrameScaleQuality = zvmfscNormal;
-  bool FAudioViewer = false;
-  TZVAlignAudioViewer FAlignAudioViewer = zvaavRight;
-  TZVAlignVideoViewer FAlignVideoViewer = zvavvNone;
-  TZVMAnchors FAnchors = {zvmaLeft, zvmaTop};
-  TRect FOriginalBounds;
-  TPoint FOriginalParentSize;
-  bool FAnchorMove = false;
+  // The settings, the cell and its meter (display/internal/MZVCamMultiViewCore.h).
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 class VIDPACK_EXPORT TZVCamViewCollection : public TCollection<TZVCamViewItem> {
@@ -189,14 +157,14 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   // Copies the settings and recreates every cell like those of `source`.
   void Assign(const TZVCamMultiView& source);
 
-  TZVCamViewCollection& Viewers() { return FViewers; }
-  const TZVCamViewCollection& Viewers() const { return FViewers; }
+  TZVCamViewCollection& Viewers();
+  const TZVCamViewCollection& Viewers() const;
   TRect ClientArea() const { return {0, 0, Width(), Height()}; }
 
   // --- Selection
 
   // -1 nothing; a value is clamped to the items, and a main viewer is never selected.
-  int ViewerIndex() const { return FViewerIndex; }
+  int ViewerIndex() const;
   void SetViewerIndex(int index);
   TZVCamViewItem* GetActiveViewer();
   void SetActiveViewer(TZVCamViewItem* item);
@@ -207,7 +175,7 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   // The topmost item at a point, or null.
   TZVCamViewItem* GetViewerAt(int x, int y);
   // The joystick that the selected cell's source gets.
-  TZVCamControl* CameraControl() const { return FCameraControl; }
+  TZVCamControl* CameraControl() const;
   void SetCameraControl(TZVCamControl* value);
   // The main viewers show the selected cell's source and picture.
   void UpdateMainViewer();
@@ -217,7 +185,7 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   // --- Layout
 
   // Scales every cell with the multiview, from its last placement.
-  bool ScaleViewers() const { return FScaleViewers; }
+  bool ScaleViewers() const;
   void SetScaleViewers(bool value);
   void ResizeViewers(int exceptIndex = -1);
   void UpdateOriginalSizes(bool force);
@@ -225,66 +193,66 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
 
   // --- What the cells take
 
-  bool AllowFullScreen() const { return FAllowFullScreen; }
-  void SetAllowFullScreen(bool value) { FAllowFullScreen = value; }
-  TZVAudioSource* AudioSource() const { return FAudioSource; }
+  bool AllowFullScreen() const;
+  void SetAllowFullScreen(bool value);
+  TZVAudioSource* AudioSource() const;
   void SetAudioSource(TZVAudioSource* value);
-  TZVMicrophoneStyle AudioViewerStyle() const { return FAudioViewerStyle; }
+  TZVMicrophoneStyle AudioViewerStyle() const;
   void SetAudioViewerStyle(TZVMicrophoneStyle value);
-  bool AllowEmptyGUID() const { return FAllowEmptyGUID; }
+  bool AllowEmptyGUID() const;
   void SetAllowEmptyGUID(bool value);
-  TColor CaptionColor() const { return FLooks.CaptionColor; }
+  TColor CaptionColor() const;
   void SetCaptionColor(TColor value);
-  int CaptionHeight() const { return FLooks.CaptionHeight; }
+  int CaptionHeight() const;
   void SetCaptionHeight(int value);
-  const TFont& CaptionFont() const { return FLooks.CaptionFont; }
+  const TFont& CaptionFont() const;
   void SetCaptionFont(const TFont& value);
-  TColor FocusLineColor() const { return FLooks.FocusLineColor; }
+  TColor FocusLineColor() const;
   void SetFocusLineColor(TColor value);
-  TColor HoverLineColor() const { return FLooks.HoverLineColor; }
+  TColor HoverLineColor() const;
   void SetHoverLineColor(TColor value);
-  TZVCamMoveMode CamMoveMode() const { return FCamMoveMode; }
+  TZVCamMoveMode CamMoveMode() const;
   void SetCamMoveMode(TZVCamMoveMode value);
-  bool RememberLastFrame() const { return FRememberLastFrame; }
+  bool RememberLastFrame() const;
   void SetRememberLastFrame(bool value);
-  TWindowDragMode WindowDragMode() const { return FWindowDragMode; }
-  void SetWindowDragMode(TWindowDragMode value) { FWindowDragMode = value; }
-  TColor ViewerColor() const { return FLooks.ViewerColor; }
+  TWindowDragMode WindowDragMode() const;
+  void SetWindowDragMode(TWindowDragMode value);
+  TColor ViewerColor() const;
   void SetViewerColor(TColor value);
-  TZVMLanguage Language() const { return FLooks.Language; }
+  TZVMLanguage Language() const;
   void SetLanguage(TZVMLanguage value);
-  TColor SearchPanelColor() const { return FLooks.SearchPanelColor; }
+  TColor SearchPanelColor() const;
   void SetSearchPanelColor(TColor value);
-  TColor SearchPanelTextColor() const { return FLooks.SearchPanelTextColor; }
+  TColor SearchPanelTextColor() const;
   void SetSearchPanelTextColor(TColor value);
-  int WaitAnimationDelay() const { return FLooks.WaitAnimationDelay; }
+  int WaitAnimationDelay() const;
   void SetWaitAnimationDelay(int value);
-  TZVMIconStyle IconStyle() const { return FLooks.IconStyle; }
+  TZVMIconStyle IconStyle() const;
   void SetIconStyle(TZVMIconStyle value);
   // Above 0, frames are drawn at most this many times a second, in batches.
-  int RefreshRate() const { return FRefreshRate; }
+  int RefreshRate() const;
   void SetRefreshRate(int value);
-  TZVMRenderMode RenderMode() const { return FRenderMode; }
+  TZVMRenderMode RenderMode() const;
   void SetRenderMode(TZVMRenderMode value);
-  TZVMRenderMode CurRenderMode() const { return FCurRenderMode; }
-  TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
+  TZVMRenderMode CurRenderMode() const;
+  TZVCamViewPainter* GetCurrentPainter() const;
   TZVCamViewPainterData* PainterData() const;
 
   // --- The frame, drawn over the cells' edges: the client area stays the whole control.
 
-  TBevelKind BevelKind() const { return FBevelKind; }
-  void SetBevelKind(TBevelKind value) { SetFrameValue(FBevelKind, value); }
-  TBevelCut BevelInner() const { return FBevelInner; }
-  void SetBevelInner(TBevelCut value) { SetFrameValue(FBevelInner, value); }
-  TBevelCut BevelOuter() const { return FBevelOuter; }
-  void SetBevelOuter(TBevelCut value) { SetFrameValue(FBevelOuter, value); }
-  TBevelEdges BevelEdges() const { return FBevelEdges; }
-  void SetBevelEdges(TBevelEdges value) { SetFrameValue(FBevelEdges, value); }
+  TBevelKind BevelKind() const;
+  void SetBevelKind(TBevelKind value);
+  TBevelCut BevelInner() const;
+  void SetBevelInner(TBevelCut value);
+  TBevelCut BevelOuter() const;
+  void SetBevelOuter(TBevelCut value);
+  TBevelEdges BevelEdges() const;
+  void SetBevelEdges(TBevelEdges value);
   // At least 1.
-  int BevelWidth() const { return FBevelWidth; }
-  void SetBevelWidth(int value) { SetFrameValue(FBevelWidth, std::max(value, 1)); }
-  int BorderWidth() const { return FBorderWidth; }
-  void SetBorderWidth(int value) { SetFrameValue(FBorderWidth, std::max(value, 0)); }
+  int BevelWidth() const;
+  void SetBevelWidth(int value);
+  int BorderWidth() const;
+  void SetBorderWidth(int value);
   // The rectangles of the frame and their colours, outside in.
   struct TFramePart {
     TRect Rect;
@@ -294,7 +262,7 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
 
   // --- Full screen
 
-  bool FullScreen() const { return FFullScreen; }
+  bool FullScreen() const;
   void SetFullScreen(bool value);
   TZVCamMultiView* FullScreenMultiView() const;
   bool IsFullScreenViewer() const;
@@ -339,89 +307,10 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   friend class TZVCamViewItem;
   friend class TZVCamViewCollection;
 
-  void HookAppendItem(TZVCamViewItem& item);
-  void HookRemoveItem(TZVCamViewItem& item, int index);
-  void HookNewVideoFrame(TZVCamViewItem& item);
-  void HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell);
-  void HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw);
-  void HookDrawCameraSearch(TZVCamViewItem& item);
-  void HookAudioRepainting(TZVCamViewItem& item);
-  void HookChangeFocus(TZVCamViewItem& item);
-  void HookBeginVideoStream(TZVCamViewItem& item);
-  void ForEachCell(const std::function<void(TZVCamViewItem&)>& call);
-  void DoSetViewerRenderMode(TZVCamView& cell);
-  TColor CellColor(const TZVCamViewItem& item) const;
-  TColor CellCaptionColor(const TZVCamViewItem& item) const;
-  void ClearLinksToCameraControl();
-  bool IsSourceUsed(const TZVVideoSource* source, const TZVCamViewItem* except) const;
-  TRect AlignViewer(const TZVCamViewItem& item, TRect& area) const;
-
-  // Drawing, on the canvas; single cells clip out the cells above them.
-  bool FullWindowPainter() const;
-  void Draw();
-  void DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption);
-  void DrawAudioViewer(TZVCamViewItem& item, bool inFullPass);
-  void DrawButtons();
-  template <class T>
-  void SetFrameValue(T& field, T value) {
-    if (std::exchange(field, value) != value) RepaintControl();
-  }
-  void DrawFrame();
-  // What lies over the cells: the frame and the full-screen button.
-  void DrawOverCells();
-  void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
-  bool CoversItsPlace(TZVCamViewItem& item) const;
-  void UpdateRedrawingTimer();
-  void TimerRedrawing();
-  void TimerFullScreenIcon();
-  void DownButtonFullScreen();
-  void HookMultiViewClose();
-  void ChildFullScreen(bool value);
-  // Sends the input to a cell at its own coordinates.
-  TPoint CellPoint(const TZVCamViewItem& item, int x, int y) const;
-
-  // How the cells and their decorations look. Main thread only, and copied whole by Assign; a
-  // cell takes them when it is made.
-  struct TLooks {
-    TColor ViewerColor = 0xE7BE9F;
-    TColor CaptionColor = 0xA77E4F;
-    int CaptionHeight = 20;
-    TFont CaptionFont;
-    TColor FocusLineColor = clRed;
-    TColor HoverLineColor = 0xB78E5F;
-    TZVMLanguage Language = zvmlEnglish;
-    TZVMIconStyle IconStyle = zvisClassic;
-    TColor SearchPanelColor = clNone;
-    TColor SearchPanelTextColor = clNone;
-    int WaitAnimationDelay = 3000;
-  };
-
-  // The redraw batches, the full-screen copy and the cells under the mouse. Before the cells, so
-  // that it outlives them.
+  // The settings, the cells, the redraw batches, the full-screen copy and the cells under the
+  // mouse, with the functions that serve them (display/internal/MZVCamMultiViewCore.h).
   struct TCore;
   const std::unique_ptr<TCore> FCore;
-  TZVCamViewCollection FViewers{*this};
-  bool FFullScreen = false;
-  bool FAllowFullScreen = false;
-  TZVAudioSource* FAudioSource = nullptr;
-  TZVMicrophoneStyle FAudioViewerStyle = zvmpsHistogram;
-  bool FAllowEmptyGUID = true;
-  TZVCamMoveMode FCamMoveMode = vcmmToCursor;
-  int FViewerIndex = -1;
-  bool FRememberLastFrame = true;
-  TWindowDragMode FWindowDragMode = mwmCaption;
-  TZVCamControl* FCameraControl = nullptr;
-  TLooks FLooks;
-  bool FScaleViewers = true;
-  int FRefreshRate = 0;
-  TZVMRenderMode FCurRenderMode = zvmrmSoftware;
-  TZVMRenderMode FRenderMode = zvmrmSoftware;
-  TBevelKind FBevelKind = bkSoft;
-  TBevelCut FBevelInner = bvRaised;
-  TBevelCut FBevelOuter = bvLowered;
-  TBevelEdges FBevelEdges = {beLeft, beTop, beRight, beBottom};
-  int FBevelWidth = 1;
-  int FBorderWidth = 0;
 };
 
 }  // namespace vidpack

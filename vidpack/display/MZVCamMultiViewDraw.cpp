@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/ScreenPlacement.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 
@@ -19,82 +20,84 @@ bool Overlap(const TRect& a, const TRect& b) {
 
 }  // namespace
 
-bool TZVCamMultiView::FullWindowPainter() const {
-  const TZVCamViewPainter* painter = GetCurrentPainter();
-  return FCore->PainterData && painter && painter->IsFullWindowPainter();
+bool TZVCamMultiView::TCore::FullWindowPainter() const {
+  const TZVCamViewPainter* painter = View.GetCurrentPainter();
+  return PainterData && painter && painter->IsFullWindowPainter();
 }
 
-void TZVCamMultiView::Paint() { Draw(); }
+void TZVCamMultiView::Paint() { FCore->Draw(); }
 
-void TZVCamMultiView::Draw() {
-  if (IsUpdateLocked() || IsDestroying()) return;
-  TCanvas& canvas = Canvas();
-  const TZVCamViewPainter* painter = GetCurrentPainter();
+void TZVCamMultiView::TCore::Draw() {
+  if (View.IsUpdateLocked() || View.IsDestroying()) return;
+  TCanvas& canvas = View.Canvas();
+  const TZVCamViewPainter* painter = View.GetCurrentPainter();
   const bool fullWindow = FullWindowPainter();
   if (fullWindow) {
-    FCore->PainterData->ShowSurface(true);
-    painter->InitializeDrawing(*FCore->PainterData, Width(), Height(), Color());
-    painter->StartDrawingControl(Color(), *FCore->PainterData);
+    PainterData->ShowSurface(true);
+    painter->InitializeDrawing(*PainterData, View.Width(), View.Height(), View.Color());
+    painter->StartDrawingControl(View.Color(), *PainterData);
   } else {
     // The background goes only where no cell draws over all of its place: 8 MB less to fill
     // for a wall of 1080p.
     TClipScope clip(canvas);
-    for (const auto& item : FViewers) {
+    for (const auto& item : Viewers) {
       if (!CoversItsPlace(*item)) continue;
       TRect video, audio;
       item->GetViewerRects(video, audio);
       clip.Exclude(video);
     }
     if (!canvas.ClipRect().IsEmpty()) {
-      canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
-      canvas.FillRect(ClientArea());
+      canvas.Brush = {MZVGetSysColor(View.Color()), bsSolid};
+      canvas.FillRect(View.ClientArea());
     }
   }
-  for (const auto& item : FViewers) {
+  for (const auto& item : Viewers) {
     DrawVideoViewer(*item, true, true);
     DrawAudioViewer(*item, true);
   }
   DrawOverCells();
-  if (fullWindow) painter->FinalizeDrawing(*FCore->PainterData);
+  if (fullWindow) painter->FinalizeDrawing(*PainterData);
 }
 
 // In a full paint: no paint handler may hold the frame back, and the cell shows "No Video" or a
 // frame that it has, either of which fills its client area, with its caption above.
-bool TZVCamMultiView::CoversItsPlace(TZVCamViewItem& item) const {
+bool TZVCamMultiView::TCore::CoversItsPlace(TZVCamViewItem& item) const {
   TZVCamView* cell = item.Viewer();
-  if (!cell || OnViewerPaint || cell->OnPaint) return false;
+  if (!cell || View.OnViewerPaint || cell->OnPaint) return false;
   if (!cell->HasImage()) return true;
   if (!cell->NewFrame() && !cell->RememberLastFrame()) return false;
   // Only the main thread takes a picture away, so a frame seen here is still there to draw.
-  const std::lock_guard lock(cell->LastFrameLock());
+  const TLockGuard lock(cell->LastFrameLock());
   return !cell->GetLastFrame().IsEmpty();
 }
 
-void TZVCamMultiView::ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass) {
+void TZVCamMultiView::TCore::ClipToItem(TClipScope& clip, const TZVCamViewItem& item,
+                                        bool inFullPass) {
   const TRect bounds = item.GetBounds();
   clip.Intersect(bounds);
   if (inFullPass) return;
   // A cell redrawn alone never paints over the cells that lie above it.
-  for (int n = item.Index() + 1; n < FViewers.Count(); ++n) {
-    const TRect above = FViewers.Items(n).GetBounds();
+  for (int n = item.Index() + 1; n < Viewers.Count(); ++n) {
+    const TRect above = Viewers.Items(n).GetBounds();
     if (Overlap(above, bounds)) clip.Exclude(above);
   }
 }
 
-void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, bool drawCaption) {
+void TZVCamMultiView::TCore::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass,
+                                             bool drawCaption) {
   TZVCamView* cell = item.Viewer();
-  if (IsDestroying() || IsUpdateLocked() || !cell) return;
+  if (View.IsDestroying() || View.IsUpdateLocked() || !cell) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
-  TCanvas& canvas = Canvas();
+  TCanvas& canvas = View.Canvas();
   HookViewerPaint(item, *cell);
   bool canDrawPaint = false;
   cell->DrawInit(canvas, video.Left, video.Top, canDrawPaint);
-  const TZVCamViewPainter* painter = GetCurrentPainter();
+  const TZVCamViewPainter* painter = View.GetCurrentPainter();
   const bool fullWindow = FullWindowPainter() && cell->PainterData();
   if (canDrawPaint && fullWindow) {
     // The frame goes up to the card under the cell's own lock.
-    const std::lock_guard lock(cell->LastFrameLock());
+    const TLockGuard lock(cell->LastFrameLock());
     painter->DrawWithBG(video.Left, video.Top, video, CellColor(item), *cell, *cell->PainterData());
   } else if (inFullPass || Overlap(canvas.ClipRect(), video)) {
     const bool caption = inFullPass || drawCaption || cell->CanVideoCoverCaption() ||
@@ -120,8 +123,8 @@ void TZVCamMultiView::DrawVideoViewer(TZVCamViewItem& item, bool inFullPass, boo
 
 // A cell makes the frame's bitmap for its paint handler, which costs a copy of every new frame:
 // so it has a handler only while OnViewerPaint has one.
-void TZVCamMultiView::HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell) {
-  const bool wanted = static_cast<bool>(OnViewerPaint);
+void TZVCamMultiView::TCore::HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell) {
+  const bool wanted = static_cast<bool>(View.OnViewerPaint);
   if (wanted == static_cast<bool>(cell.OnMultiPaint)) return;
   if (!wanted) {
     cell.OnMultiPaint = nullptr;
@@ -130,39 +133,40 @@ void TZVCamMultiView::HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell) {
   TZVCamViewItem* const at = &item;
   cell.OnMultiPaint = [this, at](TObject* sender, TBitmap& frame, TCanvas& canvas, int, int,
                                  bool& canDraw) {
-    OnViewerPaint(this, static_cast<TZVCamView*>(sender), at->Index(), frame, canvas, canDraw);
+    View.OnViewerPaint(&View, static_cast<TZVCamView*>(sender), at->Index(), frame, canvas,
+                       canDraw);
   };
 }
 
-void TZVCamMultiView::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
+void TZVCamMultiView::TCore::DrawAudioViewer(TZVCamViewItem& item, bool inFullPass) {
   TZVMicrophoneView* meter = item.AViewer();
-  if (IsDestroying() || IsUpdateLocked() || !meter) return;
+  if (View.IsDestroying() || View.IsUpdateLocked() || !meter) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
   if (FullWindowPainter()) {
     TZVCamViewPainterData* data = item.Viewer() ? item.Viewer()->PainterData() : nullptr;
-    if (data) GetCurrentPainter()->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
+    if (data) View.GetCurrentPainter()->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
     return;
   }
-  TCanvas& canvas = Canvas();
+  TCanvas& canvas = View.Canvas();
   if (!inFullPass && !Overlap(canvas.ClipRect(), audio)) return;
   TClipScope clip(canvas);
   ClipToItem(clip, item, inFullPass);
   meter->Draw(canvas, audio.Left, audio.Top);
 }
 
-void TZVCamMultiView::DrawButtons() {
-  if (!FAllowFullScreen || !FCore->FullScreenButtonVisible) return;
+void TZVCamMultiView::TCore::DrawButtons() {
+  if (!AllowFullScreen || !FullScreenButtonVisible) return;
   const TColor color =
-      ZVMChangeColorLuminance(MZVGetSysColor(Color()), FCore->FSBtnHot ? 1.3f : 1.2f);
-  const int width = ZVConvertFrom96DPI(FCore->FSBtnHot ? 5 : 4, this);
-  const int space = ZVConvertFrom96DPI(5, this);
+      ZVMChangeColorLuminance(MZVGetSysColor(View.Color()), FSBtnHot ? 1.3f : 1.2f);
+  const int width = ZVConvertFrom96DPI(FSBtnHot ? 5 : 4, &View);
+  const int space = ZVConvertFrom96DPI(5, &View);
   if (FullWindowPainter()) {
-    GetCurrentPainter()->DrawFullScreenButton(*FCore->PainterData, GetFullScreenButtonRect(), color,
-                                              width, space, IsFullScreenViewer());
+    View.GetCurrentPainter()->DrawFullScreenButton(*PainterData, View.GetFullScreenButtonRect(),
+                                                   color, width, space, View.IsFullScreenViewer());
   } else {
-    DrawFullScreenButton(Canvas(), GetFullScreenButtonRect(), color, width, space,
-                         IsFullScreenViewer());
+    DrawFullScreenButton(View.Canvas(), View.GetFullScreenButtonRect(), color, width, space,
+                         View.IsFullScreenViewer());
   }
 }
 
@@ -176,14 +180,14 @@ std::vector<TZVCamMultiView::TFramePart> TZVCamMultiView::GetFrameParts() const 
   struct TLine {
     TColor TopLeft, BottomRight;
   };
-  const bool soft = FBevelKind == bkSoft;
+  const bool soft = FCore->BevelKind == bkSoft;
   const auto outer = [&](TBevelCut cut) -> TLine {
-    if (FBevelKind == bkFlat) return {clBtnShadow, clBtnShadow};
+    if (FCore->BevelKind == bkFlat) return {clBtnShadow, clBtnShadow};
     if (cut == bvRaised) return {soft ? clBtnHighlight : cl3DLight, cl3DDkShadow};
     return {soft ? cl3DDkShadow : clBtnShadow, clBtnHighlight};
   };
   const auto inner = [&](TBevelCut cut) -> TLine {
-    if (FBevelKind == bkFlat) return {clBtnFace, clBtnFace};
+    if (FCore->BevelKind == bkFlat) return {clBtnFace, clBtnFace};
     if (cut == bvRaised) return {soft ? cl3DLight : clBtnHighlight, clBtnShadow};
     return {soft ? clBtnShadow : cl3DDkShadow, cl3DLight};
   };
@@ -199,9 +203,9 @@ std::vector<TZVCamMultiView::TFramePart> TZVCamMultiView::GetFrameParts() const 
     return was;
   };
   const auto line = [&](const TLine& colors) {
-    const TRect r = shrink(1, FBevelEdges);
+    const TRect r = shrink(1, FCore->BevelEdges);
     const auto add = [&](TBevelEdge edge, const TRect& strip, TColor color) {
-      if (FBevelEdges.Contains(edge)) parts.push_back({strip, color});
+      if (FCore->BevelEdges.Contains(edge)) parts.push_back({strip, color});
     };
     add(beTop, {r.Left, r.Top, r.Right - 1, r.Top + 1}, colors.TopLeft);
     add(beLeft, {r.Left, r.Top, r.Left + 1, r.Bottom - 1}, colors.TopLeft);
@@ -217,40 +221,40 @@ std::vector<TZVCamMultiView::TFramePart> TZVCamMultiView::GetFrameParts() const 
     parts.push_back({{was.Left, rest.Top, rest.Left, rest.Bottom}, color});
     parts.push_back({{rest.Right, rest.Top, was.Right, rest.Bottom}, color});
   };
-  if (FBevelKind != bkNone) {
+  if (FCore->BevelKind != bkNone) {
     int width = 0;
-    for (const auto& [cut, colors] :
-         {std::pair{FBevelOuter, outer(FBevelOuter)}, std::pair{FBevelInner, inner(FBevelInner)}}) {
+    for (const auto& [cut, colors] : {std::pair{FCore->BevelOuter, outer(FCore->BevelOuter)},
+                                      std::pair{FCore->BevelInner, inner(FCore->BevelInner)}}) {
       if (cut == bvNone) continue;
-      width += FBevelWidth;
+      width += FCore->BevelWidth;
       if (cut == bvSpace) continue;
       line(colors);
       --width;
     }
-    room(width, FBevelEdges);
+    room(width, FCore->BevelEdges);
   }
-  room(FBorderWidth, all);
+  room(FCore->BorderWidth, all);
   std::erase_if(parts, [](const TFramePart& part) { return part.Rect.IsEmpty(); });
   return parts;
 }
 
-void TZVCamMultiView::DrawFrame() {
-  const std::vector<TFramePart> parts = GetFrameParts();
+void TZVCamMultiView::TCore::DrawFrame() {
+  const std::vector<TFramePart> parts = View.GetFrameParts();
   if (parts.empty()) return;
   if (FullWindowPainter()) {
     for (const TFramePart& part : parts) {
-      GetCurrentPainter()->FillRect(*FCore->PainterData, part.Color, part.Rect);
+      View.GetCurrentPainter()->FillRect(*PainterData, part.Color, part.Rect);
     }
     return;
   }
-  TCanvas& canvas = Canvas();
+  TCanvas& canvas = View.Canvas();
   for (const TFramePart& part : parts) {
     canvas.Brush = {MZVGetSysColor(part.Color), bsSolid};
     canvas.FillRect(part.Rect);
   }
 }
 
-void TZVCamMultiView::DrawOverCells() {
+void TZVCamMultiView::TCore::DrawOverCells() {
   DrawFrame();
   DrawButtons();
 }
@@ -288,79 +292,80 @@ TRect TZVCamMultiView::GetVisibleRect() const {
 // --- Frames and redraws
 
 // The source's thread, under the cell's last-frame lock.
-void TZVCamMultiView::HookNewVideoFrame(TZVCamViewItem& item) {
-  if (FCore->CloneShown) return;
-  if (FCore->RedrawByTimer) {
-    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
-    if (std::ranges::find(FCore->RedrawViewersList, &item) == FCore->RedrawViewersList.end()) {
-      FCore->RedrawViewersList.push_back(&item);
+void TZVCamMultiView::TCore::HookNewVideoFrame(TZVCamViewItem& item) {
+  if (CloneShown) return;
+  if (RedrawByTimer) {
+    const TLockGuard lock(RedrawViewersListCriticalSection);
+    if (std::ranges::find(RedrawViewersList, &item) == RedrawViewersList.end()) {
+      RedrawViewersList.push_back(&item);
     }
     return;
   }
   item.Viewer()->PostRepaintFrame(false);
 }
 
-void TZVCamMultiView::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw) {
-  if (FCore->CloneShown || (FCore->RedrawByTimer && !fullRedraw)) return;
-  if (FullWindowPainter()) return Invalidate();
+void TZVCamMultiView::TCore::HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw) {
+  if (CloneShown || (RedrawByTimer && !fullRedraw)) return;
+  if (FullWindowPainter()) return View.Invalidate();
   DrawVideoViewer(item, false, fullRedraw);
   DrawAudioViewer(item, false);
   DrawOverCells();
 }
 
-void TZVCamMultiView::HookDrawCameraSearch(TZVCamViewItem& item) {
-  if (FCore->CloneShown) return;
-  if (FullWindowPainter()) return Invalidate();
+void TZVCamMultiView::TCore::HookDrawCameraSearch(TZVCamViewItem& item) {
+  if (CloneShown) return;
+  if (FullWindowPainter()) return View.Invalidate();
   TZVCamView* cell = item.Viewer();
-  if (!cell || IsUpdateLocked()) return;
+  if (!cell || View.IsUpdateLocked()) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
-  TClipScope clip(Canvas());
+  TClipScope clip(View.Canvas());
   ClipToItem(clip, item, false);
-  cell->DrawCameraSearch(Canvas(), video.Left, video.Top);
+  cell->DrawCameraSearch(View.Canvas(), video.Left, video.Top);
   DrawOverCells();
 }
 
-void TZVCamMultiView::HookAudioRepainting(TZVCamViewItem& item) {
-  if (FCore->CloneShown) return;
-  if (FullWindowPainter()) return Invalidate();
+void TZVCamMultiView::TCore::HookAudioRepainting(TZVCamViewItem& item) {
+  if (CloneShown) return;
+  if (FullWindowPainter()) return View.Invalidate();
   DrawAudioViewer(item, false);
   DrawOverCells();
 }
 
 void TZVCamMultiView::SetRefreshRate(int value) {
-  if (std::exchange(FRefreshRate, value) == value) return;
-  UpdateRedrawingTimer();
+  AssertMainThread();
+  if (std::exchange(FCore->RefreshRate, value) == value) return;
+  FCore->UpdateRedrawingTimer();
 }
 
-void TZVCamMultiView::UpdateRedrawingTimer() {
-  if (IsDesigning() || IsDestroying()) return;
-  if (FRefreshRate <= 0) {
-    FCore->RedrawByTimer = false;
-    FCore->RedrawingTimer.reset();
+void TZVCamMultiView::TCore::UpdateRedrawingTimer() {
+  if (View.IsDesigning() || View.IsDestroying()) return;
+  if (RefreshRate <= 0) {
+    RedrawByTimer = false;
+    RedrawingTimer.reset();
     return;
   }
-  if (!FCore->RedrawingTimer) {
-    FCore->RedrawingTimer = std::make_unique<TTimer>();
-    FCore->RedrawingTimer->OnTimer = [this](TObject*) { TimerRedrawing(); };
+  if (!RedrawingTimer) {
+    RedrawingTimer = std::make_unique<TTimer>();
+    RedrawingTimer->OnTimer = [this](TObject*) { TimerRedrawing(); };
   }
   // Above 1000 a second the interval would be 0, which never fires.
-  FCore->RedrawingTimer->SetInterval(std::max(1, 1000 / FRefreshRate));
-  FCore->RedrawingTimer->SetEnabled(HasAssignedViewers());
-  FCore->RedrawByTimer = true;
+  RedrawingTimer->SetInterval(std::max(1, 1000 / RefreshRate));
+  RedrawingTimer->SetEnabled(View.HasAssignedViewers());
+  RedrawByTimer = true;
 }
 
-void TZVCamMultiView::TimerRedrawing() {
-  if (IsDestroying()) return;
+void TZVCamMultiView::TCore::TimerRedrawing() {
+  if (View.IsDestroying()) return;
   std::vector<TZVCamViewItem*> items;
   {
-    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
-    items.swap(FCore->RedrawViewersList);
+    const TLockGuard lock(RedrawViewersListCriticalSection);
+    items.swap(RedrawViewersList);
   }
   if (items.empty()) return;
   if (FullWindowPainter()) {
     for (TZVCamViewItem* item : items) item->Viewer()->MarkFramePainted();
-    return Invalidate();
+    return View.Invalidate();
   }
   for (TZVCamViewItem* item : items) DrawVideoViewer(*item, false, false);
   DrawOverCells();
@@ -368,13 +373,13 @@ void TZVCamMultiView::TimerRedrawing() {
 
 void TZVCamMultiView::Resize() {
   ResizeViewers(-1);
-  if (FullWindowPainter()) FCore->PainterData->DoOnControlResize(Width(), Height(), Color());
+  if (FCore->FullWindowPainter()) FCore->PainterData->DoOnControlResize(Width(), Height(), Color());
   RepaintControl();
 }
 
 // --- Input
 
-TPoint TZVCamMultiView::CellPoint(const TZVCamViewItem& item, int x, int y) const {
+TPoint TZVCamMultiView::TCore::CellPoint(const TZVCamViewItem& item, int x, int y) const {
   TRect video, audio;
   item.GetViewerRects(video, audio);
   return {x - video.Left, y - video.Top};
@@ -383,7 +388,7 @@ TPoint TZVCamMultiView::CellPoint(const TZVCamViewItem& item, int x, int y) cons
 void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
   TControl::MouseMove(shift, x, y);
   bool repaint = false;
-  if (FAllowFullScreen && !FCore->FullScreenButtonVisible) {
+  if (FCore->AllowFullScreen && !FCore->FullScreenButtonVisible) {
     FCore->FullScreenButtonVisible = true;
     FCore->STimer.SetEnabled(true);
     repaint = true;
@@ -404,7 +409,7 @@ void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
     TZVCamViewItem* target = FCore->PressedVI ? FCore->PressedVI : under;
     if (target && target->Viewer()) {
       TZVCamView* cell = target->Viewer();
-      const TPoint at = CellPoint(*target, x, y);
+      const TPoint at = FCore->CellPoint(*target, x, y);
       cell->LockUpdates();
       cell->MouseMove(shift, at.X, at.Y);
       cell->UnlockUpdates(false);
@@ -416,12 +421,12 @@ void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
   if (repaint) Repaint();
 }
 
-void TZVCamMultiView::TimerFullScreenIcon() {
-  if (ZVMGetTickCount() - FCore->SLastTime < kFullScreenButtonHideMs) return;
-  FCore->STimer.SetEnabled(false);
-  FCore->FullScreenButtonVisible = false;
-  FCore->FSBtnHot = false;
-  Repaint();
+void TZVCamMultiView::TCore::TimerFullScreenIcon() {
+  if (ZVMGetTickCount() - SLastTime < kFullScreenButtonHideMs) return;
+  STimer.SetEnabled(false);
+  FullScreenButtonVisible = false;
+  FSBtnHot = false;
+  View.Repaint();
 }
 
 void TZVCamMultiView::MouseLeave() {
@@ -439,7 +444,7 @@ void TZVCamMultiView::MouseLeave() {
 void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   TControl::MouseDown(button, shift, x, y);
   if (FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
-    DownButtonFullScreen();
+    FCore->DownButtonFullScreen();
     return;
   }
   LockUpdates();
@@ -454,7 +459,7 @@ void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, i
   UnlockUpdates(false);
   FCore->PressedVI = item;
   TZVCamView* cell = item->Viewer();
-  const TPoint at = CellPoint(*item, x, y);
+  const TPoint at = FCore->CellPoint(*item, x, y);
   cell->LockUpdates();
   cell->MouseDown(button, shift, at.X, at.Y);
   cell->UnlockUpdates(false);
@@ -470,12 +475,12 @@ void TZVCamMultiView::MouseUp(TMouseButton button, TShiftState shift, int x, int
   if (!item) item = GetViewerAt(x, y);
   if (!item || !item->Viewer()) return;
   TZVCamView* cell = item->Viewer();
-  const TPoint at = CellPoint(*item, x, y);
+  const TPoint at = FCore->CellPoint(*item, x, y);
   cell->LockUpdates();
   cell->MouseUp(button, shift, at.X, at.Y);
   cell->UnlockUpdates(false);
   SetCursor(cell->Cursor());
-  HookDrawVideoViewer(*item, true);
+  FCore->HookDrawVideoViewer(*item, true);
 }
 
 void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
@@ -495,11 +500,11 @@ void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
         break;
       case VK_LEFT:
       case VK_UP:
-        index = GetPrevViewer(FViewerIndex);
+        index = GetPrevViewer(FCore->ViewerIndex);
         break;
       case VK_RIGHT:
       case VK_DOWN:
-        index = GetNextViewer(FViewerIndex);
+        index = GetNextViewer(FCore->ViewerIndex);
         break;
       default:
         break;
@@ -533,71 +538,72 @@ void TZVCamMultiView::FocusChanged() {
 // --- Full screen
 
 void TZVCamMultiView::SetFullScreen(bool value) {
-  if (value == FFullScreen) return;
-  DownButtonFullScreen();
+  AssertMainThread();
+  if (value == FCore->FullScreen) return;
+  FCore->DownButtonFullScreen();
   RepaintControl();
 }
 
-void TZVCamMultiView::ChildFullScreen(bool value) {
+void TZVCamMultiView::TCore::ChildFullScreen(bool value) {
   ForEachCell([value](TZVCamViewItem& item) {
     item.Viewer()->ModifyFullScreen(value);
     if (item.AViewer()) item.AViewer()->ModifyFullScreen(value);
   });
-  FFullScreen = value;
-  RepaintControl();
+  FullScreen = value;
+  View.RepaintControl();
 }
 
 void TZVCamMultiView::AssignLastFrame(TZVCamMultiView& multiView) {
-  if (multiView.Viewers().Count() != FViewers.Count()) return;
-  for (int n = 0; n < FViewers.Count(); ++n) {
+  AssertMainThread();
+  if (multiView.Viewers().Count() != FCore->Viewers.Count()) return;
+  for (int n = 0; n < FCore->Viewers.Count(); ++n) {
     TZVCamView* from = multiView.Viewers().Items(n).Viewer();
-    if (TZVCamView* to = FViewers.Items(n).Viewer(); to && from) to->AssignLastFrame(from);
+    if (TZVCamView* to = FCore->Viewers.Items(n).Viewer(); to && from) to->AssignLastFrame(from);
   }
 }
 
-void TZVCamMultiView::DownButtonFullScreen() {
-  if (FCore->FormMultiView) {
-    FCore->FormMultiView->Close(true);
+void TZVCamMultiView::TCore::DownButtonFullScreen() {
+  if (FormMultiView) {
+    FormMultiView->Close(true);
     return;
   }
   ChildFullScreen(true);
   auto clone = std::make_unique<TZVCamMultiView>();
   TZVCamMultiView* shown = clone.get();
   shown->LockUpdates();
-  shown->SetBounds(0, 0, Width(), Height());
-  shown->SetRenderMode(FRenderMode);
-  shown->Assign(*this);
+  shown->SetBounds(0, 0, View.Width(), View.Height());
+  shown->SetRenderMode(RenderMode);
+  shown->Assign(View);
   shown->SetAlign(alClient);
-  shown->AssignLastFrame(*this);
-  shown->FCore->CloneOwner = this;
+  shown->AssignLastFrame(View);
+  shown->FCore->CloneOwner = &View;
   shown->UnlockUpdates(true);
-  FCore->FullScreenMultiView = shown;
-  FCore->CloneShown = true;
-  FCore->FormMultiView =
-      TFullScreenWindow::Open(*this, std::move(clone), [this] { HookMultiViewClose(); });
-  shown->FCore->FormMultiView = FCore->FormMultiView;
-  OnFullScreen(this, true);
+  FullScreenMultiView = shown;
+  CloneShown = true;
+  FormMultiView = TFullScreenWindow::Open(View, std::move(clone), [this] { HookMultiViewClose(); });
+  shown->FCore->FormMultiView = FormMultiView;
+  View.OnFullScreen(&View, true);
   shown->SetFocus();
   if (shown->ViewerIndex() >= 0 && shown->ViewerIndex() < shown->Viewers().Count()) {
     shown->Viewers().Items(shown->ViewerIndex()).Viewer()->SetIsInFocus(true);
   }
 }
 
-void TZVCamMultiView::HookMultiViewClose() {
-  TZVCamMultiView* clone = std::exchange(FCore->FullScreenMultiView, nullptr);
-  FCore->CloneShown = false;
+void TZVCamMultiView::TCore::HookMultiViewClose() {
+  TZVCamMultiView* clone = std::exchange(FullScreenMultiView, nullptr);
+  CloneShown = false;
   if (clone) {
     clone->SetCameraControl(nullptr);
-    AssignLastFrame(*clone);
-    SetViewerIndex(clone->ViewerIndex());
+    View.AssignLastFrame(*clone);
+    View.SetViewerIndex(clone->ViewerIndex());
     clone->ClearVideoSource();
     clone->SetAudioSource(nullptr);
     clone->FCore->FormMultiView = nullptr;
   }
-  FCore->FormMultiView = nullptr;
+  FormMultiView = nullptr;
   ChildFullScreen(false);
-  OnFullScreen(this, false);
-  RepaintControl();
+  View.OnFullScreen(&View, false);
+  View.RepaintControl();
 }
 
 }  // namespace vidpack

@@ -4,6 +4,7 @@
 #include <vidpack/display/MZVCamMultiView.h>
 #include <vidpack/display/internal/MZVCamMultiViewCore.h>
 #include <vidpack/foundation/MZVCore.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
@@ -37,16 +38,16 @@ void Anchor(int& low, int& high, int originalLow, int originalHigh, int parent, 
 }  // namespace
 
 void TZVCamMultiView::UpdateOriginalSizes(bool force) {
-  for (const auto& item : FViewers) item->UpdateOriginalSize(force);
+  for (const auto& item : FCore->Viewers) item->UpdateOriginalSize(force);
 }
 
 void TZVCamMultiView::SetScaleViewers(bool value) {
-  if (std::exchange(FScaleViewers, value) == value) return;
+  if (std::exchange(FCore->ScaleViewers, value) == value) return;
   UpdateOriginalSizes(false);
   ResizeViewers(-1);
 }
 
-TRect TZVCamMultiView::AlignViewer(const TZVCamViewItem& item, TRect& area) const {
+TRect TZVCamMultiView::TCore::AlignViewer(const TZVCamViewItem& item, TRect& area) const {
   const int w = item.GetActualWidth(), h = item.GetActualHeight();
   TRect r;
   switch (item.AlignVideoViewer()) {
@@ -82,18 +83,18 @@ void TZVCamMultiView::ResizeViewers(int exceptIndex) {
   const TRect client = ClientArea();
   const int cw = client.Width(), ch = client.Height();
   TRect area = client;
-  for (int n = 0; n < FViewers.Count(); ++n) {
+  for (int n = 0; n < FCore->Viewers.Count(); ++n) {
     if (n == exceptIndex) continue;
-    TZVCamViewItem& item = FViewers.Items(n);
+    TZVCamViewItem& item = FCore->Viewers.Items(n);
     const TRect original = item.OriginalBounds();
     const TPoint parent = item.OriginalParentSize();
     TRect r;
-    if (FScaleViewers) {
+    if (FCore->ScaleViewers) {
       // An item placed before the multiview had a size keeps its place.
       if (parent.X <= 0 || parent.Y <= 0) continue;
       r = ZVMScaleRect(original, double(cw) / parent.X, double(ch) / parent.Y);
     } else if (item.AlignVideoViewer() != zvavvNone) {
-      r = AlignViewer(item, area);
+      r = FCore->AlignViewer(item, area);
     } else {
       r = item.GetBounds();
       const TZVMAnchors anchors = item.Anchors();
@@ -102,8 +103,8 @@ void TZVCamMultiView::ResizeViewers(int exceptIndex) {
       Anchor(r.Top, r.Bottom, original.Top, original.Bottom, ch, parent.Y,
              anchors.Contains(zvmaTop), anchors.Contains(zvmaBottom));
     }
-    item.FAnchorMove = true;
-    const TScopeExit moved([&] { item.FAnchorMove = false; });
+    item.FCore->AnchorMove = true;
+    const TScopeExit moved([&] { item.FCore->AnchorMove = false; });
     item.SetBounds(r);
   }
 }
@@ -111,23 +112,23 @@ void TZVCamMultiView::ResizeViewers(int exceptIndex) {
 // --- Selection
 
 int TZVCamMultiView::GetFirstViewer() const {
-  for (int n = 0; n < FViewers.Count(); ++n) {
-    if (!FViewers.Items(n).MainViewer()) return n;
+  for (int n = 0; n < FCore->Viewers.Count(); ++n) {
+    if (!FCore->Viewers.Items(n).MainViewer()) return n;
   }
   return -1;
 }
 
 int TZVCamMultiView::GetLastViewer() const {
-  for (int n = FViewers.Count() - 1; n >= 0; --n) {
-    if (!FViewers.Items(n).MainViewer()) return n;
+  for (int n = FCore->Viewers.Count() - 1; n >= 0; --n) {
+    if (!FCore->Viewers.Items(n).MainViewer()) return n;
   }
   return -1;
 }
 
 int TZVCamMultiView::GetNextViewer(int index) const {
   if (index >= 0) {
-    for (int n = index + 1; n < FViewers.Count(); ++n) {
-      if (!FViewers.Items(n).MainViewer()) return n;
+    for (int n = index + 1; n < FCore->Viewers.Count(); ++n) {
+      if (!FCore->Viewers.Items(n).MainViewer()) return n;
     }
   }
   return GetFirstViewer();
@@ -135,50 +136,51 @@ int TZVCamMultiView::GetNextViewer(int index) const {
 
 int TZVCamMultiView::GetPrevViewer(int index) const {
   if (index >= 0) {
-    for (int n = std::min(index, FViewers.Count()) - 1; n >= 0; --n) {
-      if (!FViewers.Items(n).MainViewer()) return n;
+    for (int n = std::min(index, FCore->Viewers.Count()) - 1; n >= 0; --n) {
+      if (!FCore->Viewers.Items(n).MainViewer()) return n;
     }
   }
   return GetLastViewer();
 }
 
 TZVCamViewItem* TZVCamMultiView::GetViewerAt(int x, int y) {
-  for (int n = FViewers.Count() - 1; n >= 0; --n) {
-    if (FViewers.Items(n).GetBounds().Contains({x, y})) return &FViewers.Items(n);
+  for (int n = FCore->Viewers.Count() - 1; n >= 0; --n) {
+    if (FCore->Viewers.Items(n).GetBounds().Contains({x, y})) return &FCore->Viewers.Items(n);
   }
   return nullptr;
 }
 
 TZVCamViewItem* TZVCamMultiView::GetActiveViewer() {
-  for (const auto& item : FViewers) {
+  for (const auto& item : FCore->Viewers) {
     if (item->Viewer() && item->Viewer()->IsInFocus()) return item.get();
   }
   return nullptr;
 }
 
 void TZVCamMultiView::SetActiveViewer(TZVCamViewItem* active) {
-  for (const auto& item : FViewers) {
+  for (const auto& item : FCore->Viewers) {
     if (item.get() != active && item->Viewer()) item->Viewer()->SetIsInFocus(false);
   }
   if (active && active->Viewer()) active->Viewer()->SetIsInFocus(true);
 }
 
-void TZVCamMultiView::ClearLinksToCameraControl() {
-  if (!FCameraControl) return;
-  for (const auto& item : FViewers) {
+void TZVCamMultiView::TCore::ClearLinksToCameraControl() {
+  if (!CameraControl) return;
+  for (const auto& item : Viewers) {
     TZVVideoSource* source = item->VideoSource();
-    if (source && source->CameraControl() == FCameraControl) source->SetCameraControl(nullptr);
+    if (source && source->CameraControl() == CameraControl) source->SetCameraControl(nullptr);
   }
 }
 
 void TZVCamMultiView::SetViewerIndex(int index) {
+  AssertMainThread();
   // -1 only when there is nothing to choose.
-  index = FViewers.Count() == 0 ? -1 : std::clamp(index, 0, FViewers.Count() - 1);
-  if (index >= 0 && FViewers.Items(index).MainViewer()) return;
-  ClearLinksToCameraControl();
-  if (index != FViewerIndex) {
-    if (FViewerIndex >= 0 && FViewerIndex < FViewers.Count()) {
-      TZVCamViewItem& old = FViewers.Items(FViewerIndex);
+  index = FCore->Viewers.Count() == 0 ? -1 : std::clamp(index, 0, FCore->Viewers.Count() - 1);
+  if (index >= 0 && FCore->Viewers.Items(index).MainViewer()) return;
+  FCore->ClearLinksToCameraControl();
+  if (index != FCore->ViewerIndex) {
+    if (FCore->ViewerIndex >= 0 && FCore->ViewerIndex < FCore->Viewers.Count()) {
+      TZVCamViewItem& old = FCore->Viewers.Items(FCore->ViewerIndex);
       TZVVideoSource* source = old.VideoSource();
       if (old.UseFramePerSec() && source &&
           std::abs(source->FramePerSec() - old.FramePerSec()) > kSameFramePerSec) {
@@ -186,13 +188,13 @@ void TZVCamMultiView::SetViewerIndex(int index) {
       }
       if (old.Viewer()) old.Viewer()->SetIsInFocus(false);
     }
-    FViewerIndex = index;
+    FCore->ViewerIndex = index;
     if (index >= 0) {
-      TZVCamViewItem& item = FViewers.Items(index);
+      TZVCamViewItem& item = FCore->Viewers.Items(index);
       if (TZVVideoSource* source = item.VideoSource(); source && item.UseFramePerSec()) {
         // The main viewers show this source too, at their own rate if it is higher.
         double rate = source->FramePerSec();
-        for (const auto& other : FViewers) {
+        for (const auto& other : FCore->Viewers) {
           if (other->MainViewer()) rate = std::max(rate, other->FramePerSec());
         }
         if (std::abs(source->FramePerSec() - rate) > kSameFramePerSec) {
@@ -203,19 +205,19 @@ void TZVCamMultiView::SetViewerIndex(int index) {
     }
   }
   UpdateMainViewer();
-  if (FCameraControl && FViewerIndex >= 0) {
-    if (TZVVideoSource* source = FViewers.Items(FViewerIndex).VideoSource()) {
-      source->SetCameraControl(FCameraControl);
+  if (FCore->CameraControl && FCore->ViewerIndex >= 0) {
+    if (TZVVideoSource* source = FCore->Viewers.Items(FCore->ViewerIndex).VideoSource()) {
+      source->SetCameraControl(FCore->CameraControl);
     }
   }
 }
 
 void TZVCamMultiView::UpdateMainViewer() {
   if (IsDestroying()) return;
-  TZVCamViewItem* selected = FViewerIndex >= 0 && FViewerIndex < FViewers.Count()
-                                 ? &FViewers.Items(FViewerIndex)
+  TZVCamViewItem* selected = FCore->ViewerIndex >= 0 && FCore->ViewerIndex < FCore->Viewers.Count()
+                                 ? &FCore->Viewers.Items(FCore->ViewerIndex)
                                  : nullptr;
-  for (const auto& item : FViewers) {
+  for (const auto& item : FCore->Viewers) {
     if (!item->MainViewer() || !item->Viewer()) continue;
     if (!selected) {
       item->SetVideoSource(nullptr);
@@ -233,78 +235,79 @@ void TZVCamMultiView::UpdateMainViewer() {
   }
 }
 
-void TZVCamMultiView::HookChangeFocus(TZVCamViewItem& item) {
+void TZVCamMultiView::TCore::HookChangeFocus(TZVCamViewItem& item) {
   if (!item.Viewer() || !item.Viewer()->IsInFocus()) return;
   if (item.MainViewer()) {
     item.Viewer()->SetIsInFocus(false);
-    if (FViewerIndex >= 0 && FViewerIndex < FViewers.Count()) {
-      TZVCamViewItem& selected = FViewers.Items(FViewerIndex);
+    if (ViewerIndex >= 0 && ViewerIndex < Viewers.Count()) {
+      TZVCamViewItem& selected = Viewers.Items(ViewerIndex);
       if (!selected.MainViewer() && selected.Viewer()) selected.Viewer()->SetIsInFocus(true);
     }
     return;
   }
   const int index = item.Index();
   if (index < 0) return;
-  if (index == FViewerIndex) {
-    UpdateMainViewer();
+  if (index == ViewerIndex) {
+    View.UpdateMainViewer();
   } else {
-    SetViewerIndex(index);
+    View.SetViewerIndex(index);
   }
-  OnSelectViewer(this, item.Viewer(), index);
+  View.OnSelectViewer(&View, item.Viewer(), index);
 }
 
-void TZVCamMultiView::HookRemoveItem(TZVCamViewItem& item, int index) {
+void TZVCamMultiView::TCore::HookRemoveItem(TZVCamViewItem& item, int index) {
   {
-    const std::scoped_lock lock(FCore->RedrawViewersListCriticalSection);
-    std::erase(FCore->RedrawViewersList, &item);
+    const TLockGuard lock(RedrawViewersListCriticalSection);
+    std::erase(RedrawViewersList, &item);
   }
-  if (FCore->MouseMoveVI == &item) FCore->MouseMoveVI = nullptr;
-  if (FCore->PressedVI == &item) FCore->PressedVI = nullptr;
-  if (IsDestroying()) return;
-  if (index == FViewerIndex) {
+  if (MouseMoveVI == &item) MouseMoveVI = nullptr;
+  if (PressedVI == &item) PressedVI = nullptr;
+  if (View.IsDestroying()) return;
+  if (index == ViewerIndex) {
     // The item has left the list: the one before it, or the last, is selected.
     int next = -1;
-    for (int n = std::min(index, FViewers.Count()) - 1; n >= 0 && next < 0; --n) {
-      if (!FViewers.Items(n).MainViewer()) next = n;
+    for (int n = std::min(index, Viewers.Count()) - 1; n >= 0 && next < 0; --n) {
+      if (!Viewers.Items(n).MainViewer()) next = n;
     }
-    if (next < 0) next = GetLastViewer();
-    FViewerIndex = -1;
+    if (next < 0) next = View.GetLastViewer();
+    ViewerIndex = -1;
     if (next < 0) {
-      UpdateMainViewer();
-      if (FCameraControl && item.VideoSource()) item.VideoSource()->SetCameraControl(nullptr);
+      View.UpdateMainViewer();
+      if (CameraControl && item.VideoSource()) item.VideoSource()->SetCameraControl(nullptr);
     } else {
-      SetViewerIndex(next);
+      View.SetViewerIndex(next);
     }
-  } else if (index >= 0 && index < FViewerIndex) {
-    --FViewerIndex;
+  } else if (index >= 0 && index < ViewerIndex) {
+    --ViewerIndex;
   }
-  ResizeViewers(-1);
+  View.ResizeViewers(-1);
   UpdateRedrawingTimer();
-  RepaintControl();
+  View.RepaintControl();
 }
 
 void TZVCamMultiView::SetCameraControl(TZVCamControl* value) {
-  if (value == FCameraControl) return;
-  if (FCameraControl) {
-    RemoveFreeNotification(&FCameraControl->AsComponent());
-    ClearLinksToCameraControl();
+  AssertMainThread();
+  if (value == FCore->CameraControl) return;
+  if (FCore->CameraControl) {
+    RemoveFreeNotification(&FCore->CameraControl->AsComponent());
+    FCore->ClearLinksToCameraControl();
   }
-  FCameraControl = value;
+  FCore->CameraControl = value;
   if (!value) return;
   FreeNotification(value);
-  if (FViewerIndex >= 0 && FViewerIndex < FViewers.Count()) {
-    if (TZVVideoSource* source = FViewers.Items(FViewerIndex).VideoSource()) {
+  if (FCore->ViewerIndex >= 0 && FCore->ViewerIndex < FCore->Viewers.Count()) {
+    if (TZVVideoSource* source = FCore->Viewers.Items(FCore->ViewerIndex).VideoSource()) {
       source->SetCameraControl(value);
     }
   }
 }
 
-void TZVCamMultiView::HookBeginVideoStream(TZVCamViewItem& item) {
+void TZVCamMultiView::TCore::HookBeginVideoStream(TZVCamViewItem& item) {
   TZVCamView* cell = item.Viewer();
   auto* camera = dynamic_cast<TZVCamera*>(item.VideoSource());
   if (!cell || !camera || !item.UseOptimalVideoResolution()) return;
   int w = cell->GetFrameRect().Width(), h = cell->GetFrameRect().Height();
-  for (const auto& other : FViewers) {
+  for (const auto& other : Viewers) {
     if (other->VideoSource() != camera || !other->Viewer()) continue;
     w = std::max(w, other->Viewer()->GetFrameRect().Width());
     h = std::max(h, other->Viewer()->GetFrameRect().Height());

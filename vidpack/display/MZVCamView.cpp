@@ -4,6 +4,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Screen.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 #include <vidpack/platform/internal/Math.h>
@@ -26,22 +27,21 @@ int ScreenBPP() {
   return bitsPerPixel;
 }
 
-TZVCamView::TZVCamView(TComponent* owner) : TControl(owner), FCore(std::make_unique<TCore>()) {
+TZVCamView::TZVCamView(TComponent* owner) : TControl(owner), FCore(std::make_unique<TCore>(*this)) {
   LockUpdates();
   SetColor(0xE7BE9F);
   SetTabStop(true);
   SetDoubleBuffered(true);
-  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, CurrentPPI(), 96);
+  TFont& font = FCore->Looks.CaptionFont;
+  font.Height = MulDiv(font.Height, CurrentPPI(), 96);
   ZVInitFPS(FCore->FPS);
-  FCore->TimerWaitForVideoFrame.OnTimer = [this](TObject*) { TimerWaitForVideoFrame(); };
-  FCore->TimerWaitForVideoFrameForAnimation.OnTimer = [this](TObject*) {
-    TimerWaitVideoFrameForAnimation();
-  };
-  FCore->TimerWaitAnimation.OnTimer = [this](TObject*) { ViewerWaitAnimationTimer(); };
-  FCore->TimerFullScreenIcon.OnTimer = [this](TObject*) { TimerFullScreenIcon(); };
+  FCore->TimerWaitForVideoFrame.OnTimer = [this](TObject*) { FCore->VideoLostTick(); };
+  FCore->TimerWaitForVideoFrameForAnimation.OnTimer = [this](TObject*) { FCore->WaitDelayTick(); };
+  FCore->TimerWaitAnimation.OnTimer = [this](TObject*) { FCore->WaitAnimationTick(); };
+  FCore->TimerFullScreenIcon.OnTimer = [this](TObject*) { FCore->FullScreenIconTick(); };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
   ZVMessages().RegisterObjectHandler(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
-    if (message.WParam != 0 || FCurRenderMode != zvmrmSoftware) return RepaintControl();
+    if (message.WParam != 0 || FCore->CurRenderMode != zvmrmSoftware) return RepaintControl();
     RepaintClientArea();
   });
   UnlockUpdates(false);
@@ -54,9 +54,55 @@ TZVCamView::~TZVCamView() {
   LockUpdates();
   SetVideoSource(nullptr);
   ZVMessages().UnRegisterObject(this);
-  DisarmVideoLostTimer();
+  FCore->DisarmVideoLostTimer();
   FCore->HasImage = false;
   FCore->PainterData.reset();
+}
+
+// --- Settings
+
+TZVVideoSource* TZVCamView::VideoSource() const { return FCore->VideoSource; }
+bool TZVCamView::AllowEmptyGUID() const { return FCore->AllowEmptyGUID; }
+void TZVCamView::SetAllowEmptyGUID(bool value) { FCore->AllowEmptyGUID = value; }
+std::string TZVCamView::GUIDFrom() const { return FCore->GUIDFrom.Get(); }
+void TZVCamView::SetGUIDFrom(std::string value) { FCore->GUIDFrom.Set(std::move(value)); }
+uint16_t TZVCamView::IndexFrom() const { return FCore->IndexFrom; }
+void TZVCamView::SetIndexFrom(uint16_t value) { FCore->IndexFrom = value; }
+bool TZVCamView::RememberLastFrame() const { return FCore->RememberLastFrame; }
+void TZVCamView::SetRememberLastFrame(bool value) { FCore->RememberLastFrame = value; }
+bool TZVCamView::UseOptimalVideoResolution() const { return FCore->UseOptimalVideoResolution; }
+TZVCamViewMode TZVCamView::ViewMode() const { return FCore->ViewMode; }
+TZVMFrameScaleQuality TZVCamView::FrameScaleQuality() const { return FCore->FrameScaleQuality; }
+TZVMRenderMode TZVCamView::RenderMode() const { return FCore->RenderMode; }
+TZVMRenderMode TZVCamView::CurrentRenderMode() const { return FCore->CurRenderMode; }
+TZVCamMoveMode TZVCamView::CamMoveMode() const { return FCore->CamMoveMode; }
+void TZVCamView::SetCamMoveMode(TZVCamMoveMode value) { FCore->CamMoveMode = value; }
+bool TZVCamView::AutoSize() const { return FCore->AutoSize; }
+void TZVCamView::SetAutoSize(bool value) { FCore->AutoSize = value; }
+const std::string& TZVCamView::Title() const { return FCore->Title; }
+TZVCameraCaptionParts TZVCamView::CaptionParts() const { return FCore->Looks.CaptionParts; }
+bool TZVCamView::ShowCaption() const { return FCore->ShowCaption; }
+int TZVCamView::CaptionHeight() const { return FCore->CaptionHeight; }
+TColor TZVCamView::CaptionColor() const { return FCore->Looks.CaptionColor; }
+const TFont& TZVCamView::CaptionFont() const { return FCore->Looks.CaptionFont; }
+bool TZVCamView::ShowFrameRect() const { return FCore->Looks.ShowFrameRect; }
+TColor TZVCamView::FocusLineColor() const { return FCore->Looks.FocusLineColor; }
+TColor TZVCamView::HoverLineColor() const { return FCore->Looks.HoverLineColor; }
+bool TZVCamView::ShowCameraSearch() const { return FCore->Looks.ShowCameraSearch; }
+TColor TZVCamView::SearchPanelColor() const { return FCore->Looks.SearchPanelColor; }
+TColor TZVCamView::SearchPanelTextColor() const { return FCore->Looks.SearchPanelTextColor; }
+TZVMIconStyle TZVCamView::IconStyle() const { return FCore->Looks.IconStyle; }
+int TZVCamView::WaitAnimationDelay() const { return FCore->Looks.WaitAnimationDelay; }
+void TZVCamView::SetWaitAnimationDelay(int value) { FCore->Looks.WaitAnimationDelay = value; }
+TZVMLanguage TZVCamView::Language() const { return FCore->Looks.Language; }
+bool TZVCamView::AllowFullScreen() const { return FCore->Looks.AllowFullScreen; }
+void TZVCamView::SetAllowFullScreen(bool value) { FCore->Looks.AllowFullScreen = value; }
+bool TZVCamView::IsInFocus() const { return FCore->IsInFocus; }
+bool TZVCamView::CanVideoCoverCaption() const {
+  return FCore->ShowCaption && FCore->ViewMode == vvmCenter;
+}
+TZVCamViewPainter* TZVCamView::GetCurrentPainter() const {
+  return GetCamViewPainterFor(FCore->CurRenderMode);
 }
 
 // --- State
@@ -89,21 +135,22 @@ TZVMoveZones TZVCamView::HeldZones() const { return FCore->Held; }
 TZVMoveZones TZVCamView::HoverZones() const { return FCore->Hover; }
 
 void TZVCamView::Assign(const TZVCamView& source) {
+  AssertMainThread();
   AssignControl(source);
   SetAutoSize(source.AutoSize());
   SetFrameScaleQuality(source.FrameScaleQuality());
   SetAllowEmptyGUID(source.AllowEmptyGUID());
-  if (std::exchange(FLooks, source.FLooks) != source.FLooks) Repaint();
+  if (std::exchange(FCore->Looks, source.FCore->Looks) != source.FCore->Looks) Repaint();
   SetVideoSource(source.VideoSource());
-  FUseOptimalVideoResolution = source.UseOptimalVideoResolution();
-  FCamMoveMode = source.CamMoveMode();
-  FViewMode = source.ViewMode();
-  FRememberLastFrame = source.RememberLastFrame();
+  FCore->UseOptimalVideoResolution = source.UseOptimalVideoResolution();
+  FCore->CamMoveMode = source.CamMoveMode();
+  FCore->ViewMode = source.ViewMode();
+  FCore->RememberLastFrame = source.RememberLastFrame();
   SetGUIDFrom(source.GUIDFrom());
-  FIndexFrom = source.IndexFrom();
-  FTitle = source.Title();
-  FShowCaption = source.ShowCaption();
-  FCaptionHeight = source.CaptionHeight();
+  FCore->IndexFrom = source.IndexFrom();
+  FCore->Title = source.Title();
+  FCore->ShowCaption = source.ShowCaption();
+  FCore->CaptionHeight = source.CaptionHeight();
   OnChangeFocus = source.OnChangeFocus;
   OnPaint = source.OnPaint;
   OnOwnerDraw = source.OnOwnerDraw;
@@ -116,15 +163,16 @@ void TZVCamView::Assign(const TZVCamView& source) {
 // --- The source
 
 void TZVCamView::SetVideoSource(TZVVideoSource* value) {
-  TZVVideoSource* const old = FVideoSource;
+  AssertMainThread();
+  TZVVideoSource* const old = FCore->VideoSource;
   if (value == old) return;
   if (old) {
     old->UnRegisterCamView(this);
     RemoveFreeNotification(old);
-    DisableTimerWaitVideoFrameForAnimation();
-    StopWaitAnimation();
+    FCore->DisableTimerWaitVideoFrameForAnimation();
+    FCore->StopWaitAnimation();
   }
-  FVideoSource = value;
+  FCore->VideoSource = value;
   if (value) {
     value->RegisterCamView(this);
     FreeNotification(value);
@@ -132,8 +180,8 @@ void TZVCamView::SetVideoSource(TZVVideoSource* value) {
   if (const TZVCamera* camera = GetCamera()) {
     FCore->HasImage = camera->IsVideoPlaying();
     // A view given a camera in the middle of its search shows the search too.
-    FCore->CameraSearchPanelVisible = camera->IsSearchCamera() && FLooks.ShowCameraSearch;
-    if (FCore->CameraSearchPanelVisible) FCore->TxtCameraSearch = SearchText(*camera);
+    FCore->CameraSearchPanelVisible = camera->IsSearchCamera() && FCore->Looks.ShowCameraSearch;
+    if (FCore->CameraSearchPanelVisible) FCore->TxtCameraSearch = FCore->SearchText(*camera);
   } else {
     FCore->HasImage = false;
     FCore->CameraSearchPanelVisible = false;
@@ -142,24 +190,29 @@ void TZVCamView::SetVideoSource(TZVVideoSource* value) {
   RepaintControl();
 }
 
-TZVCamera* TZVCamView::GetCamera() const { return dynamic_cast<TZVCamera*>(FVideoSource.load()); }
+TZVCamera* TZVCamView::GetCamera() const {
+  return dynamic_cast<TZVCamera*>(FCore->VideoSource.load());
+}
 
 void TZVCamView::Notification(TComponent* component) {
   TControl::Notification(component);
-  if (component == FVideoSource) SetVideoSource(nullptr);
+  if (component == FCore->VideoSource) SetVideoSource(nullptr);
 }
 
-std::string TZVCamView::GUIDFilter() const { return FAllowEmptyGUID ? std::string() : GUIDFrom(); }
+std::string TZVCamView::GUIDFilter() const {
+  return FCore->AllowEmptyGUID ? std::string() : GUIDFrom();
+}
 
 void TZVCamView::SetUseOptimalVideoResolution(bool value) {
-  FUseOptimalVideoResolution = value;
-  ApplyOptimalVideoResolution();
+  FCore->UseOptimalVideoResolution = value;
+  FCore->ApplyOptimalVideoResolution();
 }
 
-void TZVCamView::ApplyOptimalVideoResolution() {
-  TZVCamera* camera = GetCamera();
-  if (!camera || camera->IsFilePlaying() || IsDesigning() || !FUseOptimalVideoResolution) return;
-  const TRect frame = GetFrameRect();
+void TZVCamView::TCore::ApplyOptimalVideoResolution() {
+  TZVCamera* camera = View.GetCamera();
+  if (!camera || camera->IsFilePlaying() || View.IsDesigning() || !UseOptimalVideoResolution)
+    return;
+  const TRect frame = View.GetFrameRect();
   const TZVVideoResolution resolution =
       TZVVideoSource::GetOptimalVideoResolution(frame.Width(), frame.Height());
   if (resolution != camera->VideoResolution()) camera->SetVideoResolution(resolution);
@@ -168,143 +221,146 @@ void TZVCamView::ApplyOptimalVideoResolution() {
 // --- Plain settings that repaint
 
 void TZVCamView::SetViewMode(TZVCamViewMode value) {
-  if (FViewMode.exchange(value) != value) RepaintControl();
+  if (FCore->ViewMode.exchange(value) != value) RepaintControl();
 }
 
 void TZVCamView::SetFrameScaleQuality(TZVMFrameScaleQuality value) {
-  FFrameScaleQuality = value;
+  FCore->FrameScaleQuality = value;
   if (FCore->PainterData) FCore->PainterData->ChangeQuality(value);
 }
 
 void TZVCamView::SetTitle(std::string value) {
-  if (FTitle == value) return;
-  FTitle = std::move(value);
+  if (FCore->Title == value) return;
+  FCore->Title = std::move(value);
   Repaint();
 }
 
 void TZVCamView::SetCaptionParts(TZVCameraCaptionParts value) {
-  if (FLooks.CaptionParts == value) return;
-  FLooks.CaptionParts = value;
+  if (FCore->Looks.CaptionParts == value) return;
+  FCore->Looks.CaptionParts = value;
   Repaint();
 }
 
 void TZVCamView::SetShowCaption(bool value) {
-  if (FShowCaption.exchange(value) != value) Repaint();
+  if (FCore->ShowCaption.exchange(value) != value) Repaint();
 }
 
 void TZVCamView::SetCaptionHeight(int value) {
-  if (FCaptionHeight.exchange(value) != value) Repaint();
+  if (FCore->CaptionHeight.exchange(value) != value) Repaint();
 }
 
 void TZVCamView::SetCaptionColor(TColor value) {
-  if (std::exchange(FLooks.CaptionColor, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.CaptionColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetCaptionFont(const TFont& value) {
-  if (FLooks.CaptionFont == value) return;
-  FLooks.CaptionFont = value;
+  if (FCore->Looks.CaptionFont == value) return;
+  FCore->Looks.CaptionFont = value;
   Repaint();
 }
 
 void TZVCamView::SetShowFrameRect(bool value) {
-  if (std::exchange(FLooks.ShowFrameRect, value) != value) Repaint();
+  if (std::exchange(FCore->Looks.ShowFrameRect, value) != value) Repaint();
 }
 
 void TZVCamView::SetFocusLineColor(TColor value) {
-  if (std::exchange(FLooks.FocusLineColor, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.FocusLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetHoverLineColor(TColor value) {
-  if (std::exchange(FLooks.HoverLineColor, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.HoverLineColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetShowCameraSearch(bool value) {
-  if (FLooks.ShowCameraSearch == value) return;
-  FLooks.ShowCameraSearch = value;
+  if (FCore->Looks.ShowCameraSearch == value) return;
+  FCore->Looks.ShowCameraSearch = value;
   if (!value) FCore->CameraSearchPanelVisible = false;
   RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelColor(TColor value) {
-  if (std::exchange(FLooks.SearchPanelColor, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.SearchPanelColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetSearchPanelTextColor(TColor value) {
-  if (std::exchange(FLooks.SearchPanelTextColor, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.SearchPanelTextColor, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIconStyle(TZVMIconStyle value) {
-  if (std::exchange(FLooks.IconStyle, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.IconStyle, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetLanguage(TZVMLanguage value) {
-  if (std::exchange(FLooks.Language, value) != value) RepaintControl();
+  if (std::exchange(FCore->Looks.Language, value) != value) RepaintControl();
 }
 
 void TZVCamView::SetIsInFocus(bool value) {
-  if (FIsInFocus == value) return;
-  FIsInFocus = value;
+  if (FCore->IsInFocus == value) return;
+  FCore->IsInFocus = value;
   OnChangeFocus(this);
 }
 
 // --- Render mode
 
 void TZVCamView::SetRenderMode(TZVMRenderMode value) {
-  if (value == FRenderMode) return;
+  AssertMainThread();
+  if (value == FCore->RenderMode) return;
   if (IsDesigning()) {
-    FRenderMode = value;
+    FCore->RenderMode = value;
     return;
   }
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
-    ShowPainterSurface(false);
+    const TLockGuard lock(FCore->LastFrameSection);
+    FCore->ShowPainterSurface(false);
     FCore->PainterData.reset();
-    FCurRenderMode = zvmrmSoftware;
+    FCore->CurRenderMode = zvmrmSoftware;
     FCore->PainterAnySize = true;
-    FRenderMode = value;
-    const bool inForce = value == zvmrmAuto ? InitPainter(zvmrmOpenGL) || InitPainter(zvmrmSkia)
-                                            : value != zvmrmSoftware && InitPainter(value);
+    FCore->RenderMode = value;
+    const bool inForce = value == zvmrmAuto
+                             ? FCore->InitPainter(zvmrmOpenGL) || FCore->InitPainter(zvmrmSkia)
+                             : value != zvmrmSoftware && FCore->InitPainter(value);
     if (!inForce) SetDoubleBuffered(true);
   }
   Invalidate();
 }
 
-bool TZVCamView::InitPainter(TZVMRenderMode mode) {
+bool TZVCamView::TCore::InitPainter(TZVMRenderMode mode) {
   TZVCamViewPainter* painter = GetCamViewPainterFor(mode);
   if (!painter) return false;
-  SetDoubleBuffered(!painter->IsFullWindowPainter());
-  std::unique_ptr<TZVCamViewPainterData> data = painter->CreateData(IsMultiView);
-  if (!data->Init(*this, FFrameScaleQuality)) return false;
-  FCore->PainterAnySize = data->SupportsAnyBitmapSize();
-  FCore->PainterData = std::move(data);
-  FCurRenderMode = mode;
-  if (!IsMultiView && painter->IsFullWindowPainter()) {
-    FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
+  View.SetDoubleBuffered(!painter->IsFullWindowPainter());
+  std::unique_ptr<TZVCamViewPainterData> data = painter->CreateData(View.IsMultiView);
+  if (!data->Init(View, FrameScaleQuality)) return false;
+  PainterAnySize = data->SupportsAnyBitmapSize();
+  PainterData = std::move(data);
+  CurRenderMode = mode;
+  if (!View.IsMultiView && painter->IsFullWindowPainter()) {
+    PainterData->DoOnControlResize(View.ClientRect().Width(), View.ClientRect().Height(),
+                                   View.Color());
   }
   return true;
 }
 
 void TZVCamView::UpdateWithMultiViewData(const TZVCamViewPainterData& multiView) {
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   if (!FCore->PainterData) return;
   FCore->PainterData->UpdateWithMultiViewData(multiView);
   FCore->PainterAnySize = FCore->PainterData->SupportsAnyBitmapSize();
 }
 
-void TZVCamView::ShowPainterSurface(bool value) {
-  if (FCore->PainterData) FCore->PainterData->ShowSurface(value);
+void TZVCamView::TCore::ShowPainterSurface(bool value) {
+  if (PainterData) PainterData->ShowSurface(value);
 }
 
 // --- Geometry
 
-int TZVCamView::Scaled(int length96) const { return ZVConvertFrom96DPI(length96, this); }
+int TZVCamView::TCore::Scaled(int length96) const { return ZVConvertFrom96DPI(length96, &View); }
 
 TRect TZVCamView::GetCaptionRect() const {
-  return {0, 0, Width(), Scaled(std::max(FCaptionHeight.load(), 10))};
+  return {0, 0, Width(), FCore->Scaled(std::max(FCore->CaptionHeight.load(), 10))};
 }
 
 TRect TZVCamView::GetClientArea() const {
-  return {0, FShowCaption ? GetCaptionRect().Bottom : 0, Width(), Height()};
+  return {0, FCore->ShowCaption ? GetCaptionRect().Bottom : 0, Width(), Height()};
 }
 
 TRect TZVCamView::GetVideoRect(const TRect& clientArea, int videoWidth, int videoHeight) const {
@@ -314,7 +370,7 @@ TRect TZVCamView::GetVideoRect(const TRect& clientArea, int videoWidth, int vide
   const int height = std::max(clientArea.Height(), 0);
   if (videoWidth == 0 || videoHeight == 0 || width == 0 || height == 0) return clientArea;
   const double vw = videoWidth, vh = videoHeight, w = width, h = height;
-  switch (FViewMode.load()) {
+  switch (FCore->ViewMode.load()) {
     case vvmNormal:
       return Bounds(left, top, videoWidth, videoHeight);
     case vvmCenter:
@@ -350,8 +406,8 @@ TRect TZVCamView::GetFrameRect() const {
 void TZVCamView::ViewerGetImageBMP(TObject* /*sender*/, const TZVMBitmap& frame, const TGUID& guid,
                                    uint16_t videoIndex, bool isCamera) {
   if (IsDesigning() || IsDestroying() || FCore->IsViewerImage > 0) return;
-  const std::lock_guard lock(FCore->LastFrameSection);
-  const bool accepted = AcceptFrame(frame, guid, videoIndex, isCamera);
+  const TLockGuard lock(FCore->LastFrameSection);
+  const bool accepted = FCore->AcceptFrame(frame, guid, videoIndex, isCamera);
   FCore->NewFrame = FCore->NewFrame || accepted;
   if (!accepted) return;
   if (OnNewVideoFrame) {
@@ -361,96 +417,103 @@ void TZVCamView::ViewerGetImageBMP(TObject* /*sender*/, const TZVMBitmap& frame,
   }
 }
 
-bool TZVCamView::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex,
-                             bool isCamera) {
-  const TZVVideoSource* source = FVideoSource;
-  if (!ViewerHandleAllocated() || !source || FCore->CameraSearchPanelVisible) return false;
-  if (!isCamera && !FAllowEmptyGUID &&
-      (GUIDToStringA(guid) != FGUIDFrom.Get() || videoIndex != FIndexFrom)) {
+bool TZVCamView::TCore::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex,
+                                    bool isCamera) {
+  const TZVVideoSource* source = VideoSource;
+  if (!ViewerHandleAllocated() || !source || CameraSearchPanelVisible) return false;
+  if (!isCamera && !AllowEmptyGUID &&
+      (GUIDToStringA(guid) != GUIDFrom.Get() || videoIndex != IndexFrom)) {
     return false;
   }
   if (source->IsAborting()) return false;
 
   const int width = frame.Width();
   const int height = frame.Height();
-  if (FAutoSize && Align() != alClient &&
-      (!FCore->HasImage || width != FCore->OldImageWidth || height != FCore->OldImageHeight)) {
-    ZVMessages().PostCall(this, [this, width, height] { SetBounds(Left(), Top(), width, height); });
+  if (AutoSize && View.Align() != alClient &&
+      (!HasImage || width != OldImageWidth || height != OldImageHeight)) {
+    ZVMessages().PostCall(
+        &View, [this, width, height] { View.SetBounds(View.Left(), View.Top(), width, height); });
   }
-  FCore->HasImage = true;
-  FCore->OldImageWidth = width;
-  FCore->OldImageHeight = height;
+  HasImage = true;
+  OldImageWidth = width;
+  OldImageHeight = height;
 
-  if (!FRememberLastFrame && !FCore->IsWaitVideoFrame.exchange(true)) {
-    ZVMessages().PostCall(this, [this] { ArmVideoLostTimer(); });
+  if (!RememberLastFrame && !IsWaitVideoFrame.exchange(true)) {
+    ZVMessages().PostCall(&View, [this] { ArmVideoLostTimer(); });
   }
-  FCore->LastFrameTick = ZVMGetTickCount();
-  if ((FCore->IsWaitAnimationPlaying || !FCore->WaitDelayArmed) &&
-      !FCore->WaitResetPosted.exchange(true)) {
-    ZVMessages().PostCall(this, [this] {
-      FCore->WaitResetPosted = false;
+  LastFrameTick = ZVMGetTickCount();
+  if ((IsWaitAnimationPlaying || !WaitDelayArmed) && !WaitResetPosted.exchange(true)) {
+    ZVMessages().PostCall(&View, [this] {
+      WaitResetPosted = false;
       EnableTimerWaitVideoFrameForAnimation();
       StopWaitAnimation();
     });
   }
 
-  const TRect target = GetFrameRect();
+  const TRect target = View.GetFrameRect();
   int targetWidth = target.Width();
   int targetHeight = target.Height();
-  if (FCore->PainterData) {
+  if (PainterData) {
     targetWidth = GetPowerOfTwoSize(targetWidth);
     targetHeight = GetPowerOfTwoSize(targetHeight);
   }
-  if (!FCore->PainterData || FCore->PainterAnySize ||
-      (targetWidth == width && targetHeight == height)) {
-    FCore->LastFrame.AssignZVMBitmap(frame);
+  if (!PainterData || PainterAnySize || (targetWidth == width && targetHeight == height)) {
+    LastFrame.AssignZVMBitmap(frame);
   } else {
-    if (FCore->LastFrame.Width() != targetWidth) FCore->LastFrame.SetWidth(targetWidth);
-    if (FCore->LastFrame.Height() != targetHeight) FCore->LastFrame.SetHeight(targetHeight);
-    FCore->LastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
+    if (LastFrame.Width() != targetWidth) LastFrame.SetWidth(targetWidth);
+    if (LastFrame.Height() != targetHeight) LastFrame.SetHeight(targetHeight);
+    LastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
   }
-  FCore->IsViewerImage = 1;
-  ++FCore->ImgCount;
+  IsViewerImage = 1;
+  ++ImgCount;
   return true;
 }
 
-bool TZVCamView::ViewerHandleAllocated() const {
-  return IsMultiView ? ParentHandleAllocated() : HandleAllocated();
+bool TZVCamView::TCore::ViewerHandleAllocated() const {
+  return View.IsMultiView ? View.ParentHandleAllocated() : View.HandleAllocated();
 }
 
 TZVCamView::TImageInfo TZVCamView::GetLastImageInfo() {
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   return {FCore->HasImage, FCore->ImgCount, FCore->IsViewerImage, FCore->OldImageWidth,
           FCore->OldImageHeight};
 }
 
 void TZVCamView::AssignLastFrame(TZVCamView* view) {
+  AssertMainThread();
   if (!view || view == this) return;
+  // The other view's frame is taken under its lock and handed over under this one's, so that no
+  // thread holds both and two views copying each other never wait for each other. The copy shares
+  // the pixels.
+  TZVMBitmap frame;
+  TImageInfo info;
+  bool newFrame = false;
   {
-    // Both locks, in the order of the addresses, so that two views copying each other never
-    // wait for each other.
-    TZVCriticalSection* first = &FCore->LastFrameSection;
-    TZVCriticalSection* second = &view->FCore->LastFrameSection;
-    if (second < first) std::swap(first, second);
-    const std::lock_guard firstLock(*first);
-    const std::lock_guard secondLock(*second);
-    FCore->LastFrame.Assign(view->FCore->LastFrame);
-    FCore->HasImage = view->FCore->HasImage.load();
-    FCore->ImgCount = view->FCore->ImgCount.load();
-    FCore->IsViewerImage = view->FCore->IsViewerImage.load();
-    FCore->OldImageWidth = view->FCore->OldImageWidth.load();
-    FCore->OldImageHeight = view->FCore->OldImageHeight.load();
-    FCore->NewFrame = FCore->NewFrame || view->FCore->NewFrame;
+    const TLockGuard lock(view->FCore->LastFrameSection);
+    frame.Assign(view->FCore->LastFrame);
+    info = {view->FCore->HasImage, view->FCore->ImgCount, view->FCore->IsViewerImage,
+            view->FCore->OldImageWidth, view->FCore->OldImageHeight};
+    newFrame = view->FCore->NewFrame;
+  }
+  {
+    const TLockGuard lock(FCore->LastFrameSection);
+    FCore->LastFrame.Assign(frame);
+    FCore->HasImage = info.HasImage;
+    FCore->ImgCount = info.ImgCount;
+    FCore->IsViewerImage = info.IsViewerImage;
+    FCore->OldImageWidth = info.OldImageWidth;
+    FCore->OldImageHeight = info.OldImageHeight;
+    FCore->NewFrame = FCore->NewFrame || newFrame;
   }
   FCore->TxtCameraSearch = view->FCore->TxtCameraSearch;
   RepaintControl();
 }
 
 void TZVCamView::ClearLastFrame(bool isCallEvent) {
-  if (IsDestroying() || !ViewerHandleAllocated()) return;
+  if (IsDestroying() || !FCore->ViewerHandleAllocated()) return;
   bool hadImage = false;
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     hadImage = FCore->HasImage.exchange(false);
     FCore->IsViewerImage = 0;
     FCore->LastFrame.Reset();
@@ -467,16 +530,16 @@ void TZVCamView::ViewerBeginVideoStream(TObject* /*sender*/) {
   } else {
     ClearLastFrame(true);
     RepaintControl();
-    ApplyOptimalVideoResolution();
+    FCore->ApplyOptimalVideoResolution();
   }
   FCore->IsVideoStreamPlaying = true;
-  EnableTimerWaitVideoFrameForAnimation();
+  FCore->EnableTimerWaitVideoFrameForAnimation();
 }
 
 void TZVCamView::ViewerDoneVideoStream(TObject* /*sender*/, int /*status*/) {
   FCore->IsVideoStreamPlaying = false;
-  DisableTimerWaitVideoFrameForAnimation();
-  StopWaitAnimation();
+  FCore->DisableTimerWaitVideoFrameForAnimation();
+  FCore->StopWaitAnimation();
   FCore->HasImage = false;
   RepaintControl();
 }
@@ -486,15 +549,15 @@ void TZVCamView::ViewerSearchCamera(TObject* /*sender*/) {
   ClearLastFrame(true);
   const TZVCamera* camera = GetCamera();
   if (!camera || camera->CameraHost().empty()) return;
-  FCore->TxtCameraSearch = SearchText(*camera);
-  FCore->CameraSearchPanelVisible = FLooks.ShowCameraSearch;
+  FCore->TxtCameraSearch = FCore->SearchText(*camera);
+  FCore->CameraSearchPanelVisible = FCore->Looks.ShowCameraSearch;
   Repaint();
 }
 
-std::string TZVCamView::SearchText(const TZVCamera& camera) const {
+std::string TZVCamView::TCore::SearchText(const TZVCamera& camera) const {
   std::string address = camera.CameraHost();
   if (camera.CameraPort() != 0) address += ":" + std::to_string(camera.CameraPort());
-  std::string text = ZVMGetMessage(FLooks.Language, zvmmAccessingCamera);
+  std::string text = ZVMGetMessage(Looks.Language, zvmmAccessingCamera);
   if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, address);
   return text;
 }
@@ -520,7 +583,7 @@ void TZVCamView::PostRepaintFrame(bool fullRepaint) {
     FCore->RepaintMissed = true;
     return;
   }
-  if (IsDestroying() || !ViewerHandleAllocated()) return;
+  if (IsDestroying() || !FCore->ViewerHandleAllocated()) return;
   ZVMessages().PostObjectMessage(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
 }
 
@@ -534,7 +597,7 @@ void TZVCamView::RepaintControl() {
 }
 
 void TZVCamView::RepaintClientArea() {
-  if (FLooks.CaptionParts.Contains(zvccpTime)) return RepaintControl();
+  if (FCore->Looks.CaptionParts.Contains(zvccpTime)) return RepaintControl();
   if (IsUpdateLocked() || IsDestroying()) return;
   if (IsMultiView) {
     DoOwnerDraw(false);
@@ -563,37 +626,37 @@ void TZVCamView::UnlockUpdates(bool allowRedraw) {
 
 void TZVCamView::Paint() {
   if (IsUpdateLocked() || IsDestroying()) return;
-  const std::lock_guard lock(FCore->LastFrameSection);
+  const TLockGuard lock(FCore->LastFrameSection);
   if (DoOwnerDraw(true)) return;
-  DrawControl();
+  FCore->DrawControl();
 }
 
-void TZVCamView::DrawControl() {
-  if (IsMultiView || IsUpdateLocked()) return;
-  const TScopeExit painted([this] { FCore->IsViewerImage = 0; });
-  TCanvas& canvas = Canvas();
+void TZVCamView::TCore::DrawControl() {
+  if (View.IsMultiView || View.IsUpdateLocked()) return;
+  const TScopeExit painted([this] { IsViewerImage = 0; });
+  TCanvas& canvas = View.Canvas();
   bool canDrawPaint = true;
-  if (FCore->HasImage) DrawInit(canvas, 0, 0, canDrawPaint);
-  const TZVCamViewPainter* painter = GetCurrentPainter();
-  const bool painterDraws = FCore->HasImage && canDrawPaint && FCore->PainterData && painter &&
-                            painter->IsFullWindowPainter();
+  if (HasImage) View.DrawInit(canvas, 0, 0, canDrawPaint);
+  const TZVCamViewPainter* painter = View.GetCurrentPainter();
+  const bool painterDraws =
+      HasImage && canDrawPaint && PainterData && painter && painter->IsFullWindowPainter();
   ShowPainterSurface(painterDraws);
   if (painterDraws) {
-    if (FCore->NewFrame || FRememberLastFrame) painter->Draw(*this, *FCore->PainterData);
+    if (NewFrame || RememberLastFrame) painter->Draw(View, *PainterData);
     return;
   }
-  if (FCore->HasImage) {
-    DrawSoftwareClientArea(canvas, 0, 0, canDrawPaint);
+  if (HasImage) {
+    View.DrawSoftwareClientArea(canvas, 0, 0, canDrawPaint);
   } else {
-    DrawBGToSoftware(canvas, 0, 0);
+    View.DrawBGToSoftware(canvas, 0, 0);
   }
-  DrawSoftwareOtherParts(canvas, 0, 0, true);
+  View.DrawSoftwareOtherParts(canvas, 0, 0, true);
 }
 
 void TZVCamView::DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPaint) {
   canDrawPaint = true;
   if (OnPaint || OnMultiPaint) {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     TBitmap& frame = FCore->LastFrame.GetBitmap();
     OnPaint(this, frame, canvas, canDrawPaint);
     OnMultiPaint(this, frame, canvas, offX, offY, canDrawPaint);
@@ -607,8 +670,8 @@ void TZVCamView::DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, boo
   const TRect area = GetClientArea().Moved(offX, offY);
   const TRect frame = GetFrameRect().Moved(offX, offY);
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
-    if ((FCore->NewFrame || FRememberLastFrame) && canDrawPaint) {
+    const TLockGuard lock(FCore->LastFrameSection);
+    if ((FCore->NewFrame || FCore->RememberLastFrame) && canDrawPaint) {
       const TZVCamViewPainter* painter = GetCurrentPainter();
       if (FCore->PainterData && painter && !painter->IsFullWindowPainter()) {
         painter->DrawVideoFrame(frame, *this, *FCore->PainterData);
@@ -616,7 +679,7 @@ void TZVCamView::DrawSoftwareClientArea(TCanvas& canvas, int offX, int offY, boo
         const TPixelView pixels{FCore->LastFrame.ConstData(),
                                 {FCore->LastFrame.Width(), FCore->LastFrame.Height()},
                                 FCore->LastFrame.IsOpaque()};
-        canvas.StretchDraw(frame, pixels, FFrameScaleQuality == zvmfscNormal);
+        canvas.StretchDraw(frame, pixels, FCore->FrameScaleQuality == zvmfscNormal);
       }
     }
   }
@@ -641,52 +704,52 @@ void TZVCamView::DrawSoftwareOtherParts(TCanvas& canvas, int offX, int offY, boo
 
 void TZVCamView::Resize() {
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
+    const TLockGuard lock(FCore->LastFrameSection);
     const TZVCamViewPainter* painter = GetCurrentPainter();
     if (FCore->PainterData && !IsMultiView && painter && painter->IsFullWindowPainter()) {
       FCore->PainterData->DoOnControlResize(ClientRect().Width(), ClientRect().Height(), Color());
     }
   }
-  ApplyOptimalVideoResolution();
+  FCore->ApplyOptimalVideoResolution();
   PostRepaintFrame(true);
 }
 
 void TZVCamView::ChangeScale(int multiplier, int divisor) {
   TControl::ChangeScale(multiplier, divisor);
-  FLooks.CaptionFont.Height = MulDiv(FLooks.CaptionFont.Height, multiplier, divisor);
+  FCore->Looks.CaptionFont.Height = MulDiv(FCore->Looks.CaptionFont.Height, multiplier, divisor);
 }
 
 // --- The video-lost timer
 
-void TZVCamView::ArmVideoLostTimer() {
-  if (IsDestroying() || IsDesigning() || FRememberLastFrame) {
-    FCore->IsWaitVideoFrame = false;
+void TZVCamView::TCore::ArmVideoLostTimer() {
+  if (View.IsDestroying() || View.IsDesigning() || RememberLastFrame) {
+    IsWaitVideoFrame = false;
     return;
   }
-  FCore->IsWaitVideoFrame = true;
-  FCore->TimerWaitForVideoFrame.SetInterval(5000);
-  FCore->TimerWaitForVideoFrame.SetEnabled(true);
+  IsWaitVideoFrame = true;
+  TimerWaitForVideoFrame.SetInterval(5000);
+  TimerWaitForVideoFrame.SetEnabled(true);
 }
 
-void TZVCamView::DisarmVideoLostTimer() {
-  FCore->TimerWaitForVideoFrame.SetEnabled(false);
-  FCore->IsWaitVideoFrame = false;
+void TZVCamView::TCore::DisarmVideoLostTimer() {
+  TimerWaitForVideoFrame.SetEnabled(false);
+  IsWaitVideoFrame = false;
 }
 
-void TZVCamView::TimerWaitForVideoFrame() {
-  if (FCore->ImgCount == 0) DisarmVideoLostTimer();
-  if (FRememberLastFrame) return;
+void TZVCamView::TCore::VideoLostTick() {
+  if (ImgCount == 0) DisarmVideoLostTimer();
+  if (RememberLastFrame) return;
   bool cameNone = false;
   {
-    const std::lock_guard lock(FCore->LastFrameSection);
-    cameNone = FCore->ImgCount == 0;
-    FCore->HasImage = !cameNone;
-    FCore->ImgCount = 0;
+    const TLockGuard lock(LastFrameSection);
+    cameNone = ImgCount == 0;
+    HasImage = !cameNone;
+    ImgCount = 0;
   }
   if (!cameNone) return;
-  ClearLastFrame(true);
+  View.ClearLastFrame(true);
   // HasImage is already off, so the clear itself would leave the old picture on the screen.
-  RepaintControl();
+  View.RepaintControl();
 }
 
 }  // namespace vidpack

@@ -61,86 +61,86 @@ class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
 
   // --- The source
 
-  TZVVideoSource* VideoSource() const { return FVideoSource; }
+  TZVVideoSource* VideoSource() const;
   void SetVideoSource(TZVVideoSource* value);
   // The source, when it is a camera.
   TZVCamera* GetCamera() const;
 
   // Of a receiver's frames, only those of this sender and video index are shown, unless
   // AllowEmptyGUID is on. The GUID is written as {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
-  bool AllowEmptyGUID() const { return FAllowEmptyGUID; }
-  void SetAllowEmptyGUID(bool value) { FAllowEmptyGUID = value; }
-  std::string GUIDFrom() const { return FGUIDFrom.Get(); }
-  void SetGUIDFrom(std::string value) { FGUIDFrom.Set(std::move(value)); }
-  uint16_t IndexFrom() const { return FIndexFrom; }
-  void SetIndexFrom(uint16_t value) { FIndexFrom = value; }
+  bool AllowEmptyGUID() const;
+  void SetAllowEmptyGUID(bool value);
+  std::string GUIDFrom() const;
+  void SetGUIDFrom(std::string value);
+  uint16_t IndexFrom() const;
+  void SetIndexFrom(uint16_t value);
 
   // Off: the picture goes 5 to 10 seconds after the last frame.
-  bool RememberLastFrame() const { return FRememberLastFrame; }
-  void SetRememberLastFrame(bool value) { FRememberLastFrame = value; }
+  bool RememberLastFrame() const;
+  void SetRememberLastFrame(bool value);
   // Asks a camera for the resolution that suits the view's size.
-  bool UseOptimalVideoResolution() const { return FUseOptimalVideoResolution; }
+  bool UseOptimalVideoResolution() const;
   void SetUseOptimalVideoResolution(bool value);
 
   // --- How the picture is shown
 
-  TZVCamViewMode ViewMode() const { return FViewMode; }
+  TZVCamViewMode ViewMode() const;
   void SetViewMode(TZVCamViewMode value);
-  TZVMFrameScaleQuality FrameScaleQuality() const { return FFrameScaleQuality; }
+  TZVMFrameScaleQuality FrameScaleQuality() const;
   void SetFrameScaleQuality(TZVMFrameScaleQuality value);
   // The requested mode; a painter that cannot be used here leaves software in force.
-  TZVMRenderMode RenderMode() const { return FRenderMode; }
+  TZVMRenderMode RenderMode() const;
   void SetRenderMode(TZVMRenderMode value);
-  TZVMRenderMode CurrentRenderMode() const { return FCurRenderMode; }
-  TZVCamMoveMode CamMoveMode() const { return FCamMoveMode; }
-  void SetCamMoveMode(TZVCamMoveMode value) { FCamMoveMode = value; }
+  TZVMRenderMode CurrentRenderMode() const;
+  TZVCamMoveMode CamMoveMode() const;
+  void SetCamMoveMode(TZVCamMoveMode value);
   // Fits the control to the frames, unless it is aligned to its parent's client area.
-  bool AutoSize() const { return FAutoSize; }
-  void SetAutoSize(bool value) { FAutoSize = value; }
+  bool AutoSize() const;
+  void SetAutoSize(bool value);
 
   // --- The caption
 
-  const std::string& Title() const { return FTitle; }
+  const std::string& Title() const;
   void SetTitle(std::string value);
-  TZVCameraCaptionParts CaptionParts() const { return FLooks.CaptionParts; }
+  TZVCameraCaptionParts CaptionParts() const;
   void SetCaptionParts(TZVCameraCaptionParts value);
-  bool ShowCaption() const { return FShowCaption; }
+  bool ShowCaption() const;
   void SetShowCaption(bool value);
   // At 96 pixels an inch, and at least 10.
-  int CaptionHeight() const { return FCaptionHeight; }
+  int CaptionHeight() const;
   void SetCaptionHeight(int value);
-  TColor CaptionColor() const { return FLooks.CaptionColor; }
+  TColor CaptionColor() const;
   void SetCaptionColor(TColor value);
-  const TFont& CaptionFont() const { return FLooks.CaptionFont; }
+  const TFont& CaptionFont() const;
   void SetCaptionFont(const TFont& value);
   // The text that the caption shows now.
   std::string GetCaptionText() const;
 
   // --- The other decorations
 
-  bool ShowFrameRect() const { return FLooks.ShowFrameRect; }
+  bool ShowFrameRect() const;
   void SetShowFrameRect(bool value);
-  TColor FocusLineColor() const { return FLooks.FocusLineColor; }
+  TColor FocusLineColor() const;
   void SetFocusLineColor(TColor value);
-  TColor HoverLineColor() const { return FLooks.HoverLineColor; }
+  TColor HoverLineColor() const;
   void SetHoverLineColor(TColor value);
-  bool ShowCameraSearch() const { return FLooks.ShowCameraSearch; }
+  bool ShowCameraSearch() const;
   void SetShowCameraSearch(bool value);
-  TColor SearchPanelColor() const { return FLooks.SearchPanelColor; }
+  TColor SearchPanelColor() const;
   void SetSearchPanelColor(TColor value);
-  TColor SearchPanelTextColor() const { return FLooks.SearchPanelTextColor; }
+  TColor SearchPanelTextColor() const;
   void SetSearchPanelTextColor(TColor value);
-  TZVMIconStyle IconStyle() const { return FLooks.IconStyle; }
+  TZVMIconStyle IconStyle() const;
   void SetIconStyle(TZVMIconStyle value);
   // Milliseconds without frames after which the wait animation shows; 0 or less never.
-  int WaitAnimationDelay() const { return FLooks.WaitAnimationDelay; }
-  void SetWaitAnimationDelay(int value) { FLooks.WaitAnimationDelay = value; }
-  TZVMLanguage Language() const { return FLooks.Language; }
+  int WaitAnimationDelay() const;
+  void SetWaitAnimationDelay(int value);
+  TZVMLanguage Language() const;
   void SetLanguage(TZVMLanguage value);
   // Shows the full-screen button when the mouse moves over the view.
-  bool AllowFullScreen() const { return FLooks.AllowFullScreen; }
-  void SetAllowFullScreen(bool value) { FLooks.AllowFullScreen = value; }
-  bool IsInFocus() const { return FIsInFocus; }
+  bool AllowFullScreen() const;
+  void SetAllowFullScreen(bool value);
+  bool IsInFocus() const;
   void SetIsInFocus(bool value);
 
   // A different value opens or closes the full-screen window.
@@ -197,7 +197,7 @@ class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
   TRect GetSearchPanelRect();
   TRect AbortButtonRect() const;
   TColor GetFrameColor() const;
-  bool CanVideoCoverCaption() const { return FShowCaption && FViewMode == vvmCenter; }
+  bool CanVideoCoverCaption() const;
   int GetFullScreenButtonThickness() const;
   int GetFullScreenButtonSpace() const;
   float GetFullScreenButtonColorRatio() const;
@@ -214,7 +214,7 @@ class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
   bool IsUpdateLocked() const;
   void LockFocus();
   void UnlockFocus();
-  TZVCamViewPainter* GetCurrentPainter() const { return GetCamViewPainterFor(FCurRenderMode); }
+  TZVCamViewPainter* GetCurrentPainter() const;
   TZVCamViewPainterData* PainterData() const;
   // For a cell: its painter data takes what it needs of its multiview's, such as the context it
   // draws in and whether frames of any size can go there.
@@ -307,87 +307,8 @@ class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
   void Notification(TComponent* component) override;
 
  private:
-  // How the caption, the lines, the search panel and the buttons look. Main thread only, and
-  // copied whole by Assign.
-  struct TLooks {
-    TZVCameraCaptionParts CaptionParts = {zvccpAddress, zvccpAlias};
-    TColor CaptionColor = 0xA77E4F;
-    TFont CaptionFont;
-    bool ShowFrameRect = true;
-    TColor FocusLineColor = clRed;
-    TColor HoverLineColor = 0xB78E5F;
-    bool ShowCameraSearch = true;
-    TColor SearchPanelColor = clNone;
-    TColor SearchPanelTextColor = clNone;
-    TZVMIconStyle IconStyle = zvisClassic;
-    int WaitAnimationDelay = 3000;
-    TZVMLanguage Language = zvmlEnglish;
-    bool AllowFullScreen = false;
-
-    bool operator==(const TLooks&) const = default;
-  };
-
-  struct TSearchPanelLayout {
-    TRect Panel, Abort, Icon, Text;
-    bool ShowButtonCaption = false, ShowIcon = false, ShowText = false;
-  };
-
-  void DrawControl();
-  bool ViewerHandleAllocated() const;
-  bool InitPainter(TZVMRenderMode mode);
-  void ApplyOptimalVideoResolution();
-  int Scaled(int length96) const;
-  TSearchPanelLayout LayoutSearchPanel();
-  // "Accessing camera at host:port...".
-  std::string SearchText(const TZVCamera& camera) const;
-  TColor ActualSearchPanelColor() const;
-  TColor ActualSearchPanelTextColor() const;
-  TColor AbortButtonColor() const;
-  // A full-window painter's surface covers the control only while the painter draws.
-  void ShowPainterSurface(bool value);
-
-  // Timers, main thread.
-  void ArmVideoLostTimer();
-  void DisarmVideoLostTimer();
-  void TimerWaitForVideoFrame();
-  void EnableTimerWaitVideoFrameForAnimation();
-  void DisableTimerWaitVideoFrameForAnimation();
-  void TimerWaitVideoFrameForAnimation();
-  void StartWaitAnimation();
-  void StopWaitAnimation();
-  void ViewerWaitAnimationTimer();
-  void TimerFullScreenIcon();
-
-  void DownButtonFullScreen();
-  void HookFormSingleViewClose();
-
-  // Pan and tilt.
-  TZVMoveZones ZonesAt(TPoint origin, int x, int y, bool withCenter) const;
-  void SetMoveCursor(const TZVMoveZones& zones);
-  void StopDirections(const TZVMoveZones& dropped);
-
-  // Frame path, delivering thread.
-  bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera);
-
-  std::atomic<TZVVideoSource*> FVideoSource = nullptr;
-  TGuarded<std::string> FGUIDFrom;
-  std::atomic<bool> FAllowEmptyGUID = true;
-  std::atomic<uint16_t> FIndexFrom = 0;
-  std::atomic<bool> FRememberLastFrame = true;
-  std::atomic<bool> FUseOptimalVideoResolution = false;
-  std::atomic<TZVCamViewMode> FViewMode = vvmAspect;
-  std::atomic<TZVMFrameScaleQuality> FFrameScaleQuality = zvmfscNormal;
-  TZVMRenderMode FRenderMode = zvmrmSoftware;
-  std::atomic<TZVMRenderMode> FCurRenderMode = zvmrmSoftware;
-  TZVCamMoveMode FCamMoveMode = vcmmDrag;
-  std::atomic<bool> FAutoSize = false;
-
-  std::string FTitle;
-  std::atomic<bool> FShowCaption = true;
-  std::atomic<int> FCaptionHeight = 20;
-  TLooks FLooks;
-  bool FIsInFocus = false;
-  // The frame, the timers, the search panel, the full-screen window and pan and tilt.
+  // The settings, the frame, the timers, the search panel, the full-screen window and pan and
+  // tilt, with the functions that serve them (display/internal/MZVCamViewCore.h).
   struct TCore;
   const std::unique_ptr<TCore> FCore;
 };

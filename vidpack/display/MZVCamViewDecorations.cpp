@@ -47,21 +47,21 @@ TRect CentredVertically(const TRect& rect, const TRect& panel, int dx) {
 // --- Caption
 
 std::string TZVCamView::GetCaptionText() const {
-  std::string text = FTitle;
+  std::string text = FCore->Title;
   TZVCamera* camera = GetCamera();
   if (!camera) {
-    if (!FVideoSource) return text;
-    if (FLooks.CaptionParts.Contains(zvccpDate)) {
+    if (!FCore->VideoSource) return text;
+    if (FCore->Looks.CaptionParts.Contains(zvccpDate)) {
       if (!text.empty()) text += " - ";
       text += NowText("%x");
     }
-    if (FLooks.CaptionParts.Contains(zvccpTime)) {
-      text += FLooks.CaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
+    if (FCore->Looks.CaptionParts.Contains(zvccpTime)) {
+      text += FCore->Looks.CaptionParts.Contains(zvccpDate) ? " " : text.empty() ? "" : " - ";
       text += NowText("%X");
     }
     return text;
   }
-  const bool address = FLooks.CaptionParts.Contains(zvccpAddress);
+  const bool address = FCore->Looks.CaptionParts.Contains(zvccpAddress);
   if (address) {
     // A search may have written a login into the address; it is never shown.
     const auto bracketed = [](const std::string& inside) { return " [" + inside + "]"; };
@@ -77,10 +77,10 @@ std::string TZVCamView::GetCaptionText() const {
         }
         break;
       case zvdtWebCamera:
-        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmWebCamera));
+        text += bracketed(ZVMGetMessage(FCore->Looks.Language, zvmmWebCamera));
         break;
       case zvdtDesktop:
-        text += bracketed(ZVMGetMessage(FLooks.Language, zvmmDesktop));
+        text += bracketed(ZVMGetMessage(FCore->Looks.Language, zvmmDesktop));
         break;
       case zvdtFile:
         text += bracketed(std::string(ExtractFileName(camera->SourceFileName())));
@@ -96,7 +96,7 @@ std::string TZVCamView::GetCaptionText() const {
   }
   // A file shows its name in place of the camera's alias.
   bool alias = false;
-  if (FLooks.CaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
+  if (FCore->Looks.CaptionParts.Contains(zvccpAlias) && !camera->IsFilePlaying()) {
     const std::string name = camera->Parameters().Alias();
     if (!name.empty()) {
       text = std::string(Trim(text + " <" + name + ">"));
@@ -104,12 +104,12 @@ std::string TZVCamView::GetCaptionText() const {
     }
   }
   const bool separated = address || alias;
-  if (FLooks.CaptionParts.Contains(zvccpDate)) {
+  if (FCore->Looks.CaptionParts.Contains(zvccpDate)) {
     if (separated) text += " - ";
     text += NowText("%x");
   }
-  if (FLooks.CaptionParts.Contains(zvccpTime)) {
-    if (FLooks.CaptionParts.Contains(zvccpDate)) {
+  if (FCore->Looks.CaptionParts.Contains(zvccpTime)) {
+    if (FCore->Looks.CaptionParts.Contains(zvccpDate)) {
       text += " ";
     } else if (separated) {
       text += " - ";
@@ -120,16 +120,16 @@ std::string TZVCamView::GetCaptionText() const {
 }
 
 void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
-  if (!FShowCaption) return;
+  if (!FCore->ShowCaption) return;
   const TRect bar = GetCaptionRect();
   // Only the client area is being drawn.
   if (canvas.ClipRect().Top >= bar.Bottom + offY) return;
-  ZVMSetBrushColor(canvas, MZVGetSysColor(FLooks.CaptionColor));
+  ZVMSetBrushColor(canvas, MZVGetSysColor(FCore->Looks.CaptionColor));
   canvas.FillRect(Bounds(offX, offY, bar.Right, bar.Bottom));
   const std::string text = GetCaptionText();
   if (text.empty()) return;
-  TFont font = FLooks.CaptionFont;
-  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
+  TFont font = FCore->Looks.CaptionFont;
+  ZVMSetCharset(font, ZVMGetCharset(FCore->Looks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
   ZVMDrawText(canvas, {offX + 10, offY + 4, bar.Right + offX, bar.Bottom + offY}, text, true);
@@ -138,16 +138,16 @@ void TZVCamView::DrawCaption(TCanvas& canvas, int offX, int offY) {
 // --- Frame line
 
 TColor TZVCamView::GetFrameColor() const {
-  if (FIsInFocus && FCore->IsCanFocus && FLooks.FocusLineColor != clNone)
-    return FLooks.FocusLineColor;
-  if (FCore->IsInMove && FCore->IsCanFocus && FLooks.HoverLineColor != clNone)
-    return FLooks.HoverLineColor;
-  return FLooks.CaptionColor;
+  if (FCore->IsInFocus && FCore->IsCanFocus && FCore->Looks.FocusLineColor != clNone)
+    return FCore->Looks.FocusLineColor;
+  if (FCore->IsInMove && FCore->IsCanFocus && FCore->Looks.HoverLineColor != clNone)
+    return FCore->Looks.HoverLineColor;
+  return FCore->Looks.CaptionColor;
 }
 
 void TZVCamView::DrawFrameRect(TCanvas& canvas, int offX, int offY) {
   const TColor color = GetFrameColor();
-  if (!FLooks.ShowFrameRect || color == clNone) return;
+  if (!FCore->Looks.ShowFrameRect || color == clNone) return;
   ZVMSetPenColor(canvas, MZVGetSysColor(color));
   ZVMSetPenThickness(canvas, 1);
   ZVMSetBrushColor(canvas, MZVGetSysColor(color));
@@ -162,10 +162,10 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
   canvas.FillRect(area);
   if (IsWaitAnimationPlaying()) return;
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
+  ZVMSetCharset(font, ZVMGetCharset(FCore->Looks.Language));
   canvas.Font = font;
   canvas.Brush.Style = bsClear;
-  const std::string text = ZVMGetMessage(FLooks.Language, zvmmNoVideo);
+  const std::string text = ZVMGetMessage(FCore->Looks.Language, zvmmNoVideo);
   const TSize size = canvas.TextExtent(text);
   canvas.TextOut((GetClientAreaWidth() - size.Width) / 2 + area.Left,
                  (GetClientAreaHeight() - size.Height) / 2 + area.Top, text);
@@ -173,40 +173,39 @@ void TZVCamView::DrawBGToSoftware(TCanvas& canvas, int offX, int offY) {
 
 // --- Search panel
 
-TColor TZVCamView::ActualSearchPanelColor() const {
-  if (FLooks.SearchPanelColor != clNone) return MZVGetSysColor(FLooks.SearchPanelColor);
-  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
+TColor TZVCamView::TCore::ActualSearchPanelColor() const {
+  if (Looks.SearchPanelColor != clNone) return MZVGetSysColor(Looks.SearchPanelColor);
+  return MZVGetSysColor(Looks.IconStyle == zvisClassic ? clInfoBk : kModernSearchPanelColor);
 }
 
-TColor TZVCamView::ActualSearchPanelTextColor() const {
-  if (FLooks.SearchPanelTextColor != clNone) return MZVGetSysColor(FLooks.SearchPanelTextColor);
-  return MZVGetSysColor(FLooks.IconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
+TColor TZVCamView::TCore::ActualSearchPanelTextColor() const {
+  if (Looks.SearchPanelTextColor != clNone) return MZVGetSysColor(Looks.SearchPanelTextColor);
+  return MZVGetSysColor(Looks.IconStyle == zvisClassic ? clInfoText : kModernSearchTextColor);
 }
 
-TColor TZVCamView::AbortButtonColor() const {
-  if (FCore->BtnAbortClick) return MZVGetSysColor(clBtnShadow);
-  return MZVGetSysColor(FCore->BtnAbortHot ? clBtnHighlight : clBtnFace);
+TColor TZVCamView::TCore::AbortButtonColor() const {
+  if (BtnAbortClick) return MZVGetSysColor(clBtnShadow);
+  return MZVGetSysColor(BtnAbortHot ? clBtnHighlight : clBtnFace);
 }
 
-TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
-  const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
-  TCanvas& canvas = Canvas();
-  TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
+TZVCamView::TCore::TSearchPanelLayout TZVCamView::TCore::LayoutSearchPanel() {
+  const bool aborting = VideoSource && VideoSource.load()->IsAborting();
+  TCanvas& canvas = View.Canvas();
+  TFont font = View.Font();
+  ZVMSetCharset(font, ZVMGetCharset(Looks.Language));
   canvas.Font = font;
   const int p20 = Scaled(20), p16 = Scaled(16), p5 = Scaled(5);
-  const std::string text =
-      aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch;
+  const std::string text = aborting ? ZVMGetMessage(Looks.Language, zvmmAborting) : TxtCameraSearch;
   const TSize textSize = canvas.TextExtent(text);
-  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(FLooks.Language, zvmmAbort));
+  const TSize abortSize = canvas.TextExtent(ZVMGetMessage(Looks.Language, zvmmAbort));
   const int bw = abortSize.Width + p20, bh = abortSize.Height + p20;
-  const int width = GetClientAreaWidth(), height = GetClientAreaHeight();
+  const int width = View.GetClientAreaWidth(), height = View.GetClientAreaHeight();
   const TRect available = {0, 0, width - p16, height - p16};
   const auto fits = [&](const TRect& rect) { return IsRectInside(rect, available); };
 
   TSearchPanelLayout layout;
   layout.Text = {0, 0, textSize.Width, textSize.Height};
-  layout.Icon = FLooks.IconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
+  layout.Icon = Looks.IconStyle == zvisClassic ? TRect{0, 0, 52, 32} : TRect{0, 0, 48, 48};
   layout.ShowButtonCaption = fits({0, 0, bw, bh});
   layout.Panel = layout.ShowButtonCaption ? TRect{0, 0, bw, bh}
                  : fits({0, 0, p20, bh})  ? TRect{0, 0, p20, bh}
@@ -242,37 +241,38 @@ TZVCamView::TSearchPanelLayout TZVCamView::LayoutSearchPanel() {
     layout.Icon = CentredVertically(layout.Icon, panel, dx);
     textRect = CentredVertically(textRect, panel, dx);
   }
-  const TRect area = GetClientArea();
+  const TRect area = View.GetClientArea();
   for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
     *rect = rect->Moved(area.Left, area.Top);
   }
-  FCore->AbortButtonRect = aborting ? TRect() : layout.Abort;
+  AbortButtonRect = aborting ? TRect() : layout.Abort;
   return layout;
 }
 
-TRect TZVCamView::GetSearchPanelRect() { return LayoutSearchPanel().Panel; }
+TRect TZVCamView::GetSearchPanelRect() { return FCore->LayoutSearchPanel().Panel; }
 
 void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
   if (!FCore->CameraSearchPanelVisible || IsDestroying()) return;
-  const bool aborting = FVideoSource && FVideoSource.load()->IsAborting();
-  TSearchPanelLayout layout = LayoutSearchPanel();
+  const bool aborting = FCore->VideoSource && FCore->VideoSource.load()->IsAborting();
+  TCore::TSearchPanelLayout layout = FCore->LayoutSearchPanel();
   if (layout.Panel.IsEmpty()) return;
   for (TRect* rect : {&layout.Panel, &layout.Abort, &layout.Icon, &layout.Text}) {
     *rect = rect->Moved(offX, offY);
   }
   TFont font = Font();
-  ZVMSetCharset(font, ZVMGetCharset(FLooks.Language));
+  ZVMSetCharset(font, ZVMGetCharset(FCore->Looks.Language));
   canvas.Font = font;
   ZVMSetPenThickness(canvas, 1);
-  ZVMSetBrushColor(canvas, ActualSearchPanelColor());
+  ZVMSetBrushColor(canvas, FCore->ActualSearchPanelColor());
   canvas.FillRect(layout.Panel);
   if (!aborting) {
-    const TColor button = AbortButtonColor();
+    const TColor button = FCore->AbortButtonColor();
     ZVMSetBrushColor(canvas, button);
-    ZVMSetPenColor(canvas, FLooks.IconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
+    ZVMSetPenColor(canvas,
+                   FCore->Looks.IconStyle == zvisModern ? button : MZVGetSysColor(clBtnShadow));
     ZVMDrawRect(canvas, layout.Abort);
     if (layout.ShowButtonCaption) {
-      const std::string abort = ZVMGetMessage(FLooks.Language, zvmmAbort);
+      const std::string abort = ZVMGetMessage(FCore->Looks.Language, zvmmAbort);
       const TSize size = canvas.TextExtent(abort);
       const int x = (layout.Abort.Left + layout.Abort.Right - size.Width) / 2;
       const int y = (layout.Abort.Top + layout.Abort.Bottom - size.Height) / 2;
@@ -281,14 +281,15 @@ void TZVCamView::DrawCameraSearch(TCanvas& canvas, int offX, int offY) {
     }
   }
   if (layout.ShowText) {
-    canvas.Font.Color = ActualSearchPanelTextColor();
+    canvas.Font.Color = FCore->ActualSearchPanelTextColor();
     canvas.Brush.Style = bsClear;
-    ZVMDrawText(canvas, layout.Text,
-                aborting ? ZVMGetMessage(FLooks.Language, zvmmAborting) : FCore->TxtCameraSearch,
-                false);
+    ZVMDrawText(
+        canvas, layout.Text,
+        aborting ? ZVMGetMessage(FCore->Looks.Language, zvmmAborting) : FCore->TxtCameraSearch,
+        false);
   }
-  const auto* camera = dynamic_cast<const TZVCamera*>(FVideoSource.load());
-  const bool newStyle = FLooks.IconStyle == zvisModern;
+  const auto* camera = dynamic_cast<const TZVCamera*>(FCore->VideoSource.load());
+  const bool newStyle = FCore->Looks.IconStyle == zvisModern;
   const TZVCustomCameraAnimationCounter* counter =
       camera ? camera->SearchAnimationCounter(newStyle) : nullptr;
   if (layout.ShowIcon && counter) {
@@ -315,56 +316,56 @@ TRect TZVCamView::GetWaitAnimationRect() const {
                 RoundHalfEven((area.Top + area.Bottom - height) / 2.0), width, height);
 }
 
-void TZVCamView::EnableTimerWaitVideoFrameForAnimation() {
-  if (IsDestroying() || IsDesigning() || FLooks.WaitAnimationDelay <= 0) return;
-  FCore->WaitDelayFrom = ZVMGetTickCount();
-  FCore->WaitDelayArmed = true;
+void TZVCamView::TCore::EnableTimerWaitVideoFrameForAnimation() {
+  if (View.IsDestroying() || View.IsDesigning() || Looks.WaitAnimationDelay <= 0) return;
+  WaitDelayFrom = ZVMGetTickCount();
+  WaitDelayArmed = true;
   // A running countdown goes on; its tick counts from the latest frame.
-  if (FCore->TimerWaitForVideoFrameForAnimation.Enabled()) return;
-  FCore->TimerWaitForVideoFrameForAnimation.SetInterval(FLooks.WaitAnimationDelay);
-  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(true);
+  if (TimerWaitForVideoFrameForAnimation.Enabled()) return;
+  TimerWaitForVideoFrameForAnimation.SetInterval(Looks.WaitAnimationDelay);
+  TimerWaitForVideoFrameForAnimation.SetEnabled(true);
 }
 
-void TZVCamView::DisableTimerWaitVideoFrameForAnimation() {
-  FCore->TimerWaitForVideoFrameForAnimation.SetEnabled(false);
-  FCore->WaitDelayArmed = false;
+void TZVCamView::TCore::DisableTimerWaitVideoFrameForAnimation() {
+  TimerWaitForVideoFrameForAnimation.SetEnabled(false);
+  WaitDelayArmed = false;
 }
 
-void TZVCamView::TimerWaitVideoFrameForAnimation() {
-  if (!FCore->IsVideoStreamPlaying) return;
-  const int64_t since = std::max(FCore->WaitDelayFrom, FCore->LastFrameTick.load());
-  const int64_t remaining = FLooks.WaitAnimationDelay - (ZVMGetTickCount() - since);
+void TZVCamView::TCore::WaitDelayTick() {
+  if (!IsVideoStreamPlaying) return;
+  const int64_t since = std::max(WaitDelayFrom, LastFrameTick.load());
+  const int64_t remaining = Looks.WaitAnimationDelay - (ZVMGetTickCount() - since);
   if (remaining > 0) {
-    FCore->TimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
+    TimerWaitForVideoFrameForAnimation.SetInterval(static_cast<int>(remaining));
     return;
   }
   DisableTimerWaitVideoFrameForAnimation();
   StartWaitAnimation();
 }
 
-void TZVCamView::StartWaitAnimation() {
-  if (IsDestroying() || IsDesigning()) return;
-  if (FCore->AniWaitCounter) {
-    FCore->AniWaitCounter->Reset();
+void TZVCamView::TCore::StartWaitAnimation() {
+  if (View.IsDestroying() || View.IsDesigning()) return;
+  if (AniWaitCounter) {
+    AniWaitCounter->Reset();
   } else {
-    FCore->AniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
+    AniWaitCounter = ZVCameraWaitAnimation().CreateCounter();
   }
-  FCore->TimerWaitAnimation.SetEnabled(false);
-  FCore->TimerWaitAnimation.SetInterval(100);
-  FCore->TimerWaitAnimation.SetEnabled(true);
-  FCore->IsWaitAnimationPlaying = true;
-  RepaintClientArea();
+  TimerWaitAnimation.SetEnabled(false);
+  TimerWaitAnimation.SetInterval(100);
+  TimerWaitAnimation.SetEnabled(true);
+  IsWaitAnimationPlaying = true;
+  View.RepaintClientArea();
 }
 
-void TZVCamView::StopWaitAnimation() {
-  FCore->TimerWaitAnimation.SetEnabled(false);
-  if (FCore->IsWaitAnimationPlaying.exchange(false)) RepaintClientArea();
+void TZVCamView::TCore::StopWaitAnimation() {
+  TimerWaitAnimation.SetEnabled(false);
+  if (IsWaitAnimationPlaying.exchange(false)) View.RepaintClientArea();
 }
 
-void TZVCamView::ViewerWaitAnimationTimer() {
-  if (!FCore->AniWaitCounter) return;
-  ZVCameraWaitAnimation().Next(FCore->AniWaitCounter.get());
-  RepaintClientArea();
+void TZVCamView::TCore::WaitAnimationTick() {
+  if (!AniWaitCounter) return;
+  ZVCameraWaitAnimation().Next(AniWaitCounter.get());
+  View.RepaintClientArea();
 }
 
 void TZVCamView::DrawWaitAnimation(TCanvas& canvas, int offX, int offY) {
@@ -378,11 +379,14 @@ void TZVCamView::DrawWaitAnimation(TCanvas& canvas, int offX, int offY) {
 
 TRect TZVCamView::GetFullScreenButtonRect() const {
   const TRect area = GetClientArea();
-  return Bounds(area.Right - Scaled(40), area.Top + Scaled(10), Scaled(30), Scaled(30));
+  return Bounds(area.Right - FCore->Scaled(40), area.Top + FCore->Scaled(10), FCore->Scaled(30),
+                FCore->Scaled(30));
 }
 
-int TZVCamView::GetFullScreenButtonThickness() const { return Scaled(FCore->FSBtnHot ? 5 : 4); }
-int TZVCamView::GetFullScreenButtonSpace() const { return Scaled(5); }
+int TZVCamView::GetFullScreenButtonThickness() const {
+  return FCore->Scaled(FCore->FSBtnHot ? 5 : 4);
+}
+int TZVCamView::GetFullScreenButtonSpace() const { return FCore->Scaled(5); }
 float TZVCamView::GetFullScreenButtonColorRatio() const { return FCore->FSBtnHot ? 1.3F : 1.2F; }
 
 std::array<TZVButtonLine, 8> FullScreenButtonLines(const TRect& rect, int space, bool fullScreen) {
@@ -427,12 +431,12 @@ void TZVCamView::DrawButtons(TCanvas& canvas) {
       GetFullScreenButtonThickness(), GetFullScreenButtonSpace(), GetIsFullScreenViewer());
 }
 
-void TZVCamView::TimerFullScreenIcon() {
-  if (ZVMGetTickCount() - FCore->SLastTime < kFullScreenButtonHideMs) return;
-  FCore->TimerFullScreenIcon.SetEnabled(false);
-  FCore->FullScreenButtonVisible = false;
-  FCore->FSBtnHot = false;
-  Repaint();
+void TZVCamView::TCore::FullScreenIconTick() {
+  if (ZVMGetTickCount() - SLastTime < kFullScreenButtonHideMs) return;
+  TimerFullScreenIcon.SetEnabled(false);
+  FullScreenButtonVisible = false;
+  FSBtnHot = false;
+  View.Repaint();
 }
 
 // --- Pictures of the parts, for painters
@@ -446,7 +450,7 @@ void TZVCamView::DrawTextImg(TZVMBitmap& image) {
 }
 
 void TZVCamView::DrawCaptionImg(TZVMBitmap& image) {
-  if (!FShowCaption) return;
+  if (!FCore->ShowCaption) return;
   const TRect bar = GetCaptionRect();
   image.SetSize(bar.Width(), bar.Height());
   DrawCaption(image.GetBitmap().Canvas(), 0, 0);

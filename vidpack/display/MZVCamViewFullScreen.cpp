@@ -2,55 +2,58 @@
 // window above all others. Closing it in any way gives the view the copy's newest picture back.
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/internal/MZVCamViewCore.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/FullScreenWindow.h>
 
 namespace vidpack {
 
-void TZVCamView::DownButtonFullScreen() {
-  if (IsMultiView) return;
-  if (FCore->FormSingleView) {
+void TZVCamView::TCore::DownButtonFullScreen() {
+  if (View.IsMultiView) return;
+  if (FormSingleView) {
     // This may run inside a handler of the copy, which must outlive it.
-    FCore->FormSingleView->Close(true);
+    FormSingleView->Close(true);
     return;
   }
-  FCore->FullScreen = true;
+  FullScreen = true;
   auto copy = std::make_unique<TZVCamView>();
   copy->FCore->FullScreen = false;
-  copy->SetBounds(0, 0, Width(), Height());
-  copy->SetRenderMode(FRenderMode);
-  copy->Assign(*this);
-  copy->FCore->FullScreenOwner = this;
+  copy->SetBounds(0, 0, View.Width(), View.Height());
+  copy->SetRenderMode(RenderMode);
+  copy->Assign(View);
+  copy->FCore->FullScreenOwner = &View;
   TZVCamView* shown = copy.get();
-  FCore->FormSingleView =
-      TFullScreenWindow::Open(*this, std::move(copy), [this] { HookFormSingleViewClose(); });
-  shown->FCore->FormSingleView = FCore->FormSingleView;
-  shown->AssignLastFrame(this);
-  FCore->FullScreenView = shown;
-  FCore->FullScreenShown = true;
-  OnFullScreen(this, true);
+  FormSingleView =
+      TFullScreenWindow::Open(View, std::move(copy), [this] { HookFormSingleViewClose(); });
+  shown->FCore->FormSingleView = FormSingleView;
+  shown->AssignLastFrame(&View);
+  FullScreenView = shown;
+  FullScreenShown = true;
+  View.OnFullScreen(&View, true);
   shown->SetFocus();
 }
 
-void TZVCamView::HookFormSingleViewClose() {
-  if (TZVCamView* copy = FCore->FullScreenView) {
-    AssignLastFrame(copy);
+void TZVCamView::TCore::HookFormSingleViewClose() {
+  if (TZVCamView* copy = FullScreenView) {
+    View.AssignLastFrame(copy);
     copy->SetVideoSource(nullptr);
   }
-  FCore->FullScreenShown = false;
-  FCore->FormSingleView = nullptr;
-  FCore->FullScreen = false;
-  FCore->FullScreenView = nullptr;
-  OnFullScreen(this, false);
-  RepaintControl();
+  FullScreenShown = false;
+  FormSingleView = nullptr;
+  FullScreen = false;
+  FullScreenView = nullptr;
+  View.OnFullScreen(&View, false);
+  View.RepaintControl();
 }
 
 void TZVCamView::SetFullScreen(bool value) {
+  AssertMainThread();
   if (value == FCore->FullScreen) return;
-  DownButtonFullScreen();
+  FCore->DownButtonFullScreen();
   RepaintControl();
 }
 
 void TZVCamView::ModifyFullScreen(bool value) {
+  AssertMainThread();
   if (std::exchange(FCore->FullScreen, value) != value) RepaintControl();
 }
 

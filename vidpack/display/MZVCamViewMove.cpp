@@ -51,13 +51,13 @@ void RegisterMoveCursors() {
 
 bool TZVCamView::CanCommandCamera() const {
   const TZVCamera* camera = GetCamera();
-  return camera && FCamMoveMode != vcmmNone && camera->IsVideoPlaying() &&
+  return camera && FCore->CamMoveMode != vcmmNone && camera->IsVideoPlaying() &&
          camera->GetAccessibleCamMethods().Contains(zvcm_Move);
 }
 
-TZVMoveZones TZVCamView::ZonesAt(TPoint origin, int x, int y, bool withCenter) const {
+TZVMoveZones TZVCamView::TCore::ZonesAt(TPoint origin, int x, int y, bool withCenter) const {
   if (withCenter) {
-    const int radius = GetClientAreaWidth() * 45 / 100 / 2;
+    const int radius = View.GetClientAreaWidth() * 45 / 100 / 2;
     const double dx = x - origin.X, dy = y - origin.Y;
     if (dx * dx + dy * dy < double(radius) * radius) return {.Center = true};
   }
@@ -71,18 +71,18 @@ void TZVCamView::MoveStateDownButton() {
 
 // The flags go first: in the waiting command mode a stop's done notice runs inside the stop and
 // would otherwise send the move again.
-void TZVCamView::StopDirections(const TZVMoveZones& dropped) {
-  TZVCamera* camera = GetCamera();
-  if (!camera || FCamMoveMode == vcmmNone) return;
+void TZVCamView::TCore::StopDirections(const TZVMoveZones& dropped) {
+  TZVCamera* camera = View.GetCamera();
+  if (!camera || CamMoveMode == vcmmNone) return;
   bool stopped = false;
   if (dropped.Left) stopped |= camera->MoveLeftStop();
   if (dropped.Right) stopped |= camera->MoveRightStop();
   if (dropped.Up) stopped |= camera->MoveUpStop();
   if (dropped.Down) stopped |= camera->MoveDownStop();
-  if (stopped) OnBeginMove(camera);
+  if (stopped) View.OnBeginMove(camera);
 }
 
-void TZVCamView::ResetStateDownButton() { StopDirections(std::exchange(FCore->Held, {})); }
+void TZVCamView::ResetStateDownButton() { FCore->StopDirections(std::exchange(FCore->Held, {})); }
 
 void TZVCamView::ResetStateButton() {
   ResetStateDownButton();
@@ -92,8 +92,8 @@ void TZVCamView::ResetStateButton() {
   RepaintControl();
 }
 
-void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
-  const TZVCamera* camera = GetCamera();
+void TZVCamView::TCore::SetMoveCursor(const TZVMoveZones& z) {
+  const TZVCamera* camera = View.GetCamera();
   if (!camera || !camera->IsVideoPlaying() ||
       !camera->GetAccessibleCamMethods().Contains(zvcm_Move)) {
     return;
@@ -118,46 +118,47 @@ void TZVCamView::SetMoveCursor(const TZVMoveZones& z) {
     cursor = crZVUp;
   else if (z.Down)
     cursor = crZVDown;
-  SetCursor(cursor);
+  View.SetCursor(cursor);
 }
 
 void TZVCamView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   if (FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y})) {
     TControl::MouseDown(button, shift, x, y);
-    DownButtonFullScreen();
+    FCore->DownButtonFullScreen();
     return;
   }
   // The focus comes later than the press; it must not let go of what the press holds.
   FCore->MouseDownPos = {x, y};
   if (Visible() && !Focused() && !IsMultiView) SetFocus();
-  const bool onAbort =
-      FVideoSource && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y});
+  const bool onAbort = FCore->VideoSource && FCore->CameraSearchPanelVisible &&
+                       FCore->AbortButtonRect.Contains({x, y});
   FCore->BtnAbortClick = onAbort;
   const TPoint center = {GetClientAreaWidth() / 2, GetClientAreaHeight() / 2};
   TZVMoveZones wanted;  // none on the abort button, and a drag starts without a direction
-  if (!onAbort && FCamMoveMode == vcmmToCursor) wanted = ZonesAt(center, x, y, true);
+  if (!onAbort && FCore->CamMoveMode == vcmmToCursor) wanted = FCore->ZonesAt(center, x, y, true);
   // What a key or another button held, and this press does not keep, stops.
-  StopDirections(ZVDroppedZones(std::exchange(FCore->Held, {}), wanted));
+  FCore->StopDirections(ZVDroppedZones(std::exchange(FCore->Held, {}), wanted));
   FCore->Held = wanted;
   TControl::MouseDown(button, shift, x, y);
-  SetMoveCursor(FCore->Held);
+  FCore->SetMoveCursor(FCore->Held);
   MoveStateDownButton();
   RepaintControl();
 }
 
 void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
-  const bool dragging = FCamMoveMode == vcmmDrag && FCore->MouseDownPos.X >= 0;
+  const bool dragging = FCore->CamMoveMode == vcmmDrag && FCore->MouseDownPos.X >= 0;
   FCore->SLastTime = ZVMGetTickCount();
   bool repaint = false;
-  if (FLooks.AllowFullScreen && !FCore->FullScreenButtonVisible && !IsMultiView) {
+  if (FCore->Looks.AllowFullScreen && !FCore->FullScreenButtonVisible && !IsMultiView) {
     FCore->FullScreenButtonVisible = true;
     repaint = true;
     FCore->TimerFullScreenIcon.SetEnabled(true);
   }
-  if (FCamMoveMode == vcmmToCursor && FCore->IsInMove) {
-    FCore->Hover = ZonesAt({GetClientAreaWidth() / 2, GetClientAreaHeight() / 2}, x, y, true);
+  if (FCore->CamMoveMode == vcmmToCursor && FCore->IsInMove) {
+    FCore->Hover =
+        FCore->ZonesAt({GetClientAreaWidth() / 2, GetClientAreaHeight() / 2}, x, y, true);
   } else if (dragging && FCore->IsInMove) {
-    FCore->Hover = ZonesAt(FCore->MouseDownPos, x, y, false);
+    FCore->Hover = FCore->ZonesAt(FCore->MouseDownPos, x, y, false);
   } else {
     FCore->Hover = {};
   }
@@ -173,18 +174,18 @@ void TZVCamView::MouseMove(TShiftState shift, int x, int y) {
   const bool buttonHot =
       FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
   repaint |= std::exchange(FCore->FSBtnHot, buttonHot) != buttonHot;
-  const bool abortHot =
-      FVideoSource && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y});
+  const bool abortHot = FCore->VideoSource && FCore->CameraSearchPanelVisible &&
+                        FCore->AbortButtonRect.Contains({x, y});
   repaint |= std::exchange(FCore->BtnAbortHot, abortHot) != abortHot;
   if (repaint) RepaintControl();
   TControl::MouseMove(shift, x, y);
-  SetMoveCursor(FCore->Hover);
+  FCore->SetMoveCursor(FCore->Hover);
 }
 
 void TZVCamView::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
   ResetStateDownButton();
   TControl::MouseUp(button, shift, x, y);
-  TZVVideoSource* source = FVideoSource;
+  TZVVideoSource* source = FCore->VideoSource;
   FCore->BtnAbortClick = false;
   if (source && FCore->CameraSearchPanelVisible && FCore->AbortButtonRect.Contains({x, y})) {
     source->Abort();
@@ -220,7 +221,7 @@ void TZVCamView::KeyDown(TKey& key, TShiftState shift) {
   }
   const TZVMoveZones wanted = ZVMoveZonesOfKey(key);
   const TZVMoveZones held = std::exchange(FCore->Held, {});
-  StopDirections(ZVDroppedZones(held, wanted));
+  FCore->StopDirections(ZVDroppedZones(held, wanted));
   FCore->Held = wanted;
   // A held arrow's repeats move again; home goes once a press.
   if (!(wanted.Center && held.Center)) MoveStateDownButton();

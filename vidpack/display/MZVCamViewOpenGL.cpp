@@ -1,7 +1,6 @@
 #include <vidpack/display/MZVCamView.h>
 #include <vidpack/display/MZVCamViewOpenGL.h>
 #include <vidpack/display/MZVMicrophoneViewer.h>
-#include <vidpack/display/internal/MZVCamViewCore.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Text.h>

@@ -15,7 +15,25 @@ int CeilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 }  // namespace
 
-TZVMicrophoneView::TZVMicrophoneView(TComponent* owner) : TZVAudioViewer(owner) {
+struct TZVMicrophoneView::TCore {
+  explicit TCore(TZVMicrophoneView& view) : View(view) {}
+
+  void PostRepaint();
+  // The bar's length in pixels, for the present size.
+  int LevelPix() const;
+
+  TZVMicrophoneView& View;
+  std::atomic<int64_t> TimeOfLastData = 0;
+  std::atomic<int> Level = 0;
+  TZVMicrophoneStyle Style = zvmpsHistogram;
+};
+
+TZVMicrophoneStyle TZVMicrophoneView::Style() const { return FCore->Style; }
+int TZVMicrophoneView::GetLevel() const { return FCore->Level; }
+int64_t TZVMicrophoneView::GetTimeOfLastData() const { return FCore->TimeOfLastData; }
+
+TZVMicrophoneView::TZVMicrophoneView(TComponent* owner)
+    : TZVAudioViewer(owner), FCore(std::make_unique<TCore>(*this)) {
   SetBounds(Left(), Top(), 10, 200);
   SetColor(clWindow);
   if (!IsDesigning()) {
@@ -25,12 +43,16 @@ TZVMicrophoneView::TZVMicrophoneView(TComponent* owner) : TZVAudioViewer(owner) 
 
 TZVMicrophoneView::~TZVMicrophoneView() {
   BeginDestroy();
+  // The producers let go before the level goes with this class's part.
+  SetAudioSource(nullptr);
+  SetReceiverSource(nullptr);
+  SetAudioOutput(nullptr);
   ZVMessages().UnRegisterObject(this);
 }
 
 void TZVMicrophoneView::SetStyle(TZVMicrophoneStyle value) {
-  if (value == FStyle) return;
-  FStyle = value;
+  if (value == FCore->Style) return;
+  FCore->Style = value;
   RepaintControl();
 }
 
@@ -40,23 +62,23 @@ void TZVMicrophoneView::SetOrientation(TZVMicrophoneOrientation value) {
   RepaintControl();
 }
 
-void TZVMicrophoneView::SetLevel(int value) { FLevel = value; }
+void TZVMicrophoneView::SetLevel(int value) { FCore->Level = value; }
 
 void TZVMicrophoneView::GetViewerAudio(TObject* /*sender*/, uint16_t level) {
-  FTimeOfLastData = ZVMGetTickCount();
-  if (level == FLevel) return;
+  FCore->TimeOfLastData = ZVMGetTickCount();
+  if (level == FCore->Level) return;
   SetLevel(level);
-  PostRepaint();
+  FCore->PostRepaint();
 }
 
-void TZVMicrophoneView::PostRepaint() {
-  if (IsUpdateLocked() || IsDestroying()) return;
-  ZVMessages().PostObjectMessage(this, WM_ZV_PAINT);
+void TZVMicrophoneView::TCore::PostRepaint() {
+  if (View.IsUpdateLocked() || View.IsDestroying()) return;
+  ZVMessages().PostObjectMessage(&View, WM_ZV_PAINT);
 }
 
-int TZVMicrophoneView::LevelPix() const {
-  const int size = Orientation() == zvmpoVertical ? Height() : Width();
-  return (std::abs(FLevel - kSilenceLevel) * size) >> 7;
+int TZVMicrophoneView::TCore::LevelPix() const {
+  const int size = View.Orientation() == zvmpoVertical ? View.Height() : View.Width();
+  return (std::abs(Level - kSilenceLevel) * size) >> 7;
 }
 
 bool TZVMicrophoneView::CustomDraw(TCanvas& /*canvas*/) {
@@ -68,14 +90,14 @@ bool TZVMicrophoneView::CustomDraw(TCanvas& /*canvas*/) {
 void TZVMicrophoneView::Draw(TCanvas& canvas, int offX, int offY) {
   const int w = Width();
   const int h = Height();
-  if (FStyle != zvmpsOwnerDraw) {
+  if (FCore->Style != zvmpsOwnerDraw) {
     canvas.Brush = {Color(), bsSolid};
     canvas.FillRect(Bounds(offX, offY, w, h));
   }
   if (GetLevel() == 0) return;
   const bool vertical = Orientation() == zvmpoVertical;
-  const int length = IsDesigning() ? (vertical ? h : w) : LevelPix();
-  switch (FStyle) {
+  const int length = IsDesigning() ? (vertical ? h : w) : FCore->LevelPix();
+  switch (FCore->Style) {
     case zvmpsSimple:
       canvas.Pen = {clRed, 1, psSolid};
       canvas.Brush = {clRed, bsSolid};

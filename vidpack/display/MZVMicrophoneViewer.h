@@ -12,15 +12,15 @@ class VIDPACK_EXPORT TZVMicrophoneView : public TZVAudioViewer {
   explicit TZVMicrophoneView(TComponent* owner = nullptr);
   ~TZVMicrophoneView() override;
 
-  TZVMicrophoneStyle Style() const { return FStyle; }
+  TZVMicrophoneStyle Style() const;
   void SetStyle(TZVMicrophoneStyle value);
   void SetOrientation(TZVMicrophoneOrientation value) override;
   int Level() const { return GetLevel(); }
 
-  int GetLevel() const override { return FLevel; }
+  int GetLevel() const override;
   void SetLevel(int value) override;
   void GetViewerAudio(TObject* sender, uint16_t level) override;
-  int64_t GetTimeOfLastData() const override { return FTimeOfLastData; }
+  int64_t GetTimeOfLastData() const override;
   void Draw(TCanvas& canvas, int offX, int offY) override;
   // Draws the meter into a frame of its size, for a painter that shows frames.
   void DrawAudioViewerImg(TZVMBitmap& image);
@@ -33,13 +33,9 @@ class VIDPACK_EXPORT TZVMicrophoneView : public TZVAudioViewer {
   bool CustomDraw(TCanvas& canvas) override;
 
  private:
-  void PostRepaint();
-  // The bar's length in pixels, for the present size.
-  int LevelPix() const;
-
-  std::atomic<int64_t> FTimeOfLastData = 0;
-  std::atomic<int> FLevel = 0;
-  TZVMicrophoneStyle FStyle = zvmpsHistogram;
+  // The level, when it came, and the style.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

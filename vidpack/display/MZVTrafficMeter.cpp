@@ -3,7 +3,11 @@
 #include <vidpack/foundation/MZVMediaSource.h>
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/streaming/MZVCustomReceiver.h>
+
+#include <vector>
 
 namespace vidpack {
 namespace {
@@ -17,24 +21,69 @@ constexpr int64_t kMegabyte = 1048576;
 
 }  // namespace
 
-TZVTrafficMeter::TZVTrafficMeter(TComponent* owner) : TControl(owner) {
+struct TZVTrafficMeter::TCore {
+  explicit TCore(TZVTrafficMeter& meter) : Meter(meter) {}
+
+  // The reports that wait for the main thread, one list for each chart.
+  struct TPending {
+    TMutex Mutex;
+    std::vector<int64_t> Sizes VIDPACK_GUARDED_BY(Mutex);
+  };
+
+  void Report(TPending& pending, int message, int64_t size);
+  void Drain(TPending& pending, TZVTraficInfo& info);
+  void UpdateCaptions();
+  void ResizePaintbox(bool updateFont);
+  void PaintChart(TCanvas& canvas, const TZVTraficInfo& info);
+
+  TZVTrafficMeter& Meter;
+  TZVMLanguage Language = zvmlEnglish;
+  TZVTraficInfo SenderInfo, ReceivedInfo, CameraInfo;
+  TPending SendPending, RecvPending, CamPending;
+  int PanelHeight = 3;
+  TCustomZVReceiver* Receiver = nullptr;
+  TCustomZVSender* Sender = nullptr;
+  TZVCamera* Camera = nullptr;
+};
+
+TCustomZVSender* TZVTrafficMeter::Sender() const { return FCore->Sender; }
+TCustomZVReceiver* TZVTrafficMeter::Receiver() const { return FCore->Receiver; }
+TZVCamera* TZVTrafficMeter::Camera() const { return FCore->Camera; }
+TZVMLanguage TZVTrafficMeter::Language() const { return FCore->Language; }
+int64_t TZVTrafficMeter::SendBPS() const { return FCore->SenderInfo.BPS; }
+int64_t TZVTrafficMeter::RecvBPS() const { return FCore->ReceivedInfo.BPS; }
+int64_t TZVTrafficMeter::CameraBPS() const { return FCore->CameraInfo.BPS; }
+int64_t TZVTrafficMeter::SendTotalSize() const { return FCore->SenderInfo.TotalSize; }
+int64_t TZVTrafficMeter::RecvTotalSize() const { return FCore->ReceivedInfo.TotalSize; }
+int64_t TZVTrafficMeter::CameraTotalSize() const { return FCore->CameraInfo.TotalSize; }
+const TZVTraficInfo& TZVTrafficMeter::SenderInfo() const { return FCore->SenderInfo; }
+const TZVTraficInfo& TZVTrafficMeter::ReceivedInfo() const { return FCore->ReceivedInfo; }
+const TZVTraficInfo& TZVTrafficMeter::CameraInfo() const { return FCore->CameraInfo; }
+void TZVTrafficMeter::Resize() { FCore->ResizePaintbox(false); }
+void TZVTrafficMeter::LooksChanged() { FCore->ResizePaintbox(true); }
+
+TZVTrafficMeter::TZVTrafficMeter(TComponent* owner)
+    : TControl(owner), FCore(std::make_unique<TCore>(*this)) {
   SetColor(clBtnFace);
-  for (auto [info, color] :
-       {std::pair{&FSenderInfo, kSenderColor}, std::pair{&FReceivedInfo, kReceiverColor},
-        std::pair{&FCameraInfo, kCameraColor}}) {
+  for (auto [info, color] : {std::pair{&FCore->SenderInfo, kSenderColor},
+                             std::pair{&FCore->ReceivedInfo, kReceiverColor},
+                             std::pair{&FCore->CameraInfo, kCameraColor}}) {
     Clear(*info);
     info->Color = color;
   }
   if (!IsDesigning()) {
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_CAM,
-                                       [this](TMessage&) { Drain(FCamPending, FCameraInfo); });
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_SEND,
-                                       [this](TMessage&) { Drain(FSendPending, FSenderInfo); });
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_RECV,
-                                       [this](TMessage&) { Drain(FRecvPending, FReceivedInfo); });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_CAM, [this](TMessage&) {
+      FCore->Drain(FCore->CamPending, FCore->CameraInfo);
+    });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_SEND, [this](TMessage&) {
+      FCore->Drain(FCore->SendPending, FCore->SenderInfo);
+    });
+    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_RECV, [this](TMessage&) {
+      FCore->Drain(FCore->RecvPending, FCore->ReceivedInfo);
+    });
   }
-  UpdateCaptions();
-  ResizePaintbox(true);
+  FCore->UpdateCaptions();
+  FCore->ResizePaintbox(true);
 }
 
 TZVTrafficMeter::~TZVTrafficMeter() {
@@ -46,92 +95,95 @@ TZVTrafficMeter::~TZVTrafficMeter() {
 }
 
 void TZVTrafficMeter::SetSender(TCustomZVSender* value) {
-  if (value == FSender) return;
-  if (TCustomZVSender* old = std::exchange(FSender, value)) {
+  AssertMainThread();
+  if (value == FCore->Sender) return;
+  if (TCustomZVSender* old = std::exchange(FCore->Sender, value)) {
     RemoveFreeNotification(old);
     old->SetDebugDataSend({});
   }
   if (value) {
     FreeNotification(value);
     value->SetDebugDataSend([this](TObject*, int64_t size, const std::string&) {
-      Report(FSendPending, WM_ZV_DATA_SEND, size);
+      FCore->Report(FCore->SendPending, WM_ZV_DATA_SEND, size);
     });
   }
-  Clear(FSenderInfo);
-  ResizePaintbox(true);
+  Clear(FCore->SenderInfo);
+  FCore->ResizePaintbox(true);
 }
 
 void TZVTrafficMeter::SetReceiver(TCustomZVReceiver* value) {
-  if (value == FReceiver) return;
-  if (TCustomZVReceiver* old = std::exchange(FReceiver, value)) {
+  AssertMainThread();
+  if (value == FCore->Receiver) return;
+  if (TCustomZVReceiver* old = std::exchange(FCore->Receiver, value)) {
     RemoveFreeNotification(old);
     old->SetDebugDataRead({});
   }
   if (value) {
     FreeNotification(value);
     value->SetDebugDataRead([this](TObject*, int64_t size, const std::string&) {
-      Report(FRecvPending, WM_ZV_DATA_RECV, size);
+      FCore->Report(FCore->RecvPending, WM_ZV_DATA_RECV, size);
     });
   }
-  Clear(FReceivedInfo);
-  ResizePaintbox(true);
+  Clear(FCore->ReceivedInfo);
+  FCore->ResizePaintbox(true);
 }
 
 void TZVTrafficMeter::SetCamera(TZVCamera* value) {
-  if (value == FCamera) return;
-  if (TZVCamera* old = std::exchange(FCamera, value)) {
+  AssertMainThread();
+  if (value == FCore->Camera) return;
+  if (TZVCamera* old = std::exchange(FCore->Camera, value)) {
     RemoveFreeNotification(old);
     old->SetDebugDataRead({});
   }
   if (value) {
     FreeNotification(value);
     value->SetDebugDataRead([this](TObject*, int64_t size, const std::string&) {
-      Report(FCamPending, WM_ZV_DATA_CAM, size);
+      FCore->Report(FCore->CamPending, WM_ZV_DATA_CAM, size);
     });
   }
-  Clear(FCameraInfo);
-  ResizePaintbox(true);
+  Clear(FCore->CameraInfo);
+  FCore->ResizePaintbox(true);
 }
 
 void TZVTrafficMeter::Notification(TComponent* component) {
   TControl::Notification(component);
-  if (FSender && component == FSender) SetSender(nullptr);
-  if (FReceiver && component == FReceiver) SetReceiver(nullptr);
-  if (FCamera && component == FCamera) SetCamera(nullptr);
+  if (FCore->Sender && component == FCore->Sender) SetSender(nullptr);
+  if (FCore->Receiver && component == FCore->Receiver) SetReceiver(nullptr);
+  if (FCore->Camera && component == FCore->Camera) SetCamera(nullptr);
 }
 
 void TZVTrafficMeter::SetLanguage(TZVMLanguage value) {
-  if (std::exchange(FLanguage, value) == value) return;
-  UpdateCaptions();
-  ResizePaintbox(true);
+  if (std::exchange(FCore->Language, value) == value) return;
+  FCore->UpdateCaptions();
+  FCore->ResizePaintbox(true);
 }
 
-void TZVTrafficMeter::UpdateCaptions() {
-  FSenderInfo.Caption = ZVMGetMessage(FLanguage, zvmmSenderSent) + " ";
-  FReceivedInfo.Caption = ZVMGetMessage(FLanguage, zvmmReceiverReceived) + " ";
-  FCameraInfo.Caption = ZVMGetMessage(FLanguage, zvmmCameraReceived) + " ";
+void TZVTrafficMeter::TCore::UpdateCaptions() {
+  SenderInfo.Caption = ZVMGetMessage(Language, zvmmSenderSent) + " ";
+  ReceivedInfo.Caption = ZVMGetMessage(Language, zvmmReceiverReceived) + " ";
+  CameraInfo.Caption = ZVMGetMessage(Language, zvmmCameraReceived) + " ";
 }
 
 // Any thread. Each report keeps its own size; one message fetches all that wait.
-void TZVTrafficMeter::Report(TPending& pending, int message, int64_t size) {
+void TZVTrafficMeter::TCore::Report(TPending& pending, int message, int64_t size) {
   bool first = false;
   {
-    const std::scoped_lock lock(pending.Mutex);
+    const TLockGuard lock(pending.Mutex);
     first = pending.Sizes.empty();
     pending.Sizes.push_back(size);
   }
-  if (first) ZVMessages().PostObjectMessage(this, message);
+  if (first) ZVMessages().PostObjectMessage(&Meter, message);
 }
 
-void TZVTrafficMeter::Drain(TPending& pending, TZVTraficInfo& info) {
+void TZVTrafficMeter::TCore::Drain(TPending& pending, TZVTraficInfo& info) {
   std::vector<int64_t> sizes;
   {
-    const std::scoped_lock lock(pending.Mutex);
+    const TLockGuard lock(pending.Mutex);
     sizes.swap(pending.Sizes);
   }
   bool closed = false;
-  for (const int64_t size : sizes) closed |= ProcData(size, info, FLanguage);
-  if (closed || !sizes.empty()) Invalidate();
+  for (const int64_t size : sizes) closed |= ProcData(size, info, Language);
+  if (closed || !sizes.empty()) Meter.Invalidate();
 }
 
 void TZVTrafficMeter::Clear(TZVTraficInfo& info) {
@@ -169,13 +221,13 @@ bool TZVTrafficMeter::ProcData(int64_t size, TZVTraficInfo& info, TZVMLanguage l
   return closed;
 }
 
-void TZVTrafficMeter::ResizePaintbox(bool /*updateFont*/) {
-  if (IsDestroying()) return;
-  FSenderInfo.Visible = FSender != nullptr;
-  FReceivedInfo.Visible = FReceiver != nullptr;
-  FCameraInfo.Visible = FCamera != nullptr;
-  const std::array infos = {&FSenderInfo, &FReceivedInfo, &FCameraInfo};
-  const int lineHeight = Canvas().TextExtent("Kb").Height;
+void TZVTrafficMeter::TCore::ResizePaintbox(bool /*updateFont*/) {
+  if (Meter.IsDestroying()) return;
+  SenderInfo.Visible = Sender != nullptr;
+  ReceivedInfo.Visible = Receiver != nullptr;
+  CameraInfo.Visible = Camera != nullptr;
+  const std::array infos = {&SenderInfo, &ReceivedInfo, &CameraInfo};
+  const int lineHeight = Meter.Canvas().TextExtent("Kb").Height;
   int top = kGap;
   std::vector<TZVTraficInfo*> shown;
   for (TZVTraficInfo* info : infos) {
@@ -183,39 +235,39 @@ void TZVTrafficMeter::ResizePaintbox(bool /*updateFont*/) {
       info->TextRect = info->ChartRect = Bounds(1, 1, 1, 1);
       continue;
     }
-    info->TextRect = Bounds(5, top, Width() - 5, lineHeight);
+    info->TextRect = Bounds(5, top, Meter.Width() - 5, lineHeight);
     top += lineHeight + kGap;
     shown.push_back(info);
   }
-  FPanelHeight = top;
-  const int rest = Height() - FPanelHeight;
-  int chartTop = FPanelHeight;
+  PanelHeight = top;
+  const int rest = Meter.Height() - PanelHeight;
+  int chartTop = PanelHeight;
   for (size_t n = 0; n < shown.size(); ++n) {
     const bool last = n + 1 == shown.size();
     const int share = shown.size() == 3 ? rest / 3 : rest / 2;
-    const int height = last ? Height() - chartTop : share;
-    shown[n]->ChartRect = Bounds(0, chartTop, Width(), std::max(height, 0));
+    const int height = last ? Meter.Height() - chartTop : share;
+    shown[n]->ChartRect = Bounds(0, chartTop, Meter.Width(), std::max(height, 0));
     chartTop += height;
   }
-  Invalidate();
+  Meter.Invalidate();
 }
 
 void TZVTrafficMeter::Paint() {
   TCanvas& canvas = Canvas();
   canvas.Brush = {MZVGetSysColor(Color()), bsSolid};
   canvas.FillRect(ClientRect());
-  for (const TZVTraficInfo* info : {&FSenderInfo, &FReceivedInfo, &FCameraInfo}) {
+  for (const TZVTraficInfo* info : {&FCore->SenderInfo, &FCore->ReceivedInfo, &FCore->CameraInfo}) {
     if (!info->Visible) continue;
     canvas.Font = Font();
     canvas.Font.Color = info->Color;
     canvas.Brush.Style = bsClear;
     canvas.TextRect(info->TextRect, info->Text, false);
-    PaintChart(canvas, *info);
+    FCore->PaintChart(canvas, *info);
   }
 }
 
 // The newest interval is the rightmost column, one column for each 2 seconds.
-void TZVTrafficMeter::PaintChart(TCanvas& canvas, const TZVTraficInfo& info) {
+void TZVTrafficMeter::TCore::PaintChart(TCanvas& canvas, const TZVTraficInfo& info) {
   const TRect& r = info.ChartRect;
   canvas.Brush = {clBlack, bsSolid};
   canvas.FillRect(r);

@@ -11,9 +11,8 @@
 #include <vidpack/platform/Export.h>
 
 #include <array>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace vidpack {
 
@@ -51,24 +50,24 @@ class VIDPACK_EXPORT TZVTrafficMeter : public TControl {
   explicit TZVTrafficMeter(TComponent* owner = nullptr);
   ~TZVTrafficMeter() override;
 
-  TCustomZVSender* Sender() const { return FSender; }
+  TCustomZVSender* Sender() const;
   void SetSender(TCustomZVSender* value);
-  TCustomZVReceiver* Receiver() const { return FReceiver; }
+  TCustomZVReceiver* Receiver() const;
   void SetReceiver(TCustomZVReceiver* value);
-  TZVCamera* Camera() const { return FCamera; }
+  TZVCamera* Camera() const;
   void SetCamera(TZVCamera* value);
-  TZVMLanguage Language() const { return FLanguage; }
+  TZVMLanguage Language() const;
   void SetLanguage(TZVMLanguage value);
 
-  int64_t SendBPS() const { return FSenderInfo.BPS; }
-  int64_t RecvBPS() const { return FReceivedInfo.BPS; }
-  int64_t CameraBPS() const { return FCameraInfo.BPS; }
-  int64_t SendTotalSize() const { return FSenderInfo.TotalSize; }
-  int64_t RecvTotalSize() const { return FReceivedInfo.TotalSize; }
-  int64_t CameraTotalSize() const { return FCameraInfo.TotalSize; }
-  const TZVTraficInfo& SenderInfo() const { return FSenderInfo; }
-  const TZVTraficInfo& ReceivedInfo() const { return FReceivedInfo; }
-  const TZVTraficInfo& CameraInfo() const { return FCameraInfo; }
+  int64_t SendBPS() const;
+  int64_t RecvBPS() const;
+  int64_t CameraBPS() const;
+  int64_t SendTotalSize() const;
+  int64_t RecvTotalSize() const;
+  int64_t CameraTotalSize() const;
+  const TZVTraficInfo& SenderInfo() const;
+  const TZVTraficInfo& ReceivedInfo() const;
+  const TZVTraficInfo& CameraInfo() const;
 
   // Main thread: counts one report of `size` bytes into a chart.
   // True when it closed an interval.
@@ -77,30 +76,14 @@ class VIDPACK_EXPORT TZVTrafficMeter : public TControl {
 
  protected:
   void Paint() override;
-  void Resize() override { ResizePaintbox(false); }
-  void LooksChanged() override { ResizePaintbox(true); }
+  void Resize() override;
+  void LooksChanged() override;
   void Notification(TComponent* component) override;
 
  private:
-  // The reports that wait for the main thread, one list for each chart.
-  struct TPending {
-    std::mutex Mutex;
-    std::vector<int64_t> Sizes;
-  };
-
-  void Report(TPending& pending, int message, int64_t size);
-  void Drain(TPending& pending, TZVTraficInfo& info);
-  void UpdateCaptions();
-  void ResizePaintbox(bool updateFont);
-  void PaintChart(TCanvas& canvas, const TZVTraficInfo& info);
-
-  TZVMLanguage FLanguage = zvmlEnglish;
-  TZVTraficInfo FSenderInfo, FReceivedInfo, FCameraInfo;
-  TPending FSendPending, FRecvPending, FCamPending;
-  int FPanelHeight = 3;
-  TCustomZVReceiver* FReceiver = nullptr;
-  TCustomZVSender* FSender = nullptr;
-  TZVCamera* FCamera = nullptr;
+  // The charts, the reports that wait for the main thread and the linked components.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

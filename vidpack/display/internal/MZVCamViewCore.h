@@ -1,19 +1,107 @@
-// What a view holds beside its settings: the frame and its lock, the timers and what they
-// watch, the search panel, the full-screen window and the state of pan and tilt. Only the view's
-// own files see it.
+// What a view holds and does out of its callers' sight: its settings, the frame and its lock, the
+// timers and what they watch, the search panel, the full-screen window and the state of pan and
+// tilt, with the functions that serve them. Only the view's own files see it, so a change here
+// rebuilds them alone.
 #pragma once
 
 #include <vidpack/display/MZVCamView.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 namespace vidpack {
 
 struct TZVCamView::TCore {
+  explicit TCore(TZVCamView& view) : View(view) {}
+
+  // How the caption, the lines, the search panel and the buttons look. Main thread only, and
+  // copied whole by Assign.
+  struct TLooks {
+    TZVCameraCaptionParts CaptionParts = {zvccpAddress, zvccpAlias};
+    TColor CaptionColor = 0xA77E4F;
+    TFont CaptionFont;
+    bool ShowFrameRect = true;
+    TColor FocusLineColor = clRed;
+    TColor HoverLineColor = 0xB78E5F;
+    bool ShowCameraSearch = true;
+    TColor SearchPanelColor = clNone;
+    TColor SearchPanelTextColor = clNone;
+    TZVMIconStyle IconStyle = zvisClassic;
+    int WaitAnimationDelay = 3000;
+    TZVMLanguage Language = zvmlEnglish;
+    bool AllowFullScreen = false;
+
+    bool operator==(const TLooks&) const = default;
+  };
+
+  struct TSearchPanelLayout {
+    TRect Panel, Abort, Icon, Text;
+    bool ShowButtonCaption = false, ShowIcon = false, ShowText = false;
+  };
+
+  void DrawControl();
+  bool ViewerHandleAllocated() const;
+  bool InitPainter(TZVMRenderMode mode);
+  void ApplyOptimalVideoResolution();
+  int Scaled(int length96) const;
+  TSearchPanelLayout LayoutSearchPanel();
+  // "Accessing camera at host:port...".
+  std::string SearchText(const TZVCamera& camera) const;
+  TColor ActualSearchPanelColor() const;
+  TColor ActualSearchPanelTextColor() const;
+  TColor AbortButtonColor() const;
+  // A full-window painter's surface covers the control only while the painter draws.
+  void ShowPainterSurface(bool value);
+
+  // Timers, main thread.
+  void ArmVideoLostTimer();
+  void DisarmVideoLostTimer();
+  void VideoLostTick();
+  void EnableTimerWaitVideoFrameForAnimation();
+  void DisableTimerWaitVideoFrameForAnimation();
+  void WaitDelayTick();
+  void StartWaitAnimation();
+  void StopWaitAnimation();
+  void WaitAnimationTick();
+  void FullScreenIconTick();
+
+  void DownButtonFullScreen();
+  void HookFormSingleViewClose();
+
+  // Pan and tilt.
+  TZVMoveZones ZonesAt(TPoint origin, int x, int y, bool withCenter) const;
+  void SetMoveCursor(const TZVMoveZones& zones);
+  void StopDirections(const TZVMoveZones& dropped);
+
+  // Frame path, delivering thread.
+  bool AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, uint16_t videoIndex, bool isCamera)
+      VIDPACK_REQUIRES(LastFrameSection);
+
+  TZVCamView& View;
+
+  // The settings. Those that the frame path reads are atomic.
+  std::atomic<TZVVideoSource*> VideoSource = nullptr;
+  TGuarded<std::string> GUIDFrom;
+  std::atomic<bool> AllowEmptyGUID = true;
+  std::atomic<uint16_t> IndexFrom = 0;
+  std::atomic<bool> RememberLastFrame = true;
+  std::atomic<bool> UseOptimalVideoResolution = false;
+  std::atomic<TZVCamViewMode> ViewMode = vvmAspect;
+  std::atomic<TZVMFrameScaleQuality> FrameScaleQuality = zvmfscNormal;
+  TZVMRenderMode RenderMode = zvmrmSoftware;
+  std::atomic<TZVMRenderMode> CurRenderMode = zvmrmSoftware;
+  TZVCamMoveMode CamMoveMode = vcmmDrag;
+  std::atomic<bool> AutoSize = false;
+  std::string Title;
+  std::atomic<bool> ShowCaption = true;
+  std::atomic<int> CaptionHeight = 20;
+  TLooks Looks;
+  bool IsInFocus = false;
+
   bool IsCanFocus = true;
   bool IsInMove = false;  // the mouse is over the view
 
   // The frame and what goes with it, under LastFrameSection.
   TZVCriticalSection LastFrameSection;
-  TZVMBitmap LastFrame;
+  TZVMBitmap LastFrame VIDPACK_GUARDED_BY(LastFrameSection);
   std::atomic<bool> HasImage = false;
   std::atomic<int> IsViewerImage = 0;
   std::atomic<int> ImgCount = 0;
