@@ -13,7 +13,7 @@ void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
   } else {
     draw.OutputImageProtected(frame);
   }
-  CountFrame();
+  FState->CountFrame();
 }
 
 // The pair holds the paint lock from one call to the other, which the analysis cannot follow.
@@ -28,9 +28,11 @@ void TZVCamera::AfterCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS 
 }
 
 // Without one, pictures are not even decoded.
-bool TZVCamera::HasFrameConsumers() const {
-  return OnGetImage || OnGetRegions || ToFile() || CamViews().Count() > 0 ||
-         CamSenders().Count() > 0 || CamRecorders().Count() > 0;
+bool TZVCamera::TState::HasFrameConsumers() const {
+  const TZVCamera& camera = Owner;
+  return camera.OnGetImage || camera.OnGetRegions || camera.ToFile() ||
+         camera.CamViews().Count() > 0 || camera.CamSenders().Count() > 0 ||
+         camera.CamRecorders().Count() > 0;
 }
 
 void TZVCamera::SetToFile(bool value) {
@@ -61,8 +63,8 @@ double TZVCamera::GetFPS() {
   return FState->FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
 }
 
-void TZVCamera::CountFrame() {
-  FState->FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+void TZVCamera::TState::CountFrame() const {
+  FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
 }
 
 }  // namespace vidpack

@@ -68,7 +68,7 @@ void TZVCamera::HookGStreamer(TZVMGstreamer& player) {
   };
   player.OnNewData = [this](TObject*, TByteView data, int, int) {
     if (FState->FDebugDataRead)
-      PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
+      FState->PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
   };
   player.OnNeedData = [this](TObject*, std::span<uint8_t> buffer) {
     return OnNeedData(this, buffer);

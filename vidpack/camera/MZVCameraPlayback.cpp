@@ -102,8 +102,7 @@ void TZVCamera::Abort() {
   FAbort = hasWork;  // first, since an end that is reported during the calls below clears it
   FState->FCommands.Abort();
   FState->FSearch.Abort();
-  FState->FProbes.Abort();
-  StopRequests();
+  FState->FRequests.StopAll();
   FState->FReaders.Abort();
   if (const auto device = FState->FDevice) device->Stop();
   ClearVideo();
