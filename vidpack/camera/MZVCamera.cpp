@@ -29,19 +29,13 @@ void TZVCamera::StopThreads() {
   FState->StopWorkers();
   LockCommands();
   FState->FPanTilt.StopTimer();
-  FState->FReaders.Abort();
-  DestroyDevice();
-  FState->FReaders.Stop();
-  // The stages stay, so that a consumer that is told of the camera's end may still ask it.
-  FState->FPipeline->WaitFinish();
-  FState->FPipeline->Decode.WaitFinish();
-  FState->FPipeline->Decode.Paint.WaitFinish();
+  FState->FSource.Stop();
   SetCameraControl(nullptr);
 }
 
 void TZVCamera::Loaded() {
   TZVVideoSource::Loaded();
-  if (!IsDesigning()) InitDevice(DeviceType(), VideoFormat());
+  if (!IsDesigning()) FState->FSource.InitDevice(DeviceType(), VideoFormat());
 }
 
 void TZVCamera::Notification(TComponent* component) {
@@ -149,7 +143,6 @@ void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {
 // --- The state
 
 void TZVCamera::TState::Init() {
-  FPipeline = std::make_unique<TZVGetData>(*this);
   FFPS.With(ZVInitFPS);
   FParameters = std::make_unique<TZVCameraParameters>(&Owner);
   FCommands.HookUsers(FUsers);

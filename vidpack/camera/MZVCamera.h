@@ -25,10 +25,7 @@ namespace vidpack {
 
 class TZVPlayer;
 
-class TZVBaseCamThread;
 class TZVCamCommandThread;
-class TZVCamReader;
-class TZVGetData;
 
 class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
                                  public IDeviceOwner,
@@ -537,39 +534,6 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   void Notification(TComponent* component) override;
 
  private:
-  // Switching GStreamer on or off makes or destroys the camera's player.
-  friend class TZVGStreamerProperty;
-
-  static constexpr int kFlipVertically = 1;
-  static constexpr int kFlipHorizontally = 2;
-
-  bool IsFFmpegUsable() const;
-  bool IsGStreamerUsable() const;
-  TZVMGstreamer* GStreamerPlayer() const;
-  void CreateGStreamer();
-  void HookGStreamer(TZVMGstreamer& player);
-  static void UnhookGStreamer(TZVMGstreamer& player);
-  void StartHTTPOrRTSP();
-  void StartReader(std::unique_ptr<TZVCamReader> reader);
-  void ThreadDoneVideo(const TZVCamReader& reader);
-  bool HasReader() const;
-  void WaitForReader();
-  void RestartVideoStream();
-  void RaiseOnMainThread(const std::function<void()>& raise);
-  bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
-
-  void ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
-  void InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
-  void CreateDevice();
-  void CreateWebCam();
-  void CreatePlayer();
-  void DestroyDevice();
-  void PlayDevice();
-  IVideoDeviceChoice* DeviceChoice() const;
-  // Null unless the device is one of that kind.
-  template <class TKind>
-  TKind* DeviceAs() const;
-
   struct TState;
   // The camera's machinery: vidpack/camera/internal/MZVCameraState.h.
   const std::unique_ptr<TState> FState;

@@ -7,8 +7,8 @@
 namespace vidpack {
 
 void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
-  TZVDrawImage& draw = FState->FPipeline->Decode.Paint;
-  if (Latency() > 0 || FState->FWebCamHoldsQueue) {
+  TZVDrawImage& draw = FState->FSource.Pipeline().Decode.Paint;
+  if (Latency() > 0 || FState->FSource.WebCamHoldsQueue) {
     draw.AddToBuffer(frame);
   } else {
     draw.OutputImageProtected(frame);
@@ -19,12 +19,13 @@ void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
 // The pair holds the paint lock from one call to the other, which the analysis cannot follow.
 void TZVCamera::BeforeCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (Latency() == 0) return;
-  FState->FPipeline->Decode.Paint.Section.Acquire();
-  FState->FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
+  FState->FSource.Pipeline().Decode.Paint.Section.Acquire();
+  FState->FSource.WebCamHoldsQueue = true;  // the latency may change before the lock is given back
 }
 
 void TZVCamera::AfterCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
-  if (FState->FWebCamHoldsQueue.exchange(false)) FState->FPipeline->Decode.Paint.Section.Release();
+  if (FState->FSource.WebCamHoldsQueue.exchange(false))
+    FState->FSource.Pipeline().Decode.Paint.Section.Release();
 }
 
 // Without one, pictures are not even decoded.
@@ -37,13 +38,13 @@ bool TZVCamera::TState::HasFrameConsumers() const {
 
 void TZVCamera::SetToFile(bool value) {
   if (FState->FToFile.exchange(value) != value)
-    FState->FPipeline->Decode.Paint.SetFileInfo(Filename(), value);
+    FState->FSource.Pipeline().Decode.Paint.SetFileInfo(Filename(), value);
 }
 
 std::unique_ptr<TZVImageWrapper> TZVCamera::GetSnapShot() {
   if (IsDesigning()) return nullptr;
   auto snapshot = std::make_unique<TZVImageWrapper>();
-  snapshot->GetBitmap() = FState->FPipeline->Decode.Paint.LastFrame();
+  snapshot->GetBitmap() = FState->FSource.Pipeline().Decode.Paint.LastFrame();
   RotateImg(snapshot->GetBitmap(), Rotation());
   return snapshot;
 }
@@ -53,10 +54,10 @@ std::unique_ptr<TBitmap> TZVCamera::GetCurrentImage() {
   return snapshot ? std::make_unique<TBitmap>(snapshot->GetBitmap().GetBitmap()) : nullptr;
 }
 
-int TZVCamera::FrameIndex() const { return FState->FPipeline->Decode.Paint.FrameIndex(); }
+int TZVCamera::FrameIndex() const { return FState->FSource.Pipeline().Decode.Paint.FrameIndex(); }
 
 int64_t TZVCamera::LastFrameTickCount() const {
-  return FState->FPipeline->Decode.Paint.LastFrameTickCount();
+  return FState->FSource.Pipeline().Decode.Paint.LastFrameTickCount();
 }
 
 double TZVCamera::GetFPS() {

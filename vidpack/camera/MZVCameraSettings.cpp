@@ -4,9 +4,9 @@
 
 namespace vidpack {
 
-TZVDeviceType TZVCamera::DeviceType() const { return FState->FDeviceType; }
+TZVDeviceType TZVCamera::DeviceType() const { return FState->FSource.DeviceType; }
 
-TZVVideoFormat TZVCamera::VideoFormat() const { return FState->FVideoFormat; }
+TZVVideoFormat TZVCamera::VideoFormat() const { return FState->FSource.VideoFormat; }
 
 std::string TZVCamera::URL() const { return FState->FURL.Get(); }
 
@@ -127,10 +127,12 @@ bool TZVCamera::ToFile() const { return FState->FToFile; }
 TZVVideoResolution TZVCamera::VideoResolution() const { return FState->FPicture.VideoResolution; }
 
 bool TZVCamera::GetFlipHorizontally() const {
-  return (FState->FPicture.Flip & kFlipHorizontally) != 0;
+  return (FState->FPicture.Flip & TState::TPicture::kFlipHorizontally) != 0;
 }
 
-bool TZVCamera::GetFlipVertically() const { return (FState->FPicture.Flip & kFlipVertically) != 0; }
+bool TZVCamera::GetFlipVertically() const {
+  return (FState->FPicture.Flip & TState::TPicture::kFlipVertically) != 0;
+}
 
 TZVDesktopMode TZVCamera::DesktopMode() const { return FState->FDesktopMode; }
 
@@ -242,9 +244,5 @@ const TZVDataReadDebugEvent& TZVCamera::DebugDataRead() const { return FState->F
 void TZVCamera::SetDebugDataRead(const TZVDataReadDebugEvent& value) {
   FState->FDebugDataRead = value;
 }
-
-bool TZVCamera::HasReader() const { return !FState->FReaders.IsEmpty(); }
-
-TZVMGstreamer* TZVCamera::GStreamerPlayer() const { return DeviceAs<TZVMGstreamer>(); }
 
 }  // namespace vidpack

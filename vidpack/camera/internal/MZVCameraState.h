@@ -9,6 +9,7 @@
 #include <vidpack/camera/internal/MZVCameraPanTilt.h>
 #include <vidpack/camera/internal/MZVCameraRequests.h>
 #include <vidpack/camera/internal/MZVCameraSearch.h>
+#include <vidpack/camera/internal/MZVCameraSource.h>
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
@@ -28,7 +29,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::string NextVideoImage() const override;
   bool HasFrameConsumers() const override;
   void CountFrame() const override;
-  bool IsFFmpegUsable() const override { return Owner.IsFFmpegUsable(); }
+  bool IsFFmpegUsable() const override { return FSource.IsFFmpegUsable(); }
   bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
                        uint16_t defaultPort) const override {
     return FRequests.Succeeds(url, interrupt, defaultPort);
@@ -41,9 +42,8 @@ struct TZVCamera::TState final : ICameraWorkerHost {
     int Index = 0;
   };
 
-  // --- Where the video comes from
-  std::atomic<TZVDeviceType> FDeviceType = zvdtIPCamera;
-  std::atomic<TZVVideoFormat> FVideoFormat = zvvfMJPEG;
+  // --- Where the video comes from; what plays, through which device or reader
+  TCameraSource FSource{*this, Owner.FAborting};
   TGuarded<std::string> FURL;
   TGuarded<std::string> FSourceFileName;
   TGuarded<std::string> FCameraHost;
@@ -64,7 +64,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<TZVTimeOut> FMJPEGTimeOut = zvtMedium;
   TZVProxyProperty FProxyProperty{Owner};
   TZVFFMpegProperty FFFMpegProperty{&Owner};
-  TZVGStreamerProperty FGStreamerProperty{&Owner};
+  TZVGStreamerProperty FGStreamerProperty{&FSource};
 
   // --- What happens to each frame
   std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
@@ -76,8 +76,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<bool> FToFile = false;
   mutable TGuarded<TZVFPS> FFPS;
 
-  // --- Monitors and web cameras
-  int FVideoDeviceIndex = -1;
+  // --- Monitors
   std::atomic<TZVDesktopMode> FDesktopMode = zvdmFull;
   std::atomic<int> FDesktopZoomPercent = 100;
 
@@ -97,6 +96,9 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   // --- The picture
   // What an IP camera last reported of its picture; any thread reads it.
   struct TPicture {
+    static constexpr int kFlipVertically = 1;
+    static constexpr int kFlipHorizontally = 2;
+
     std::atomic<TZVVideoResolution> VideoResolution = zvDefault;
     // By TZVColorControlProperty.
     std::array<std::atomic<int>, 5> ColorControls = {96, 4, 50, 50, 50};
@@ -112,20 +114,6 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   ICameraControl* FCameraControl = nullptr;
   std::atomic<TZVCamSound*> FCamSound = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
-
-  // --- What plays: the pipeline, the reader and the device
-  std::unique_ptr<TZVGetData> FPipeline;
-  std::atomic<bool> FWebCamHoldsQueue = false;
-  TOwnedWorkers<TZVCamReader> FReaders;  // at most one
-  bool FReaderPlaysFile = false;
-  // Take a copy around a call that raises events, since a handler may change the device.
-  std::shared_ptr<TZVDeviceThread> FDevice;
-  std::atomic<bool> FStoppingDevice = false;  // the web camera serves a StopVideo
 };
-
-template <class TKind>
-TKind* TZVCamera::DeviceAs() const {
-  return dynamic_cast<TKind*>(FState->FDevice.get());
-}
 
 }  // namespace vidpack
