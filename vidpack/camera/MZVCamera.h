@@ -1,7 +1,9 @@
 // The hub of the library: it plays an IP camera, a web camera, a file, the screen or frames that
 // the host paints, and hands every frame to its views, senders and recorders. See docs/camera.md.
 //
-// Call it on the main thread. The plain settings may also be read on any other.
+// Call it on the main thread; the calls that play, search, prepare, move or send a command, and
+// the waits for them, throw EAssertionFailed on any other. The plain settings may also be read on
+// any other thread, and the calls marked so may be made there.
 #pragma once
 
 #include <vidpack/camera/MZVCamUsers.h>

@@ -4,6 +4,7 @@
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 
@@ -20,6 +21,7 @@ bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
 bool TZVCamera::MultiExecutePair(const std::string& url1, const std::string& url2,
                                  TZVCamCommand command, const TCommandDone& done,
                                  bool ignoreCommandLock) {
+  AssertMainThread();
   return FState->FCommands.Execute(url1, url2, command, done, ignoreCommandLock);
 }
 
@@ -32,10 +34,14 @@ void TZVCamera::ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) {
 }
 
 void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
+  AssertMainThread();
   FState->FCommands.SetProperty(group, url);
 }
 
-void TZVCamera::WaitThreadExecute() { FState->FCommands.WaitAll(); }
+void TZVCamera::WaitThreadExecute() {
+  AssertMainThread();
+  FState->FCommands.WaitAll();
+}
 
 // --- The command threads
 

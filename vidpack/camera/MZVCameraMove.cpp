@@ -2,6 +2,7 @@
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {
@@ -33,13 +34,20 @@ TZVCamMovementEx TZVCamera::CommandToDirection(TZVCamCommand command) {
 
 // --- The camera's calls
 
-bool TZVCamera::Move(TZVCamMovementEx direction) { return FState->FPanTilt.Move(direction); }
+bool TZVCamera::Move(TZVCamMovementEx direction) {
+  AssertMainThread();
+  return FState->FPanTilt.Move(direction);
+}
 
 bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
+  AssertMainThread();
   return FState->FPanTilt.MoveStop(direction);
 }
 
-bool TZVCamera::MoveStop() { return FState->FPanTilt.MoveStopAll(); }
+bool TZVCamera::MoveStop() {
+  AssertMainThread();
+  return FState->FPanTilt.MoveStopAll();
+}
 
 bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
   return FState->FPanTilt.CanMove(direction);

@@ -63,7 +63,10 @@ bool TZVCamera::IsFilePlaying() const {
   return FState->FSource.HasReader() && FState->FSource.ReaderPlaysFile();
 }
 
-void TZVCamera::WaitForVideoStream() { FState->FSource.WaitForStream(); }
+void TZVCamera::WaitForVideoStream() {
+  AssertMainThread();
+  FState->FSource.WaitForStream();
+}
 
 void TZVCamera::WaitForVideoFile() {
   if (IsFilePlaying()) FState->FSource.WaitForReader();

@@ -1,6 +1,7 @@
 // The camera's search: starting the workers, and storing and telling what they found. Main thread.
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 
@@ -13,48 +14,73 @@ int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
 // --- The camera's calls
 
 bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
+  AssertMainThread();
   return FState->FSearch.Search(cameraTypes);
 }
 
 TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
                                            TZVCameraTypes cameraTypes) {
+  AssertMainThread();
   return FState->FSearch.SearchToIP(ip, port, cameraTypes);
 }
 
 bool TZVCamera::IsFoscam(const std::string& ip, uint16_t port) {
+  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsFoscamThread>(*this, ip, port));
 }
 
 bool TZVCamera::IsPanasonic(const std::string& ip, uint16_t port) {
+  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctPanasonic, ip, port));
 }
 
 bool TZVCamera::IsDLink(const std::string& ip, uint16_t port) {
+  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctDLink, ip, port));
 }
 
 bool TZVCamera::IsAxis(const std::string& ip, uint16_t port) {
+  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctAxis, ip, port));
 }
 
 std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                                     std::string& models) {
+  AssertMainThread();
   return FState->FSearch.ProbeModelTable(cameraTypes, devices, models);
 }
 
 bool TZVCamera::IsSearchCamera() const { return FState->FSearch.IsSearching(); }
 
-void TZVCamera::WaitForSearch() { FState->FSearch.WaitForSearch(); }
+void TZVCamera::WaitForSearch() {
+  AssertMainThread();
+  FState->FSearch.WaitForSearch();
+}
 
-bool TZVCamera::Prepare() { return FState->FSearch.Prepare(IPCameraTypes()); }
+bool TZVCamera::Prepare() {
+  AssertMainThread();
+  return FState->FSearch.Prepare(IPCameraTypes());
+}
 
-bool TZVCamera::PrepareFoscam() { return FState->FSearch.Prepare({zvctFoscam}); }
+bool TZVCamera::PrepareFoscam() {
+  AssertMainThread();
+  return FState->FSearch.Prepare({zvctFoscam});
+}
 
-bool TZVCamera::PreparePanasonic() { return FState->FSearch.Prepare({zvctPanasonic}); }
+bool TZVCamera::PreparePanasonic() {
+  AssertMainThread();
+  return FState->FSearch.Prepare({zvctPanasonic});
+}
 
-bool TZVCamera::PrepareDLink() { return FState->FSearch.Prepare({zvctDLink}); }
+bool TZVCamera::PrepareDLink() {
+  AssertMainThread();
+  return FState->FSearch.Prepare({zvctDLink});
+}
 
-bool TZVCamera::PrepareAxis() { return FState->FSearch.Prepare({zvctAxis}); }
+bool TZVCamera::PrepareAxis() {
+  AssertMainThread();
+  return FState->FSearch.Prepare({zvctAxis});
+}
 
 void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
   SetURL(url);
