@@ -45,9 +45,13 @@ void TZVCamera::WaitThreadExecute() {
 
 // --- The command threads
 
+bool TCameraCommands::CanCommand(bool ignoreCommandLock) const {
+  return (ignoreCommandLock || !IsLocked()) && Camera().DeviceType() == zvdtIPCamera;
+}
+
 bool TCameraCommands::Execute(const std::string& url1, const std::string& url2,
                               TZVCamCommand command, const TDone& done, bool ignoreCommandLock) {
-  if (!FRequests.CanCommand(ignoreCommandLock) || Camera().IsDestroying()) return false;
+  if (!CanCommand(ignoreCommandLock) || Camera().IsDestroying()) return false;
   return Start(std::make_unique<TZVCamCommandThread>(FHost, url1, url2, command), done, true);
 }
 
@@ -93,8 +97,7 @@ void TCameraCommands::EndedWithVideoProperty(const TZVCamCommandThread& thread) 
 
 void TCameraCommands::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
   TZVCamera& camera = Camera();
-  if (!FRequests.CanCommand() || camera.IPCameraTypes().IsEmpty() || url.empty() ||
-      camera.IsDestroying())
+  if (!CanCommand() || camera.IPCameraTypes().IsEmpty() || url.empty() || camera.IsDestroying())
     return;
   Start(
       std::make_unique<TZVCamCommandThread>(FHost, url, "", zvcmdNone),

@@ -54,11 +54,6 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 
 TZVCamera& TCameraRequests::Camera() const { return FHost.Camera(); }
 
-bool TCameraRequests::CanCommand(bool ignoreCommandLock) const {
-  const TZVCamera& camera = Camera();
-  return (ignoreCommandLock || !camera.AreCommandsLocked()) && camera.DeviceType() == zvdtIPCamera;
-}
-
 bool TCameraRequests::IsAborted(const TInterrupt* interrupt) const {
   const TZVCamera& camera = Camera();
   return camera.IsAborted() || camera.IsAborting() || Application().Terminated() ||
@@ -110,11 +105,10 @@ TCameraRequests::TReply TCameraRequests::Request(const std::string& url, TZVTime
   return reply;
 }
 
-std::string TCameraRequests::ReadReply(const std::string& url, bool ignoreCommandLock,
-                                       uint64_t sizeLimit, const TInterrupt* interrupt,
-                                       int& status) const {
+std::string TCameraRequests::ReadReply(const std::string& url, uint64_t sizeLimit,
+                                       const TInterrupt* interrupt, int& status) const {
   status = 0;
-  if (!CanCommand(ignoreCommandLock) || url.empty()) return {};
+  if (url.empty()) return {};
   const TZVCamera& camera = Camera();
   TReply reply =
       Request(url, camera.SearchHTTPTimeOut(), camera.UserName(), camera.UserPassword(), interrupt);
@@ -153,15 +147,16 @@ bool TCameraRequests::Succeeds(const std::string& url, const TInterrupt* interru
 std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock,
                                   uint64_t sizeLimit, const TInterrupt* interrupt) const {
   int status = 0;
-  return FState->FRequests.ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+  if (!FState->FCommands.CanCommand(ignoreCommandLock)) return {};
+  return FState->FRequests.ReadReply(url, sizeLimit, interrupt, status);
 }
 
 std::optional<std::string> TZVCamera::ExecuteAnswer(const std::string& url, bool ignoreCommandLock,
                                                     uint64_t sizeLimit,
                                                     const TInterrupt* interrupt) const {
+  if (!FState->FCommands.CanCommand(ignoreCommandLock)) return std::nullopt;
   int status = 0;
-  std::string text =
-      FState->FRequests.ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+  std::string text = FState->FRequests.ReadReply(url, sizeLimit, interrupt, status);
   if (IsErrorStatus(status) || (text.empty() && status == 0)) return std::nullopt;
   return text;
 }
@@ -171,7 +166,7 @@ std::string TZVCamera::EncodeAndExecuteStr(const std::string& url) const {
 }
 
 bool TZVCamera::SendURL(const std::string& url) const {
-  if (!FState->FRequests.CanCommand() || url.empty()) return false;
+  if (!FState->FCommands.CanCommand() || url.empty()) return false;
   const TCameraRequests::TReply reply =
       FState->FRequests.Request(url, SearchHTTPTimeOut(), UserName(), UserPassword(), nullptr);
   return reply.Sent && !IsErrorStatus(reply.Status) &&
@@ -179,7 +174,7 @@ bool TZVCamera::SendURL(const std::string& url) const {
 }
 
 bool TZVCamera::ExecuteURL(const std::string& url, const TInterrupt* interrupt) const {
-  return FState->FRequests.CanCommand() && FState->FRequests.Succeeds(url, interrupt);
+  return FState->FCommands.CanCommand() && FState->FRequests.Succeeds(url, interrupt);
 }
 
 bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
@@ -228,7 +223,7 @@ std::string TZVCamera::GetFoscamUserAndPasswordCGI() const {
 }
 
 bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* interrupt) const {
-  if (!FState->FRequests.CanCommand() || url.empty()) return false;
+  if (!FState->FCommands.CanCommand() || url.empty()) return false;
   TCameraRequests::TReply reply =
       FState->FRequests.Request(url, MJPEGTimeOut(), UserName(), UserPassword(), interrupt);
   interrupt = reply.Interrupt;

@@ -91,16 +91,12 @@ void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models
 
 // --- The search
 
-TCameraSearch::TCameraSearch(TZVCamera& camera, TCameraCommands& commands,
-                             const TCameraRequests& requests)
-    : FCamera(camera),
-      FCommands(commands),
-      FRequests(requests),
-      FAnimation(!camera.IsDesigning(), [&camera] {
+TCameraSearch::TCameraSearch(TZVCamera& camera, TCameraCommands& commands)
+    : FCamera(camera), FCommands(commands), FAnimation(!camera.IsDesigning(), [&camera] {
         camera.CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
       }) {}
 
-bool TCameraSearch::CanStart() const { return FRequests.CanCommand() && !FCamera.IsDestroying(); }
+bool TCameraSearch::CanStart() const { return FCommands.CanCommand() && !FCamera.IsDestroying(); }
 
 bool TCameraSearch::Run(TOwnedWorkers<TZVBaseCamThread>& workers,
                         std::unique_ptr<TZVBaseCamThread> worker, const TDone& done) {

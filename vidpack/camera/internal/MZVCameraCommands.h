@@ -5,8 +5,8 @@
 #pragma once
 
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
-#include <vidpack/camera/internal/MZVCameraRequests.h>
 #include <vidpack/foundation/MZVBaseThread.h>
+#include <vidpack/platform/Export.h>
 
 #include <atomic>
 #include <functional>
@@ -16,12 +16,15 @@ namespace vidpack {
 
 class TZVCamUserCollection;
 
-class TCameraCommands {
+class VIDPACK_INTERNAL TCameraCommands {
  public:
   using TDone = std::function<void(TZVCamCommandThread&)>;
 
-  TCameraCommands(const ICameraWorkerHost& host, const TCameraRequests& requests)
-      : FHost(host), FRequests(requests) {}
+  explicit TCameraCommands(const ICameraWorkerHost& host) : FHost(host) {}
+
+  // Commands go to an IP camera, and not while they are locked unless `ignoreCommandLock`. Any
+  // thread.
+  bool CanCommand(bool ignoreCommandLock = false) const;
 
   // Any thread.
   void Lock() { ++FLockCount; }
@@ -71,7 +74,6 @@ class TCameraCommands {
   }
 
   const ICameraWorkerHost& FHost;
-  const TCameraRequests& FRequests;
   std::atomic<int> FLockCount = 0;
   std::atomic<TZVSendMode> FMode = zvsmWait;
   std::atomic<bool> FResult = false;

@@ -37,8 +37,6 @@ class TCameraRequests {
   TCameraRequests(const ICameraWorkerHost& host, const std::atomic<bool>& aborting)
       : FHost(host), FAborting(aborting) {}
 
-  // Commands go to an IP camera, and not while they are locked unless `ignoreCommandLock`.
-  bool CanCommand(bool ignoreCommandLock = false) const;
   // Without an interrupt of its own, a request ends when the camera is aborted or destroyed.
   bool IsAborted(const TInterrupt* interrupt) const;
   // Ends every request in flight that was given no interrupt of its own.
@@ -50,8 +48,8 @@ class TCameraRequests {
                  const std::string& password, const TInterrupt* interrupt,
                  uint16_t defaultPort = 0) const;
   // The body of one GET, and its status; see TZVCamera::ExecuteStr.
-  std::string ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
-                        const TInterrupt* interrupt, int& status) const;
+  std::string ReadReply(const std::string& url, uint64_t sizeLimit, const TInterrupt* interrupt,
+                        int& status) const;
   // The camera answered with neither an error nor a refusal.
   bool Succeeds(const std::string& url, const TInterrupt* interrupt,
                 uint16_t defaultPort = 0) const;

@@ -17,7 +17,7 @@ namespace vidpack {
 
 class TCameraSearch {
  public:
-  TCameraSearch(TZVCamera& camera, TCameraCommands& commands, const TCameraRequests& requests);
+  TCameraSearch(TZVCamera& camera, TCameraCommands& commands);
 
   bool Search(TZVCameraTypes cameraTypes);
   TZVCameraTypes SearchToIP(const std::string& ip, uint16_t port, TZVCameraTypes cameraTypes);
@@ -58,7 +58,6 @@ class TCameraSearch {
 
   TZVCamera& FCamera;
   TCameraCommands& FCommands;
-  const TCameraRequests& FRequests;
   // At most one search; and the probes and preparations. Waited for or not.
   TOwnedWorkers<TZVBaseCamThread> FSearch;
   TOwnedWorkers<TZVBaseCamThread> FProbes;

@@ -82,7 +82,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
 
   // --- Commands, their lock and their requests; what the search found; the accounts
   TCameraRequests FRequests{*this, Owner.FAborting};
-  TCameraCommands FCommands{*this, FRequests};
+  TCameraCommands FCommands{*this};
   TGuarded<TZVCameraTypes> FIPCameraTypes;
   std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
   std::atomic<TZVUserAccess> FUserAccess = uaNone;
@@ -109,7 +109,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
     std::atomic<TZVVideoMode> VideoMode = vm50HZ;
   };
   TPicture FPicture;
-  TCameraSearch FSearch{Owner, FCommands, FRequests};
+  TCameraSearch FSearch{Owner, FCommands};
   // --- Other components
   ICameraControl* FCameraControl = nullptr;
   std::atomic<TZVCamSound*> FCamSound = nullptr;
