@@ -21,7 +21,6 @@ bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
 bool TZVCamera::MultiExecutePair(const std::string& url1, const std::string& url2,
                                  TZVCamCommand command, const TCommandDone& done,
                                  bool ignoreCommandLock) {
-  AssertMainThread();
   return FState->FCommands.Execute(url1, url2, command, done, ignoreCommandLock);
 }
 
@@ -34,14 +33,10 @@ void TZVCamera::ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) {
 }
 
 void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
-  AssertMainThread();
   FState->FCommands.SetProperty(group, url);
 }
 
-void TZVCamera::WaitThreadExecute() {
-  AssertMainThread();
-  FState->FCommands.WaitAll();
-}
+void TZVCamera::WaitThreadExecute() { FState->FCommands.WaitAll(); }
 
 // --- The command threads
 
@@ -51,6 +46,7 @@ bool TCameraCommands::CanCommand(bool ignoreCommandLock) const {
 
 bool TCameraCommands::Execute(const std::string& url1, const std::string& url2,
                               TZVCamCommand command, const TDone& done, bool ignoreCommandLock) {
+  AssertMainThread();
   if (!CanCommand(ignoreCommandLock) || Camera().IsDestroying()) return false;
   return Start(std::make_unique<TZVCamCommandThread>(FHost, url1, url2, command), done, true);
 }
@@ -96,6 +92,7 @@ void TCameraCommands::EndedWithVideoProperty(const TZVCamCommandThread& thread) 
 }
 
 void TCameraCommands::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
+  AssertMainThread();
   TZVCamera& camera = Camera();
   if (!CanCommand() || camera.IPCameraTypes().IsEmpty() || url.empty() || camera.IsDestroying())
     return;
@@ -123,6 +120,7 @@ void TCameraCommands::EndedWithSetProperty(const TZVCamCommandThread& thread,
 }
 
 void TCameraCommands::WaitAll() {
+  AssertMainThread();
   while (FThreads.IsJoinable()) FThreads.Join();
 }
 

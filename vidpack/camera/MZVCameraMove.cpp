@@ -34,20 +34,13 @@ TZVCamMovementEx TZVCamera::CommandToDirection(TZVCamCommand command) {
 
 // --- The camera's calls
 
-bool TZVCamera::Move(TZVCamMovementEx direction) {
-  AssertMainThread();
-  return FState->FPanTilt.Move(direction);
-}
+bool TZVCamera::Move(TZVCamMovementEx direction) { return FState->FPanTilt.Move(direction); }
 
 bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
-  AssertMainThread();
   return FState->FPanTilt.MoveStop(direction);
 }
 
-bool TZVCamera::MoveStop() {
-  AssertMainThread();
-  return FState->FPanTilt.MoveStopAll();
-}
+bool TZVCamera::MoveStop() { return FState->FPanTilt.MoveStopAll(); }
 
 bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
   return FState->FPanTilt.CanMove(direction);
@@ -77,6 +70,7 @@ TZVCamMovementEx TCameraPanTilt::RealDirection(TZVCamMovementEx direction) const
 }
 
 bool TCameraPanTilt::Move(TZVCamMovementEx direction) {
+  AssertMainThread();
   if (FCamera.DeviceType() == zvdtIPCamera) return MoveIPCamera(direction);
   if (FCamera.DeviceType() != zvdtWebCamera) return false;
   TZVCustomWebCam* const webCam = FCamera.WebCamDevice();
@@ -103,6 +97,7 @@ bool TCameraPanTilt::MoveIPCamera(TZVCamMovementEx direction) {
 }
 
 bool TCameraPanTilt::MoveStop(TZVCamMovementEx direction) {
+  AssertMainThread();
   if (FCamera.DeviceType() == zvdtIPCamera) return StopIPCamera(direction);
   // A web camera moves by steps of the repeat timer, which the stop ends.
   if (FCamera.DeviceType() == zvdtWebCamera &&
@@ -141,6 +136,7 @@ bool TCameraPanTilt::StopIPCamera(TZVCamMovementEx direction) {
 }
 
 bool TCameraPanTilt::MoveStopAll() {
+  AssertMainThread();
   if (FCommands.IsLocked()) return false;
   FMoves.PrepareStopAll();
   for (const TZVCamMovementEx direction : {zvdLeft, zvdUp, zvdRight, zvdDown}) MoveStop(direction);

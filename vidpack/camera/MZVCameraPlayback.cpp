@@ -30,10 +30,7 @@ void TZVCamera::PlayVideoStream() {
   FState->FSource.Play();
 }
 
-void TZVCamera::PlayVideoFile(const std::string& fileName) {
-  AssertMainThread();
-  FState->FSource.PlayFile(fileName);
-}
+void TZVCamera::PlayVideoFile(const std::string& fileName) { FState->FSource.PlayFile(fileName); }
 
 void TZVCamera::Abort() {
   if (FAborting || FAbort) return;
@@ -63,10 +60,7 @@ bool TZVCamera::IsFilePlaying() const {
   return FState->FSource.HasReader() && FState->FSource.ReaderPlaysFile();
 }
 
-void TZVCamera::WaitForVideoStream() {
-  AssertMainThread();
-  FState->FSource.WaitForStream();
-}
+void TZVCamera::WaitForVideoStream() { FState->FSource.WaitForStream(); }
 
 void TZVCamera::WaitForVideoFile() {
   if (IsFilePlaying()) FState->FSource.WaitForReader();

@@ -14,73 +14,48 @@ int StatusOf(bool found) { return found ? kStatusSuccess : kStatusFailure; }
 // --- The camera's calls
 
 bool TZVCamera::SearchCamera(TZVCameraTypes cameraTypes) {
-  AssertMainThread();
   return FState->FSearch.Search(cameraTypes);
 }
 
 TZVCameraTypes TZVCamera::SearchCameraToIP(const std::string& ip, uint16_t port,
                                            TZVCameraTypes cameraTypes) {
-  AssertMainThread();
   return FState->FSearch.SearchToIP(ip, port, cameraTypes);
 }
 
 bool TZVCamera::IsFoscam(const std::string& ip, uint16_t port) {
-  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsFoscamThread>(*this, ip, port));
 }
 
 bool TZVCamera::IsPanasonic(const std::string& ip, uint16_t port) {
-  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctPanasonic, ip, port));
 }
 
 bool TZVCamera::IsDLink(const std::string& ip, uint16_t port) {
-  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctDLink, ip, port));
 }
 
 bool TZVCamera::IsAxis(const std::string& ip, uint16_t port) {
-  AssertMainThread();
   return FState->FSearch.Probe(std::make_unique<TIsMakerThread>(*this, zvctAxis, ip, port));
 }
 
 std::string TZVCamera::IsCamDevices(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                                     std::string& models) {
-  AssertMainThread();
   return FState->FSearch.ProbeModelTable(cameraTypes, devices, models);
 }
 
 bool TZVCamera::IsSearchCamera() const { return FState->FSearch.IsSearching(); }
 
-void TZVCamera::WaitForSearch() {
-  AssertMainThread();
-  FState->FSearch.WaitForSearch();
-}
+void TZVCamera::WaitForSearch() { FState->FSearch.WaitForSearch(); }
 
-bool TZVCamera::Prepare() {
-  AssertMainThread();
-  return FState->FSearch.Prepare(IPCameraTypes());
-}
+bool TZVCamera::Prepare() { return FState->FSearch.Prepare(IPCameraTypes()); }
 
-bool TZVCamera::PrepareFoscam() {
-  AssertMainThread();
-  return FState->FSearch.Prepare({zvctFoscam});
-}
+bool TZVCamera::PrepareFoscam() { return FState->FSearch.Prepare({zvctFoscam}); }
 
-bool TZVCamera::PreparePanasonic() {
-  AssertMainThread();
-  return FState->FSearch.Prepare({zvctPanasonic});
-}
+bool TZVCamera::PreparePanasonic() { return FState->FSearch.Prepare({zvctPanasonic}); }
 
-bool TZVCamera::PrepareDLink() {
-  AssertMainThread();
-  return FState->FSearch.Prepare({zvctDLink});
-}
+bool TZVCamera::PrepareDLink() { return FState->FSearch.Prepare({zvctDLink}); }
 
-bool TZVCamera::PrepareAxis() {
-  AssertMainThread();
-  return FState->FSearch.Prepare({zvctAxis});
-}
+bool TZVCamera::PrepareAxis() { return FState->FSearch.Prepare({zvctAxis}); }
 
 void TZVCamera::FoundStreamURL(const std::string& url, const std::string& models) {
   SetURL(url);
@@ -112,6 +87,7 @@ bool TCameraSearch::Run(TOwnedWorkers<TZVBaseCamThread>& workers,
 }
 
 bool TCameraSearch::Search(TZVCameraTypes cameraTypes) {
+  AssertMainThread();
   if (!CanStart()) return false;
   TZVCamera& camera = FCamera;
   if (IsSearching()) {
@@ -146,6 +122,7 @@ void TCameraSearch::FinishAnimation() {
 // waiting, all of them start at once and each tells its outcome through OnCommandStart.
 TZVCameraTypes TCameraSearch::SearchToIP(const std::string& ip, uint16_t port,
                                          TZVCameraTypes cameraTypes) {
+  AssertMainThread();
   if (!CanStart()) return {};
   const bool waiting = FCommands.Mode() == zvsmWait;
   using TProbe = bool (TZVCamera::*)(const std::string&, uint16_t);
@@ -166,6 +143,7 @@ TZVCameraTypes TCameraSearch::SearchToIP(const std::string& ip, uint16_t port,
 
 // What a probe learnt is stored as it ends; until then the login counts for nothing.
 bool TCameraSearch::Probe(std::unique_ptr<TZVBaseCamThread> probe) {
+  AssertMainThread();
   if (!CanStart()) return false;
   FCamera.DoSetUserAccess(uaNone);
   return Run(FProbes, std::move(probe), [this](TZVBaseCamThread& ended) {
@@ -177,6 +155,7 @@ bool TCameraSearch::Probe(std::unique_ptr<TZVBaseCamThread> probe) {
 
 std::string TCameraSearch::ProbeModelTable(TZVCameraTypes cameraTypes, TZVCameraTypes& devices,
                                            std::string& models) {
+  AssertMainThread();
   models.clear();
   if (!CanStart()) return {};
   // Without waiting, the makers' probes may still be asking the same host.
@@ -214,6 +193,7 @@ void TCameraSearch::PrepareAgain() {
 }
 
 bool TCameraSearch::Prepare(TZVCameraTypes cameraTypes) {
+  AssertMainThread();
   if (!CanStart()) return false;
   return Run(FProbes,
              std::make_unique<TPrepareThread>(FCamera, cameraTypes, FCamera.ProtocolVersion()),

@@ -184,6 +184,7 @@ void TCameraSource::StartHTTPOrRTSP() {
 }
 
 void TCameraSource::PlayFile(const std::string& fileName) {
+  AssertMainThread();
   TZVCamera& camera = Camera();
   if (FAborting || HasReader() || camera.IsDesigning()) return;
   camera.DoOnVideoStart();
@@ -217,6 +218,7 @@ void TCameraSource::Abort() {
 }
 
 void TCameraSource::WaitForStream() {
+  AssertMainThread();
   // A web camera's thread serving a StopVideo.
   if (const auto device = FDevice; device && FStoppingDevice)
     WaitUntil([&] { return !FStoppingDevice || device->IsFinished(); });

@@ -7,6 +7,7 @@
 #include <vidpack/camera/internal/MZVCameraCommands.h>
 #include <vidpack/camera/internal/MZVSearchAnimation.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/platform/MainThread.h>
 
 #include <atomic>
 #include <functional>
@@ -30,7 +31,10 @@ class TCameraSearch {
   void PrepareAgain();
 
   bool IsSearching() const { return !FSearch.IsEmpty(); }
-  void WaitForSearch() const { FSearch.Join(); }
+  void WaitForSearch() const {
+    AssertMainThread();
+    FSearch.Join();
+  }
   const TZVCustomCameraAnimationCounter* AnimationCounter(bool modern) const {
     return FAnimation.Counter(modern);
   }
