@@ -42,8 +42,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
     int Index = 0;
   };
 
-  // --- Where the video comes from; what plays, through which device or reader
-  TCameraSource FSource{*this, Owner.FAborting};
+  // --- Where the video comes from
   TGuarded<std::string> FURL;
   TGuarded<std::string> FSourceFileName;
   TGuarded<std::string> FCameraHost;
@@ -114,6 +113,10 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   ICameraControl* FCameraControl = nullptr;
   std::atomic<TZVCamSound*> FCamSound = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
+
+  // --- What plays, through which device or reader; last, so that it goes before the settings
+  // and parts that it reads
+  TCameraSource FSource{*this, Owner.FAborting};
 };
 
 }  // namespace vidpack
