@@ -14,36 +14,28 @@ namespace vidpack {
 
 TZVCamera::TZVCamera(TComponent* owner)
     : TZVVideoSource(owner), FState(std::make_unique<TState>(*this)) {
-  FState->FPipeline = std::make_unique<TZVGetData>(*FState);
-  FState->FFPS.With(ZVInitFPS);
-  InitCommands();
+  FState->Init();
 }
 
 TZVCamera::~TZVCamera() {
   BeginDestroy();
-  FinishAniSearch();
+  FState->FSearch.FinishAnimation();
   ZVMessages().UnRegisterObject(this);
 }
 
 void TZVCamera::StopThreads() {
   FAborting = true;
-  StopRequests();
-  StopCommandThreads();
+  FState->FRequests.StopAll();
+  FState->StopWorkers();
   LockCommands();
-  if (FState->FTimerMove) FState->FTimerMove->SetEnabled(false);
-  FState->FReaders.Abort();
-  DestroyDevice();
-  FState->FReaders.Stop();
-  // The stages stay, so that a consumer that is told of the camera's end may still ask it.
-  FState->FPipeline->WaitFinish();
-  FState->FPipeline->Decode.WaitFinish();
-  FState->FPipeline->Decode.Paint.WaitFinish();
+  FState->FPanTilt.StopTimer();
+  FState->FSource.Stop();
   SetCameraControl(nullptr);
 }
 
 void TZVCamera::Loaded() {
   TZVVideoSource::Loaded();
-  if (!IsDesigning()) InitDevice(DeviceType(), VideoFormat());
+  if (!IsDesigning()) FState->FSource.InitDevice(DeviceType(), VideoFormat());
 }
 
 void TZVCamera::Notification(TComponent* component) {
@@ -97,19 +89,19 @@ void TZVCamera::SetVideoImageIndex(int value) {
   });
 }
 
-std::string TZVCamera::NextVideoImage() {
-  return FState->FVideoImages.With([](TState::TVideoImages& images) {
+std::string TZVCamera::TState::NextVideoImage() const {
+  return FVideoImages.With([](TState::TVideoImages& images) {
     const int count = static_cast<int>(images.URLs.size());
     if (count == 0) return std::string();
     return images.URLs[std::exchange(images.Index, (images.Index + 1) % count) % count];
   });
 }
 
-TInetHandle TZVCamera::OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const {
-  const TZVProxySettings proxy = FState->FProxyProperty.Settings();
+TInetHandle TZVCamera::TState::OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const {
+  const TZVProxySettings proxy = FProxyProperty.Settings();
   const std::string port = proxy.Port != 0 ? ":" + std::to_string(proxy.Port) : "";
-  TInetHandle inet(
-      InternetOpen(Agent(), proxy.ProxyMode == zvmNoProxy ? "" : proxy.Host + port, interrupt));
+  TInetHandle inet(InternetOpen(Owner.Agent(),
+                                proxy.ProxyMode == zvmNoProxy ? "" : proxy.Host + port, interrupt));
   SetInetTimeOut(inet, timeOut);
   return inet;
 }
@@ -138,14 +130,31 @@ void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
   ZVMessages().PostObjectMessage(this, msg, wParam, lParam);
 }
 
-void TZVCamera::PostDataRead(int64_t size, const std::string& text) const {
-  if (!FState->FDebugDataRead) return;
-  auto* const camera = const_cast<TZVCamera*>(this);  // the event names its sender
-  ZVMessages().PostCall(this, [camera, size, text] { camera->ReportDataRead(size, text); });
+void TZVCamera::TState::PostDataRead(int64_t size, const std::string& text) const {
+  if (!FDebugDataRead) return;
+  TZVCamera* const camera = &Owner;
+  ZVMessages().PostCall(camera, [camera, size, text] { camera->ReportDataRead(size, text); });
 }
 
 void TZVCamera::ReportDataRead(int64_t size, const std::string& text) {
   if (!IsDestroying()) FState->FDebugDataRead(this, size, text);
+}
+
+// --- The state
+
+void TZVCamera::TState::Init() {
+  FFPS.With(ZVInitFPS);
+  FParameters = std::make_unique<TZVCameraParameters>(&Owner);
+  FCommands.HookUsers(FUsers);
+  FCommands.AfterCommand = [this] { FPanTilt.SendPendingStops(); };
+  FCommands.PrepareAgain = [this] { FSearch.PrepareAgain(); };
+}
+
+void TZVCamera::TState::StopWorkers() {
+  FCommands.Abort();
+  FSearch.Abort();
+  FCommands.Join();
+  FSearch.Join();
 }
 
 }  // namespace vidpack

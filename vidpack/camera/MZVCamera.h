@@ -1,7 +1,9 @@
 // The hub of the library: it plays an IP camera, a web camera, a file, the screen or frames that
 // the host paints, and hands every frame to its views, senders and recorders. See docs/camera.md.
 //
-// Call it on the main thread. The plain settings may also be read on any other.
+// Call it on the main thread; the calls that play, search, prepare, move or send a command, and
+// the waits for them, throw EAssertionFailed on any other. The plain settings may also be read on
+// any other thread, and the calls marked so may be made there.
 #pragma once
 
 #include <vidpack/camera/MZVCamUsers.h>
@@ -25,10 +27,7 @@ namespace vidpack {
 
 class TZVPlayer;
 
-class TZVBaseCamThread;
 class TZVCamCommandThread;
-class TZVCamReader;
-class TZVGetData;
 
 class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
                                  public IDeviceOwner,
@@ -350,7 +349,7 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   // Reads the image settings again after it succeeded, then raises OnMoved.
   bool MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command);
   // That end of a command, for those who send two requests as one.
-  void ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); }
+  void ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread);
   // Waits until no command thread runs.
   void WaitThreadExecute();
   void WaitForExecuteCmd() { WaitThreadExecute(); }
@@ -416,10 +415,10 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   const TZVCustomCameraAnimationCounter* SearchAnimationCounter(bool newStyle) const;
   // Reads every group of the maker the camera is known to be, or of the one named.
   bool Prepare();
-  bool PrepareFoscam() { return PrepareAs({zvctFoscam}); }
-  bool PreparePanasonic() { return PrepareAs({zvctPanasonic}); }
-  bool PrepareDLink() { return PrepareAs({zvctDLink}); }
-  bool PrepareAxis() { return PrepareAs({zvctAxis}); }
+  bool PrepareFoscam();
+  bool PreparePanasonic();
+  bool PrepareDLink();
+  bool PrepareAxis();
   int CameraSearchTimeOut() const;
   void SetCameraSearchTimeOut(int value);
   // How many addresses of the model table are tried at once, at most glZVInetMaxConnect.
@@ -537,96 +536,6 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   void Notification(TComponent* component) override;
 
  private:
-  // Switching GStreamer on or off makes or destroys the camera's player.
-  friend class TZVGStreamerProperty;
-
-  static constexpr int kFlipVertically = 1;
-  static constexpr int kFlipHorizontally = 2;
-
-  // For the camera's threads.
-  TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const;
-  void PostDataRead(int64_t size, const std::string& text) const;
-  std::string NextVideoImage();
-  bool HasFrameConsumers() const;
-  void CountFrame();
-
-  bool IsFFmpegUsable() const;
-  bool IsGStreamerUsable() const;
-  TZVMGstreamer* GStreamerPlayer() const;
-  void CreateGStreamer();
-  void HookGStreamer(TZVMGstreamer& player);
-  static void UnhookGStreamer(TZVMGstreamer& player);
-  void StartHTTPOrRTSP();
-  void StartReader(std::unique_ptr<TZVCamReader> reader);
-  void ThreadDoneVideo(const TZVCamReader& reader);
-  bool HasReader() const;
-  void WaitForReader();
-  void RestartVideoStream();
-  void RaiseOnMainThread(const std::function<void()>& raise);
-
-  static constexpr int kMoveRepeatMs = 100;
-  void InitCommands();
-  // The GET that every command and read makes; see MZVCameraRequest.cpp.
-  struct TCameraReply;
-  // Ends every request in flight that was given no interrupt of its own.
-  void StopRequests() const;
-  std::string ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
-                        const TInterrupt* interrupt, int& status) const;
-  TCameraReply RequestCamera(const std::string& url, TZVTimeOut timeOut, const std::string& user,
-                             const std::string& password, const TInterrupt* interrupt,
-                             uint16_t defaultPort = 0) const;
-  bool IsRequestAborted(const TInterrupt* interrupt) const;
-  // `defaultPort` 0 is CameraPort.
-  bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
-                       uint16_t defaultPort = 0) const;
-  bool CanCommand(bool ignoreCommandLock = false) const;
-  bool StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
-                    bool holdsLock = true);
-  void ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group);
-  void CommandEnded(TZVCamCommandThread& thread);
-  void ThreadExecuteDone(TZVCamCommandThread& thread);
-  void ThreadDoneVideoProperty(TZVCamCommandThread& thread);
-  void StopCommandThreads();
-  using TWorkerDone = std::function<void(TZVBaseCamThread&)>;
-  // False in zvsmNoWait; else the worker's result, after its handler ran.
-  bool RunWorker(TOwnedWorkers<TZVBaseCamThread>& workers, std::unique_ptr<TZVBaseCamThread> worker,
-                 const TWorkerDone& done);
-  bool RunProbe(std::unique_ptr<TZVBaseCamThread> probe);
-  bool PrepareAs(TZVCameraTypes cameraTypes);
-  void PrepareAgain();
-  bool SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command);
-  using TPropertiesOfGroup = TZVCamProperties (*)(const TZVCamera*, TZVCamPropertyGroup);
-  using TMethodsOfGroup = TZVCamMethods (*)(const TZVCamera*, TZVCamPropertyGroup);
-  TZVCamProperties SourceCamProperties(TPropertiesOfGroup ofGroup) const;
-  TZVCamMethods SourceCamMethods(TMethodsOfGroup ofGroup) const;
-  void HookAppendUser(TZVCamUser& user);
-  void HookModifyUser(TZVCamUser& user);
-  void HookRemoveUser(TZVCamUser& user);
-
-  // Pan and tilt
-  TZVCamMovementEx GetRealDirection(TZVCamMovementEx direction) const;
-  bool MoveIPCamera(TZVCamMovementEx direction);
-  bool StopMoveIPCamera(TZVCamMovementEx direction);
-  void ThreadCallMoveDone(TZVCamCommandThread& thread);
-  void SendPendingStops();
-  void RaiseMoved(int status);
-  void FinishAniSearch();
-  void EnableTimerMove();
-  void DisableTimerMove();
-  void DoTimerMove();
-
-  void ChangeSource(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
-  void InitDevice(TZVDeviceType deviceType, TZVVideoFormat videoFormat);
-  void CreateDevice();
-  void CreateWebCam();
-  void CreatePlayer();
-  void DestroyDevice();
-  void PlayDevice();
-  IVideoDeviceChoice* DeviceChoice() const;
-  // Null unless the device is one of that kind.
-  template <class TKind>
-  TKind* DeviceAs() const;
-
   struct TState;
   // The camera's machinery: vidpack/camera/internal/MZVCameraState.h.
   const std::unique_ptr<TState> FState;

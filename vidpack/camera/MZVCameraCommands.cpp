@@ -4,18 +4,9 @@
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
-
-void TZVCamera::InitCommands() {
-  FState->FParameters = std::make_unique<TZVCameraParameters>(this);
-  FState->FUsers.OnAppend = [this](TZVCamUser& user) { HookAppendUser(user); };
-  FState->FUsers.OnModify = [this](TZVCamUser& user) { HookModifyUser(user); };
-  FState->FUsers.OnRemove = [this](TZVCamUser& user) { HookRemoveUser(user); };
-  if (IsDesigning()) return;
-  FState->FTimerMove = std::make_unique<TTimer>(kMoveRepeatMs, [this](TObject*) { DoTimerMove(); });
-  FState->FTimerMove->SetEnabled(false);
-}
 
 void TZVCamera::DoSetUserAccess(TZVUserAccess value) {
   FState->FUserAccess = value;
@@ -30,87 +21,122 @@ bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
 bool TZVCamera::MultiExecutePair(const std::string& url1, const std::string& url2,
                                  TZVCamCommand command, const TCommandDone& done,
                                  bool ignoreCommandLock) {
-  if (!CanCommand(ignoreCommandLock) || IsDestroying()) return false;
-  return StartCommand(std::make_unique<TZVCamCommandThread>(*FState, url1, url2, command), done);
+  return FState->FCommands.Execute(url1, url2, command, done, ignoreCommandLock);
 }
 
 bool TZVCamera::MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command) {
-  return MultiExecute(url, command,
-                      [this](TZVCamCommandThread& thread) { ThreadDoneVideoProperty(thread); });
+  return FState->FCommands.ExecuteVideoProperty(url, command);
 }
 
-// The waited ones too belong to the set, so that Abort and the destructor reach them all.
-bool TZVCamera::StartCommand(std::unique_ptr<TZVCamCommandThread> thread, const TCommandDone& done,
-                             bool holdsLock) {
-  if (holdsLock) LockCommands();
-  const TCommandDone handler =
-      done ? done : [this](TZVCamCommandThread& ended) { ThreadExecuteDone(ended); };
-  auto ended = [this, handler](TZVCamCommandThread& thread, int) {
-    if (!IsDestroying()) handler(thread);
-  };
-  if (CommandMode() == zvsmNoWait) {
-    FState->FCommands.Start(std::move(thread), ended);
-    return true;
-  }
-  return FState->FCommands.Run(std::move(thread), ended) == kStatusSuccess;
-}
-
-void TZVCamera::CommandEnded(TZVCamCommandThread& thread) {
-  FState->FResult = thread.Result();
-  UnlockCommands();
-}
-
-void TZVCamera::ThreadExecuteDone(TZVCamCommandThread& thread) {
-  CommandEnded(thread);
-  SendPendingStops();
-}
-
-void TZVCamera::ThreadDoneVideoProperty(TZVCamCommandThread& thread) {
-  CommandEnded(thread);
-  try {
-    if (FState->FResult) GetVideoProperty();
-  } catch (const EConvertError&) {
-  }
-  // A picture setting is no move: only the host hears of it, not the joystick, views or senders.
-  OnMoved(this, FState->FResult ? kStatusSuccess : kStatusFailure);
-  SendPendingStops();
+void TZVCamera::ThreadDoneVideoPropertyFor(TZVCamCommandThread& thread) {
+  FState->FCommands.EndedWithVideoProperty(thread);
 }
 
 void TZVCamera::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
-  if (!CanCommand() || IPCameraTypes().IsEmpty() || url.empty() || IsDestroying()) return;
-  StartCommand(
-      std::make_unique<TZVCamCommandThread>(*FState, url, "", zvcmdNone),
-      [this, group](TZVCamCommandThread& thread) { ThreadDoneSetProperty(thread, group); }, false);
+  FState->FCommands.SetProperty(group, url);
 }
 
-void TZVCamera::ThreadDoneSetProperty(TZVCamCommandThread& thread, TZVCamPropertyGroup group) {
-  FState->FResult = thread.Result();
-  if (FState->FResult) {
+void TZVCamera::WaitThreadExecute() { FState->FCommands.WaitAll(); }
+
+// --- The command threads
+
+bool TCameraCommands::CanCommand(bool ignoreCommandLock) const {
+  return (ignoreCommandLock || !IsLocked()) && Camera().DeviceType() == zvdtIPCamera;
+}
+
+bool TCameraCommands::Execute(const std::string& url1, const std::string& url2,
+                              TZVCamCommand command, const TDone& done, bool ignoreCommandLock) {
+  AssertMainThread();
+  if (!CanCommand(ignoreCommandLock) || Camera().IsDestroying()) return false;
+  return Start(std::make_unique<TZVCamCommandThread>(FHost, url1, url2, command), done, true);
+}
+
+bool TCameraCommands::ExecuteVideoProperty(const std::string& url, TZVCamCommand command) {
+  return Execute(
+      url, "", command, [this](TZVCamCommandThread& thread) { EndedWithVideoProperty(thread); },
+      false);
+}
+
+bool TCameraCommands::Start(std::unique_ptr<TZVCamCommandThread> thread, const TDone& done,
+                            bool holdsLock) {
+  if (holdsLock) Lock();
+  const TDone handler = done ? done : [this](TZVCamCommandThread& ended) {
+    Ended(ended);
+    RunAfterCommand();
+  };
+  auto ended = [this, handler](TZVCamCommandThread& thread, int) {
+    if (!Camera().IsDestroying()) handler(thread);
+  };
+  if (Mode() == zvsmNoWait) {
+    FThreads.Start(std::move(thread), ended);
+    return true;
+  }
+  return FThreads.Run(std::move(thread), ended) == kStatusSuccess;
+}
+
+void TCameraCommands::Ended(const TZVCamCommandThread& thread) {
+  FResult = thread.Result();
+  Unlock();
+}
+
+void TCameraCommands::EndedWithVideoProperty(const TZVCamCommandThread& thread) {
+  Ended(thread);
+  TZVCamera& camera = Camera();
+  try {
+    if (FResult) camera.GetVideoProperty();
+  } catch (const EConvertError&) {
+  }
+  // A picture setting is no move: only the host hears of it, not the joystick, views or senders.
+  camera.OnMoved(&camera, FResult ? kStatusSuccess : kStatusFailure);
+  RunAfterCommand();
+}
+
+void TCameraCommands::SetProperty(TZVCamPropertyGroup group, const std::string& url) {
+  AssertMainThread();
+  TZVCamera& camera = Camera();
+  if (!CanCommand() || camera.IPCameraTypes().IsEmpty() || url.empty() || camera.IsDestroying())
+    return;
+  Start(
+      std::make_unique<TZVCamCommandThread>(FHost, url, "", zvcmdNone),
+      [this, group](TZVCamCommandThread& thread) { EndedWithSetProperty(thread, group); }, false);
+}
+
+void TCameraCommands::EndedWithSetProperty(const TZVCamCommandThread& thread,
+                                           TZVCamPropertyGroup group) {
+  FResult = thread.Result();
+  TZVCamera& camera = Camera();
+  if (FResult) {
     // A reply that cannot be read must not escape the termination handler.
     try {
       if (group == zvcpAll) {
-        PrepareAgain();
-      } else if (TZVBaseProperty* object = FState->FParameters->GroupObject(group)) {
+        if (PrepareAgain) PrepareAgain();
+      } else if (TZVBaseProperty* object = camera.Parameters().GroupObject(group)) {
         object->GetProperties();
       }
     } catch (const EConvertError&) {
     }
   }
-  EndApplyProperties(FState->FResult);
+  camera.EndApplyProperties(FResult);
 }
 
-// Also those that the ends of the waited ones start.
-void TZVCamera::WaitThreadExecute() {
-  while (FState->FCommands.IsJoinable()) FState->FCommands.Join();
+void TCameraCommands::WaitAll() {
+  AssertMainThread();
+  while (FThreads.IsJoinable()) FThreads.Join();
 }
 
-void TZVCamera::StopCommandThreads() {
-  FState->FCommands.Abort();
-  FState->FSearch.Abort();
-  FState->FProbes.Abort();
-  FState->FCommands.Join();
-  FState->FSearch.Join();
-  FState->FProbes.Join();
+// --- Accounts
+
+void TCameraCommands::HookUsers(TZVCamUserCollection& users) {
+  const auto change = [this](TZVCollectionItemOperation operation) {
+    return [this, operation](TZVCamUser& user) {
+      TZVCamera& camera = Camera();
+      if (camera.DeviceType() == zvdtIPCamera)
+        TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index());
+    };
+  };
+  users.OnAppend = change(zvcioAdd);
+  users.OnModify = change(zvcioModify);
+  users.OnRemove = change(zvcioDelete);
 }
 
 bool TZVCamera::CallIPCameraMethod(TZVCamMethod method, const std::string& param1) {
@@ -129,18 +155,6 @@ void TZVCamera::EndApplyProperties(bool success) {
 
 // --- Accounts
 
-void TZVCamera::HookAppendUser(TZVCamUser& user) {
-  if (DeviceType() == zvdtIPCamera) TZVIPCameraAPI::ChangeUsers(this, zvcioAdd, user.Index());
-}
-
-void TZVCamera::HookModifyUser(TZVCamUser& user) {
-  if (DeviceType() == zvdtIPCamera) TZVIPCameraAPI::ChangeUsers(this, zvcioModify, user.Index());
-}
-
-void TZVCamera::HookRemoveUser(TZVCamUser& user) {
-  if (DeviceType() == zvdtIPCamera) TZVIPCameraAPI::ChangeUsers(this, zvcioDelete, user.Index());
-}
-
 void TZVCamera::AddUser(const std::string& userName, const std::string& password,
                         TZVUserAccess access) {
   FState->FUsers.AddUser(userName, password, access);
@@ -155,7 +169,7 @@ void TZVCamera::ModifyUser(int index, const std::string& userName, const std::st
   user.SetPassword(password);
   user.SetAccess(access);
   FState->FUsers.EndUpdate();
-  HookModifyUser(user);
+  if (FState->FUsers.OnModify) FState->FUsers.OnModify(user);
   user.SyncOldValues();
 }
 
@@ -178,47 +192,51 @@ TSetOf UnionOverGroups(const TZVCamera& camera, TGetter getter) {
   return all;
 }
 
-}  // namespace
+using TPropertiesOfGroup = TZVCamProperties (*)(const TZVCamera*, TZVCamPropertyGroup);
+using TMethodsOfGroup = TZVCamMethods (*)(const TZVCamera*, TZVCamPropertyGroup);
 
-// Each is the parameter model's set, and what the camera has by its source.
-TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
-  return FState->FParameters->GetAvailableCamProperties() |
-         SourceCamProperties(TZVIPCameraAPI::GetAvailableProperties);
-}
-
-TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
-  return FState->FParameters->GetAvailableCamMethods() |
-         SourceCamMethods(TZVIPCameraAPI::GetAvailableMethods);
-}
-
-TZVCamProperties TZVCamera::GetAccessibleCamProperties() const {
-  return FState->FParameters->GetAccessibleCamProperties() |
-         SourceCamProperties(TZVIPCameraAPI::GetAccessibleProperties);
-}
-
-TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
-  return FState->FParameters->GetAccessibleCamMethods() |
-         SourceCamMethods(TZVIPCameraAPI::GetAccessibleMethods);
-}
-
-TZVCamProperties TZVCamera::SourceCamProperties(TPropertiesOfGroup ofGroup) const {
-  switch (DeviceType()) {
+// What the camera has by its source.
+TZVCamProperties SourceCamProperties(const TZVCamera& camera, TPropertiesOfGroup ofGroup) {
+  switch (camera.DeviceType()) {
     case zvdtIPCamera:
-      return UnionOverGroups<TZVCamProperties>(*this, ofGroup);
+      return UnionOverGroups<TZVCamProperties>(camera, ofGroup);
     case zvdtDesktop:
     case zvdtFile:
       return kLocalPictureProperties;
     case zvdtWebCamera:
-      return WebCamProperties();
+      return camera.WebCamProperties();
     default:
       return {};
   }
 }
 
-TZVCamMethods TZVCamera::SourceCamMethods(TMethodsOfGroup ofGroup) const {
-  if (DeviceType() == zvdtIPCamera) return UnionOverGroups<TZVCamMethods>(*this, ofGroup);
-  if (DeviceType() == zvdtWebCamera) return WebCamMethods();
+TZVCamMethods SourceCamMethods(const TZVCamera& camera, TMethodsOfGroup ofGroup) {
+  if (camera.DeviceType() == zvdtIPCamera) return UnionOverGroups<TZVCamMethods>(camera, ofGroup);
+  if (camera.DeviceType() == zvdtWebCamera) return camera.WebCamMethods();
   return kStreamMethods;
+}
+
+}  // namespace
+
+// Each is the parameter model's set, and what the camera has by its source.
+TZVCamProperties TZVCamera::GetAvailableCamProperties() const {
+  return FState->FParameters->GetAvailableCamProperties() |
+         SourceCamProperties(*this, TZVIPCameraAPI::GetAvailableProperties);
+}
+
+TZVCamMethods TZVCamera::GetAvailableCamMethods() const {
+  return FState->FParameters->GetAvailableCamMethods() |
+         SourceCamMethods(*this, TZVIPCameraAPI::GetAvailableMethods);
+}
+
+TZVCamProperties TZVCamera::GetAccessibleCamProperties() const {
+  return FState->FParameters->GetAccessibleCamProperties() |
+         SourceCamProperties(*this, TZVIPCameraAPI::GetAccessibleProperties);
+}
+
+TZVCamMethods TZVCamera::GetAccessibleCamMethods() const {
+  return FState->FParameters->GetAccessibleCamMethods() |
+         SourceCamMethods(*this, TZVIPCameraAPI::GetAccessibleMethods);
 }
 
 // Computed afresh: the device's controls are known only once it is open.

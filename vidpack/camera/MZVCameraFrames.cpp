@@ -7,41 +7,44 @@
 namespace vidpack {
 
 void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
-  TZVDrawImage& draw = FState->FPipeline->Decode.Paint;
-  if (Latency() > 0 || FState->FWebCamHoldsQueue) {
+  TZVDrawImage& draw = FState->FSource.Pipeline().Decode.Paint;
+  if (Latency() > 0 || FState->FSource.WebCamHoldsQueue) {
     draw.AddToBuffer(frame);
   } else {
     draw.OutputImageProtected(frame);
   }
-  CountFrame();
+  FState->CountFrame();
 }
 
 // The pair holds the paint lock from one call to the other, which the analysis cannot follow.
 void TZVCamera::BeforeCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (Latency() == 0) return;
-  FState->FPipeline->Decode.Paint.Section.Acquire();
-  FState->FWebCamHoldsQueue = true;  // the latency may change before the lock is given back
+  FState->FSource.Pipeline().Decode.Paint.Section.Acquire();
+  FState->FSource.WebCamHoldsQueue = true;  // the latency may change before the lock is given back
 }
 
 void TZVCamera::AfterCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
-  if (FState->FWebCamHoldsQueue.exchange(false)) FState->FPipeline->Decode.Paint.Section.Release();
+  if (FState->FSource.WebCamHoldsQueue.exchange(false))
+    FState->FSource.Pipeline().Decode.Paint.Section.Release();
 }
 
 // Without one, pictures are not even decoded.
-bool TZVCamera::HasFrameConsumers() const {
-  return OnGetImage || OnGetRegions || ToFile() || CamViews().Count() > 0 ||
-         CamSenders().Count() > 0 || CamRecorders().Count() > 0;
+bool TZVCamera::TState::HasFrameConsumers() const {
+  const TZVCamera& camera = Owner;
+  return camera.OnGetImage || camera.OnGetRegions || camera.ToFile() ||
+         camera.CamViews().Count() > 0 || camera.CamSenders().Count() > 0 ||
+         camera.CamRecorders().Count() > 0;
 }
 
 void TZVCamera::SetToFile(bool value) {
   if (FState->FToFile.exchange(value) != value)
-    FState->FPipeline->Decode.Paint.SetFileInfo(Filename(), value);
+    FState->FSource.Pipeline().Decode.Paint.SetFileInfo(Filename(), value);
 }
 
 std::unique_ptr<TZVImageWrapper> TZVCamera::GetSnapShot() {
   if (IsDesigning()) return nullptr;
   auto snapshot = std::make_unique<TZVImageWrapper>();
-  snapshot->GetBitmap() = FState->FPipeline->Decode.Paint.LastFrame();
+  snapshot->GetBitmap() = FState->FSource.Pipeline().Decode.Paint.LastFrame();
   RotateImg(snapshot->GetBitmap(), Rotation());
   return snapshot;
 }
@@ -51,18 +54,18 @@ std::unique_ptr<TBitmap> TZVCamera::GetCurrentImage() {
   return snapshot ? std::make_unique<TBitmap>(snapshot->GetBitmap().GetBitmap()) : nullptr;
 }
 
-int TZVCamera::FrameIndex() const { return FState->FPipeline->Decode.Paint.FrameIndex(); }
+int TZVCamera::FrameIndex() const { return FState->FSource.Pipeline().Decode.Paint.FrameIndex(); }
 
 int64_t TZVCamera::LastFrameTickCount() const {
-  return FState->FPipeline->Decode.Paint.LastFrameTickCount();
+  return FState->FSource.Pipeline().Decode.Paint.LastFrameTickCount();
 }
 
 double TZVCamera::GetFPS() {
   return FState->FFPS.With([](TZVFPS& counter) { return ZVRecalcFPS(0, counter); });
 }
 
-void TZVCamera::CountFrame() {
-  FState->FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
+void TZVCamera::TState::CountFrame() const {
+  FFPS.With([](TZVFPS& counter) { ZVRecalcFPS(1, counter); });
 }
 
 }  // namespace vidpack

@@ -9,36 +9,43 @@ bool TZVCamera::IsSupportedGStreamer() const {
   return !IsDesigning() && vidpack::IsSupportedGStreamer();
 }
 
-bool TZVCamera::IsGStreamerUsable() const {
-  return FState->FGStreamerProperty.UseGStreamer() && GStreamerPlayer() && IsSupportedGStreamer();
+void TZVCamera::SetGStreamer(bool start) { FState->FSource.SetGStreamer(start); }
+
+bool TCameraSource::IsGStreamerUsable() const {
+  TZVCamera& camera = Camera();
+  return camera.GStreamerProperty().UseGStreamer() && GStreamerPlayer() &&
+         camera.IsSupportedGStreamer();
 }
 
-void TZVCamera::CreateGStreamer() {
-  if (!FState->FGStreamerProperty.UseGStreamer() || !IsSupportedGStreamer()) return;
-  FState->FDevice = std::make_shared<TZVMGstreamer>(this);
+void TCameraSource::CreateGStreamer() {
+  TZVCamera& camera = Camera();
+  if (!camera.GStreamerProperty().UseGStreamer() || !camera.IsSupportedGStreamer()) return;
+  FDevice = std::make_shared<TZVMGstreamer>(&camera);
   SetGStreamer(false);
-  StartThread(*FState->FDevice);
+  StartThread(*FDevice);
 }
 
-void TZVCamera::SetGStreamer(bool start) {
+void TCameraSource::SetGStreamer(bool start) {
   TZVMGstreamer* const player = GStreamerPlayer();
   if (!player || HasReader() || (start && player->IsPlaying())) return;
 
-  player->SourceVideoFormat.With([this](TZVGVideoFormat& format) {
+  TZVCamera& camera = Camera();
+  const TZVVideoFormat videoFormat = VideoFormat;
+  player->SourceVideoFormat.With([videoFormat](TZVGVideoFormat& format) {
     static constexpr TZVGFormat kFormats[] = {zvgfJPEG,     zvgfH264,     zvgfAVI_H264,
                                               zvgfMP4_H264, zvgfAVI_MPEG, zvgfMP4_MPEG};
-    format.VideoType = kFormats[VideoFormat()];
+    format.VideoType = kFormats[videoFormat];
   });
-  const bool isRTSP = DeviceType() == zvdtRTSP;
-  player->SetSourceDevice(isRTSP ? zvgdsRTSP : VideoFormat() == zvvfMJPEG ? zvgdsMJPEG : zvgdsHTTP);
+  const bool isRTSP = DeviceType == zvdtRTSP;
+  player->SetSourceDevice(isRTSP ? zvgdsRTSP : videoFormat == zvvfMJPEG ? zvgdsMJPEG : zvgdsHTTP);
   player->SynchronizeNewImage = false;
   player->Reconnects = true;
-  player->UserName = UserName();
-  player->UserPassword = UserPassword();
-  player->SetSourceName(URL());
-  player->SetSourcePort(isRTSP ? RTSPPort() : CameraPort());
-  FState->FGStreamerProperty.AssignToPlayer(*player);
-  const TZVProxySettings proxy = FState->FProxyProperty.Settings();
+  player->UserName = camera.UserName();
+  player->UserPassword = camera.UserPassword();
+  player->SetSourceName(camera.URL());
+  player->SetSourcePort(isRTSP ? camera.RTSPPort() : camera.CameraPort());
+  camera.GStreamerProperty().AssignToPlayer(*player);
+  const TZVProxySettings proxy = camera.ProxyProperty().Settings();
   player->ProxyMode = proxy.ProxyMode;
   player->ProxyHost = proxy.Host;
   player->ProxyPort = proxy.Port;
@@ -48,48 +55,54 @@ void TZVCamera::SetGStreamer(bool start) {
   if (start) player->PlayVideoStream();
 }
 
-void TZVCamera::HookGStreamer(TZVMGstreamer& player) {
-  player.ZVCameraEventSender = this;
+void TCameraSource::HookGStreamer(TZVMGstreamer& player) {
+  TZVCamera* const camera = &Camera();
+  player.ZVCameraEventSender = camera;
   // The views learn of the end here, on the player's thread.
-  player.OnChangeState = [this, &player](TObject*, TZVGState state) {
-    if (state == zvgsStopping || state == zvgsError) CallDoneVideoStream(player.ErrorCode());
+  player.OnChangeState = [camera, &player](TObject*, TZVGState state) {
+    if (state == zvgsStopping || state == zvgsError)
+      camera->CallDoneVideoStream(player.ErrorCode());
   };
-  player.OnLog = [this](TObject*, const std::string& text) { OnGStreamerLog(this, text); };
-  player.OnNewImage = [this, &player](TObject*, TZVMBitmap& frame) {
+  player.OnLog = [camera](TObject*, const std::string& text) {
+    camera->OnGStreamerLog(camera, text);
+  };
+  player.OnNewImage = [this, camera, &player](TObject*, TZVMBitmap& frame) {
     if (FAborting || !player.IsPlaying()) return;
     try {
-      CamDrawImage(frame);
+      camera->CamDrawImage(frame);
     } catch (const std::exception&) {  // a consumer's fault must not stop the stream
     }
   };
   player.OnNewImageData = [this](TObject*, TByteView data, int bitsPerPixel, int width,
                                  int height) {
-    FState->FPipeline->CopyFromBitmap(data, bitsPerPixel, width, height);
+    FPipeline->CopyFromBitmap(data, bitsPerPixel, width, height);
   };
-  player.OnNewData = [this](TObject*, TByteView data, int, int) {
-    if (FState->FDebugDataRead)
-      PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(URL()));
+  player.OnNewData = [this, camera](TObject*, TByteView data, int, int) {
+    if (camera->DebugDataRead())
+      FHost.PostDataRead(static_cast<int64_t>(data.size()), HideSecretsInURL(camera->URL()));
   };
-  player.OnNeedData = [this](TObject*, std::span<uint8_t> buffer) {
-    return OnNeedData(this, buffer);
+  player.OnNeedData = [camera](TObject*, std::span<uint8_t> buffer) {
+    return camera->OnNeedData(camera, buffer);
   };
-  player.OnStartVideoStream = [this](TObject*) { OnStartVideoStream(this); };
-  player.OnEndVideoStream = [this](TObject*, int status) { OnEndVideoStream(this, status); };
-  player.OnVideoStart = [this](TObject*) { OnVideoStart(this); };
-  player.OnLoginFailed = [this](TObject* sender, const std::string& url) {
-    OnLoginFailed(sender, url);
+  player.OnStartVideoStream = [camera](TObject*) { camera->OnStartVideoStream(camera); };
+  player.OnEndVideoStream = [camera](TObject*, int status) {
+    camera->OnEndVideoStream(camera, status);
   };
-  if (LoginPrompt()) {
-    player.OnLogin = [this](TObject* sender, const std::string& realm, std::string& userName,
-                            std::string& password, bool& proceed) {
-      DoGetLogin(sender, realm, userName, password, proceed);
+  player.OnVideoStart = [camera](TObject*) { camera->OnVideoStart(camera); };
+  player.OnLoginFailed = [camera](TObject* sender, const std::string& url) {
+    camera->OnLoginFailed(sender, url);
+  };
+  if (camera->LoginPrompt()) {
+    player.OnLogin = [camera](TObject* sender, const std::string& realm, std::string& userName,
+                              std::string& password, bool& proceed) {
+      camera->DoGetLogin(sender, realm, userName, password, proceed);
     };
   } else {
     player.OnLogin = nullptr;
   }
 }
 
-void TZVCamera::UnhookGStreamer(TZVMGstreamer& player) {
+void TCameraSource::UnhookGStreamer(TZVMGstreamer& player) {
   player.OnChangeState = nullptr;
   player.OnLog = nullptr;
   player.OnNewImage = nullptr;

@@ -19,26 +19,27 @@ constexpr std::array<TColorCommand, 5> kColorCommands{{{zvcp_Brightness, zvcmdBr
                                                        {zvcp_Hue, zvcmdHue},
                                                        {zvcp_Sharpness, zvcmdSharpness}}};
 
-}  // namespace
-
 // Sends one picture setting of an IP camera. Without a host it sends nothing and reports nothing.
-bool TZVCamera::SetIPCameraProperty(TZVCamProperty property, int value, TZVCamCommand command) {
-  if (CameraHost().empty()) return false;
-  const std::string url = TZVIPCameraAPI::SetPropURL(this, property, std::to_string(value));
-  const bool sent = !url.empty() && MultiExecuteVideoProperty(url, command);
-  if (!sent) EndApplyProperties(false);
+bool SetIPCameraProperty(TZVCamera& camera, TZVCamProperty property, int value,
+                         TZVCamCommand command) {
+  if (camera.CameraHost().empty()) return false;
+  const std::string url = TZVIPCameraAPI::SetPropURL(&camera, property, std::to_string(value));
+  const bool sent = !url.empty() && camera.MultiExecuteVideoProperty(url, command);
+  if (!sent) camera.EndApplyProperties(false);
   return sent;
 }
 
+}  // namespace
+
 void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
   if (DeviceType() == zvdtIPCamera && !IsDesigning() && !IsLoading() && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_VideoResolution, value, zvcmdVideoResolution)) {
+    if (SetIPCameraProperty(*this, zvcp_VideoResolution, value, zvcmdVideoResolution)) {
       FState->FPicture.VideoResolution = value;
     }
     return;
   }
   const bool isOnlyStored = IsDesigning() || IsLoading() || DeviceType() == zvdtIPCamera;
-  if (const auto device = FState->FDevice;
+  if (const auto device = FState->FSource.Device();
       isOnlyStored || (device && device->SetVideoResolution(value))) {
     FState->FPicture.VideoResolution = value;
   } else {
@@ -50,7 +51,7 @@ void TZVCamera::SetVideoResolution(TZVVideoResolution value) {
 // it has no hue or saturation.
 int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
   if (DeviceType() == zvdtIPCamera) return FState->FPicture.ColorControls.at(control);
-  if (const TZVMGstreamer* player = GStreamerPlayer()) {
+  if (const TZVMGstreamer* player = FState->FSource.GStreamerPlayer()) {
     switch (control) {
       case zvccpBrightness:
         return player->Brightness;
@@ -62,31 +63,31 @@ int TZVCamera::GetColorControlProperty(TZVColorControlProperty control) const {
         return 0;
     }
   }
-  return FState->FDevice ? FState->FDevice->GetColorControlProperty(control) : 0;
+  return FState->FSource.Device() ? FState->FSource.Device()->GetColorControlProperty(control) : 0;
 }
 
 void TZVCamera::SetColorControlProperty(TZVColorControlProperty control, int value) {
   if (DeviceType() == zvdtIPCamera) {
     const TColorCommand& command = kColorCommands.at(control);
-    if (SetIPCameraProperty(command.Property, value, command.Command)) {
+    if (SetIPCameraProperty(*this, command.Property, value, command.Command)) {
       FState->FPicture.ColorControls.at(control) = value;
     }
     return;
   }
-  if (TZVMGstreamer* player = GStreamerPlayer()) {
+  if (TZVMGstreamer* player = FState->FSource.GStreamerPlayer()) {
     if (control == zvccpBrightness) player->Brightness = value;
     if (control == zvccpContrast) player->Contrast = value;
     if (control == zvccpSharpness) player->Sharpness = value;
     return;
   }
-  if (FState->FDevice) FState->FDevice->SetColorControlProperty(control, value);
+  if (const auto device = FState->FSource.Device()) device->SetColorControlProperty(control, value);
 }
 
 void TZVCamera::SetQuality(int /*value*/) { EndApplyProperties(false); }
 
 void TZVCamera::SetFocusType(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusType, value, zvcmdFocusType))
+    if (SetIPCameraProperty(*this, zvcp_FocusType, value, zvcmdFocusType))
       FState->FPicture.FocusType = value;
     return;
   }
@@ -102,7 +103,7 @@ int TZVCamera::GetFocusDistance() const {
 // A web camera takes the distance, and yet the write counts as failed, as for the other sources.
 void TZVCamera::SetFocusDistance(int value) {
   if (DeviceType() == zvdtIPCamera && !CameraHost().empty()) {
-    if (SetIPCameraProperty(zvcp_FocusDist, value, zvcmdFocusDist))
+    if (SetIPCameraProperty(*this, zvcp_FocusDist, value, zvcmdFocusDist))
       FState->FPicture.FocusDistance = value;
     return;
   }
@@ -119,14 +120,14 @@ void TZVCamera::SetVideoMode(TZVVideoMode value) {
 // A GStreamer player counts in kilobits of 1024 bits.
 int TZVCamera::GetBitrate() const {
   if (DeviceType() == zvdtIPCamera) return FState->FParameters->Decoder().Bitrate();
-  const TZVMGstreamer* player = GStreamerPlayer();
+  const TZVMGstreamer* player = FState->FSource.GStreamerPlayer();
   return player ? player->KBitrate << 10 : 0;
 }
 
 void TZVCamera::SetBitrate(int value) {
   value = std::max(0, value);
   if (DeviceType() == zvdtIPCamera) return FState->FParameters->Decoder().SetBitrate(value);
-  if (TZVMGstreamer* player = GStreamerPlayer()) player->KBitrate = value >> 10;
+  if (TZVMGstreamer* player = FState->FSource.GStreamerPlayer()) player->KBitrate = value >> 10;
 }
 
 bool TZVCamera::SwitchLEDOn() { return CallIPCameraMethod(zvcm_LedOn); }
@@ -143,7 +144,8 @@ bool TZVCamera::GetColorControlPropertyRange(TZVColorControlProperty control, in
                                                         step);
   }
   const std::optional<TZVControlRange> named =
-      FState->FDevice ? FState->FDevice->ColorControlRange(control) : std::nullopt;
+      FState->FSource.Device() ? FState->FSource.Device()->ColorControlRange(control)
+                               : std::nullopt;
   const TZVControlRange range = named.value_or(TZVControlRange());
   minValue = range.MinValue;
   maxValue = range.MaxValue;
@@ -178,8 +180,10 @@ bool TZVCamera::ResetImageSetting() {
 // An IP camera mirrors its picture; a device keeps the flags, and that counts as a failure.
 bool TZVCamera::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertically) {
   if (DeviceType() == zvdtIPCamera) {
-    int flip = horizontally ? kFlipHorizontally : FState->FPicture.Flip & ~kFlipHorizontally;
-    flip = vertically ? flip | kFlipVertically : flip & ~kFlipVertically;
+    int flip = horizontally ? TState::TPicture::kFlipHorizontally
+                            : FState->FPicture.Flip & ~TState::TPicture::kFlipHorizontally;
+    flip = vertically ? flip | TState::TPicture::kFlipVertically
+                      : flip & ~TState::TPicture::kFlipVertically;
     if (CallIPCameraMethod(zvcm_Flip, std::to_string(flip))) {
       FState->FPicture.Flip = flip;
       return true;
@@ -187,7 +191,8 @@ bool TZVCamera::SetFlipHorizontallyFlipVertically(bool horizontally, bool vertic
     EndApplyProperties(false);
     return false;
   }
-  if (FState->FDevice) FState->FDevice->SetFlipHorizontallyFlipVertically(horizontally, vertically);
+  if (const auto device = FState->FSource.Device())
+    device->SetFlipHorizontallyFlipVertically(horizontally, vertically);
   EndApplyProperties(false);
   return false;
 }

@@ -2,6 +2,7 @@
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Timer.h>
 
 namespace vidpack {
@@ -31,13 +32,36 @@ TZVCamMovementEx TZVCamera::CommandToDirection(TZVCamCommand command) {
   return static_cast<TZVCamMovementEx>(found - kDirectionCommands.begin());
 }
 
-TZVCamMovementEx TZVCamera::GetRealDirection(TZVCamMovementEx direction) const {
-  if (GetFlipHorizontally()) {
+// --- The camera's calls
+
+bool TZVCamera::Move(TZVCamMovementEx direction) { return FState->FPanTilt.Move(direction); }
+
+bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
+  return FState->FPanTilt.MoveStop(direction);
+}
+
+bool TZVCamera::MoveStop() { return FState->FPanTilt.MoveStopAll(); }
+
+bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
+  return FState->FPanTilt.CanMove(direction);
+}
+
+// --- Pan and tilt
+
+TCameraPanTilt::TCameraPanTilt(TZVCamera& camera, TCameraCommands& commands, bool timed)
+    : FCamera(camera), FCommands(commands) {
+  if (!timed) return;
+  FTimer = std::make_unique<TTimer>(kRepeatMs, [this](TObject*) { Repeat(); });
+  FTimer->SetEnabled(false);
+}
+
+TZVCamMovementEx TCameraPanTilt::RealDirection(TZVCamMovementEx direction) const {
+  if (FCamera.GetFlipHorizontally()) {
     direction = Mirror(direction, zvdLeft, zvdRight);
     direction = Mirror(direction, zvdUpLeft, zvdUpRight);
     direction = Mirror(direction, zvdDownLeft, zvdDownRight);
   }
-  if (GetFlipVertically()) {
+  if (FCamera.GetFlipVertically()) {
     direction = Mirror(direction, zvdUp, zvdDown);
     direction = Mirror(direction, zvdUpLeft, zvdDownLeft);
     direction = Mirror(direction, zvdUpRight, zvdDownRight);
@@ -45,93 +69,99 @@ TZVCamMovementEx TZVCamera::GetRealDirection(TZVCamMovementEx direction) const {
   return direction;
 }
 
-bool TZVCamera::Move(TZVCamMovementEx direction) {
-  if (DeviceType() == zvdtIPCamera) return MoveIPCamera(direction);
-  if (DeviceType() != zvdtWebCamera) return false;
-  TZVCustomWebCam* const webCam = WebCamDevice();
-  if (!webCam || !FState->FMoves.Begin(direction, false) || !webCam->Move(direction)) return false;
-  if (direction >= zvdLeft && direction <= zvdDownRight) EnableTimerMove();
+bool TCameraPanTilt::Move(TZVCamMovementEx direction) {
+  AssertMainThread();
+  if (FCamera.DeviceType() == zvdtIPCamera) return MoveIPCamera(direction);
+  if (FCamera.DeviceType() != zvdtWebCamera) return false;
+  TZVCustomWebCam* const webCam = FCamera.WebCamDevice();
+  if (!webCam || !FMoves.Begin(direction, false) || !webCam->Move(direction)) return false;
+  if (direction >= zvdLeft && direction <= zvdDownRight) EnableTimer();
   return true;
 }
 
-bool TZVCamera::MoveIPCamera(TZVCamMovementEx direction) {
-  if (AreCommandsLocked() || !FState->FMoves.Begin(direction, true)) return false;
+bool TCameraPanTilt::MoveIPCamera(TZVCamMovementEx direction) {
+  if (FCommands.IsLocked() || !FMoves.Begin(direction, true)) return false;
   std::string url1;
   std::string url2;
-  TZVIPCameraAPI::GetMoveURLs(this, GetRealDirection(direction), url1, url2);
-  const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
+  TZVIPCameraAPI::GetMoveURLs(&FCamera, RealDirection(direction), url1, url2);
+  const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(&FCamera, direction);
   if (url1.empty()) {
-    FState->FMoves.Forget(direction);
+    FMoves.Forget(direction);
     return false;
   }
-  const auto done = [this](TZVCamCommandThread& thread) { ThreadCallMoveDone(thread); };
-  const TZVCamCommand command = DirectionToCommand(direction);
-  const bool result = url2.empty() ? MultiExecute(url1, command, done)
-                                   : MultiExecutePair(url1, url2, command, done);
-  if (needsTimer) EnableTimerMove();
+  const bool result = FCommands.Execute(
+      url1, url2, TZVCamera::DirectionToCommand(direction),
+      [this](TZVCamCommandThread& thread) { CommandDone(thread); }, false);
+  if (needsTimer) EnableTimer();
   return result;
 }
 
-bool TZVCamera::MoveStop(TZVCamMovementEx direction) {
-  if (DeviceType() == zvdtIPCamera) return StopMoveIPCamera(direction);
+bool TCameraPanTilt::MoveStop(TZVCamMovementEx direction) {
+  AssertMainThread();
+  if (FCamera.DeviceType() == zvdtIPCamera) return StopIPCamera(direction);
   // A web camera moves by steps of the repeat timer, which the stop ends.
-  if (DeviceType() == zvdtWebCamera &&
-      (FState->FMoves.IsStopDue(direction) || FState->FMoves.MarkStopped(direction)))
-    DisableTimerMove();
+  if (FCamera.DeviceType() == zvdtWebCamera &&
+      (FMoves.IsStopDue(direction) || FMoves.MarkStopped(direction)))
+    DisableTimer();
   return false;
 }
 
-bool TZVCamera::StopMoveIPCamera(TZVCamMovementEx direction) {
-  if (!FState->FMoves.IsStopDue(direction)) return false;
-  TCameraMoves::TFlags& flags = FState->FMoves[direction];
+bool TCameraPanTilt::StopIPCamera(TZVCamMovementEx direction) {
+  if (!FMoves.IsStopDue(direction)) return false;
+  TCameraMoves::TFlags& flags = FMoves[direction];
   if (flags.Executing) {
     flags.NeedStop = true;  // sent when the move's command ends
-    if (CommandMode() == zvsmNoWait) return true;
-    WaitThreadExecute();
-    return FState->FResult;
+    if (FCommands.Mode() == zvsmNoWait) return true;
+    FCommands.WaitAll();
+    return FCommands.Result();
   }
-  if (AreCommandsLocked()) {
+  if (FCommands.IsLocked()) {
     flags.NeedStop = true;  // sent when the command that holds the lock ends
     return true;
   }
-  if (!FState->FMoves.MarkStopped(direction)) return false;
-  const std::string url = TZVIPCameraAPI::GetStopURL(this, GetRealDirection(direction));
-  const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(this, direction);
+  if (!FMoves.MarkStopped(direction)) return false;
+  const std::string url = TZVIPCameraAPI::GetStopURL(&FCamera, RealDirection(direction));
+  const bool needsTimer = TZVIPCameraAPI::NeedsMoveTimer(&FCamera, direction);
   bool result = false;
   if (!url.empty()) {
-    result = MultiExecute(url, DirectionToCommand(direction),
-                          [this](TZVCamCommandThread& thread) { ThreadCallMoveDone(thread); });
+    result = FCommands.Execute(
+        url, "", TZVCamera::DirectionToCommand(direction),
+        [this](TZVCamCommandThread& thread) { CommandDone(thread); }, false);
   }
   if (needsTimer) {
     result = true;
-    DisableTimerMove();
+    DisableTimer();
   }
   return result;
 }
 
-bool TZVCamera::MoveStop() {
-  if (AreCommandsLocked()) return false;
-  FState->FMoves.PrepareStopAll();
+bool TCameraPanTilt::MoveStopAll() {
+  AssertMainThread();
+  if (FCommands.IsLocked()) return false;
+  FMoves.PrepareStopAll();
   for (const TZVCamMovementEx direction : {zvdLeft, zvdUp, zvdRight, zvdDown}) MoveStop(direction);
   return true;
 }
 
-bool TZVCamera::CanMove(TZVCamMovementEx direction) const {
-  if (!IsVideoPlaying() || !GetAccessibleCamMethods().Contains(zvcm_Move)) return false;
-  if (DeviceType() != zvdtWebCamera) return true;
-  TZVCustomWebCam* const webCam = WebCamDevice();
+bool TCameraPanTilt::CanMove(TZVCamMovementEx direction) const {
+  if (!FCamera.IsVideoPlaying() || !FCamera.GetAccessibleCamMethods().Contains(zvcm_Move))
+    return false;
+  if (FCamera.DeviceType() != zvdtWebCamera) return true;
+  TZVCustomWebCam* const webCam = FCamera.WebCamDevice();
   return webCam && webCam->CanMove(direction);
 }
 
-void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
-  CommandEnded(thread);
-  RaiseMoved(FState->FResult ? kStatusSuccess : kStatusFailure);
+void TCameraPanTilt::CommandDone(const TZVCamCommandThread& thread) {
+  FCommands.Ended(thread);
+  const bool succeeded = FCommands.Result();
+  RaiseMoved(succeeded ? kStatusSuccess : kStatusFailure);
   const TZVCamCommand command = thread.Command();
   if (command >= zvcmdMoveLeft && command <= zvcmdMoveVPatrol) {
-    for (const TZVCamMovementEx part : TCameraMoves::Parts(CommandToDirection(command))) {
-      TCameraMoves::TFlags& flags = FState->FMoves[part];
+    for (const TZVCamMovementEx part :
+         TCameraMoves::Parts(TZVCamera::CommandToDirection(command))) {
+      TCameraMoves::TFlags& flags = FMoves[part];
       flags.Executing = false;
-      if (std::exchange(flags.NeedStop, false) && FState->FResult) MoveStop(part);
+      if (std::exchange(flags.NeedStop, false) && FCommands.Result()) MoveStop(part);
       // The stop above may have met the lock, and then waits; it must not be taken for stale.
       if (!flags.NeedStop) flags.Stopped = false;
     }
@@ -139,40 +169,44 @@ void TZVCamera::ThreadCallMoveDone(TZVCamCommandThread& thread) {
   SendPendingStops();
 }
 
-void TZVCamera::SendPendingStops() {
+void TCameraPanTilt::SendPendingStops() {
   for (int direction = zvdHPatrol; direction <= zvdDown; ++direction) {
-    if (AreCommandsLocked() || IsDestroying()) return;
-    TCameraMoves::TFlags& flags = FState->FMoves[static_cast<TZVCamMovementEx>(direction)];
+    if (FCommands.IsLocked() || FCamera.IsDestroying()) return;
+    TCameraMoves::TFlags& flags = FMoves[static_cast<TZVCamMovementEx>(direction)];
     if (!flags.NeedStop || flags.Executing) continue;
     flags.NeedStop = false;
     MoveStop(static_cast<TZVCamMovementEx>(direction));
   }
 }
 
-void TZVCamera::RaiseMoved(int status) {
-  OnMoved(this, status);
-  CtrlDoneControlEvent(this, status);
-  CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneControl(this, status); });
-  CamSenders().ForEach([&](IMediaSender& sender) { sender.SenderDoneControl(this, status); });
+void TCameraPanTilt::RaiseMoved(int status) const {
+  TZVCamera& camera = FCamera;
+  camera.OnMoved(&camera, status);
+  camera.CtrlDoneControlEvent(&camera, status);
+  camera.CamViews().ForEach([&](IVideoViewer& view) { view.ViewerDoneControl(&camera, status); });
+  camera.CamSenders().ForEach(
+      [&](IMediaSender& sender) { sender.SenderDoneControl(&camera, status); });
 }
 
-void TZVCamera::EnableTimerMove() {
-  const TZVDeviceType type = DeviceType();
-  if (FState->FTimerMove && !FState->FTimerMove->Enabled() &&
-      (type == zvdtIPCamera || type == zvdtWebCamera)) {
-    FState->FTimerMove->SetEnabled(true);
-  }
+void TCameraPanTilt::EnableTimer() {
+  const TZVDeviceType type = FCamera.DeviceType();
+  if (FTimer && !FTimer->Enabled() && (type == zvdtIPCamera || type == zvdtWebCamera))
+    FTimer->SetEnabled(true);
 }
 
-void TZVCamera::DisableTimerMove() {
-  if (FState->FTimerMove) FState->FTimerMove->SetEnabled(false);
-  FState->FMoves.StopAll();
+void TCameraPanTilt::DisableTimer() {
+  if (FTimer) FTimer->SetEnabled(false);
+  FMoves.StopAll();
 }
 
-void TZVCamera::DoTimerMove() {
-  const TZVDeviceType type = DeviceType();
-  if (AreCommandsLocked() || (type != zvdtIPCamera && type != zvdtWebCamera)) return;
-  if (const auto repeated = FState->FMoves.Repeated()) Move(*repeated);
+void TCameraPanTilt::StopTimer() {
+  if (FTimer) FTimer->SetEnabled(false);
+}
+
+void TCameraPanTilt::Repeat() {
+  const TZVDeviceType type = FCamera.DeviceType();
+  if (FCommands.IsLocked() || (type != zvdtIPCamera && type != zvdtWebCamera)) return;
+  if (const auto repeated = FMoves.Repeated()) Move(*repeated);
 }
 
 }  // namespace vidpack

@@ -52,62 +52,49 @@ bool HasJpegMarker(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-void TZVCamera::StopRequests() const { FState->FRequestStops.StopAll(); }
+TZVCamera& TCameraRequests::Camera() const { return FHost.Camera(); }
 
-struct TZVCamera::TCameraReply {
-  // Declared before the handle, which reads it until it goes.
-  std::unique_ptr<TRequestStops::TScope> OwnStop;
-  // The caller's interrupt, or else OwnStop's.
-  const TInterrupt* Interrupt = nullptr;
-  TInetHandle Inet;
-  std::string Host;
-  int Status = 0;
-  // The request went out.
-  bool Sent = false;
-  // A reply head came; its status may still be an error.
-  bool Answered = false;
-};
-
-bool TZVCamera::IsRequestAborted(const TInterrupt* interrupt) const {
-  return FAbort || FAborting || Application().Terminated() || (interrupt && interrupt->IsSet());
+bool TCameraRequests::IsAborted(const TInterrupt* interrupt) const {
+  const TZVCamera& camera = Camera();
+  return camera.IsAborted() || camera.IsAborting() || Application().Terminated() ||
+         (interrupt && interrupt->IsSet());
 }
 
-TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTimeOut timeOut,
+TCameraRequests::TReply TCameraRequests::Request(const std::string& url, TZVTimeOut timeOut,
                                                  const std::string& user,
                                                  const std::string& password,
                                                  const TInterrupt* interrupt,
                                                  uint16_t defaultPort) const {
-  TCameraReply reply;
+  TZVCamera& camera = Camera();
+  TReply reply;
   if (!interrupt) {
-    reply.OwnStop = std::make_unique<TRequestStops::TScope>(FState->FRequestStops, FAborting);
+    reply.OwnStop = std::make_unique<TRequestStops::TScope>(FStops, FAborting);
     interrupt = &reply.OwnStop->Stop;
   }
   reply.Interrupt = interrupt;
   std::string host;
   std::string path;
   uint16_t port = 0;
-  ParseURL2(url, host, path, port, defaultPort ? defaultPort : CameraPort());
+  ParseURL2(url, host, path, port, defaultPort ? defaultPort : camera.CameraPort());
   reply.Host = host;
-  if (host.empty() || IsRequestAborted(interrupt)) return reply;
-  reply.Inet = OpenSession(timeOut, interrupt);
+  if (host.empty() || IsAborted(interrupt)) return reply;
+  reply.Inet = FHost.OpenSession(timeOut, interrupt);
   const PInet inet = reply.Inet;
-  if (IsRequestAborted(interrupt) || !InternetConnect(inet, host, port, user, password)) {
-    return reply;
-  }
-  if (IsRequestAborted(interrupt) || !HttpOpenRequest(inet, "GET", path)) return reply;
+  if (IsAborted(interrupt) || !InternetConnect(inet, host, port, user, password)) return reply;
+  if (IsAborted(interrupt) || !HttpOpenRequest(inet, "GET", path)) return reply;
   if (!HttpSendRequest(inet)) return reply;
   reply.Sent = true;
   // A false result hides a refused login or a time-out, which the status tells.
   const bool hasHead = HttpQueryInfo(inet, reply.Status);
   reply.Answered = hasHead || reply.Status != 0;
   if (reply.Status == kStatusLogin || reply.Status == kStatusProxyLogin) {
-    const TZVProxySettings proxy = FState->FProxyProperty.Settings();
+    const TZVProxySettings proxy = camera.ProxyProperty().Settings();
     const bool atProxy = reply.Status == kStatusProxyLogin;
     InternetSetOption(inet, atProxy ? kOptionProxyUserName : kOptionUserName,
                       atProxy ? proxy.Username : user);
     InternetSetOption(inet, atProxy ? kOptionProxyPassword : kOptionPassword,
                       atProxy ? proxy.Password : password);
-    if (IsRequestAborted(interrupt) || !HttpSendRequest(inet)) {
+    if (IsAborted(interrupt) || !HttpSendRequest(inet)) {
       reply.Answered = false;
       return reply;
     }
@@ -118,29 +105,26 @@ TZVCamera::TCameraReply TZVCamera::RequestCamera(const std::string& url, TZVTime
   return reply;
 }
 
-bool TZVCamera::CanCommand(bool ignoreCommandLock) const {
-  return (ignoreCommandLock || !AreCommandsLocked()) && DeviceType() == zvdtIPCamera;
-}
-
-std::string TZVCamera::ReadReply(const std::string& url, bool ignoreCommandLock, uint64_t sizeLimit,
-                                 const TInterrupt* interrupt, int& status) const {
+std::string TCameraRequests::ReadReply(const std::string& url, uint64_t sizeLimit,
+                                       const TInterrupt* interrupt, int& status) const {
   status = 0;
-  if (!CanCommand(ignoreCommandLock) || url.empty()) return {};
-  TCameraReply reply =
-      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt);
+  if (url.empty()) return {};
+  const TZVCamera& camera = Camera();
+  TReply reply =
+      Request(url, camera.SearchHTTPTimeOut(), camera.UserName(), camera.UserPassword(), interrupt);
   if (!reply.Answered) return {};
   status = reply.Status;
   std::string raw;
   std::vector<uint8_t> block(kStrBlockSize);
   // An empty body is complete before the first read, which would wait for bytes that never come.
-  while (!IsRequestAborted(reply.Interrupt) && !IsBodyComplete(reply.Inet)) {
+  while (!IsAborted(reply.Interrupt) && !IsBodyComplete(reply.Inet)) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, block, count) || count == 0) break;
     // Only the new bytes, and the few before them that a match may start in, are searched.
     const size_t searchFrom =
         raw.size() >= kNotFoundText.size() ? raw.size() - kNotFoundText.size() : 0;
     raw.append(reinterpret_cast<const char*>(block.data()), count);
-    PostDataRead(static_cast<int64_t>(count), reply.Host);
+    FHost.PostDataRead(static_cast<int64_t>(count), reply.Host);
     if (raw.size() >= kMostReplyBytes) {
       raw.resize(kMostReplyBytes);
       break;
@@ -151,17 +135,28 @@ std::string TZVCamera::ReadReply(const std::string& url, bool ignoreCommandLock,
   return ReplyText(std::move(raw));
 }
 
+bool TCameraRequests::Succeeds(const std::string& url, const TInterrupt* interrupt,
+                               uint16_t defaultPort) const {
+  if (url.empty()) return false;
+  const TZVCamera& camera = Camera();
+  const TReply reply = Request(url, camera.SearchHTTPTimeOut(), camera.UserName(),
+                               camera.UserPassword(), interrupt, defaultPort);
+  return reply.Answered && !IsErrorStatus(reply.Status) && !IsAborted(reply.Interrupt);
+}
+
 std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock,
                                   uint64_t sizeLimit, const TInterrupt* interrupt) const {
   int status = 0;
-  return ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+  if (!FState->FCommands.CanCommand(ignoreCommandLock)) return {};
+  return FState->FRequests.ReadReply(url, sizeLimit, interrupt, status);
 }
 
 std::optional<std::string> TZVCamera::ExecuteAnswer(const std::string& url, bool ignoreCommandLock,
                                                     uint64_t sizeLimit,
                                                     const TInterrupt* interrupt) const {
+  if (!FState->FCommands.CanCommand(ignoreCommandLock)) return std::nullopt;
   int status = 0;
-  std::string text = ReadReply(url, ignoreCommandLock, sizeLimit, interrupt, status);
+  std::string text = FState->FRequests.ReadReply(url, sizeLimit, interrupt, status);
   if (IsErrorStatus(status) || (text.empty() && status == 0)) return std::nullopt;
   return text;
 }
@@ -170,36 +165,30 @@ std::string TZVCamera::EncodeAndExecuteStr(const std::string& url) const {
   return ExecuteStr(URLEncode(url));
 }
 
-bool TZVCamera::RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
-                                uint16_t defaultPort) const {
-  if (url.empty()) return false;
-  const TCameraReply reply =
-      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), interrupt, defaultPort);
-  return reply.Answered && !IsErrorStatus(reply.Status) && !IsRequestAborted(reply.Interrupt);
-}
-
 bool TZVCamera::SendURL(const std::string& url) const {
-  if (!CanCommand() || url.empty()) return false;
-  const TCameraReply reply =
-      RequestCamera(url, SearchHTTPTimeOut(), UserName(), UserPassword(), nullptr);
-  return reply.Sent && !IsErrorStatus(reply.Status) && !IsRequestAborted(reply.Interrupt);
+  if (!FState->FCommands.CanCommand() || url.empty()) return false;
+  const TCameraRequests::TReply reply =
+      FState->FRequests.Request(url, SearchHTTPTimeOut(), UserName(), UserPassword(), nullptr);
+  return reply.Sent && !IsErrorStatus(reply.Status) &&
+         !FState->FRequests.IsAborted(reply.Interrupt);
 }
 
 bool TZVCamera::ExecuteURL(const std::string& url, const TInterrupt* interrupt) const {
-  return CanCommand() && RequestSucceeds(url, interrupt);
+  return FState->FCommands.CanCommand() && FState->FRequests.Succeeds(url, interrupt);
 }
 
 bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
                             const std::string& password, TBytes* received,
                             const std::string& fileName, bool toFile) const {
-  const TCameraReply reply = RequestCamera(url, SearchHTTPTimeOut(), user, password, nullptr);
+  const TCameraRequests::TReply reply =
+      FState->FRequests.Request(url, SearchHTTPTimeOut(), user, password, nullptr);
   if (!reply.Answered || IsErrorStatus(reply.Status)) return false;
   std::optional<TFileStream> file;
   if (toFile) file.emplace(fileName, fmCreate);
   std::vector<uint8_t> block(kFileBlockSize);
   size_t total = 0;
   bool whole = false;
-  while (!IsRequestAborted(reply.Interrupt)) {
+  while (!FState->FRequests.IsAborted(reply.Interrupt)) {
     if (IsBodyComplete(reply.Inet)) {
       whole = true;
       break;
@@ -214,7 +203,7 @@ bool TZVCamera::GetFileHTTP(const std::string& url, const std::string& user,
     const std::span<const uint8_t> bytes(block.data(), count);
     if (received) received->insert(received->end(), bytes.begin(), bytes.end());
     if (file) file->Write(bytes);
-    PostDataRead(static_cast<int64_t>(count), reply.Host);
+    FState->PostDataRead(static_cast<int64_t>(count), reply.Host);
   }
   if (whole && total > 0) return true;
   // Half a file would pass for the whole one.
@@ -234,10 +223,11 @@ std::string TZVCamera::GetFoscamUserAndPasswordCGI() const {
 }
 
 bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* interrupt) const {
-  if (!CanCommand() || url.empty()) return false;
-  TCameraReply reply = RequestCamera(url, MJPEGTimeOut(), UserName(), UserPassword(), interrupt);
+  if (!FState->FCommands.CanCommand() || url.empty()) return false;
+  TCameraRequests::TReply reply =
+      FState->FRequests.Request(url, MJPEGTimeOut(), UserName(), UserPassword(), interrupt);
   interrupt = reply.Interrupt;
-  if (reply.Status == kStatusGatewayTimeOut && !IsRequestAborted(interrupt) &&
+  if (reply.Status == kStatusGatewayTimeOut && !FState->FRequests.IsAborted(interrupt) &&
       HttpSendRequest(reply.Inet)) {
     reply.Status = 0;
     reply.Answered = HttpQueryInfo(reply.Inet, reply.Status) || reply.Status != 0;
@@ -251,7 +241,8 @@ bool TZVCamera::CheckConnectMJPEG(const std::string& url, const TInterrupt* inte
   std::vector<uint8_t> bytes(kMJPEGCheckSize);
   size_t filled = 0;
   const int64_t until = ZVMGetTickCount() + kMJPEGGatherMs;
-  while (filled < bytes.size() && !IsRequestAborted(interrupt) && ZVMGetTickCount() < until) {
+  while (filled < bytes.size() && !FState->FRequests.IsAborted(interrupt) &&
+         ZVMGetTickCount() < until) {
     size_t count = 0;
     if (!InternetReadFile(reply.Inet, std::span(bytes).subspan(filled), count) || count == 0) break;
     filled += count;
@@ -286,7 +277,7 @@ std::string TZVCamera::CheckURLs(TStrings& list, TZVCameraTypes cameraTypes,
     FillCamURLs(list, CamAnyH264, cameraTypes);
   }
   for (const std::string& url : list) {
-    if (IsRequestAborted(interrupt)) break;
+    if (FState->FRequests.IsAborted(interrupt)) break;
     const bool passes = FindText(url, "http://") != std::string::npos
                             ? CheckConnectMJPEG(url, interrupt)
                             : CheckRTSP_URL(Agent(), url, UserName(), UserPassword(),

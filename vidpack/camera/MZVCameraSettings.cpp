@@ -1,11 +1,12 @@
 // The camera's plain settings and store-only values, each a forward to its state.
 #include <vidpack/camera/internal/MZVCameraState.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 
-TZVDeviceType TZVCamera::DeviceType() const { return FState->FDeviceType; }
+TZVDeviceType TZVCamera::DeviceType() const { return FState->FSource.DeviceType; }
 
-TZVVideoFormat TZVCamera::VideoFormat() const { return FState->FVideoFormat; }
+TZVVideoFormat TZVCamera::VideoFormat() const { return FState->FSource.VideoFormat; }
 
 std::string TZVCamera::URL() const { return FState->FURL.Get(); }
 
@@ -126,26 +127,26 @@ bool TZVCamera::ToFile() const { return FState->FToFile; }
 TZVVideoResolution TZVCamera::VideoResolution() const { return FState->FPicture.VideoResolution; }
 
 bool TZVCamera::GetFlipHorizontally() const {
-  return (FState->FPicture.Flip & kFlipHorizontally) != 0;
+  return (FState->FPicture.Flip & TState::TPicture::kFlipHorizontally) != 0;
 }
 
-bool TZVCamera::GetFlipVertically() const { return (FState->FPicture.Flip & kFlipVertically) != 0; }
+bool TZVCamera::GetFlipVertically() const {
+  return (FState->FPicture.Flip & TState::TPicture::kFlipVertically) != 0;
+}
 
 TZVDesktopMode TZVCamera::DesktopMode() const { return FState->FDesktopMode; }
 
 int TZVCamera::DesktopZoomPercent() const { return FState->FDesktopZoomPercent; }
 
-void TZVCamera::LockCommands() { ++FState->FCommandLockCount; }
+void TZVCamera::LockCommands() { FState->FCommands.Lock(); }
 
-void TZVCamera::UnlockCommands() { --FState->FCommandLockCount; }
+void TZVCamera::UnlockCommands() { FState->FCommands.Unlock(); }
 
-bool TZVCamera::AreCommandsLocked() const { return FState->FCommandLockCount != 0; }
+bool TZVCamera::AreCommandsLocked() const { return FState->FCommands.IsLocked(); }
 
-TZVSendMode TZVCamera::CommandMode() const { return FState->FCommandMode; }
+TZVSendMode TZVCamera::CommandMode() const { return FState->FCommands.Mode(); }
 
-void TZVCamera::SetCommandMode(TZVSendMode value) {
-  if (!AreCommandsLocked()) FState->FCommandMode = value;
-}
+void TZVCamera::SetCommandMode(TZVSendMode value) { FState->FCommands.SetMode(value); }
 
 TZVCameraTypes TZVCamera::IPCameraTypes() const { return FState->FIPCameraTypes.Get(); }
 
@@ -173,7 +174,7 @@ int TZVCamera::MaxUsers() const { return FState->FMaxUsers; }
 
 void TZVCamera::DoSetMaxUsers(int value) { FState->FMaxUsers = value; }
 
-bool TZVCamera::LastResult() const { return FState->FResult; }
+bool TZVCamera::LastResult() const { return FState->FCommands.Result(); }
 
 void TZVCamera::DoSetVideoResolution(TZVVideoResolution value) {
   FState->FPicture.VideoResolution = value;
@@ -213,21 +214,18 @@ TZVVideoMode TZVCamera::VideoMode() const { return FState->FPicture.VideoMode; }
 
 int TZVCamera::FocusType() const { return FState->FPicture.FocusType; }
 
-bool TZVCamera::IsSearchCamera() const { return !FState->FSearch.IsEmpty(); }
-
 const TZVCustomCameraAnimationCounter* TZVCamera::SearchAnimationCounter(bool newStyle) const {
-  return FState->FSearchAnimation.Counter(newStyle);
+  AssertMainThread();
+  return FState->FSearch.AnimationCounter(newStyle);
 }
 
-int TZVCamera::CameraSearchTimeOut() const { return FState->FCameraSearchTimeOut; }
+int TZVCamera::CameraSearchTimeOut() const { return FState->FSearch.TimeOut; }
 
-void TZVCamera::SetCameraSearchTimeOut(int value) { FState->FCameraSearchTimeOut = value; }
+void TZVCamera::SetCameraSearchTimeOut(int value) { FState->FSearch.TimeOut = value; }
 
-int TZVCamera::MaxCameraSearchThreadCount() const { return FState->FMaxCameraSearchThreadCount; }
+int TZVCamera::MaxCameraSearchThreadCount() const { return FState->FSearch.MaxThreadCount; }
 
-void TZVCamera::SetMaxCameraSearchThreadCount(int value) {
-  FState->FMaxCameraSearchThreadCount = value;
-}
+void TZVCamera::SetMaxCameraSearchThreadCount(int value) { FState->FSearch.MaxThreadCount = value; }
 
 TZVCameraParameters& TZVCamera::Parameters() { return *FState->FParameters; }
 
@@ -246,9 +244,5 @@ const TZVDataReadDebugEvent& TZVCamera::DebugDataRead() const { return FState->F
 void TZVCamera::SetDebugDataRead(const TZVDataReadDebugEvent& value) {
   FState->FDebugDataRead = value;
 }
-
-bool TZVCamera::HasReader() const { return !FState->FReaders.IsEmpty(); }
-
-TZVMGstreamer* TZVCamera::GStreamerPlayer() const { return DeviceAs<TZVMGstreamer>(); }
 
 }  // namespace vidpack

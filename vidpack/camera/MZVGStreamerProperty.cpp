@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/MZVGStreamerProperty.h>
+#include <vidpack/camera/internal/MZVGStreamerHost.h>
 
 namespace vidpack {
 
@@ -10,9 +11,10 @@ void TZVGStreamerProperty::SetUseGStreamer(bool value) {
     if (FParent->GStreamerPlayer()) FParent->DestroyDevice();
     return;
   }
-  const TZVDeviceType deviceType = FParent->DeviceType();
-  if ((deviceType == zvdtRTSP || deviceType == zvdtHTTP) && FParent->IsSupportedGStreamer())
-    FParent->InitDevice(deviceType, FParent->VideoFormat());
+  const TZVCamera& camera = FParent->Camera();
+  const TZVDeviceType deviceType = camera.DeviceType();
+  if ((deviceType == zvdtRTSP || deviceType == zvdtHTTP) && camera.IsSupportedGStreamer())
+    FParent->InitDevice(deviceType, camera.VideoFormat());
 }
 
 void TZVGStreamerProperty::Assign(const TZVGStreamerProperty& source) {
@@ -50,22 +52,22 @@ void TZVGStreamerProperty::AssignToPlayer(TZVMGstreamer& player) const {
 }
 
 void TZVGStreamerProperty::PushToPlayer() {
-  if (!FParent || !FParent->IsSupportedGStreamer()) return;
+  if (!FParent || !FParent->Camera().IsSupportedGStreamer()) return;
   TZVMGstreamer* const player = FParent->GStreamerPlayer();
   if (!player) return;
   const bool wasPlaying = player->IsPlaying() && player->StopAndWaitFor(true);
   AssignToPlayer(*player);
-  FParent->ClearVideo();
+  FParent->Camera().ClearVideo();
   if (wasPlaying) player->PlayVideoStream();
 }
 
 void TZVGStreamerProperty::ChangeText(std::string& text, const std::string& value) {
   if (text == value) return;
   text = value;
-  if (!FParent || !FParent->IsSupportedGStreamer()) return;
+  if (!FParent || !FParent->Camera().IsSupportedGStreamer()) return;
   TZVMGstreamer* const player = FParent->GStreamerPlayer();
   if (!player) return;
-  const TZVDeviceType deviceType = FParent->DeviceType();
+  const TZVDeviceType deviceType = FParent->Camera().DeviceType();
   const bool restarts = (deviceType == zvdtRTSP || deviceType == zvdtHTTP) && player->IsPlaying() &&
                         player->StopAndWaitFor(true);
   player->LaunchString = FLaunchString;

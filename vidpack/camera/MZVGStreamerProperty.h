@@ -8,13 +8,14 @@
 
 namespace vidpack {
 
-class TZVCamera;
+class IGStreamerHost;
 
 // Main thread. docs/gstreamer.md explains each setting. Values outside their limits are brought
 // inside them.
 class VIDPACK_EXPORT TZVGStreamerProperty : public TPersistent {
  public:
-  explicit TZVGStreamerProperty(TZVCamera* owner = nullptr) : FParent(owner) {}
+  // A camera's own settings reach its player through `host`; those a host makes have none.
+  explicit TZVGStreamerProperty(IGStreamerHost* host = nullptr) : FParent(host) {}
 
   // Off destroys the camera's player; on makes one for an RTSP or HTTP camera.
   bool UseGStreamer() const { return FValues.UseGStreamer; }
@@ -104,7 +105,7 @@ class VIDPACK_EXPORT TZVGStreamerProperty : public TPersistent {
   void ChangeText(std::string& text, const std::string& value);
   void PushToPlayer();
 
-  TZVCamera* const FParent;
+  IGStreamerHost* const FParent;
   TValues FValues;
   std::string FLaunchString;
   std::string FLaunchStringMiddle;

@@ -196,7 +196,7 @@ void TIsCamDeviceThread::Execute() {
 
 void TIsCamDevicesThread::Abort() {
   TZVBaseCamThread::Abort();
-  const std::scoped_lock lock(FSlotsMutex);
+  const TLockGuard lock(FSlotsMutex);
   for (TIsCamDeviceThread* probe : FRunning) probe->Abort();
 }
 
@@ -215,7 +215,7 @@ void TIsCamDevicesThread::Execute() {
                                                   ? std::span<const TZVCamFormat>(CamAnyMJPEG)
                                                   : std::span<const TZVCamFormat>(CamAnyH264);
   const auto publish = [&] {
-    const std::scoped_lock lock(FSlotsMutex);
+    const TLockGuard lock(FSlotsMutex);
     FRunning.clear();
     for (const auto& slot : slots) {
       if (slot) FRunning.push_back(slot.get());
@@ -388,7 +388,7 @@ void TPrepareThread::PrepareAxis() {
 
 void TSearchCameraThread::Abort() {
   TZVBaseCamThread::Abort();
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (FRunning) FRunning->Abort();
   for (TZVBaseCamThread* probe : FProbes) probe->Abort();
 }
@@ -403,12 +403,12 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
       CameraTypes.IsEmpty() ? TZVCameraTypes::Range(zvctFoscam, zvctUnknown) : CameraTypes;
   const auto run = [&](TZVBaseCamThread& probe) {
     {
-      const std::scoped_lock lock(FMutex);
+      const TLockGuard lock(FMutex);
       FRunning = &probe;
     }
     if (!IsAborted()) StartThread(probe);
     probe.WaitFinish(IsAborted());
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRunning = nullptr;
   };
   // The makers' probes run side by side; each keeps its own level, and the first maker found in
@@ -420,18 +420,19 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
     if (types.Contains(maker))
       others.push_back(std::make_unique<TIsMakerThread>(FOwner, maker, ip, port));
   }
+  std::vector<TZVBaseCamThread*> probes;
+  if (foscam) probes.push_back(&*foscam);
+  for (const auto& probe : others) probes.push_back(probe.get());
   {
-    const std::scoped_lock lock(FMutex);
-    FProbes.clear();
-    if (foscam) FProbes.push_back(&*foscam);
-    for (const auto& probe : others) FProbes.push_back(probe.get());
+    const TLockGuard lock(FMutex);
+    FProbes = probes;
   }
-  for (TZVBaseCamThread* probe : FProbes) {
+  for (TZVBaseCamThread* probe : probes) {
     if (!IsAborted()) StartThread(*probe);
   }
-  for (TZVBaseCamThread* probe : FProbes) probe->WaitFinish(IsAborted());
+  for (TZVBaseCamThread* probe : probes) probe->WaitFinish(IsAborted());
   {
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FProbes.clear();
   }
   TZVCameraTypes found;
@@ -463,12 +464,12 @@ void TSearchCameraThread::Execute() {
   if (!found.IsEmpty() && !FOwner.CameraHost().empty()) {
     TPrepareThread prepare(FOwner, found, FOwner.ProtocolVersion());
     {
-      const std::scoped_lock lock(FMutex);
+      const TLockGuard lock(FMutex);
       FRunning = &prepare;
     }
     StartThread(prepare);
     prepare.WaitFinish(false);
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRunning = nullptr;
   }
   FTResult = !found.IsEmpty() && !IsAborted();

@@ -5,13 +5,13 @@
 namespace vidpack {
 
 void TStageInput::Put(TByteView bytes, std::optional<TRawFormat> raw) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   MakeRoom(raw);
   FWaiting.Bytes.insert(FWaiting.Bytes.end(), bytes.begin(), bytes.end());
 }
 
 void TStageInput::Put(TStageData& data) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (data.Epoch == FWaiting.Epoch) {
     MakeRoom(data.Raw);
     if (FWaiting.Bytes.empty()) FWaiting.Bytes.swap(data.Bytes);
@@ -28,7 +28,7 @@ void TStageInput::MakeRoom(std::optional<TRawFormat> raw) {
 }
 
 bool TStageInput::Take(TStageData& data) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   data.Bytes.clear();
   data.Bytes.swap(FWaiting.Bytes);
   data.Raw = FWaiting.Raw;
@@ -39,24 +39,24 @@ bool TStageInput::Take(TStageData& data) {
 
 void TStageInput::Done() {
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FIsBusy = false;
   }
   WakeWaiters();
 }
 
 void TStageInput::Clear(TEpoch epoch) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FWaiting = {.Epoch = epoch};
 }
 
 size_t TStageInput::Size() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FWaiting.Bytes.size();
 }
 
 bool TStageInput::IsIdle() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return !FIsBusy && FWaiting.Bytes.empty();
 }
 

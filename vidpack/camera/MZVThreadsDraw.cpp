@@ -18,7 +18,7 @@ TZVDrawImage::TZVDrawImage(TZVCamera& camera) : FCamera(camera), FLastTickDraw(Z
 void TZVDrawImage::AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> epoch) {
   if (frame.IsEmpty()) return;
   {
-    const std::lock_guard lock(Section);
+    const TLockGuard lock(Section);
     if (epoch && *epoch != FEpoch) return;
     FLastFrame = frame;
     if (FCamera.Latency() == 0) FQueue.clear();
@@ -30,11 +30,14 @@ void TZVDrawImage::AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> ep
 
 void TZVDrawImage::OutputImageProtected(const TZVMBitmap& frame) {
   if (frame.IsEmpty()) return;
-  std::unique_lock lock(Section);
-  FLastFrame = frame;
-  const int64_t diffTime = GetDiffTime();
-  const TEpoch epoch = FEpoch;
-  lock.unlock();
+  int64_t diffTime = 0;
+  TEpoch epoch = 0;
+  {
+    const TLockGuard lock(Section);
+    FLastFrame = frame;
+    diffTime = GetDiffTime();
+    epoch = FEpoch;
+  }
 
   const TSafeLock display(FCamera.DisplayLock());
   if (epoch == FEpoch) OutputImage(frame, diffTime);
@@ -42,7 +45,7 @@ void TZVDrawImage::OutputImageProtected(const TZVMBitmap& frame) {
 
 void TZVDrawImage::Clear(TEpoch epoch) {
   {
-    const std::lock_guard lock(Section);
+    const TLockGuard lock(Section);
     FEpoch = epoch;
     FQueue.clear();
   }
@@ -52,7 +55,7 @@ void TZVDrawImage::Clear(TEpoch epoch) {
 }
 
 bool TZVDrawImage::IsIdle() {
-  const std::lock_guard lock(Section);
+  const TLockGuard lock(Section);
   return FQueue.empty() && !FIsBusy;
 }
 
@@ -62,22 +65,22 @@ void TZVDrawImage::Abort() {
 }
 
 TZVMBitmap TZVDrawImage::LastFrame() {
-  const std::lock_guard lock(Section);
+  const TLockGuard lock(Section);
   return FLastFrame;
 }
 
 int TZVDrawImage::FrameIndex() {
-  const std::lock_guard lock(Section);
+  const TLockGuard lock(Section);
   return FLastFrame.UpdateIndex;
 }
 
 int64_t TZVDrawImage::LastFrameTickCount() {
-  const std::lock_guard lock(Section);
+  const TLockGuard lock(Section);
   return FLastFrame.IsEmpty() ? 0 : FLastFrame.LastUpdateTickCount;
 }
 
 void TZVDrawImage::SetFileInfo(const std::string& fileName, bool toFile) {
-  const std::lock_guard lock(FFileMutex);
+  const TLockGuard lock(FFileMutex);
   if (!toFile) FFile.reset();
   if (toFile && !FFile) FFile.emplace(fileName, fmCreate);
 }
@@ -85,18 +88,21 @@ void TZVDrawImage::SetFileInfo(const std::string& fileName, bool toFile) {
 void TZVDrawImage::Execute() {
   std::deque<TQueuedFrame> frames;
   while (Event.WaitFor() && !Terminated()) {
-    std::unique_lock lock(Section);
-    frames.swap(FQueue);
-    const TEpoch epoch = FEpoch;
-    FIsBusy = true;
-    lock.unlock();
+    TEpoch epoch = 0;
+    {
+      const TLockGuard lock(Section);
+      frames.swap(FQueue);
+      epoch = FEpoch;
+      FIsBusy = true;
+    }
 
     DisplayFrames(frames, epoch);
     frames.clear();
 
-    lock.lock();
-    FIsBusy = false;
-    lock.unlock();
+    {
+      const TLockGuard lock(Section);
+      FIsBusy = false;
+    }
     WakeWaiters();
   }
 }
@@ -139,7 +145,7 @@ void TZVDrawImage::DetectMotion() {
 // A full disk ends the recording, and is reported once; the picture goes on.
 void TZVDrawImage::SaveImageToFile() {
   CallAndReport([this] {
-    const std::lock_guard lock(FFileMutex);
+    const TLockGuard lock(FFileMutex);
     try {
       if (FFile) SaveToStreamMJPEG_(*FFile, FFrame);
     } catch (...) {

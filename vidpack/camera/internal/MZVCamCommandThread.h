@@ -5,12 +5,13 @@
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVType.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
 class TZVCamera;
 
-class TZVCamCommandThread : public TZVBaseThread {
+class VIDPACK_INTERNAL TZVCamCommandThread : public TZVBaseThread {
  public:
   // The second URL, when there is one, goes only after the first succeeded. Made suspended.
   TZVCamCommandThread(const ICameraWorkerHost& host, std::string url1, std::string url2,

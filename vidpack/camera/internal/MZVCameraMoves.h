@@ -1,7 +1,7 @@
 // What pan and tilt remember between a move and its stop. Each straight direction and each patrol
 // knows whether it moves, whether its command is still on its way, and whether a stop waits for
 // that command, so that a stop is never lost and the camera never keeps turning. A diagonal counts
-// as its two parts. The camera sends the commands; this only keeps the books. Main thread.
+// as its two parts. TCameraPanTilt sends the commands; this only keeps the books. Main thread.
 #pragma once
 
 #include <vidpack/foundation/MZVTypeEnums.h>

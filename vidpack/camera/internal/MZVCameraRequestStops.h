@@ -3,9 +3,9 @@
 #pragma once
 
 #include <vidpack/platform/Interrupt.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 namespace vidpack {
@@ -17,12 +17,12 @@ class TRequestStops {
   class TScope {
    public:
     TScope(TRequestStops& stops, const std::atomic<bool>& aborting) : FStops(stops) {
-      const std::scoped_lock lock(FStops.FMutex);
+      const TLockGuard lock(FStops.FMutex);
       FStops.FStops.push_back(&Stop);
       if (aborting) Stop.Set();
     }
     ~TScope() {
-      const std::scoped_lock lock(FStops.FMutex);
+      const TLockGuard lock(FStops.FMutex);
       std::erase(FStops.FStops, &Stop);
     }
     TScope(const TScope&) = delete;
@@ -35,13 +35,13 @@ class TRequestStops {
   };
 
   void StopAll() {
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     for (TInterrupt* stop : FStops) stop->Set();
   }
 
  private:
-  std::mutex FMutex;
-  std::vector<TInterrupt*> FStops;
+  TMutex FMutex;
+  std::vector<TInterrupt*> FStops VIDPACK_GUARDED_BY(FMutex);
 };
 
 }  // namespace vidpack

@@ -5,10 +5,12 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
-#include <vidpack/camera/internal/MZVCameraMoves.h>
-#include <vidpack/camera/internal/MZVCameraRequestStops.h>
+#include <vidpack/camera/internal/MZVCameraCommands.h>
+#include <vidpack/camera/internal/MZVCameraPanTilt.h>
+#include <vidpack/camera/internal/MZVCameraRequests.h>
+#include <vidpack/camera/internal/MZVCameraSearch.h>
+#include <vidpack/camera/internal/MZVCameraSource.h>
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
-#include <vidpack/camera/internal/MZVSearchAnimation.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 
@@ -16,21 +18,21 @@ namespace vidpack {
 
 struct TZVCamera::TState final : ICameraWorkerHost {
   explicit TState(TZVCamera& camera) : Owner(camera) {}
+  // What needs the camera's state in place: the stages, the model and the hooks between parts.
+  void Init();
+  // Asks the commands, the search and the probes to end, and joins them.
+  void StopWorkers();
 
   TZVCamera& Camera() const override { return Owner; }
-  TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const override {
-    return Owner.OpenSession(timeOut, interrupt);
-  }
-  void PostDataRead(int64_t size, const std::string& text) const override {
-    Owner.PostDataRead(size, text);
-  }
-  std::string NextVideoImage() const override { return Owner.NextVideoImage(); }
-  bool HasFrameConsumers() const override { return Owner.HasFrameConsumers(); }
-  void CountFrame() const override { Owner.CountFrame(); }
-  bool IsFFmpegUsable() const override { return Owner.IsFFmpegUsable(); }
+  TInetHandle OpenSession(TZVTimeOut timeOut, const TInterrupt* interrupt) const override;
+  void PostDataRead(int64_t size, const std::string& text) const override;
+  std::string NextVideoImage() const override;
+  bool HasFrameConsumers() const override;
+  void CountFrame() const override;
+  bool IsFFmpegUsable() const override { return FSource.IsFFmpegUsable(); }
   bool RequestSucceeds(const std::string& url, const TInterrupt* interrupt,
                        uint16_t defaultPort) const override {
-    return Owner.RequestSucceeds(url, interrupt, defaultPort);
+    return FRequests.Succeeds(url, interrupt, defaultPort);
   }
 
   TZVCamera& Owner;
@@ -41,8 +43,6 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   };
 
   // --- Where the video comes from
-  std::atomic<TZVDeviceType> FDeviceType = zvdtIPCamera;
-  std::atomic<TZVVideoFormat> FVideoFormat = zvvfMJPEG;
   TGuarded<std::string> FURL;
   TGuarded<std::string> FSourceFileName;
   TGuarded<std::string> FCameraHost;
@@ -50,7 +50,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<uint16_t> FRTSPPort = 0;
   std::atomic<uint16_t> FCameraChannel = 1;
   std::atomic<bool> FCycleVideoImages = false;
-  TGuarded<TVideoImages> FVideoImages;
+  mutable TGuarded<TVideoImages> FVideoImages;
 
   // --- Connecting
   TGuarded<std::string> FAgent{"IP Camera"};
@@ -63,7 +63,7 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   std::atomic<TZVTimeOut> FMJPEGTimeOut = zvtMedium;
   TZVProxyProperty FProxyProperty{Owner};
   TZVFFMpegProperty FFFMpegProperty{&Owner};
-  TZVGStreamerProperty FGStreamerProperty{&Owner};
+  TZVGStreamerProperty FGStreamerProperty{&FSource};
 
   // --- What happens to each frame
   std::atomic<TZVJpegIntegrity> FJpegIntegrity = zvjiNone;
@@ -73,18 +73,15 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   TZVGlobalMotionDetectorProperties FMotionDetectorProperties{&Owner};
   TGuarded<std::string> FFilename;
   std::atomic<bool> FToFile = false;
-  TGuarded<TZVFPS> FFPS;
+  mutable TGuarded<TZVFPS> FFPS;
 
-  // --- Monitors and web cameras
-  int FVideoDeviceIndex = -1;
+  // --- Monitors
   std::atomic<TZVDesktopMode> FDesktopMode = zvdmFull;
   std::atomic<int> FDesktopZoomPercent = 100;
 
   // --- Commands, their lock and their requests; what the search found; the accounts
-  std::atomic<int> FCommandLockCount = 0;
-  std::atomic<TZVSendMode> FCommandMode = zvsmWait;
-  // Those of the requests in flight that were given no interrupt of their own.
-  TRequestStops FRequestStops;
+  TCameraRequests FRequests{*this, Owner.FAborting};
+  TCameraCommands FCommands{*this};
   TGuarded<TZVCameraTypes> FIPCameraTypes;
   std::atomic<TZVProtocolVersion> FProtocolVersion = zvpvVer1;
   std::atomic<TZVUserAccess> FUserAccess = uaNone;
@@ -94,15 +91,13 @@ struct TZVCamera::TState final : ICameraWorkerHost {
   TGuarded<std::string> FAxisParamScriptName;
   TZVCamUserCollection FUsers;
   std::unique_ptr<TZVCameraParameters> FParameters;
-  // The command threads that run, the waited ones too.
-  TOwnedWorkers<TZVCamCommandThread> FCommands;
-  bool FResult = false;
-  // --- Pan and tilt
-  TCameraMoves FMoves;
-  std::unique_ptr<TTimer> FTimerMove;
+  TCameraPanTilt FPanTilt{Owner, FCommands, !Owner.IsDesigning()};
   // --- The picture
   // What an IP camera last reported of its picture; any thread reads it.
   struct TPicture {
+    static constexpr int kFlipVertically = 1;
+    static constexpr int kFlipHorizontally = 2;
+
     std::atomic<TZVVideoResolution> VideoResolution = zvDefault;
     // By TZVColorControlProperty.
     std::array<std::atomic<int>, 5> ColorControls = {96, 4, 50, 50, 50};
@@ -113,33 +108,15 @@ struct TZVCamera::TState final : ICameraWorkerHost {
     std::atomic<TZVVideoMode> VideoMode = vm50HZ;
   };
   TPicture FPicture;
-  // --- The search, at most one; and the probes and preparations. Waited for or not.
-  TOwnedWorkers<TZVBaseCamThread> FSearch;
-  TOwnedWorkers<TZVBaseCamThread> FProbes;
-  TSearchAnimation FSearchAnimation{
-      !Owner.IsDesigning(), [this] {
-        Owner.CamViews().ForEach([](IVideoViewer& view) { view.ViewerSearchAnimationTimer(); });
-      }};
-  std::atomic<int> FCameraSearchTimeOut = 3000;
-  std::atomic<int> FMaxCameraSearchThreadCount = 40;
+  TCameraSearch FSearch{Owner, FCommands};
   // --- Other components
   ICameraControl* FCameraControl = nullptr;
   std::atomic<TZVCamSound*> FCamSound = nullptr;
   TZVDataReadDebugEvent FDebugDataRead;
 
-  // --- What plays: the pipeline, the reader and the device
-  std::unique_ptr<TZVGetData> FPipeline;
-  std::atomic<bool> FWebCamHoldsQueue = false;
-  TOwnedWorkers<TZVCamReader> FReaders;  // at most one
-  bool FReaderPlaysFile = false;
-  // Take a copy around a call that raises events, since a handler may change the device.
-  std::shared_ptr<TZVDeviceThread> FDevice;
-  std::atomic<bool> FStoppingDevice = false;  // the web camera serves a StopVideo
+  // --- What plays, through which device or reader; last, so that it goes before the settings
+  // and parts that it reads
+  TCameraSource FSource{*this, Owner.FAborting};
 };
-
-template <class TKind>
-TKind* TZVCamera::DeviceAs() const {
-  return dynamic_cast<TKind*>(FState->FDevice.get());
-}
 
 }  // namespace vidpack

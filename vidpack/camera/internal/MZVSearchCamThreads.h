@@ -7,7 +7,7 @@
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVType.h>
 
-#include <mutex>
+#include <vidpack/platform/ThreadSafety.h>
 
 namespace vidpack {
 
@@ -142,8 +142,8 @@ class VIDPACK_INTERNAL TIsCamDevicesThread : public TZVBaseCamThread {
  private:
   void Take(const TIsCamDeviceThread& probe);
   TWaitEvent FEnded;
-  std::mutex FSlotsMutex;
-  std::vector<TIsCamDeviceThread*> FRunning;
+  TMutex FSlotsMutex;
+  std::vector<TIsCamDeviceThread*> FRunning VIDPACK_GUARDED_BY(FSlotsMutex);
 };
 
 class VIDPACK_INTERNAL TSearchCameraThread : public TZVBaseCamThread {
@@ -160,9 +160,10 @@ class VIDPACK_INTERNAL TSearchCameraThread : public TZVBaseCamThread {
  private:
   TZVCameraTypes SearchCameraToIP(const std::string& ip, uint16_t port);
 
-  std::mutex FMutex;
-  TZVBaseCamThread* FRunning = nullptr;  // the probe that runs now, for Abort
-  std::vector<TZVBaseCamThread*> FProbes;
+  TMutex FMutex;
+  // The probe that runs now, and those that run at once without waiting; for Abort.
+  TZVBaseCamThread* FRunning VIDPACK_GUARDED_BY(FMutex) = nullptr;
+  std::vector<TZVBaseCamThread*> FProbes VIDPACK_GUARDED_BY(FMutex);
 };
 
 }  // namespace vidpack

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/ThreadSafety.h>
 
-#include <mutex>
 #include <optional>
 
 namespace vidpack {
@@ -43,11 +43,11 @@ class TStageInput {
   bool IsIdle() const;
 
  private:
-  void MakeRoom(std::optional<TRawFormat> raw);
+  void MakeRoom(std::optional<TRawFormat> raw) VIDPACK_REQUIRES(FMutex);
 
-  mutable std::mutex FMutex;
-  TStageData FWaiting;
-  bool FIsBusy = false;
+  mutable TMutex FMutex;
+  TStageData FWaiting VIDPACK_GUARDED_BY(FMutex);
+  bool FIsBusy VIDPACK_GUARDED_BY(FMutex) = false;
 };
 
 }  // namespace vidpack

@@ -59,15 +59,14 @@ class TZVDrawImage : public TZVBaseThread {
   void SaveImageToFile();
   void Pace(int64_t diffTime);
   void DoOutputImage();
-  int64_t GetDiffTime();
+  int64_t GetDiffTime() VIDPACK_REQUIRES(Section);
 
   TZVCamera& FCamera;
 
-  // Under Section.
-  std::deque<TQueuedFrame> FQueue;
-  TZVMBitmap FLastFrame;
-  int64_t FLastTickCount = 0;
-  bool FIsBusy = false;
+  std::deque<TQueuedFrame> FQueue VIDPACK_GUARDED_BY(Section);
+  TZVMBitmap FLastFrame VIDPACK_GUARDED_BY(Section);
+  int64_t FLastTickCount VIDPACK_GUARDED_BY(Section) = 0;
+  bool FIsBusy VIDPACK_GUARDED_BY(Section) = false;
   std::atomic<TEpoch> FEpoch = 0;
 
   // Under the camera's display lock.
@@ -76,8 +75,8 @@ class TZVDrawImage : public TZVBaseThread {
   int64_t FLastTickDraw;
   TWaitEvent FEndPause;
 
-  std::mutex FFileMutex;
-  std::optional<TFileStream> FFile;
+  TMutex FFileMutex;
+  std::optional<TFileStream> FFile VIDPACK_GUARDED_BY(FFileMutex);
 };
 
 class TZVDecodeImage : public TZVBaseThread {
