@@ -135,6 +135,52 @@ void TZVMediaServerCore::Loaded() {
   if (udp) SetUDPActive(true);
 }
 
+std::atomic<int64_t>& MostHeldBytes() {
+  static std::atomic<int64_t> most = kMostHeldBytes;
+  return most;
+}
+
+namespace {
+
+// A packet's bytes, and what they count against the bound of the server that holds them.
+struct THeldPacket {
+  THeldPacket(TBytes bytes, std::shared_ptr<TZVHeldBytes> held)
+      : Bytes(std::move(bytes)), Held(std::move(held)) {
+    Held->Count += Cost();
+  }
+  THeldPacket(const THeldPacket&) = delete;
+  THeldPacket& operator=(const THeldPacket&) = delete;
+  ~THeldPacket() { Held->Count -= Cost(); }
+  // With the block that the shared pointer keeps beside it.
+  int64_t Cost() const { return static_cast<int64_t>(sizeof(*this) + 32 + Bytes.capacity()); }
+
+  const TBytes Bytes;
+  const std::shared_ptr<TZVHeldBytes> Held;
+};
+
+}  // namespace
+
+TSharedBytes TZVMediaServerCore::HoldBytes(TBytes bytes) const {
+  const auto held = std::make_shared<const THeldPacket>(std::move(bytes), FHeld);
+  return {held, &held->Bytes};
+}
+
+bool TZVMediaServerCore::HasRoomFor(int64_t size, uint16_t dataType) {
+  const int64_t held = FHeld->Count;
+  const int64_t most = FHeld->Most;
+  const auto info = [&](int64_t maxSize) {
+    return TZVBufferInfo{{}, dataType, static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
+                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)), zvmklWarrning};
+  };
+  if (FIsHoldingMost) {
+    if (held > most / 4 * 3) return false;
+    if (FIsHoldingMost.exchange(false)) PostLimit(false, info(most / 4 * 3));
+  }
+  if (held + size <= most) return true;
+  if (!FIsHoldingMost.exchange(true)) PostLimit(true, info(most));
+  return false;
+}
+
 void TZVMediaServerCore::PostLimit(bool isOver, const TZVBufferInfo& info) {
   ZVMessages().PostCall(&Server, [this, isOver, info] {
     const TZVLimitBufferEvent& event = isOver ? Server.OnLimitBuffer : Server.OnNotLimitBuffer;
@@ -431,7 +477,7 @@ TZVMediaServerCore::TSend TZVMediaServerCore::MakeCommandSend(const TZVCmd& cmd,
                     .GUIDTo = guidTo,
                     .GUIDFrom = guidFrom,
                     .GUIDGroup = guidGroup},
-           .Bytes = std::make_shared<const TBytes>(std::move(bytes))}};
+           .Bytes = HoldBytes(std::move(bytes))}};
 }
 
 bool TZVMediaServerCore::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,

@@ -256,20 +256,13 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
                                      const TZVPacket& packet) {
   const TZVMediaHeader& header = packet.Header;
   const uint16_t type = header.DataType;
-  TSharedBytes bytes;
-  if (type == kDataCommand && packet.IsFirst) {
-    std::optional<TBytes> rest;
-    if (!CheckSysCmd(packet, rest)) return;
-    if (rest) bytes = std::make_shared<const TBytes>(std::move(*rest));
-  }
-  if (!bytes) bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  std::optional<TBytes> rest;
+  if (type == kDataCommand && packet.IsFirst && !CheckSysCmd(packet, rest)) return;
 
   TZVRelayPiece piece{
       .Pack = {.MARKER = service.FProtocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,
-               .LenPack = std::ssize(*bytes),
                .GUIDFrom = header.GUIDFrom,
                .GUIDGroup = header.GUIDGroup},
-      .Bytes = bytes,
       .Source = connection.Id,
       .IsFirst = packet.IsFirst,
       .IsLast = packet.IsLast};
@@ -325,18 +318,26 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
       send.Piece.Pack.GUIDTo = destination;
     }
   }
-  // One copy of the bytes, shared by all destinations, and none when there is nobody.
-  if (!sends.empty() && !bytes) {
-    bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  if (sends.empty()) {
+    connection.ClientError = error;
+    return;
   }
+  // One copy of the bytes, shared by all destinations, and none when there is nobody or the
+  // relays hold all that they may.
+  const TByteView wire = rest ? TByteView(*rest) : packet.Wire;
+  if (!HasRoomFor(std::ssize(wire), type)) {
+    connection.ClientError = error | 2 | kDestinationFull;
+    return;
+  }
+  const TSharedBytes bytes =
+      HoldBytes(rest ? std::move(*rest) : TBytes(packet.Wire.begin(), packet.Wire.end()));
   for (TSend& send : sends) {
     send.Piece.Bytes = bytes;
     send.Piece.Pack.LenPack = std::ssize(*bytes);
     error |= send.Relay->AddData(send.Piece);
     if (!packet.IsLast) RememberOpen(connection, send.Relay);
   }
-  if (!sends.empty()) error &= ~2;
-  connection.ClientError = error;
+  connection.ClientError = error & ~2;
 }
 
 // So that the relay forgets the packet when the connection ends unfinished.

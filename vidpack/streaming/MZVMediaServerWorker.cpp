@@ -20,8 +20,12 @@ constexpr int kReadyBatch = 256;
 
 }  // namespace
 
-TZVServerConnection::TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker)
-    : TZVConnection(std::move(socket), zvpTCP), Worker(worker), LastProgress(TickCount()) {}
+TZVServerConnection::TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker,
+                                         std::shared_ptr<TZVHeldBytes> held)
+    : TZVConnection(std::move(socket), zvpTCP),
+      Worker(worker),
+      OutPieces(std::move(held)),
+      LastProgress(TickCount()) {}
 
 TZVServerWorker::TZVServerWorker(TZVMediaServerThread& service, size_t index)
     : FService(service), FIndex(index), FBuffer(std::make_unique<uint8_t[]>(kReadBlockSize)) {}
@@ -81,7 +85,8 @@ void TZVServerWorker::Execute() {
 
 void TZVServerWorker::TakeNewcomers() {
   for (TOwnedSocket& socket : FNewcomers.Exchange({})) {
-    const auto connection = std::make_shared<TZVServerConnection>(std::move(socket), *this);
+    const auto connection =
+        std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
       FService.CountConnections(-1);
@@ -215,6 +220,7 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
         // The owner sees the socket fail and closes it.
         connection.Out.clear();
         connection.OutAt = 0;
+        connection.OutPieces.Clear();
         connection.FileLeft = connection.FileCount = 0;
         connection.IsPollWaiting = false;
         ZVMShutdownSocket(connection.Socket.Get());
@@ -235,7 +241,7 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
     if (connection.FileCount > 0 && relay && relay->ContinueFile(connection)) continue;
     connection.Out.clear();
     connection.OutAt = 0;
-    connection.OutHeld.clear();
+    connection.OutPieces.Clear();
     connection.FileLeft = connection.FileCount = 0;
     if (connection.IsPollWaiting && relay) {
       connection.IsPollWaiting = false;
