@@ -55,6 +55,15 @@ void TZVMediaServerThread::Start() {
   if (!FWorkers.empty()) CountConnections(0);
 }
 
+TZVServerWorker& TZVMediaServerThread::NextWorker() {
+  TZVServerWorker* least = FWorkers.front().get();
+  for (const auto& worker : FWorkers) {
+    if (worker->Count() < kConnectionsPerWorker) return *worker;
+    if (worker->Count() < least->Count()) least = worker.get();
+  }
+  return *least;
+}
+
 void TZVMediaServerThread::CountConnections(int change) {
   const int count = FConnectionCount += change;
   if (!IsCountingConnections() || Application().Terminated()) return;

@@ -38,6 +38,7 @@ void TZVServerWorker::Abort() {
 }
 
 void TZVServerWorker::Adopt(TOwnedSocket socket) {
+  ++FCount;
   FNewcomers.With(
       [&](std::vector<TOwnedSocket>& newcomers) { newcomers.push_back(std::move(socket)); });
   FHasNewcomers = true;
@@ -89,11 +90,11 @@ void TZVServerWorker::TakeNewcomers() {
         std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
+      --FCount;
       FService.CountConnections(-1);
       continue;
     }
     FConnections.emplace(connection->Id, connection);
-    FCount = FConnections.size();
   }
 }
 
@@ -256,7 +257,7 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
 void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connection,
                             bool hasFailed) {
   if (!FConnections.erase(connection->Id)) return;
-  FCount = FConnections.size();
+  --FCount;
   if (connection->IsPaused) --FPausedCount;
   FPoller.Forget(connection->Socket.Get());
   ZVMShutdownSocket(connection->Socket.Get());

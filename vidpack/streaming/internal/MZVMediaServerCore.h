@@ -99,8 +99,11 @@ class TZVListGUID {
 inline constexpr size_t kMostRelays = 4096;
 // TCP connections at once; a further one is closed at once.
 inline constexpr int kMostServerConnections = 4096;
-// The threads that serve them.
+// The threads that serve them. A worker takes this many connections before the next one is woken
+// for any, so that a few clients cost one thread's wake-ups; beyond that the least busy takes a
+// newcomer.
 inline constexpr size_t kMostWorkers = 4;
+inline constexpr size_t kConnectionsPerWorker = 256;
 // Groups, when MaxGroupCount sets no lower limit.
 inline constexpr uint32_t kMostGroups = 9999;
 // The user data that one group keeps, in bytes.
@@ -317,6 +320,7 @@ class TZVServerWorker final : public TZVBaseThread {
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
   void Queue(TZVServerConnection& connection, TBytes bytes);
+  // Any thread: the connections it serves or has been given.
   size_t Count() const { return FCount; }
 
  private:
@@ -379,13 +383,12 @@ class TZVMediaServerThread final : private TZVStreamReader {
   void CountConnections(int change);
   void CountPackets(int change);
   bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
-  TZVServerWorker& NextWorker() { return *FWorkers[FNextWorker++ % FWorkers.size()]; }
+  TZVServerWorker& NextWorker();
 
   TZVMediaServerCore& FServer;
   std::unique_ptr<TZVListenerThread> FListener;  // UDP
   TOwnedSocket FListening;                       // TCP
   std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
-  std::atomic<size_t> FNextWorker = 0;
   std::atomic<int> FConnectionCount = 0;
   std::atomic<int> FPacketCount = 0;
 };
