@@ -11,6 +11,7 @@ constexpr uint64_t kListeningTag = 0;
 // A receiver that takes nothing of an answer for this long is given up.
 constexpr int64_t kSendStallMs = 15000;
 constexpr int64_t kSweepMs = 1000;
+constexpr int kTickMs = 250;
 constexpr int64_t kPausedSweepMs = 50;
 constexpr size_t kSlowReadSize = 8192;
 constexpr int64_t kSlowReadPauseMs = 200;
@@ -52,10 +53,15 @@ void TZVServerWorker::Execute() {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
     const bool isPaused = FPausedCount > 0;
     const bool isIdle = FConnections.empty() && (FIndex != 0 || FService.FServer.RelayCount() == 0);
+    // A busy worker is woken for its sweeps by the poller's tick, and arms no time-out of its
+    // own for each wait; a worker with a paused reader looks at it more often.
+    const bool wantsTick = !isIdle && !isPaused;
+    if (wantsTick != FIsTicking && FPoller.SetTick(wantsTick ? kTickMs : 0)) {
+      FIsTicking = wantsTick;
+    }
     const int64_t wait = std::max<int64_t>(0, FNextSweep - TickCount());
     const int count = FPoller.Wait(
-        ready,
-        isIdle ? -1 : static_cast<int>(std::min(wait, isPaused ? kPausedSweepMs : kSweepMs)));
+        ready, isIdle || FIsTicking ? -1 : static_cast<int>(std::min(wait, kPausedSweepMs)));
     for (const TSocketPoller::TReady& event : std::span(ready).first(std::max(count, 0))) {
       if (event.Tag == kListeningTag) {
         Accept();

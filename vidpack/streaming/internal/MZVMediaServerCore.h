@@ -346,6 +346,7 @@ class TZVServerWorker final : public TZVBaseThread {
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
+  bool FIsTicking = false;
 };
 
 // Reads one port: polls bind connections to relays, packets are routed. TCP is served by a few
