@@ -296,6 +296,7 @@ void TZVMediaServerCore::EndSilentRelays() {
   std::vector<std::shared_ptr<TZVClientRedirect>> silent;
   {
     const std::lock_guard lock(FMutex);
+    FRegistry->SweepCommandRecords();
     if (FRegistry->RelayCount == 0) return;
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
       for (const auto& relay : client.Relays) {

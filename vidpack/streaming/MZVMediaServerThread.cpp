@@ -194,6 +194,11 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
   }
   connection->DataType = kPollingConnection | dataType;
   connection->Polled = guid;
+  // A connection that polls its own relay again needs no lookup: a relay leaves its slot only by
+  // ending.
+  if (const auto bound = connection->Relay.lock(); bound && !isClear && !bound->IsEnded()) {
+    return bound->Poll(*connection);
+  }
   const size_t slot = std::countr_zero(dataType);
   const auto answerNoData = [&] {
     connection->Worker.Queue(*connection,
