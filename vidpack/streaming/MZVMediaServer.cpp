@@ -169,8 +169,11 @@ bool TZVMediaServerCore::HasRoomFor(int64_t size, uint16_t dataType) {
   const int64_t held = FHeld->Count;
   const int64_t most = FHeld->Most;
   const auto info = [&](int64_t maxSize) {
-    return TZVBufferInfo{{}, dataType, static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
-                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)), zvmklWarrning};
+    return TZVBufferInfo{{},
+                         dataType,
+                         static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
+                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)),
+                         zvmklWarrning};
   };
   if (FIsHoldingMost) {
     if (held > most / 4 * 3) return false;

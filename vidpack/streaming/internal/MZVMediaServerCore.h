@@ -49,8 +49,8 @@ struct TGUIDHash {
     uint64_t high = 0;
     std::memcpy(&low, guid.Bytes.data(), sizeof low);
     std::memcpy(&high, guid.Bytes.data() + sizeof low, sizeof high);
-    const unsigned __int128 product = static_cast<unsigned __int128>(low ^ key[0]) *
-                                      (high ^ key[1] ^ 0x9E3779B97F4A7C15ULL);
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(low ^ key[0]) * (high ^ key[1] ^ 0x9E3779B97F4A7C15ULL);
     return static_cast<size_t>(product) ^ static_cast<size_t>(product >> 64);
   }
 };
@@ -234,8 +234,8 @@ struct TZVServerConnection final : TZVConnection {
   std::vector<TByteView> Out;
   size_t OutAt = 0;
   TZVPieceList OutPieces;  // whose bytes it sends
-  TBytes OutHeads;  // the session and header packs of the answer
-  TBytes OutPiece;  // a piece of a file buffer
+  TBytes OutHeads;         // the session and header packs of the answer
+  TBytes OutPiece;         // a piece of a file buffer
   int64_t LastProgress = 0;
   // A file buffer's answer that is still to be read from the file.
   int64_t FileFrom = 0;
