@@ -250,7 +250,7 @@ void TZVMediaServerCore::StopService(TZVProtocol protocol) {
 void TZVMediaServerCore::FinishClients() {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
       for (auto& relay : client.Relays) {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
@@ -280,7 +280,7 @@ void TZVMediaServerCore::EndRelay(TZVClientRedirect& relay, bool isStop,
   }
   // The slot goes last, so that the relay's memory goes with the last one who uses it.
   std::shared_ptr<TZVClientRedirect> ended;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
   auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
   if (!slot || slot->get() != &relay) return;
@@ -298,7 +298,7 @@ void TZVMediaServerCore::EndSilentRelays() {
   const int64_t now = TickCount();
   std::vector<std::shared_ptr<TZVClientRedirect>> silent;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRegistry->SweepCommandRecords();
     if (FRegistry->RelayCount == 0) return;
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
@@ -311,7 +311,7 @@ void TZVMediaServerCore::EndSilentRelays() {
 }
 
 size_t TZVMediaServerCore::RelayCount() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FRegistry->RelayCount;
 }
 
@@ -354,14 +354,14 @@ TZVSessionKey TZVMediaServerCore::GetSessionKey() const {
 // --- Settings
 
 std::string TZVMediaServerCore::GUIDMy() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   return FGUIDMyText;
 }
 
 void TZVMediaServerCore::SetGUIDMy(const std::string& value) {
   {
     const TGUID guid = StringToGUIDA(value);  // throws before anything has changed
-    const std::lock_guard lock(FSettingsMutex);
+    const TLockGuard lock(FSettingsMutex);
     if (value == FGUIDMyText) return;
     FGUIDMy = guid;
     FGUIDMyText = value;
@@ -370,7 +370,7 @@ void TZVMediaServerCore::SetGUIDMy(const std::string& value) {
 }
 
 std::string TZVMediaServerCore::TempFolder() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   if (!FTempFolder.empty()) return FTempFolder;
   if (FPrivateFolder.empty()) {
     FPrivateFolder = CreatePrivateTempFolder("vidpack-relay-");
@@ -379,18 +379,18 @@ std::string TZVMediaServerCore::TempFolder() const {
 }
 
 void TZVMediaServerCore::SetTempFolder(const std::string& value) {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   FTempFolder = value;
   while (FTempFolder.size() > 1 && FTempFolder.ends_with('/')) FTempFolder.pop_back();
 }
 
 TZVCmdOptions TZVMediaServerCore::CmdOptions() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   return FCmdOptions;
 }
 
 void TZVMediaServerCore::SetCmdOptions(TZVCmdOptions value) {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   FCmdOptions = value;
 }
 
@@ -398,7 +398,7 @@ void TZVMediaServerCore::SetMaxGroupCount(uint32_t value) {
   if (value == FMaxGroupCount) return;
   FMaxGroupCount = value;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRegistry->ListGroups.MaxGUIDs = value == 0 ? kMostGroups : value;
   }
   Restart();
@@ -412,12 +412,12 @@ void TZVMediaServerCore::SaveDump(const std::string& fileName) const {
 void TZVMediaServerCore::ClearDump() { FDump->Clear(); }
 
 TZVMediaServerGUIDItem TZVMediaServerCore::GetSenderGUID(const TGUID& guid, bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return *FRegistry->ListReceivers.GetGUID(guid, isNew);
 }
 
 TZVMediaServerSenderItem TZVMediaServerCore::GetRecvGUID(const TGUID& guid, bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const TZVClientRecord& client = *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
   // A copy that held the relays would keep them, and their file buffers, after they end.
   TZVMediaServerSenderItem copy = client;
@@ -428,20 +428,20 @@ TZVMediaServerSenderItem TZVMediaServerCore::GetRecvGUID(const TGUID& guid, bool
 
 std::optional<TZVMediaServerGroupItem> TZVMediaServerCore::GetGroupGUID(const TGUID& guid,
                                                                         bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const TZVMediaServerGroupItem* group = FRegistry->ListGroups.GetGUID(guid, isNew);
   return group ? std::optional(*group) : std::nullopt;
 }
 
 void TZVMediaServerCore::FreeSenderGUID(const TGUID& guid) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListReceivers.FreeGUID(guid);
 }
 
 void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
       for (auto& relay : client->Relays) {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
@@ -450,12 +450,12 @@ void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
     FRegistry->RelayCount -= relays.size();
   }
   for (const auto& relay : relays) relay->End();
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListAllowedSenders.FreeGUID(guid);
 }
 
 void TZVMediaServerCore::FreeGroupGUID(const TGUID& guid) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListGroups.FreeGUID(guid);
 }
 
@@ -488,7 +488,7 @@ bool TZVMediaServerCore::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidF
                                            const TGUID& guidTo, const TGUID& guidGroup) {
   TSend send = MakeCommandSend(cmd, guidFrom, guidTo, guidGroup);
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guidTo)) {
       send.Relay = client->Relays[std::countr_zero(kDataCommand)];
     }
@@ -506,7 +506,7 @@ int TZVMediaServerCore::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
                                        const TGUID& guidGroup) {
   std::vector<TGUID> members;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(guidGroup)) {
       members = group->GUIDs.Items();
     }

@@ -117,7 +117,7 @@ bool TZVMediaServerThread::IsCountingConnections() const {
 }
 
 TGUID TZVMediaServerThread::GetGUIDMy() const {
-  const std::lock_guard lock(FServer.FSettingsMutex);
+  const TLockGuard lock(FServer.FSettingsMutex);
   return FServer.FGUIDMy;
 }
 
@@ -209,7 +209,7 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
     // Names a client; makes no record of it.
     std::shared_ptr<TZVClientRedirect> relay;
     {
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       FRegistry->SweepCommandRecords();
       TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
       relay = client ? client->Relays[slot] : nullptr;
@@ -221,7 +221,7 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
   std::shared_ptr<TZVClientRedirect> relay;
   bool isNew = false;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRegistry->SweepCommandRecords();
     bool isNewRecord = false;
     TZVClientRecord* client = FRegistry->ListAllowedSenders.GetGUID(guid, isNewRecord);
@@ -295,7 +295,7 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
   TSends sends;
   int error = 0;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     std::vector<TGUID> destinations;
     if (hasGroup) {
       TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(header.GUIDGroup);

@@ -502,16 +502,17 @@ class TZVMediaServerCore {
   TZVReceiverConnectionProperties FReceiverConnectionProperties;
   TZVBufferOptions FBufferOptions;
 
-  mutable std::mutex FSettingsMutex;
-  TGUID FGUIDMy;
-  std::string FGUIDMyText;
-  std::string FTempFolder;
-  mutable std::string FPrivateFolder;  // made on first use when TempFolder is empty
-  TZVCmdOptions FCmdOptions;
+  mutable TMutex FSettingsMutex;
+  TGUID FGUIDMy VIDPACK_GUARDED_BY(FSettingsMutex);
+  std::string FGUIDMyText VIDPACK_GUARDED_BY(FSettingsMutex);
+  std::string FTempFolder VIDPACK_GUARDED_BY(FSettingsMutex);
+  // Made on first use when TempFolder is empty.
+  mutable std::string FPrivateFolder VIDPACK_GUARDED_BY(FSettingsMutex);
+  TZVCmdOptions FCmdOptions VIDPACK_GUARDED_BY(FSettingsMutex);
 
   // The registries and every relay slot. Never held over an event, a wait or a send.
-  mutable std::mutex FMutex;
-  std::unique_ptr<TRegistry> FRegistry;
+  mutable TMutex FMutex;
+  const std::unique_ptr<TRegistry> FRegistry VIDPACK_PT_GUARDED_BY(FMutex);
   std::unique_ptr<TZVDump> FDump;
 
   // What all relays and answers hold, and whether new packets are refused for it.
