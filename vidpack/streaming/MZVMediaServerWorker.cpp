@@ -18,6 +18,8 @@ constexpr int64_t kSlowReadPauseMs = 200;
 // Reads of one connection in one turn, so that a fast sender does not starve the others.
 constexpr int kReadsPerTurn = 4;
 constexpr int kReadyBatch = 256;
+// What a connection keeps of the room of its last answer.
+constexpr size_t kKeptViews = 256;
 
 }  // namespace
 
@@ -250,6 +252,9 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
     connection.OutAt = 0;
     connection.OutPieces.Clear();
     connection.FileLeft = connection.FileCount = 0;
+    // An answer of many small packets leaves no large room behind on each connection.
+    if (connection.Out.capacity() > kKeptViews) connection.Out = {};
+    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize) connection.OutHeads = {};
     if (connection.IsPollWaiting && relay) {
       connection.IsPollWaiting = false;
       relay->Answer(connection);

@@ -203,7 +203,9 @@ class TZVPieceList {
   size_t size() const { return FPieces.size(); }
 
  private:
-  static constexpr int64_t kRecordCost = sizeof(TZVRelayPiece);
+  // With what an answer writes for it: its pack and two views.
+  static constexpr int64_t kRecordCost =
+      sizeof(TZVRelayPiece) + kHeaderPackSize + 2 * sizeof(TByteView);
   static constexpr size_t kKeptRoom = 64;
 
   std::shared_ptr<TZVHeldBytes> FHeld;
