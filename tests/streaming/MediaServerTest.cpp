@@ -3,6 +3,7 @@
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/internal/Hash.h>
 #include <vidpack/streaming/MZVMediaServer.h>
+#include <vidpack/streaming/internal/MZVMediaServerCore.h>
 
 #include "tests/streaming/Rig.h"
 
@@ -481,6 +482,61 @@ say("done")
   EXPECT_EQ(peer.Wait(), 0);
   EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 4; }))
       << Usage().Threads << " threads, " << before.Threads << " before";
+}
+
+TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
+  // A hundred clients that poll once and never again would each be kept 500 KB, within what their
+  // own relays may hold: 50 MB in all, against a bound of 12 MB.
+  constexpr int64_t kBound = 12 << 20;
+  const int64_t before = MostHeldBytes().exchange(kBound);
+  struct TRestore {
+    int64_t Most;
+    ~TRestore() { MostHeldBytes() = Most; }
+  } restore{before};
+  TServer server;
+  const TUsage usage = Usage();
+  TPeer peer(server.Port, kClient + R"(
+import os
+silent = []
+guids = [os.urandom(16) for _ in range(100)]
+for guid in guids:
+    link = connect()
+    assert answer(link, b"VDGET", guid) == []
+    silent.append(link)
+push = socket.create_connection(("127.0.0.1", port()))
+push.settimeout(3)  # the server slows a sender that it refuses
+payload = b"JGB" + os.urandom(100000)
+try:
+    for _ in range(5):
+        for guid in guids:
+            push.sendall(packet(VIDEO, payload, info=b"\0", sender=ALICE, to=guid))
+except socket.timeout:
+    pass
+say("pushed")
+# Once the silent relays have ended, what they held is free for the others again.
+for link in silent:
+    link.socket.settimeout(30)
+    assert link.socket.recv(1) == b""
+bob, push = connect(), connect()
+got, end = [], time.time() + 20
+while not got and time.time() < end:
+    push.send(packet(VIDEO, b"JGB" + b"after", info=b"\0", sender=ALICE, to=BOB))
+    got = [record for record in answer(bob, b"VDGET", BOB) if record[4].endswith(b"after")]
+    time.sleep(0.2)
+assert got
+say("served")
+)");
+  EXPECT_EQ(peer.ReadLine(60000), "pushed");
+  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound) + " warn"));
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - usage.Resident, kBound + (8 << 20))
+        << (Usage().Resident - usage.Resident) / 1000 << " KB more";
+  }
+  // The silent clients' relays end as if 15 seconds had passed.
+  AdvanceClock(16000);
+  EXPECT_EQ(peer.ReadLine(30000), "served");
+  EXPECT_TRUE(server.WaitFor("room 1 " + std::to_string(kBound / 4 * 3)));
+  EXPECT_EQ(peer.Wait(), 0);
 }
 
 TEST(MediaServer, LetsASendersNextPacketPassWhenItsConnectionDiedInsideOne) {

@@ -1,5 +1,6 @@
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/EventPoll.h>
@@ -11,6 +12,7 @@ namespace vidpack {
 namespace {
 
 constexpr uint64_t kWakeTag = UINT64_MAX;
+constexpr uint64_t kTickTag = UINT64_MAX - 1;
 
 uint32_t SystemEvents(uint8_t what) {
   return EPOLLRDHUP | (what & swRead ? EPOLLIN : 0U) | (what & swWrite ? EPOLLOUT : 0U);
@@ -29,6 +31,7 @@ TSocketPoller::TSocketPoller()
 }
 
 TSocketPoller::~TSocketPoller() {
+  if (FTick >= 0) close(FTick);
   close(FWake);
   close(FPoll);
 }
@@ -56,9 +59,10 @@ int TSocketPoller::Wait(std::span<TReady> ready, int timeoutMs) {
   if (count < 0) return -1;
   int used = 0;
   for (const epoll_event& event : std::span(events, count)) {
-    if (event.data.u64 == kWakeTag) {
+    if (event.data.u64 == kWakeTag || event.data.u64 == kTickTag) {
       uint64_t value = 0;
-      [[maybe_unused]] const ssize_t read = ::read(FWake, &value, sizeof value);
+      [[maybe_unused]] const ssize_t read =
+          ::read(event.data.u64 == kWakeTag ? FWake : FTick, &value, sizeof value);
       continue;
     }
     const bool failed = event.events & (EPOLLERR | EPOLLHUP | EPOLLRDHUP);
@@ -68,6 +72,22 @@ int TSocketPoller::Wait(std::span<TReady> ready, int timeoutMs) {
                              (event.events & EPOLLOUT ? swWrite : 0) | (failed ? swError : 0))};
   }
   return used;
+}
+
+bool TSocketPoller::SetTick(int periodMs) {
+  if (FTick < 0) {
+    if (periodMs == 0) return true;
+    FTick = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    epoll_event event{.events = EPOLLIN, .data = {.u64 = kTickTag}};
+    if (FTick < 0 || epoll_ctl(FPoll, EPOLL_CTL_ADD, FTick, &event) != 0) {
+      if (FTick >= 0) close(FTick);
+      FTick = -1;
+      return false;
+    }
+  }
+  const timespec period{.tv_sec = periodMs / 1000, .tv_nsec = periodMs % 1000 * 1000000L};
+  const itimerspec timer{.it_interval = period, .it_value = period};
+  return timerfd_settime(FTick, 0, &timer, nullptr) == 0;
 }
 
 void TSocketPoller::Wake() {

@@ -32,10 +32,15 @@ class VIDPACK_EXPORT TSocketPoller {
   int Wait(std::span<TReady> ready, int timeoutMs);
   // Any thread: ends the current or next Wait.
   void Wake();
+  // Ends a Wait every `periodMs`, or no longer with 0: a thread that must look at its sockets
+  // now and then waits without a time-out, which costs less than arming one for every wait.
+  // False when the system has no timer for it.
+  bool SetTick(int periodMs);
 
  private:
   int FPoll = -1;
   int FWake = -1;
+  int FTick = -1;
 };
 
 }  // namespace vidpack

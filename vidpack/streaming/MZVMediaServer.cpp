@@ -135,6 +135,55 @@ void TZVMediaServerCore::Loaded() {
   if (udp) SetUDPActive(true);
 }
 
+std::atomic<int64_t>& MostHeldBytes() {
+  static std::atomic<int64_t> most = kMostHeldBytes;
+  return most;
+}
+
+namespace {
+
+// A packet's bytes, and what they count against the bound of the server that holds them.
+struct THeldPacket {
+  THeldPacket(TBytes bytes, std::shared_ptr<TZVHeldBytes> held)
+      : Bytes(std::move(bytes)), Held(std::move(held)) {
+    Held->Count += Cost();
+  }
+  THeldPacket(const THeldPacket&) = delete;
+  THeldPacket& operator=(const THeldPacket&) = delete;
+  ~THeldPacket() { Held->Count -= Cost(); }
+  // With the block that the shared pointer keeps beside it.
+  int64_t Cost() const { return static_cast<int64_t>(sizeof(*this) + 32 + Bytes.capacity()); }
+
+  const TBytes Bytes;
+  const std::shared_ptr<TZVHeldBytes> Held;
+};
+
+}  // namespace
+
+TSharedBytes TZVMediaServerCore::HoldBytes(TBytes bytes) const {
+  const auto held = std::make_shared<const THeldPacket>(std::move(bytes), FHeld);
+  return {held, &held->Bytes};
+}
+
+bool TZVMediaServerCore::HasRoomFor(int64_t size, uint16_t dataType) {
+  const int64_t held = FHeld->Count;
+  const int64_t most = FHeld->Most;
+  const auto info = [&](int64_t maxSize) {
+    return TZVBufferInfo{{},
+                         dataType,
+                         static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
+                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)),
+                         zvmklWarrning};
+  };
+  if (FIsHoldingMost) {
+    if (held > most / 4 * 3) return false;
+    if (FIsHoldingMost.exchange(false)) PostLimit(false, info(most / 4 * 3));
+  }
+  if (held + size <= most) return true;
+  if (!FIsHoldingMost.exchange(true)) PostLimit(true, info(most));
+  return false;
+}
+
 void TZVMediaServerCore::PostLimit(bool isOver, const TZVBufferInfo& info) {
   ZVMessages().PostCall(&Server, [this, isOver, info] {
     const TZVLimitBufferEvent& event = isOver ? Server.OnLimitBuffer : Server.OnNotLimitBuffer;
@@ -201,7 +250,7 @@ void TZVMediaServerCore::StopService(TZVProtocol protocol) {
 void TZVMediaServerCore::FinishClients() {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
       for (auto& relay : client.Relays) {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
@@ -231,7 +280,7 @@ void TZVMediaServerCore::EndRelay(TZVClientRedirect& relay, bool isStop,
   }
   // The slot goes last, so that the relay's memory goes with the last one who uses it.
   std::shared_ptr<TZVClientRedirect> ended;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
   auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
   if (!slot || slot->get() != &relay) return;
@@ -249,7 +298,8 @@ void TZVMediaServerCore::EndSilentRelays() {
   const int64_t now = TickCount();
   std::vector<std::shared_ptr<TZVClientRedirect>> silent;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
+    FRegistry->SweepCommandRecords();
     if (FRegistry->RelayCount == 0) return;
     for (auto& [guid, client] : FRegistry->ListAllowedSenders) {
       for (const auto& relay : client.Relays) {
@@ -261,7 +311,7 @@ void TZVMediaServerCore::EndSilentRelays() {
 }
 
 size_t TZVMediaServerCore::RelayCount() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FRegistry->RelayCount;
 }
 
@@ -304,14 +354,14 @@ TZVSessionKey TZVMediaServerCore::GetSessionKey() const {
 // --- Settings
 
 std::string TZVMediaServerCore::GUIDMy() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   return FGUIDMyText;
 }
 
 void TZVMediaServerCore::SetGUIDMy(const std::string& value) {
   {
     const TGUID guid = StringToGUIDA(value);  // throws before anything has changed
-    const std::lock_guard lock(FSettingsMutex);
+    const TLockGuard lock(FSettingsMutex);
     if (value == FGUIDMyText) return;
     FGUIDMy = guid;
     FGUIDMyText = value;
@@ -320,7 +370,7 @@ void TZVMediaServerCore::SetGUIDMy(const std::string& value) {
 }
 
 std::string TZVMediaServerCore::TempFolder() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   if (!FTempFolder.empty()) return FTempFolder;
   if (FPrivateFolder.empty()) {
     FPrivateFolder = CreatePrivateTempFolder("vidpack-relay-");
@@ -329,18 +379,18 @@ std::string TZVMediaServerCore::TempFolder() const {
 }
 
 void TZVMediaServerCore::SetTempFolder(const std::string& value) {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   FTempFolder = value;
   while (FTempFolder.size() > 1 && FTempFolder.ends_with('/')) FTempFolder.pop_back();
 }
 
 TZVCmdOptions TZVMediaServerCore::CmdOptions() const {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   return FCmdOptions;
 }
 
 void TZVMediaServerCore::SetCmdOptions(TZVCmdOptions value) {
-  const std::lock_guard lock(FSettingsMutex);
+  const TLockGuard lock(FSettingsMutex);
   FCmdOptions = value;
 }
 
@@ -348,7 +398,7 @@ void TZVMediaServerCore::SetMaxGroupCount(uint32_t value) {
   if (value == FMaxGroupCount) return;
   FMaxGroupCount = value;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRegistry->ListGroups.MaxGUIDs = value == 0 ? kMostGroups : value;
   }
   Restart();
@@ -362,12 +412,12 @@ void TZVMediaServerCore::SaveDump(const std::string& fileName) const {
 void TZVMediaServerCore::ClearDump() { FDump->Clear(); }
 
 TZVMediaServerGUIDItem TZVMediaServerCore::GetSenderGUID(const TGUID& guid, bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return *FRegistry->ListReceivers.GetGUID(guid, isNew);
 }
 
 TZVMediaServerSenderItem TZVMediaServerCore::GetRecvGUID(const TGUID& guid, bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const TZVClientRecord& client = *FRegistry->ListAllowedSenders.GetGUID(guid, isNew);
   // A copy that held the relays would keep them, and their file buffers, after they end.
   TZVMediaServerSenderItem copy = client;
@@ -378,20 +428,20 @@ TZVMediaServerSenderItem TZVMediaServerCore::GetRecvGUID(const TGUID& guid, bool
 
 std::optional<TZVMediaServerGroupItem> TZVMediaServerCore::GetGroupGUID(const TGUID& guid,
                                                                         bool& isNew) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const TZVMediaServerGroupItem* group = FRegistry->ListGroups.GetGUID(guid, isNew);
   return group ? std::optional(*group) : std::nullopt;
 }
 
 void TZVMediaServerCore::FreeSenderGUID(const TGUID& guid) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListReceivers.FreeGUID(guid);
 }
 
 void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
   std::vector<std::shared_ptr<TZVClientRedirect>> relays;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
       for (auto& relay : client->Relays) {
         if (relay) relays.push_back(std::exchange(relay, nullptr));
@@ -400,12 +450,12 @@ void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
     FRegistry->RelayCount -= relays.size();
   }
   for (const auto& relay : relays) relay->End();
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListAllowedSenders.FreeGUID(guid);
 }
 
 void TZVMediaServerCore::FreeGroupGUID(const TGUID& guid) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FRegistry->ListGroups.FreeGUID(guid);
 }
 
@@ -431,14 +481,14 @@ TZVMediaServerCore::TSend TZVMediaServerCore::MakeCommandSend(const TZVCmd& cmd,
                     .GUIDTo = guidTo,
                     .GUIDFrom = guidFrom,
                     .GUIDGroup = guidGroup},
-           .Bytes = std::make_shared<const TBytes>(std::move(bytes))}};
+           .Bytes = HoldBytes(std::move(bytes))}};
 }
 
 bool TZVMediaServerCore::SendCommandToGUID(const TZVCmd& cmd, const TGUID& guidFrom,
                                            const TGUID& guidTo, const TGUID& guidGroup) {
   TSend send = MakeCommandSend(cmd, guidFrom, guidTo, guidGroup);
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guidTo)) {
       send.Relay = client->Relays[std::countr_zero(kDataCommand)];
     }
@@ -456,7 +506,7 @@ int TZVMediaServerCore::SendCmdToGroup(const TZVCmd& cmd, const TGUID& guidFrom,
                                        const TGUID& guidGroup) {
   std::vector<TGUID> members;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(guidGroup)) {
       members = group->GUIDs.Items();
     }

@@ -156,11 +156,14 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
   if (name.starts_with("ZVSU_")) return false;
 
   TSends sends;
+  TUniqueLock lock(FMutex);
+  TRegistry& registry = *FRegistry;
+  registry.SweepCommandRecords();
   // Under FMutex: an answer or a forward, sent once the lock is released.
   const auto queue = [&](const TZVCmd& what, const TGUID& from, const TGUID& to,
                          const TGUID& group) {
     // Made only for a member that polls for commands: a group of thousands forwards each join.
-    const TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(to);
+    const TZVClientRecord* client = registry.ListAllowedSenders.Find(to);
     if (!client || !client->Relays[std::countr_zero(kDataCommand)]) return;
     TSend send = MakeCommandSend(what, from, to, group);
     send.Relay = client->Relays[std::countr_zero(kDataCommand)];
@@ -171,9 +174,6 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
   };
   bool isConsumed = true;
   bool isPasswordWrong = false;
-  std::unique_lock lock(FMutex);
-  TRegistry& registry = *FRegistry;
-  registry.SweepCommandRecords();
 
   if (name == "ZVS_LIST_USER_GROUP" || name == "ZVS_LIST_USER_GROUP_ONLINE") {
     const bool onlineOnly = name.ends_with("_ONLINE");
@@ -359,7 +359,7 @@ bool TZVMediaServerCore::HandleOptionCommand(const TZVCmd& cmd, const TGUID& gui
     result.AddString(std::string(listing->Param) + std::to_string(++count), GUIDToStringA(guid));
   };
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (listing->Groups) {
       for (const auto& [guid, group] : FRegistry->ListGroups) list(guid);
     } else {
@@ -379,7 +379,7 @@ void TZVMediaServerCore::DisconnectGUIDGroup(const TGUID& guid) {
   TSends sends;
   std::vector<std::pair<TGUID, TZVCmd>> events;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
     if (!client) return;
     const TZVCmd cmd(client->Permanent ? "ZVS_GROUP_USER_OFFLINE" : "ZVS_GROUP_LEAVE");
@@ -409,7 +409,7 @@ void TZVMediaServerCore::DisconnectGUIDGroup(const TGUID& guid) {
 void TZVMediaServerCore::DisconnectGUIDRecv(const TGUID& guid) {
   std::vector<TGUID> senders;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
     if (!client || !client->Connected) return;
     for (const TGUID& sender : client->Receivers.Items()) {
@@ -428,7 +428,7 @@ void TZVMediaServerCore::DisconnectGUIDRecv(const TGUID& guid) {
 void TZVMediaServerCore::DisconnectGUIDSender(const TGUID& guid) {
   std::vector<TGUID> receivers;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     TZVMediaServerGUIDItem* sender = FRegistry->ListReceivers.Find(guid);
     if (!sender || !sender->Connected) return;
     receivers = sender->GUIDs.Items();

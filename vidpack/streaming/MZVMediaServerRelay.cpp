@@ -23,8 +23,10 @@ TZVClientRedirect::TZVClientRedirect(TZVMediaServerCore& server, const TGUID& gu
       ServerSessionKey(sessionKey),
       FServer(server),
       FFileName(fileName),
-      FLastPoll(TickCount()) {
+      FLastPoll(TickCount()),
+      FPieces(server.FHeld) {
   if (FFileName.empty()) return;
+  const TLockGuard lock(FBufferMutex);
   // Whatever lies under the name, also a link, goes; the new file is ours alone. A buffer starts
   // empty either way, so ContinueFileTransfer changes nothing that can be seen.
   DeleteFile(FFileName);
@@ -36,12 +38,12 @@ TZVClientRedirect::~TZVClientRedirect() { End(); }
 bool TZVClientRedirect::End(const TZVConnection* asker) {
   if (FIsEnded.exchange(true)) return false;
   const std::shared_ptr<TZVServerConnection> connection = [&] {
-    const std::lock_guard lock(FConnectionMutex);
+    const TLockGuard lock(FConnectionMutex);
     return FConnection.lock();
   }();
   if (connection && connection.get() != asker) ZVMShutdownSocket(connection->Socket.Get());
-  const std::lock_guard lock(FBufferMutex);
-  FPieces.clear();
+  const TLockGuard lock(FBufferMutex);
+  FPieces.Clear();
   FPieceBytes = 0;
   FOpen.clear();
   if (FFile) {
@@ -52,12 +54,12 @@ bool TZVClientRedirect::End(const TZVConnection* asker) {
 }
 
 void TZVClientRedirect::ForgetSource(uint64_t source) {
-  const std::lock_guard lock(FBufferMutex);
+  const TLockGuard lock(FBufferMutex);
   FOpen.erase(source);
 }
 
 bool TZVClientRedirect::Bind(const std::shared_ptr<TZVServerConnection>& connection) {
-  const std::lock_guard lock(FConnectionMutex);
+  const TLockGuard lock(FConnectionMutex);
   const std::shared_ptr<TZVServerConnection> bound = FConnection.lock();
   if (bound && bound != connection) return false;
   FConnection = connection;
@@ -88,16 +90,16 @@ void TZVClientRedirect::Empty() {
   if (FFile) {
     FFile->SetSize(FFileTaken);
   } else {
-    FPieces.clear();
+    FPieces.Clear();
     FPieceBytes = 0;
   }
   FOpen.clear();
 }
 
 int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
-  const int64_t max = Limit();
-  const std::lock_guard lock(FBufferMutex);
+  const TLockGuard lock(FBufferMutex);
   if (FIsEnded) return FClientError;
+  const int64_t max = Limit();
   const int64_t held = HeldLocked();
   const auto info = [&](int64_t maxSize, TZVKindLimit kind) {
     return TZVBufferInfo{GUIDTo, DataType, static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
@@ -140,7 +142,7 @@ int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
     FFile->WriteBuffer(pack);
     FFile->WriteBuffer(*piece.Bytes);
   } else {
-    FPieces.push_back(piece);
+    FPieces.Push(piece);
     FPieceBytes += static_cast<int64_t>(kHeaderPackSize + piece.Bytes->size());
   }
   return FClientError;
@@ -161,19 +163,21 @@ void TZVClientRedirect::Poll(TZVServerConnection& connection) {
 void TZVClientRedirect::Answer(TZVServerConnection& connection) {
   connection.Out.clear();
   connection.OutAt = 0;
-  connection.OutHeld.clear();
+  connection.OutPieces.Clear();
   TBytes& heads = connection.OutHeads;
   heads.clear();
-  std::deque<TZVRelayPiece> pieces;
   int64_t size = 0;
+  bool isFile = false;
   {
-    const std::lock_guard lock(FBufferMutex);
-    if (FFile) {
+    const TLockGuard lock(FBufferMutex);
+    isFile = static_cast<bool>(FFile);
+    if (isFile) {
       size = FFile->Size() - FFileTaken;
       connection.FileFrom = FFileTaken;
       FFileTaken += size;
     } else {
-      pieces.swap(FPieces);
+      // The relay keeps the room of the answer before, cleared.
+      FPieces.Swap(connection.OutPieces);
       size = std::exchange(FPieceBytes, 0);
     }
   }
@@ -184,11 +188,12 @@ void TZVClientRedirect::Answer(TZVServerConnection& connection) {
     return;
   }
   WriteSessionPack(writer, {MARKER_SESSION_BEGIN, ServerSessionKey, size});
-  if (FFile) {
+  if (isFile) {
     connection.FileLeft = connection.FileCount = size;
     connection.Out.push_back(heads);
     return;
   }
+  const TZVPieceList& pieces = connection.OutPieces;
   heads.reserve(kSessionPackSize * 2 + pieces.size() * kHeaderPackSize);
   for (const TZVRelayPiece& piece : pieces) WriteHeaderPack(writer, piece.Pack);
   WriteSessionPack(writer, {MARKER_SESSION_END, ServerSessionKey, size});
@@ -196,11 +201,10 @@ void TZVClientRedirect::Answer(TZVServerConnection& connection) {
   connection.Out.reserve(pieces.size() * 2 + 2);
   connection.Out.push_back(all.first(kSessionPackSize));
   size_t at = kSessionPackSize;
-  for (TZVRelayPiece& piece : pieces) {
+  for (const TZVRelayPiece& piece : pieces) {
     connection.Out.push_back(all.subspan(at, kHeaderPackSize));
     at += kHeaderPackSize;
     if (!piece.Bytes->empty()) connection.Out.push_back(*piece.Bytes);
-    connection.OutHeld.push_back(std::move(piece.Bytes));
   }
   connection.Out.push_back(all.subspan(at, kSessionPackSize));
 }
@@ -208,7 +212,7 @@ void TZVClientRedirect::Answer(TZVServerConnection& connection) {
 bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
   connection.Out.clear();
   connection.OutAt = 0;
-  const std::lock_guard lock(FBufferMutex);
+  const TLockGuard lock(FBufferMutex);
   if (!FFile) return false;
   TBytes& piece = connection.OutPiece;
   if (connection.FileLeft > 0) {
@@ -241,6 +245,7 @@ bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
     FFile->SetSize(rest);
     FFileTaken = 0;
   }
+  piece = {};  // a connection keeps no piece of a file between answers
   return true;
 }
 

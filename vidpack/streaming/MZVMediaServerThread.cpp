@@ -55,6 +55,15 @@ void TZVMediaServerThread::Start() {
   if (!FWorkers.empty()) CountConnections(0);
 }
 
+TZVServerWorker& TZVMediaServerThread::NextWorker() {
+  TZVServerWorker* least = FWorkers.front().get();
+  for (const auto& worker : FWorkers) {
+    if (worker->Count() < kConnectionsPerWorker) return *worker;
+    if (worker->Count() < least->Count()) least = worker.get();
+  }
+  return *least;
+}
+
 void TZVMediaServerThread::CountConnections(int change) {
   const int count = FConnectionCount += change;
   if (!IsCountingConnections() || Application().Terminated()) return;
@@ -108,7 +117,7 @@ bool TZVMediaServerThread::IsCountingConnections() const {
 }
 
 TGUID TZVMediaServerThread::GetGUIDMy() const {
-  const std::lock_guard lock(FServer.FSettingsMutex);
+  const TLockGuard lock(FServer.FSettingsMutex);
   return FServer.FGUIDMy;
 }
 
@@ -185,6 +194,11 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
   }
   connection->DataType = kPollingConnection | dataType;
   connection->Polled = guid;
+  // A connection that polls its own relay again needs no lookup: a relay leaves its slot only by
+  // ending.
+  if (const auto bound = connection->Relay.lock(); bound && !isClear && !bound->IsEnded()) {
+    return bound->Poll(*connection);
+  }
   const size_t slot = std::countr_zero(dataType);
   const auto answerNoData = [&] {
     connection->Worker.Queue(*connection,
@@ -195,7 +209,7 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
     // Names a client; makes no record of it.
     std::shared_ptr<TZVClientRedirect> relay;
     {
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       FRegistry->SweepCommandRecords();
       TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
       relay = client ? client->Relays[slot] : nullptr;
@@ -207,7 +221,7 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
   std::shared_ptr<TZVClientRedirect> relay;
   bool isNew = false;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FRegistry->SweepCommandRecords();
     bool isNewRecord = false;
     TZVClientRecord* client = FRegistry->ListAllowedSenders.GetGUID(guid, isNewRecord);
@@ -256,20 +270,13 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
                                      const TZVPacket& packet) {
   const TZVMediaHeader& header = packet.Header;
   const uint16_t type = header.DataType;
-  TSharedBytes bytes;
-  if (type == kDataCommand && packet.IsFirst) {
-    std::optional<TBytes> rest;
-    if (!CheckSysCmd(packet, rest)) return;
-    if (rest) bytes = std::make_shared<const TBytes>(std::move(*rest));
-  }
-  if (!bytes) bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  std::optional<TBytes> rest;
+  if (type == kDataCommand && packet.IsFirst && !CheckSysCmd(packet, rest)) return;
 
   TZVRelayPiece piece{
       .Pack = {.MARKER = service.FProtocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,
-               .LenPack = std::ssize(*bytes),
                .GUIDFrom = header.GUIDFrom,
                .GUIDGroup = header.GUIDGroup},
-      .Bytes = bytes,
       .Source = connection.Id,
       .IsFirst = packet.IsFirst,
       .IsLast = packet.IsLast};
@@ -288,7 +295,7 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
   TSends sends;
   int error = 0;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     std::vector<TGUID> destinations;
     if (hasGroup) {
       TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(header.GUIDGroup);
@@ -325,18 +332,26 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
       send.Piece.Pack.GUIDTo = destination;
     }
   }
-  // One copy of the bytes, shared by all destinations, and none when there is nobody.
-  if (!sends.empty() && !bytes) {
-    bytes = std::make_shared<const TBytes>(packet.Wire.begin(), packet.Wire.end());
+  if (sends.empty()) {
+    connection.ClientError = error;
+    return;
   }
+  // One copy of the bytes, shared by all destinations, and none when there is nobody or the
+  // relays hold all that they may.
+  const TByteView wire = rest ? TByteView(*rest) : packet.Wire;
+  if (!HasRoomFor(std::ssize(wire), type)) {
+    connection.ClientError = error | 2 | kDestinationFull;
+    return;
+  }
+  const TSharedBytes bytes =
+      HoldBytes(rest ? std::move(*rest) : TBytes(packet.Wire.begin(), packet.Wire.end()));
   for (TSend& send : sends) {
     send.Piece.Bytes = bytes;
     send.Piece.Pack.LenPack = std::ssize(*bytes);
     error |= send.Relay->AddData(send.Piece);
     if (!packet.IsLast) RememberOpen(connection, send.Relay);
   }
-  if (!sends.empty()) error &= ~2;
-  connection.ClientError = error;
+  connection.ClientError = error & ~2;
 }
 
 // So that the relay forgets the packet when the connection ends unfinished.

@@ -11,17 +11,24 @@ constexpr uint64_t kListeningTag = 0;
 // A receiver that takes nothing of an answer for this long is given up.
 constexpr int64_t kSendStallMs = 15000;
 constexpr int64_t kSweepMs = 1000;
+constexpr int kTickMs = 250;
 constexpr int64_t kPausedSweepMs = 50;
 constexpr size_t kSlowReadSize = 8192;
 constexpr int64_t kSlowReadPauseMs = 200;
 // Reads of one connection in one turn, so that a fast sender does not starve the others.
 constexpr int kReadsPerTurn = 4;
 constexpr int kReadyBatch = 256;
+// What a connection keeps of the room of its last answer.
+constexpr size_t kKeptViews = 256;
 
 }  // namespace
 
-TZVServerConnection::TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker)
-    : TZVConnection(std::move(socket), zvpTCP), Worker(worker), LastProgress(TickCount()) {}
+TZVServerConnection::TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker,
+                                         std::shared_ptr<TZVHeldBytes> held)
+    : TZVConnection(std::move(socket), zvpTCP),
+      Worker(worker),
+      OutPieces(std::move(held)),
+      LastProgress(TickCount()) {}
 
 TZVServerWorker::TZVServerWorker(TZVMediaServerThread& service, size_t index)
     : FService(service), FIndex(index), FBuffer(std::make_unique<uint8_t[]>(kReadBlockSize)) {}
@@ -34,6 +41,7 @@ void TZVServerWorker::Abort() {
 }
 
 void TZVServerWorker::Adopt(TOwnedSocket socket) {
+  ++FCount;
   FNewcomers.With(
       [&](std::vector<TOwnedSocket>& newcomers) { newcomers.push_back(std::move(socket)); });
   FHasNewcomers = true;
@@ -47,10 +55,15 @@ void TZVServerWorker::Execute() {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
     const bool isPaused = FPausedCount > 0;
     const bool isIdle = FConnections.empty() && (FIndex != 0 || FService.FServer.RelayCount() == 0);
+    // A busy worker is woken for its sweeps by the poller's tick, and arms no time-out of its
+    // own for each wait; a worker with a paused reader looks at it more often.
+    const bool wantsTick = !isIdle && !isPaused;
+    if (wantsTick != FIsTicking && FPoller.SetTick(wantsTick ? kTickMs : 0)) {
+      FIsTicking = wantsTick;
+    }
     const int64_t wait = std::max<int64_t>(0, FNextSweep - TickCount());
     const int count = FPoller.Wait(
-        ready,
-        isIdle ? -1 : static_cast<int>(std::min(wait, isPaused ? kPausedSweepMs : kSweepMs)));
+        ready, isIdle || FIsTicking ? -1 : static_cast<int>(std::min(wait, kPausedSweepMs)));
     for (const TSocketPoller::TReady& event : std::span(ready).first(std::max(count, 0))) {
       if (event.Tag == kListeningTag) {
         Accept();
@@ -81,14 +94,15 @@ void TZVServerWorker::Execute() {
 
 void TZVServerWorker::TakeNewcomers() {
   for (TOwnedSocket& socket : FNewcomers.Exchange({})) {
-    const auto connection = std::make_shared<TZVServerConnection>(std::move(socket), *this);
+    const auto connection =
+        std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
+      --FCount;
       FService.CountConnections(-1);
       continue;
     }
     FConnections.emplace(connection->Id, connection);
-    FCount = FConnections.size();
   }
 }
 
@@ -215,6 +229,7 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
         // The owner sees the socket fail and closes it.
         connection.Out.clear();
         connection.OutAt = 0;
+        connection.OutPieces.Clear();
         connection.FileLeft = connection.FileCount = 0;
         connection.IsPollWaiting = false;
         ZVMShutdownSocket(connection.Socket.Get());
@@ -235,8 +250,11 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
     if (connection.FileCount > 0 && relay && relay->ContinueFile(connection)) continue;
     connection.Out.clear();
     connection.OutAt = 0;
-    connection.OutHeld.clear();
+    connection.OutPieces.Clear();
     connection.FileLeft = connection.FileCount = 0;
+    // An answer of many small packets leaves no large room behind on each connection.
+    if (connection.Out.capacity() > kKeptViews) connection.Out = {};
+    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize) connection.OutHeads = {};
     if (connection.IsPollWaiting && relay) {
       connection.IsPollWaiting = false;
       relay->Answer(connection);
@@ -250,7 +268,7 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
 void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connection,
                             bool hasFailed) {
   if (!FConnections.erase(connection->Id)) return;
-  FCount = FConnections.size();
+  --FCount;
   if (connection->IsPaused) --FPausedCount;
   FPoller.Forget(connection->Socket.Get());
   ZVMShutdownSocket(connection->Socket.Get());

@@ -4,11 +4,14 @@
 
 #include <vidpack/platform/Clock.h>
 #include <vidpack/platform/EventPoll.h>
+#include <vidpack/platform/Guid.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSocketList.h>
 
 #include <array>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -32,15 +35,35 @@ struct TZVBufferInfo {
   TZVKindLimit KindLimit = zvmklWarrning;
 };
 
-// Records by GUID, listed in the order of their 16 bytes.
+// Spreads GUIDs over a hash table with a key of the process's own, so that a peer cannot choose
+// GUIDs that all fall into one bucket.
+struct TGUIDHash {
+  size_t operator()(const TGUID& guid) const {
+    static const std::array<uint64_t, 2> key = [] {
+      const TGUID random = CreateGUID();
+      std::array<uint64_t, 2> words{};
+      std::memcpy(words.data(), random.Bytes.data(), sizeof words);
+      return words;
+    }();
+    uint64_t low = 0;
+    uint64_t high = 0;
+    std::memcpy(&low, guid.Bytes.data(), sizeof low);
+    std::memcpy(&high, guid.Bytes.data() + sizeof low, sizeof high);
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(low ^ key[0]) * (high ^ key[1] ^ 0x9E3779B97F4A7C15ULL);
+    return static_cast<size_t>(product) ^ static_cast<size_t>(product >> 64);
+  }
+};
+
+// Records by GUID, listed in the order of their 16 bytes and found through a hash.
 template <class TItem>
 class TZVListGUID {
  public:
   uint32_t MaxGUIDs = 0;  // 0: no limit
 
   TItem* Find(const TGUID& guid) {
-    const auto found = FItems.find(guid);
-    return found == FItems.end() ? nullptr : &found->second;
+    const auto found = FIndex.find(guid);
+    return found == FIndex.end() ? nullptr : found->second;
   }
   // nullptr at the limit.
   TItem* GetGUID(const TGUID& guid, bool& isNew) {
@@ -48,27 +71,39 @@ class TZVListGUID {
     if (TItem* item = Find(guid)) return item;
     if (MaxGUIDs != 0 && FItems.size() >= MaxGUIDs) return nullptr;
     isNew = true;
-    return &FItems[guid];
+    TItem* item = &FItems[guid];
+    FIndex.emplace(guid, item);
+    return item;
   }
   TItem* Create(const TGUID& guid) {
     bool isNew = false;
     return GetGUID(guid, isNew);
   }
-  void FreeGUID(const TGUID& guid) { FItems.erase(guid); }
+  void FreeGUID(const TGUID& guid) {
+    FIndex.erase(guid);
+    FItems.erase(guid);
+  }
   auto begin() { return FItems.begin(); }
   auto end() { return FItems.end(); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FIndex.clear();
+    FItems.clear();
+  }
 
  private:
-  std::map<TGUID, TItem> FItems;
+  std::map<TGUID, TItem> FItems;  // nodes stay where they are, so the index may point into them
+  std::unordered_map<TGUID, TItem*, TGUIDHash> FIndex;
 };
 
 // What peers can make the server hold. A relay is a buffer; it has no thread.
 inline constexpr size_t kMostRelays = 4096;
 // TCP connections at once; a further one is closed at once.
 inline constexpr int kMostServerConnections = 4096;
-// The threads that serve them.
+// The threads that serve them. A worker takes this many connections before the next one is woken
+// for any, so that a few clients cost one thread's wake-ups; beyond that the least busy takes a
+// newcomer.
 inline constexpr size_t kMostWorkers = 4;
+inline constexpr size_t kConnectionsPerWorker = 256;
 // Groups, when MaxGroupCount sets no lower limit.
 inline constexpr uint32_t kMostGroups = 9999;
 // The user data that one group keeps, in bytes.
@@ -77,6 +112,17 @@ inline constexpr size_t kMostGroupValueBytes = 8192;
 // is in a group, and sooner when more than kMostCommandRecords wait.
 inline constexpr int64_t kCommandRecordMs = 15000;
 inline constexpr size_t kMostCommandRecords = 9999;
+// The packets that all relays and the answers on their way hold together, in bytes. Beyond it a
+// new packet is refused until they hold at most three quarters of it.
+inline constexpr int64_t kMostHeldBytes = int64_t{256} << 20;
+// What a server made from now on may hold; tests lower it.
+VIDPACK_INTERNAL std::atomic<int64_t>& MostHeldBytes();
+
+// Counts what the relays and answers of one server hold, packets and their records.
+struct TZVHeldBytes {
+  std::atomic<int64_t> Count = 0;
+  const int64_t Most = MostHeldBytes();
+};
 
 // A client's record with the relays that serve it, by the bit of the type.
 struct TZVClientRecord : TZVMediaServerSenderItem {
@@ -132,6 +178,40 @@ struct TZVRelayPiece {
   bool IsLast = true;
 };
 
+// Pieces in a relay or an answer, counted against the server's bound while they are held. The
+// list keeps its room between answers, so that a steady stream allocates nothing.
+class TZVPieceList {
+ public:
+  explicit TZVPieceList(std::shared_ptr<TZVHeldBytes> held) : FHeld(std::move(held)) {}
+  TZVPieceList(const TZVPieceList&) = delete;
+  TZVPieceList& operator=(const TZVPieceList&) = delete;
+  ~TZVPieceList() { Clear(); }
+
+  void Push(const TZVRelayPiece& piece) {
+    FPieces.push_back(piece);
+    FHeld->Count += kRecordCost;
+  }
+  void Clear() {
+    FHeld->Count -= static_cast<int64_t>(FPieces.size()) * kRecordCost;
+    FPieces.clear();
+    if (FPieces.capacity() > kKeptRoom) FPieces = {};
+  }
+  // Both count against the same bound.
+  void Swap(TZVPieceList& other) noexcept { FPieces.swap(other.FPieces); }
+  auto begin() const { return FPieces.begin(); }
+  auto end() const { return FPieces.end(); }
+  size_t size() const { return FPieces.size(); }
+
+ private:
+  // With what an answer writes for it: its pack and two views.
+  static constexpr int64_t kRecordCost =
+      sizeof(TZVRelayPiece) + kHeaderPackSize + 2 * sizeof(TByteView);
+  static constexpr size_t kKeptRoom = 64;
+
+  std::shared_ptr<TZVHeldBytes> FHeld;
+  std::vector<TZVRelayPiece> FPieces;
+};
+
 struct TZVServerSend {
   std::shared_ptr<TZVClientRedirect> Relay;
   TZVRelayPiece Piece;
@@ -140,7 +220,8 @@ struct TZVServerSend {
 // A TCP connection of the server, read and written by one worker only. Other threads may only
 // shut its socket down.
 struct TZVServerConnection final : TZVConnection {
-  TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker);
+  TZVServerConnection(TOwnedSocket socket, TZVServerWorker& worker,
+                      std::shared_ptr<TZVHeldBytes> held);
 
   TZVServerWorker& Worker;
   TZVSocketItem Input;  // bytes wait here until they make a packet
@@ -154,9 +235,9 @@ struct TZVServerConnection final : TZVConnection {
   // The answer on its way: views into the held bytes.
   std::vector<TByteView> Out;
   size_t OutAt = 0;
-  std::vector<TSharedBytes> OutHeld;
-  TBytes OutHeads;  // the session and header packs of the answer
-  TBytes OutPiece;  // a piece of a file buffer
+  TZVPieceList OutPieces;  // whose bytes it sends
+  TBytes OutHeads;         // the session and header packs of the answer
+  TBytes OutPiece;         // a piece of a file buffer
   int64_t LastProgress = 0;
   // A file buffer's answer that is still to be read from the file.
   int64_t FileFrom = 0;
@@ -201,29 +282,31 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   int64_t LastPoll() const { return FLastPoll; }
 
  private:
-  int64_t Limit() const;
-  void Empty();
-  int64_t HeldLocked() const;
+  int64_t Limit() const VIDPACK_REQUIRES(FBufferMutex);
+  void Empty() VIDPACK_REQUIRES(FBufferMutex);
+  int64_t HeldLocked() const VIDPACK_REQUIRES(FBufferMutex);
 
   TZVMediaServerCore& FServer;
   const std::string FFileName;
   std::atomic<bool> FIsEnded = false;
   std::atomic<int64_t> FLastPoll;
 
-  mutable std::mutex FBufferMutex;
-  std::deque<TZVRelayPiece> FPieces;  // a memory buffer
-  int64_t FPieceBytes = 0;
-  std::unique_ptr<TFileStream> FFile;  // or a file buffer
-  int64_t FFileTaken = 0;
+  mutable TMutex FBufferMutex;
+  TZVPieceList FPieces VIDPACK_GUARDED_BY(FBufferMutex);  // a memory buffer
+  int64_t FPieceBytes VIDPACK_GUARDED_BY(FBufferMutex) = 0;
+  // Or a file buffer.
+  std::unique_ptr<TFileStream> FFile VIDPACK_GUARDED_BY(FBufferMutex);
+  int64_t FFileTaken VIDPACK_GUARDED_BY(FBufferMutex) = 0;
   struct TOpenPacket {
     uint64_t Packet = 0;
     TGUID GUIDFrom;
   };
-  std::map<uint64_t, TOpenPacket> FOpen;  // by source: packets of which only some pieces are in
-  int FClientError = 0;
+  // By source: packets of which only some pieces are in.
+  std::map<uint64_t, TOpenPacket> FOpen VIDPACK_GUARDED_BY(FBufferMutex);
+  int FClientError VIDPACK_GUARDED_BY(FBufferMutex) = 0;
 
-  mutable std::mutex FConnectionMutex;
-  std::weak_ptr<TZVServerConnection> FConnection;
+  mutable TMutex FConnectionMutex;
+  std::weak_ptr<TZVServerConnection> FConnection VIDPACK_GUARDED_BY(FConnectionMutex);
 };
 
 // One of the few threads that serve all TCP connections of the server: it reads them, routes what
@@ -239,6 +322,7 @@ class TZVServerWorker final : public TZVBaseThread {
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
   void Queue(TZVServerConnection& connection, TBytes bytes);
+  // Any thread: the connections it serves or has been given.
   size_t Count() const { return FCount; }
 
  private:
@@ -264,6 +348,7 @@ class TZVServerWorker final : public TZVBaseThread {
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
+  bool FIsTicking = false;
 };
 
 // Reads one port: polls bind connections to relays, packets are routed. TCP is served by a few
@@ -301,13 +386,12 @@ class TZVMediaServerThread final : private TZVStreamReader {
   void CountConnections(int change);
   void CountPackets(int change);
   bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
-  TZVServerWorker& NextWorker() { return *FWorkers[FNextWorker++ % FWorkers.size()]; }
+  TZVServerWorker& NextWorker();
 
   TZVMediaServerCore& FServer;
   std::unique_ptr<TZVListenerThread> FListener;  // UDP
   TOwnedSocket FListening;                       // TCP
   std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
-  std::atomic<size_t> FNextWorker = 0;
   std::atomic<int> FConnectionCount = 0;
   std::atomic<int> FPacketCount = 0;
 };
@@ -401,6 +485,12 @@ class TZVMediaServerCore {
                         const TGUID& guidGroup) const;
   // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
   void PostLimit(bool isOver, const TZVBufferInfo& info);
+  // Any thread. False when a packet of `size` bytes would take the relays beyond their bound, or
+  // they have not yet come back under three quarters of it. Each change is reported once, with
+  // the null GUID, as the bound is the whole server's.
+  bool HasRoomFor(int64_t size, uint16_t dataType);
+  // The bytes of a packet, shared by the relays and answers that hold it and counted while they do.
+  TSharedBytes HoldBytes(TBytes bytes) const;
 
   std::atomic<bool> FHTTPActive = false;
   std::atomic<bool> FUDPActive = false;
@@ -414,17 +504,22 @@ class TZVMediaServerCore {
   TZVReceiverConnectionProperties FReceiverConnectionProperties;
   TZVBufferOptions FBufferOptions;
 
-  mutable std::mutex FSettingsMutex;
-  TGUID FGUIDMy;
-  std::string FGUIDMyText;
-  std::string FTempFolder;
-  mutable std::string FPrivateFolder;  // made on first use when TempFolder is empty
-  TZVCmdOptions FCmdOptions;
+  mutable TMutex FSettingsMutex;
+  TGUID FGUIDMy VIDPACK_GUARDED_BY(FSettingsMutex);
+  std::string FGUIDMyText VIDPACK_GUARDED_BY(FSettingsMutex);
+  std::string FTempFolder VIDPACK_GUARDED_BY(FSettingsMutex);
+  // Made on first use when TempFolder is empty.
+  mutable std::string FPrivateFolder VIDPACK_GUARDED_BY(FSettingsMutex);
+  TZVCmdOptions FCmdOptions VIDPACK_GUARDED_BY(FSettingsMutex);
 
   // The registries and every relay slot. Never held over an event, a wait or a send.
-  mutable std::mutex FMutex;
-  std::unique_ptr<TRegistry> FRegistry;
+  mutable TMutex FMutex;
+  const std::unique_ptr<TRegistry> FRegistry VIDPACK_PT_GUARDED_BY(FMutex);
   std::unique_ptr<TZVDump> FDump;
+
+  // What all relays and answers hold, and whether new packets are refused for it.
+  const std::shared_ptr<TZVHeldBytes> FHeld = std::make_shared<TZVHeldBytes>();
+  std::atomic<bool> FIsHoldingMost = false;
 
   std::unique_ptr<TZVMediaServerThread> FHTTPService;
   std::unique_ptr<TZVMediaServerThread> FUDPService;
