@@ -7,9 +7,9 @@ namespace vidpack {
 
 // Call on the main thread, after the Qt application object is made and before any component is.
 // Calls nest: the last Finalize shuts the library down, and Initialize may then start it again.
-// The library leaves the allocator's settings to the host: the frames, pictures and buffers that
-// it hands between threads have pages of their own or come from its own pools, so they leave no
-// holes in glibc's per-thread heaps whatever threshold glibc has found or the host has set.
+// The library leaves the allocator's settings to the host. Its frames, its decoders' pictures and
+// its read blocks have pages of their own (foundation/MZVPixelBuffer.h); what the codecs that it
+// loads keep in the allocator follows glibc's own rules, which docs/architecture.md describes.
 VIDPACK_EXPORT void Initialize();
 // Call after the last component has gone.
 VIDPACK_EXPORT void Finalize();
