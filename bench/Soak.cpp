@@ -8,10 +8,12 @@
 // destroyed and made anew.
 // Each report gives the resident memory, the heap in use (what the allocator has handed out and
 // not got back, with the pages of the pixel pool, which tells a leak from memory the allocator
-// keeps for later), the threads and the descriptors of this process. At the end the run fails
-// when a figure after the first report climbs above the first report's by more than its margin,
-// when the main thread stalls (a watchdog aborts it), when threads or sockets are left once the
-// package has finalised, or when a finished recording does not pass ffprobe.
+// keeps for later), what glibc's heaps hold from the system and how much of it is free, the threads
+// and the descriptors of this process. With SOAK_MALLOC_INFO set to a folder, each report also
+// writes glibc's account of each of its heaps there (malloc_info), as <report>.xml. At the end the
+// run fails when a figure after the first report climbs above the first report's by more than its
+// margin, when the main thread stalls (a watchdog aborts it), when threads or sockets are left once
+// the package has finalised, or when a finished recording does not pass ffprobe.
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/vidpack.h>
 
@@ -22,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -97,6 +100,8 @@ struct TFigures {
   long HeapKb = 0;  // what the allocator has handed out and not got back, and the pixel pages
   long Threads = 0;
   long Descriptors = 0;
+  long ArenaKb = 0;      // what the allocator's heaps hold from the system, in use or free
+  long ArenaFreeKb = 0;  // of that, free
 };
 
 long CountEntries(const char* folder) {
@@ -136,7 +141,9 @@ TFigures Measure() {
   return {std::stol(status.substr(status.find("VmRSS:") + 6)),
           static_cast<long>((heap.uordblks + heap.hblkhd + MappedPixelBytes()) / 1024),
           CountEntries("/proc/self/task") - CountQtPoolThreads(),
-          CountEntries("/proc/self/fd") - CountPortReservations()};
+          CountEntries("/proc/self/fd") - CountPortReservations(),
+          static_cast<long>(heap.arena / 1024),
+          static_cast<long>(heap.fordblks / 1024)};
 }
 
 // Once the package has finalised, what the run left behind.
@@ -590,6 +597,14 @@ void TSoak::Churn() {
 
 void TSoak::Report() {
   const TFigures figures = Measure();
+  if (const char* folder = std::getenv("SOAK_MALLOC_INFO")) {
+    const std::string name =
+        std::string(folder) + "/" + std::to_string(FReports.size() + 1) + ".xml";
+    if (FILE* file = std::fopen(name.c_str(), "w")) {
+      malloc_info(0, file);
+      std::fclose(file);
+    }
+  }
   FReports.push_back(figures);
   long frames = FDeadFrames, received = FDeadReceived;
   int live = 0;
@@ -598,10 +613,12 @@ void TSoak::Report() {
     live += std::exchange(camera->Reported, camera->Frames) != camera->Frames;
   }
   for (const auto& receiver : FReceivers) received += receiver->Frames;
-  std::printf("| %2zu | %7.1f | %7.1f | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d | %2zu |\n",
-              FReports.size(), figures.RssKb / 1024.0, figures.HeapKb / 1024.0, figures.Threads,
-              figures.Descriptors, frames - FLastFrames, received - FLastReceived, live, FActions,
-              FCreated, FRecordings.size());
+  std::printf(
+      "| %2zu | %7.1f | %7.1f | %7.1f | %7.1f | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d | %2zu "
+      "|\n",
+      FReports.size(), figures.RssKb / 1024.0, figures.HeapKb / 1024.0, figures.ArenaKb / 1024.0,
+      figures.ArenaFreeKb / 1024.0, figures.Threads, figures.Descriptors, frames - FLastFrames,
+      received - FLastReceived, live, FActions, FCreated, FRecordings.size());
   std::fflush(stdout);
   FLastFrames = frames;
   FLastReceived = received;
@@ -773,10 +790,11 @@ int TSoak::Run(QApplication& app) {
     }
   });
   std::printf(
-      "| minute | RSS MB | heap MB | threads | fds | camera frames | received | cameras with "
+      "| minute | RSS MB | heap MB | arenas MB | free in arenas MB | threads | fds | camera frames "
+      "| received | cameras with "
       "frames | faults "
       "| "
-      "remade | recordings |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "remade | recordings |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   Setup();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });

@@ -16,8 +16,6 @@
 
 #include <iterator>
 
-#include <malloc.h>
-
 namespace vidpack {
 namespace {
 
@@ -25,17 +23,6 @@ struct TUnit {
   void (*Start)();
   void (*Stop)();
 };
-
-// The library's own frames and its decoders' pictures lie in pages of their own
-// (foundation/MZVPixelBuffer.h), but the codecs that it loads keep their working memory in the
-// allocator: an H.264 encoder frees blocks of 4 to 5 MB each time a recording ends. Once such a
-// mapped block has gone back to the system, glibc serves blocks up to that size from its per-thread
-// heaps instead and keeps their holes: a process with a hundred threads that runs for weeks grows
-// by them. A fixed threshold sends every block from 128 KB on back to the system when it is freed.
-void FixTheAllocatorsThreshold() {
-  // Initialize runs on the main thread before any component exists, so no other thread allocates.
-  mallopt(M_MMAP_THRESHOLD, 128 << 10);  // NOLINT(concurrency-mt-unsafe)
-}
 
 // Their pictures are made from code, with no display.
 void MakeAnimations() {
@@ -45,7 +32,6 @@ void MakeAnimations() {
 
 // Started from the top, stopped from the bottom; either call may be missing.
 constexpr TUnit kUnits[] = {
-    {FixTheAllocatorsThreshold, nullptr},
     {InitializeMainThread, FinalizeMainThread},
     {nullptr, ReleasePixelPool},
     {InitializeIJL, FinalizeIJL},

@@ -7,11 +7,9 @@ namespace vidpack {
 
 // Call on the main thread, after the Qt application object is made and before any component is.
 // Calls nest: the last Finalize shuts the library down, and Initialize may then start it again.
-// The first call also fixes glibc's mmap threshold at 128 KB (see mallopt). The library's frames
-// and its decoders' pictures have pages of their own, but the codecs that it loads free blocks of
-// several megabytes (an H.264 encoder at the end of each recording), which would move glibc's own
-// threshold, and a process that runs for weeks would grow by the holes that every library's blocks
-// then leave in glibc's per-thread heaps. A host that wants otherwise sets its own after this call.
+// The library leaves the allocator's settings to the host. Its frames, its decoders' pictures and
+// its read blocks have pages of their own (foundation/MZVPixelBuffer.h); what the codecs that it
+// loads keep in the allocator follows glibc's own rules, which docs/architecture.md describes.
 VIDPACK_EXPORT void Initialize();
 // Call after the last component has gone.
 VIDPACK_EXPORT void Finalize();

@@ -3,6 +3,9 @@
 
 #include <malloc.h>
 
+#include <thread>
+#include <vector>
+
 namespace vidpack::test {
 namespace {
 
@@ -33,6 +36,42 @@ TEST(PixelBuffer, LargeOnesLieOutsideTheAllocatorsHeaps) {
   EXPECT_EQ(MappedPixelBytes(), mappedBefore);  // the pool gave them back
   const TPixelBuffer small(16);                 // small ones still come from the allocator
   EXPECT_GT(HeapInUse(), before);
+}
+
+// What the pool keeps of blocks that many threads let go: the newest of each size, up to its
+// bounds, for whichever thread asks next.
+TEST(PixelBuffer, ThePoolTakesBlocksBackFromAnyThreadWithinItsBounds) {
+  constexpr size_t kMB = 1 << 20;
+  ReleasePixelPool();
+  const size_t empty = MappedPixelBytes();
+  uint8_t* first = nullptr;
+  {
+    TPooledBytes bytes(kMB);
+    first = bytes.data();
+    std::thread([held = std::move(bytes)] {}).join();  // let go on another thread
+  }
+  const size_t oneBlock = MappedPixelBytes() - empty;
+  EXPECT_GE(oneBlock, kMB);
+  EXPECT_EQ(TPooledBytes(kMB).data(), first) << "the pooled block is handed out again";
+  EXPECT_NE(TPooledBytes(kMB + 4096).data(), first) << "only for its own size";
+
+  const struct {
+    size_t Bytes, Made, Kept;  // Kept: blocks that the pool may keep of those made
+  } rows[] = {{kMB, 60, 48}, {4 * kMB, 40, 32}};
+  for (const auto& row : rows) {
+    ReleasePixelPool();
+    {
+      std::vector<TPooledBytes> held;
+      for (size_t i = 0; i < row.Made; ++i) held.emplace_back(row.Bytes);
+      std::vector<std::jthread> droppers;
+      for (auto& bytes : held) droppers.emplace_back([dropped = std::move(bytes)] {});
+    }
+    const size_t kept = MappedPixelBytes() - empty;
+    EXPECT_LE(kept, row.Kept * (row.Bytes + oneBlock - kMB)) << row.Bytes;
+    EXPECT_GE(kept, row.Kept * row.Bytes) << row.Bytes;
+  }
+  ReleasePixelPool();
+  EXPECT_EQ(MappedPixelBytes(), empty);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void TZVCamHTTPGetThread::Run() {
   if (FHostName.empty()) return;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
   FProxy = FCamera.ProxyProperty().Settings();
-  FBlock = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
+  FBlock.emplace(kBlockSize);
   while (RunSession() == NextSession) {
   }
 }
@@ -99,7 +99,7 @@ bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
 TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
   for (int64_t bytesRead = 0;;) {
     size_t count = 0;
-    const bool isAlive = InternetReadFile(inet, {FBlock.get(), kBlockSize}, count);
+    const bool isAlive = InternetReadFile(inet, {FBlock->data(), kBlockSize}, count);
     if (count == 0) {
       if (bytesRead == 0) Pause(kEmptyReplyPauseMs);
       return isAlive ? NextSession : NextRequest;
@@ -108,7 +108,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
     FHost.PostDataRead(static_cast<int64_t>(count), FHostName);
     Pace();
     if (Terminated() || Application().Terminated()) return Finish;
-    FPipeline.CopyFromBuffer({FBlock.get(), count});
+    FPipeline.CopyFromBuffer({FBlock->data(), count});
     if (IsTooDamaged()) return NextSession;
     bytesRead += static_cast<int64_t>(count);
     Progress(bytesRead);
@@ -123,9 +123,9 @@ size_t TZVCamHTTPGetThread::ReadRestOfPicture(PInet inet, size_t count) {
   TInetWaits waits = usualWaits;
   for (size_t more = count; more > 0 && count < kBlockSize && ZVMGetTickCount() < deadline;
        count += more) {
-    waits.WaitRecv = HoldsEndOfPicture({FBlock.get(), count}) ? 0 : kLongestGapInPictureMs;
+    waits.WaitRecv = HoldsEndOfPicture({FBlock->data(), count}) ? 0 : kLongestGapInPictureMs;
     SetInetWaits(inet, waits);
-    InternetReadFile(inet, {FBlock.get() + count, kBlockSize - count}, more);
+    InternetReadFile(inet, {FBlock->data() + count, kBlockSize - count}, more);
   }
   SetInetWaits(inet, usualWaits);
   return count;

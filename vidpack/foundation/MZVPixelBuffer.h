@@ -30,6 +30,24 @@ class VIDPACK_EXPORT TPixelBuffer {
   std::span<uint32_t> FPixels;
 };
 
+// A byte buffer in the same pages and pool, for one that a thread reads into for as long as it
+// runs (a socket's read block). Made anew with each connection and dropped when it ends, such a
+// buffer would otherwise come from the heap of whichever thread ran it, and stay there. Not shared.
+class VIDPACK_EXPORT TPooledBytes {
+ public:
+  explicit TPooledBytes(size_t size)
+      : FBlock((size + sizeof(uint32_t) - 1) / sizeof(uint32_t)), FSize(size) {}
+  TPooledBytes(TPooledBytes&&) noexcept = default;
+  TPooledBytes& operator=(TPooledBytes&&) noexcept = default;
+
+  uint8_t* data() const { return reinterpret_cast<uint8_t*>(FBlock.Pixels().data()); }
+  size_t size() const { return FSize; }
+
+ private:
+  TPixelBuffer FBlock;
+  size_t FSize;
+};
+
 // Gives the pooled memory back to the system.
 VIDPACK_EXPORT void ReleasePixelPool();
 // What the buffers that have pages of their own hold, in use and pooled: memory that the

@@ -109,15 +109,12 @@ std::optional<size_t> MeasureHttpHead(TByteView bytes) {
 }
 
 TZVSocketReader::TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDump* dump)
-    : FSocket(socket),
-      FStop(stop),
-      FDump(dump),
-      FBuffer(std::make_unique_for_overwrite<uint8_t[]>(kReadBlockSize)) {}
+    : FSocket(socket), FStop(stop), FDump(dump) {}
 
 int TZVSocketReader::Read(int64_t limitMs, size_t maxCount) {
-  std::memmove(FBuffer.get(), FBuffer.get() + FBegin, FEnd - FBegin);
+  std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
   FEnd -= std::exchange(FBegin, 0);
-  const std::span room(FBuffer.get() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
+  const std::span room(FBuffer.data() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
   const int count = ZVMRecvNonBlock(FSocket, room, limitMs, FStop);
   if (count <= 0) return count;
   if (FDump) FDump->Append(room.first(count));

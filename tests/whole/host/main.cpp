@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <vidpack/engines/MZVGSTObject.h>
 #include <vidpack/vidpack.h>
@@ -195,6 +196,45 @@ TEST(Host, StartsUsesEveryComponentAndStopsTwiceLeavingNothing) {
     EXPECT_TRUE(PumpUntil([&] { return Descriptors().size() == descriptors.size(); }, kGLibIdleMs))
         << "round " << round << " left descriptors: " << Beyond(descriptors, Descriptors());
   }
+}
+
+// Whether glibc would give a block of that size pages of its own. It looks at its threshold only
+// when the main heap's free top cannot serve the block, so that top is taken first.
+bool IsMapped(size_t bytes) {
+  constexpr size_t kHeader = 64;
+  std::vector<void*> top;
+  while (top.size() < 100 && mallinfo2().keepcost > kHeader) {
+    top.push_back(std::malloc(mallinfo2().keepcost - kHeader));
+  }
+  const size_t before = mallinfo2().hblks;
+  void* volatile block = std::malloc(bytes);
+  const bool mapped = mallinfo2().hblks > before;
+  std::free(block);
+  for (void* taken : top) std::free(taken);
+  return mapped;
+}
+
+// The allocator is the host's to tune: Initialize neither fixes glibc's mmap threshold nor stops
+// it from following the blocks that the host frees.
+TEST(Host, LeavesTheAllocatorsThresholdToTheHost) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+#endif
+  constexpr size_t kMB = 1 << 20;
+  // Freeing a mapped block raises glibc's threshold to its size.
+  void* volatile big = std::malloc(8 * kMB);
+  std::free(big);
+  ASSERT_FALSE(IsMapped(6 * kMB));
+  Initialize();
+  EXPECT_FALSE(IsMapped(6 * kMB)) << "the threshold that glibc had found is gone";
+  Finalize();
+
+  // A host that fixes its own.
+  mallopt(M_MMAP_THRESHOLD, 1 * kMB);  // NOLINT(concurrency-mt-unsafe)
+  Initialize();
+  EXPECT_FALSE(IsMapped(kMB - 64 * 1024)) << "the host's threshold is gone";
+  EXPECT_TRUE(IsMapped(2 * kMB));
+  Finalize();
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <vidpack/camera/internal/MZVCameraWorkerHost.h>
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVBitmap.h>
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/foundation/MZVProxyProperty.h>
 #include <vidpack/netclient/MZVInet.h>
+
+#include <optional>
 
 namespace vidpack {
 
@@ -87,7 +90,7 @@ class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
   std::string FPath;
   uint16_t FPort = 0;
   TZVProxySettings FProxy;
-  std::unique_ptr<uint8_t[]> FBlock;
+  std::optional<TPooledBytes> FBlock;  // for as long as the thread runs
   int FLoginsLeft = 0;
   int FFailures = 0;
   int FDamageCount = 0;

@@ -2,6 +2,7 @@
 // the thread is told to stop.
 #pragma once
 
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/foundation/MZVProxyProperty.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/foundation/Mzvsocket.h>
@@ -67,7 +68,7 @@ class TZVSocketReader {
   TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDump* dump = nullptr);
 
   // Good until the next read.
-  TByteView Unread() const { return {FBuffer.get() + FBegin, FEnd - FBegin}; }
+  TByteView Unread() const { return {FBuffer.data() + FBegin, FEnd - FBegin}; }
   void Skip(size_t count) { FBegin += count; }
 
   // One read of at most `maxCount` further bytes.
@@ -81,7 +82,7 @@ class TZVSocketReader {
   const TZVSocket FSocket;
   const TInterrupt& FStop;
   TZVDump* const FDump;
-  const std::unique_ptr<uint8_t[]> FBuffer;
+  const TPooledBytes FBuffer{kReadBlockSize};
   size_t FBegin = 0;
   size_t FEnd = 0;
 };
