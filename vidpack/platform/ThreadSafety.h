@@ -56,6 +56,18 @@ class VIDPACK_CAPABILITY("mutex") TMutex {
   std::mutex FMutex;
 };
 
+// std::recursive_mutex, as the analysis sees it. A call that holds it may call another that takes
+// it again; within one function the analysis still counts a second take as a fault.
+class VIDPACK_CAPABILITY("mutex") TRecursiveMutex {
+ public:
+  void lock() VIDPACK_ACQUIRE() { FMutex.lock(); }
+  void unlock() VIDPACK_RELEASE() { FMutex.unlock(); }
+  bool try_lock() VIDPACK_TRY_ACQUIRE(true) { return FMutex.try_lock(); }
+
+ private:
+  std::recursive_mutex FMutex;
+};
+
 // std::lock_guard for any lock type with the attributes.
 template <class TLockable>
 class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY TLockGuard {
@@ -63,6 +75,9 @@ class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY TLockGuard {
   explicit TLockGuard(TLockable& lockable) VIDPACK_ACQUIRE(lockable) : FLockable(lockable) {
     lockable.lock();
   }
+  // Takes over a lock that the caller holds already, say after a successful try_lock.
+  TLockGuard(TLockable& lockable, std::adopt_lock_t) VIDPACK_REQUIRES(lockable)
+      : FLockable(lockable) {}
   ~TLockGuard() VIDPACK_RELEASE() { FLockable.unlock(); }
   TLockGuard(const TLockGuard&) = delete;
   TLockGuard& operator=(const TLockGuard&) = delete;
