@@ -1,6 +1,7 @@
 // The capture graph over the capture layer: members, activation, and the stream.
 #include <vidpack/devices/MZVDSGrabber.h>
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/MainThread.h>
 
 #include <algorithm>
 
@@ -19,6 +20,7 @@ void TZVFilterGraph::SetActive(bool value) {
 }
 
 void TZVFilterGraph::InsertFilter(IZVFilter& filter) {
+  AssertMainThread();
   {
     const TLockGuard lock(FSampleMutex);
     FFilters.push_back(&filter);
@@ -54,6 +56,7 @@ TCaptureDevice* TZVFilterGraph::CaptureDevice() const {
 }
 
 bool TZVFilterGraph::Play() {
+  AssertMainThread();
   TCaptureDevice* device = FActive ? CaptureDevice() : nullptr;
   if (!device) return false;
   if (FState == zvfsRunning) return true;

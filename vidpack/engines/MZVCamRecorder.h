@@ -51,9 +51,9 @@ class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
 
   // Main thread. When a source is destroyed the recording ends, and the file is kept.
   TZVMediaSource* VideoSource() const { return FVideoSource; }
-  void SetVideoSource(TZVMediaSource* value) { SetSource(FVideoSource, FAudioSource, value); }
+  void SetVideoSource(TZVMediaSource* value);
   TZVMediaSource* AudioSource() const { return FAudioSource; }
-  void SetAudioSource(TZVMediaSource* value) { SetSource(FAudioSource, FVideoSource, value); }
+  void SetAudioSource(TZVMediaSource* value);
 
   // --- These count from the next start
 
