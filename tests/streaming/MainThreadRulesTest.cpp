@@ -34,7 +34,8 @@ TEST(MainThreadRules, EntryPointsForTheMainThreadThrowOnAWorkerAndChangeNothing)
       {"a sender's activation", [&] { sender.SetActive(true); }, [&] { return !sender.Active(); }},
       {"a recorder's source", [&] { recorder.SetVideoSource(&receiver); },
        [&] { return recorder.VideoSource() == nullptr; }},
-      {"a motion region", [&] { motion.Items().Add(); }, [&] { return motion.Items().Count() == 0; }},
+      {"a motion region", [&] { motion.Items().Add(); },
+       [&] { return motion.Items().Count() == 0; }},
       {"a window handle", [&] { handle.CreateHandle(); }, [] { return true; }},
       {"a control", [] { TControl control; }, [] { return true; }},
   };
