@@ -44,8 +44,13 @@
 
 namespace vidpack {
 
-// std::mutex, as the analysis sees it.
-class VIDPACK_CAPABILITY("mutex") TMutex {
+class TUniqueLock;
+
+// A standard mutex, as the analysis sees it: TMutex, and TRecursiveMutex, which a call that holds
+// it may take again in another it calls (within one function the analysis still counts a second
+// take as a fault).
+template <class TStandard>
+class VIDPACK_CAPABILITY("mutex") TAnnotatedMutex {
  public:
   void lock() VIDPACK_ACQUIRE() { FMutex.lock(); }
   void unlock() VIDPACK_RELEASE() { FMutex.unlock(); }
@@ -53,20 +58,10 @@ class VIDPACK_CAPABILITY("mutex") TMutex {
 
  private:
   friend class TUniqueLock;
-  std::mutex FMutex;
+  TStandard FMutex;
 };
-
-// std::recursive_mutex, as the analysis sees it. A call that holds it may call another that takes
-// it again; within one function the analysis still counts a second take as a fault.
-class VIDPACK_CAPABILITY("mutex") TRecursiveMutex {
- public:
-  void lock() VIDPACK_ACQUIRE() { FMutex.lock(); }
-  void unlock() VIDPACK_RELEASE() { FMutex.unlock(); }
-  bool try_lock() VIDPACK_TRY_ACQUIRE(true) { return FMutex.try_lock(); }
-
- private:
-  std::recursive_mutex FMutex;
-};
+using TMutex = TAnnotatedMutex<std::mutex>;
+using TRecursiveMutex = TAnnotatedMutex<std::recursive_mutex>;
 
 // std::lock_guard for any lock type with the attributes.
 template <class TLockable>
