@@ -93,30 +93,30 @@ void TZVAudioPlayer::InitDevice() {
   engine->SetAudioDeviceId(GetAudioDeviceId(AudioOutputDeviceIndex()));
   // Sound of a local source is played soon after it was made, and never re-anchored.
   engine->SetAudioLatency(100);
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   FAudioPlayer = std::move(engine);
 }
 
 void TZVAudioPlayer::DeinitDevice() {
   std::unique_ptr<TZVPlaySound> engine;
   {
-    const std::lock_guard lock(FEngineMutex);
+    const TLockGuard lock(FEngineMutex);
     engine = std::move(FAudioPlayer);
   }
 }
 
 int64_t TZVAudioPlayer::GetPosition(const TGUID& guid, uint16_t audioIndex) const {
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   return FAudioPlayer ? FAudioPlayer->GetPosition(guid, audioIndex) : -1;
 }
 
 void TZVAudioPlayer::ClearBuffer(const TGUID& guid) {
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   if (FAudioPlayer) FAudioPlayer->ClearBuffer(guid);
 }
 
 void TZVAudioPlayer::DeleteGUID(const TGUID& guid, uint16_t audioIndex) {
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   if (FAudioPlayer) FAudioPlayer->DeleteGUID(guid, audioIndex);
 }
 
@@ -138,7 +138,7 @@ void TZVAudioPlayer::PlayAudio(TMemoryStream& stream, int& dataSize, const TGUID
     MulAmplitude(stream, processing.VolumeMultiplier, bitsPerSample, channels);
   }
 
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   if (FFMpeg) EncodeBlock(stream, dataSize, samplesPerSec, bitsPerSample, channels);
   if (FAudioPlayer) {
     FAudioPlayer->PlayAudio(guid, audioIndex, stream, dataSize, startTime, duration, samplesPerSec,
@@ -171,7 +171,7 @@ void TZVAudioPlayer::EncodeBlock(const TMemoryStream& stream, int dataSize, int 
 }
 
 bool TZVAudioPlayer::IsRecording() const {
-  const std::lock_guard lock(FEngineMutex);
+  const TLockGuard lock(FEngineMutex);
   return FRecording && FFMpeg && !FFMpeg->ErrInit;
 }
 
@@ -205,7 +205,7 @@ void TZVAudioPlayer::InitAudioEncoding() {
         FOutputFileName, FEncodeBitrate, FEncodeSampleRate, FEncodeChannels, FEncodeSampleFormat,
         GetFFmpegAudioCodecID(FEncodeAudioCodec, FEncodeSampleFormat), FEncodeAudioCodecName);
     auto track = std::make_unique<TZVMTrack>(media->AudioEncodeGetOutputBufferCount());
-    const std::lock_guard lock(FEngineMutex);
+    const TLockGuard lock(FEngineMutex);
     FFMpeg = std::move(media);
     FTrack = std::move(track);
     return;
@@ -214,7 +214,7 @@ void TZVAudioPlayer::InitAudioEncoding() {
   try {
     auto file = std::make_unique<TFileStream>(FOutputFileName, fmCreate);
     file->SetPosition(kWaveHeaderBytes);
-    const std::lock_guard lock(FEngineMutex);
+    const TLockGuard lock(FEngineMutex);
     wF = std::move(file);
   } catch (const EStreamError&) {
   }
@@ -225,7 +225,7 @@ void TZVAudioPlayer::DeinitAudioEncoding() {
   std::unique_ptr<TZVMTrack> track;
   std::unique_ptr<TFileStream> file;
   {
-    const std::lock_guard lock(FEngineMutex);
+    const TLockGuard lock(FEngineMutex);
     media = std::move(FFMpeg);
     track = std::move(FTrack);
     file = std::move(wF);

@@ -9,8 +9,6 @@
 #include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
-#include <mutex>
-
 namespace vidpack {
 
 class TZVMFFMPEG;
@@ -116,16 +114,16 @@ class VIDPACK_EXPORT TZVAudioPlayer : public TCustomZVAudioPlayer {
   void InitAudioEncoding();
   void DeinitAudioEncoding();
   void EncodeBlock(const TMemoryStream& stream, int dataSize, int samplesPerSec,
-                   TZVBitsPerSample bitsPerSample, int channels);
+                   TZVBitsPerSample bitsPerSample, int channels) VIDPACK_REQUIRES(FEngineMutex);
 
   TZVAudioDeviceCollection FAudioDeviceCollection{afRender};
 
   // Guards the engine and the encoder against being freed while a block uses them.
-  mutable std::mutex FEngineMutex;
-  std::unique_ptr<TZVPlaySound> FAudioPlayer;
-  std::unique_ptr<TZVMFFMPEG> FFMpeg;
-  std::unique_ptr<TZVMTrack> FTrack;
-  std::unique_ptr<TFileStream> wF;
+  mutable TMutex FEngineMutex;
+  std::unique_ptr<TZVPlaySound> FAudioPlayer VIDPACK_GUARDED_BY(FEngineMutex);
+  std::unique_ptr<TZVMFFMPEG> FFMpeg VIDPACK_GUARDED_BY(FEngineMutex);
+  std::unique_ptr<TZVMTrack> FTrack VIDPACK_GUARDED_BY(FEngineMutex);
+  std::unique_ptr<TFileStream> wF VIDPACK_GUARDED_BY(FEngineMutex);
 
   std::string FOutputFileName;
   bool FUseFFMpeg = true;

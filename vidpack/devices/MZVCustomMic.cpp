@@ -101,7 +101,7 @@ void TCustomZVMicrophone::CaptureBlock(TByteView bytes) {
 
 void TCustomZVMicrophone::GetAudio(TMemoryStream& block, const TGUID& guid, int channels,
                                    TZVBitsPerSample bits, int rate) {
-  const std::lock_guard lock(FSegmentMutex);
+  const TLockGuard lock(FSegmentMutex);
   FSegments.push_back({{rate, bits, channels}, guid, block.Size()});
   FDataThread.CopyFromBuffer(block.Memory());
 }
@@ -112,7 +112,7 @@ void TCustomZVMicrophone::DoGetData(TMemoryStream& stream, int sourceSize) {
   while (offset < sourceSize) {
     TSegment run;
     {
-      const std::lock_guard lock(FSegmentMutex);
+      const TLockGuard lock(FSegmentMutex);
       if (FSegments.empty()) return;
       run = FSegments.front();
       run.Size = 0;

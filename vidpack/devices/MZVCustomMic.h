@@ -10,7 +10,6 @@
 
 #include <deque>
 #include <memory>
-#include <mutex>
 
 namespace vidpack {
 
@@ -123,8 +122,8 @@ class VIDPACK_EXPORT TCustomZVMicrophone : public TZVAudioSourceWithOutput,
     TGUID GUID;
     int64_t Size = 0;
   };
-  std::mutex FSegmentMutex;
-  std::deque<TSegment> FSegments;
+  TMutex FSegmentMutex;
+  std::deque<TSegment> FSegments VIDPACK_GUARDED_BY(FSegmentMutex);
   TZVDataThread FDataThread;
 
   // The WAV source; main thread.

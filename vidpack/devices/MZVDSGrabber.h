@@ -11,7 +11,6 @@
 #include <vidpack/platform/Guid.h>
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,9 +142,14 @@ class VIDPACK_EXPORT TZVFilterGraph {
   void Join(IZVFilter& filter);
   void Leave(IZVFilter& filter);
   bool StopStream();
+  // Only the owner's thread changes the members, so it reads them without the lock, which the
+  // analysis cannot tell from any other thread.
+  const std::vector<IZVFilter*>& OwnFilters() const VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+    return FFilters;
+  }
 
-  std::vector<IZVFilter*> FFilters;
-  std::mutex FSampleMutex;  // the members, against the capture thread
+  mutable TMutex FSampleMutex;  // the members, against the capture thread
+  std::vector<IZVFilter*> FFilters VIDPACK_GUARDED_BY(FSampleMutex);
   bool FActive = false;
   std::atomic<TZVFilterState> FState = zvfsStopped;
 };

@@ -1,6 +1,7 @@
 // The capture graph over the capture layer: members, activation, and the stream.
 #include <vidpack/devices/MZVDSGrabber.h>
 #include <vidpack/platform/Clock.h>
+#include <vidpack/platform/MainThread.h>
 
 #include <algorithm>
 
@@ -10,17 +11,18 @@ void TZVFilterGraph::SetActive(bool value) {
   if (value == FActive) return;
   if (!value) {
     StopStream();
-    for (IZVFilter* filter : FFilters) Leave(*filter);
+    for (IZVFilter* filter : OwnFilters()) Leave(*filter);
   }
   FActive = value;
   if (value) {
-    for (IZVFilter* filter : FFilters) Join(*filter);
+    for (IZVFilter* filter : OwnFilters()) Join(*filter);
   }
 }
 
 void TZVFilterGraph::InsertFilter(IZVFilter& filter) {
+  AssertMainThread();
   {
-    const std::lock_guard lock(FSampleMutex);
+    const TLockGuard lock(FSampleMutex);
     FFilters.push_back(&filter);
   }
   if (FActive) Join(filter);
@@ -28,7 +30,7 @@ void TZVFilterGraph::InsertFilter(IZVFilter& filter) {
 
 void TZVFilterGraph::RemoveFilter(IZVFilter& filter) {
   {
-    const std::lock_guard lock(FSampleMutex);
+    const TLockGuard lock(FSampleMutex);
     if (std::erase(FFilters, &filter) == 0) return;
   }
   if (!FActive) return;
@@ -47,19 +49,20 @@ void TZVFilterGraph::Leave(IZVFilter& filter) {
 }
 
 TCaptureDevice* TZVFilterGraph::CaptureDevice() const {
-  for (IZVFilter* filter : FFilters) {
+  for (IZVFilter* filter : OwnFilters()) {
     if (TCaptureDevice* device = filter->GetFilter()) return device;
   }
   return nullptr;
 }
 
 bool TZVFilterGraph::Play() {
+  AssertMainThread();
   TCaptureDevice* device = FActive ? CaptureDevice() : nullptr;
   if (!device) return false;
   if (FState == zvfsRunning) return true;
   const int error =
       device->Start([this](std::span<const uint8_t> bytes, const TCaptureFormat& format) {
-        const std::lock_guard lock(FSampleMutex);
+        const TLockGuard lock(FSampleMutex);
         for (IZVFilter* filter : FFilters) filter->TakeSample(bytes, format);
       });
   if (error != 0) return false;

@@ -43,13 +43,13 @@ TZVPlayer::~TZVPlayer() {
 void TZVPlayer::CreateVideoDevice() { EnsureGraph(); }
 
 void TZVPlayer::DestroyVideoDevice() {
-  const std::lock_guard lock(FOpenMutex);
+  const TLockGuard lock(FOpenMutex);
   if (FGraph) FGraph->Close();
 }
 
 TZVFileGraph* TZVPlayer::EnsureGraph() {
   if (!FGraph) return nullptr;
-  const std::lock_guard lock(FOpenMutex);
+  const TLockGuard lock(FOpenMutex);
   if (FGraph->IsOpen()) return FGraph.get();
   const bool opened = FGraph->Open(FFileName, [this](const TZVMBitmap& frame) {
     if (!FAborting && !Terminated() && !Application().Terminated()) DeliverFrame(frame);

@@ -9,7 +9,6 @@
 #include <vidpack/platform/Export.h>
 
 #include <memory>
-#include <mutex>
 
 namespace vidpack {
 
@@ -111,7 +110,7 @@ class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
   std::atomic<int> FBalance = 100;
   std::atomic<bool> FBalanceSet = false;
   std::atomic<bool> FRewind = false;  // the last play reached the end, and nobody sought since
-  std::mutex FOpenMutex;              // one opening at a time
+  TMutex FOpenMutex;                  // one opening at a time
 };
 
 }  // namespace vidpack

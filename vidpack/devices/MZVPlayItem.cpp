@@ -55,7 +55,7 @@ TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioD
                                       ++FreeBuffer;
                                       if (Application().Terminated()) return;  // no more wake-ups
                                       {
-                                        const std::lock_guard wake(FWakeMutex);
+                                        const TLockGuard wake(FWakeMutex);
                                         FWoken = true;
                                       }
                                       FWake.notify_one();
@@ -69,7 +69,7 @@ TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioD
 TZVPlayItem::~TZVPlayItem() {
   FActive = false;
   {
-    const std::lock_guard wake(FWakeMutex);
+    const TLockGuard wake(FWakeMutex);
     FStopping = true;
   }
   FWake.notify_one();
@@ -78,24 +78,18 @@ TZVPlayItem::~TZVPlayItem() {
 }
 
 void TZVPlayItem::Work() {
-  std::unique_lock wake(FWakeMutex);
+  TUniqueLock wake(FWakeMutex);
   for (;;) {
     const int64_t deadline = FDeadline;
-    const auto stirred = [&] { return FStopping || FWoken || FDeadline != deadline; };
     if (deadline < 0) {
-      const int64_t silentAt = FFedTime + kSilentMs;
-      const auto delay =
-          std::chrono::milliseconds(std::max<int64_t>(silentAt - ZVMGetTickCount(), 0));
-      if (!FWake.wait_for(wake, delay, stirred)) {
+      if (!AwaitStir(wake, FFedTime + kSilentMs, deadline)) {
         wake.unlock();
         if (CloseIfSilent()) return;
         wake.lock();
         continue;
       }
     } else {
-      const auto delay =
-          std::chrono::milliseconds(std::max<int64_t>(deadline - ZVMGetTickCount(), 0));
-      FWake.wait_for(wake, delay, stirred);
+      AwaitStir(wake, deadline, deadline);
     }
     if (FStopping) return;
     const bool timedOut = !FWoken;
@@ -107,7 +101,7 @@ void TZVPlayItem::Work() {
     if (Application().Terminated()) continue;  // a program that is quitting plays nothing more
     wake.unlock();
     {
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       // A timer that fired arms again for the same track, should that still not be due.
       if (timedOut) FNextStartTime = 0;
       PlayTracks();
@@ -116,8 +110,17 @@ void TZVPlayItem::Work() {
   }
 }
 
+bool TZVPlayItem::AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) {
+  const auto end = std::chrono::steady_clock::now() +
+                   std::chrono::milliseconds(std::max<int64_t>(until - ZVMGetTickCount(), 0));
+  while (!IsStirred(deadline)) {
+    if (wake.WaitUntil(FWake, end) == std::cv_status::timeout) return IsStirred(deadline);
+  }
+  return true;
+}
+
 bool TZVPlayItem::CloseIfSilent() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const bool isSilent = FActive && FTracks.empty() && Pending() == 0 &&
                         FreeBuffer == kBufferCount && ZVMGetTickCount() - FFedTime >= kSilentMs;
   if (!isSilent) return false;
@@ -133,41 +136,41 @@ bool TZVPlayItem::CloseIfSilent() {
 
 void TZVPlayItem::WakeAt(int64_t tick) {
   {
-    const std::lock_guard wake(FWakeMutex);
+    const TLockGuard wake(FWakeMutex);
     FDeadline = tick;
   }
   FWake.notify_one();
 }
 
 void TZVPlayItem::SetAudioLatency(int64_t value) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FAudioLatency = value;
 }
 
 int TZVPlayItem::BufferSize() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return static_cast<int>(FBufferSize);
 }
 
 int TZVPlayItem::PendingBytes() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return static_cast<int>(Pending());
 }
 
 void TZVPlayItem::ClearBuffer() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FBuffer.clear();
   FRead = 0;
 }
 
 int64_t TZVPlayItem::GetPosition() const {
-  const std::lock_guard lock(FMutex);  // the item may close its device
+  const TLockGuard lock(FMutex);  // the item may close its device
   if (FIsSilent) return FLastPosition;
   return FWaveOut.IsOpen() ? FFirstPosition + FWaveOut.Position() : -1;
 }
 
 void TZVPlayItem::CountOnFrom(int64_t position) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FFirstPosition = position;
 }
 
@@ -175,7 +178,7 @@ void TZVPlayItem::Stop() {
   FActive = false;
   WakeAt(-1);
   ClearGuidInfo(GUIDMy);
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FWaveOut.Pause();
   while (!FTracks.empty()) RemovePlayedTrack();
 }
@@ -186,7 +189,7 @@ void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t
   const size_t frame = FrameBytes(Format);
   size_t size = std::clamp<int64_t>(dataSize, 0, stream.Size());
   size -= size % frame;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (!FActive) return;
   FFedTime = ZVMGetTickCount();
   if (FBufferSize >= kMostQueuedBytes) {

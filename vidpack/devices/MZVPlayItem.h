@@ -6,11 +6,11 @@
 
 #include <vidpack/foundation/MZVTrack.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/WaveOut.h>
 
 #include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <thread>
 
 namespace vidpack {
@@ -65,46 +65,51 @@ class VIDPACK_EXPORT TZVPlayItem {
 
  private:
   void Work();
+  // Until the item is stopped, woken or armed anew, or until the tick `until`; false when none of
+  // those came.
+  bool AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) VIDPACK_REQUIRES(FWakeMutex);
+  bool IsStirred(int64_t deadline) const VIDPACK_REQUIRES(FWakeMutex) {
+    return FStopping || FWoken || FDeadline != deadline;
+  }
   // True when the item closed.
   bool CloseIfSilent();
   void WakeAt(int64_t tick);
-  void PlayTracks();
-  bool CanStartTrack(const TZVGUIDInfoItem& info) const;
-  void MoveDueTracksToBuffer(TZVGUIDInfoItem& info);
-  void WriteBufferToWaveOut();
-  void UpdateTimer();
-  void RemoveForData(int64_t size);
-  void RemovePlayedTrack();
-  TZVTrackData& GetFreeTrackItem();
-  size_t Pending() const { return FBuffer.size() - FRead; }
+  void PlayTracks() VIDPACK_REQUIRES(FMutex);
+  bool CanStartTrack(const TZVGUIDInfoItem& info) const VIDPACK_REQUIRES(FMutex);
+  void MoveDueTracksToBuffer(TZVGUIDInfoItem& info) VIDPACK_REQUIRES(FMutex);
+  void WriteBufferToWaveOut() VIDPACK_REQUIRES(FMutex);
+  void UpdateTimer() VIDPACK_REQUIRES(FMutex);
+  void RemoveForData(int64_t size) VIDPACK_REQUIRES(FMutex);
+  void RemovePlayedTrack() VIDPACK_REQUIRES(FMutex);
+  TZVTrackData& GetFreeTrackItem() VIDPACK_REQUIRES(FMutex);
+  size_t Pending() const VIDPACK_REQUIRES(FMutex) { return FBuffer.size() - FRead; }
 
-  // Under FMutex.
-  mutable std::mutex FMutex;
-  std::deque<std::unique_ptr<TZVTrackData>> FTracks;  // by start time
-  std::vector<std::unique_ptr<TZVTrackData>> FSpare;
-  int64_t FBufferSize = 0;
-  TBytes FBuffer;  // due bytes from FRead on
-  size_t FRead = 0;
-  size_t FNewestBlock = 0;
-  int64_t FNextStartTime = 0;
-  int64_t FAudioLatency = 1000;
-  int64_t FAudioTimeInterval = 10000;
-  uint32_t FBufSize = 0;
+  mutable TMutex FMutex;
+  std::deque<std::unique_ptr<TZVTrackData>> FTracks VIDPACK_GUARDED_BY(FMutex);  // by start time
+  std::vector<std::unique_ptr<TZVTrackData>> FSpare VIDPACK_GUARDED_BY(FMutex);
+  int64_t FBufferSize VIDPACK_GUARDED_BY(FMutex) = 0;
+  TBytes FBuffer VIDPACK_GUARDED_BY(FMutex);  // due bytes from FRead on
+  size_t FRead VIDPACK_GUARDED_BY(FMutex) = 0;
+  size_t FNewestBlock VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FNextStartTime VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FAudioLatency VIDPACK_GUARDED_BY(FMutex) = 1000;
+  int64_t FAudioTimeInterval VIDPACK_GUARDED_BY(FMutex) = 10000;
+  uint32_t FBufSize = 0;  // set by the constructor
 
   std::atomic<bool> FActive = false;
   std::atomic<bool> FIsSilent = false;
   std::atomic<int64_t> FFedTime;  // the local clock
-  int64_t FFirstPosition = 0;     // under FMutex
-  int64_t FLastPosition = -1;     // under FMutex, once silent
+  int64_t FFirstPosition VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FLastPosition VIDPACK_GUARDED_BY(FMutex) = -1;  // once silent
   std::atomic<int> FreeBuffer = 0;
-  TWaveOut FWaveOut;
+  TWaveOut FWaveOut VIDPACK_GUARDED_BY(FMutex);
 
-  // Under FWakeMutex, which is taken after FMutex and never before it.
-  std::mutex FWakeMutex;
+  // FWakeMutex is taken after FMutex and never before it.
+  TMutex FWakeMutex;
   std::condition_variable FWake;
-  bool FWoken = false;
-  bool FStopping = false;
-  int64_t FDeadline = -1;  // a tick, or -1
+  bool FWoken VIDPACK_GUARDED_BY(FWakeMutex) = false;
+  bool FStopping VIDPACK_GUARDED_BY(FWakeMutex) = false;
+  int64_t FDeadline VIDPACK_GUARDED_BY(FWakeMutex) = -1;  // a tick, or -1
   std::thread FWorker;
 };
 

@@ -84,18 +84,18 @@ void TZVPlayList::SetAudioLatency(uint16_t value) {
 }
 
 void TZVPlaySound::SetBufferDuration(uint16_t value) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FBufferDuration = value;
   FItems.DeleteAll();
 }
 
 void TZVPlaySound::SetAudioLatency(uint16_t value) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FItems.SetAudioLatency(value);
 }
 
 void TZVPlaySound::SetAudioDeviceId(uint16_t value) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FItems.AudioDeviceId = value;
 }
 
@@ -106,7 +106,7 @@ bool TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemo
   // A peer's format that no device could play makes no item.
   if (FMute || samplesPerSec < 1 || channels < 1) return false;
   const TZVAudioInfo format{samplesPerSec, bitsPerSample, channels};
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
       item && !(item->Format == format)) {
     FItems.DeleteGUID(guid, audioIndex);
@@ -116,28 +116,28 @@ bool TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemo
 }
 
 int64_t TZVPlaySound::GetPosition(const TGUID& guid, uint16_t audioIndex) const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
   return item ? item->GetPosition() : -1;
 }
 
 void TZVPlaySound::ClearBuffer(const TGUID& guid) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FItems.ClearBuffer(guid);
 }
 
 void TZVPlaySound::DeleteGUID(const TGUID& guid, uint16_t audioIndex) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FItems.DeleteGUID(guid, audioIndex);
 }
 
 void TZVPlaySound::Stop() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FItems.Stop();
 }
 
 int TZVPlaySound::ItemCount() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FItems.Count();
 }
 

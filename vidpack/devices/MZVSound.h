@@ -6,9 +6,9 @@
 #include <vidpack/devices/MZVAudioDevice.h>
 #include <vidpack/devices/MZVPlayItem.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace vidpack {
@@ -79,15 +79,17 @@ class VIDPACK_EXPORT TZVPlaySound {
 
    private:
     friend class TZVPlaySound;
-    TItems(std::mutex& mutex, TZVPlayList& list) : FLock(mutex), FList(list) {}
-    std::unique_lock<std::mutex> FLock;
+    TItems(TMutex& mutex, TZVPlayList& list) VIDPACK_NO_THREAD_SAFETY_ANALYSIS : FLock(mutex),
+                                                                                 FList(list) {}
+    TUniqueLock FLock;
     TZVPlayList& FList;
   };
-  TItems Items() { return TItems(FMutex, FItems); }
+  // The handle holds the lock for as long as it lives, which the analysis cannot follow.
+  TItems Items() VIDPACK_NO_THREAD_SAFETY_ANALYSIS { return TItems(FMutex, FItems); }
 
  private:
-  mutable std::mutex FMutex;
-  TZVPlayList FItems;
+  mutable TMutex FMutex;
+  TZVPlayList FItems VIDPACK_GUARDED_BY(FMutex);
   std::atomic<bool> FMute = false;
   std::atomic<uint16_t> FBufferDuration = 1000;
   TZVAudioDeviceCollection FAudioDeviceCollection{afRender};

@@ -171,7 +171,7 @@ void TZVWebCam::Execute() {
 // --- Devices
 
 void TZVWebCam::CreateVideoDeviceList() {
-  const std::lock_guard lock(FLock);
+  const TLockGuard lock(FLock);
   FVideoDeviceIndex = -1;
   FDeviceIds.clear();
   FDeviceNames.clear();
@@ -227,7 +227,7 @@ void TZVWebCam::SetVideoDevice(int index) {
   const bool wasPlaying = FPlaying;
   if (wasPlaying) Stop();
   {
-    const std::lock_guard lock(FLock);
+    const TLockGuard lock(FLock);
     FDevice.Close();
     FPropertiesKnown = false;
     FCaptureModes.clear();
@@ -247,7 +247,7 @@ void TZVWebCam::SetVideoDevice(int index) {
 }
 
 void TZVWebCam::DestroyVideoDevice() {
-  const std::lock_guard lock(FLock);
+  const TLockGuard lock(FLock);
   FAborting = true;
   FErrCode = 0;
   StopCapture();
@@ -354,7 +354,7 @@ bool TZVWebCam::SetCamVideoMode(int index) {
   const int previous = GetCamVideoModeIndex();
   if (index == previous) return true;
   const auto change = [this](int mode) {
-    const std::lock_guard lock(FLock);
+    const TLockGuard lock(FLock);
     FAborting = true;
     const TScopeExit done([this] { FAborting = false; });
     const bool wasRunning = FDevice.IsRunning();
@@ -393,7 +393,7 @@ int TZVWebCam::GetIndexByVideoResolutionOnStart(TZVVideoResolution resolution) {
 }
 
 bool TZVWebCam::GetVideoParams(TZVCamVideoMode& mode) {
-  const std::lock_guard lock(FLock);
+  const TLockGuard lock(FLock);
   const std::optional<TCaptureFormat> format =
       FDevice.IsOpen() ? FDevice.Format() : std::optional<TCaptureFormat>();
   if (!format) return false;
@@ -419,7 +419,7 @@ bool TZVWebCam::SetVideoResolution(TZVVideoResolution value) {
     FVideoResolution = zvDefault;
     return true;
   }
-  const std::lock_guard lock(FLock);
+  const TLockGuard lock(FLock);
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
@@ -437,7 +437,7 @@ void TZVWebCam::SetFramePerSec(double value) {
   if (std::abs(FFramePerSec - value) <= 0.00001) return;
   FFramePerSec = value;
   if (!FDevice.IsOpen()) return;
-  const std::lock_guard lock(FLock);
+  const TLockGuard lock(FLock);
   FAborting = true;
   const TScopeExit done([this] { FAborting = false; });
   const bool wasRunning = FDevice.IsRunning();
@@ -472,7 +472,7 @@ void TZVWebCam::PlayVideoStream() {
   if (FDevice.IsRunning()) return;
   FCamera.DoOnVideoStart();
   {
-    const std::lock_guard lock(FLock);
+    const TLockGuard lock(FLock);
     StartCapture();
     FPlaying = FDevice.IsRunning();
   }
@@ -490,7 +490,7 @@ void TZVWebCam::Stop() {
   if (FAborting) return;
   FErrCode = 0;
   {
-    const std::lock_guard lock(FLock);
+    const TLockGuard lock(FLock);
     FAborting = true;
     StopCapture();
     FPlaying = false;
@@ -501,8 +501,9 @@ void TZVWebCam::Stop() {
 
 void TZVWebCam::OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format) {
   if (FAborting || Application().Terminated()) return;
-  const std::unique_lock lock(FLock, std::try_to_lock);
-  if (!lock.owns_lock() || FAborting) return;
+  if (!FLock.try_lock()) return;
+  const TLockGuard lock(FLock, std::adopt_lock);
+  if (FAborting) return;
   const int width = format.Width;
   const int height = format.Height;
   if (width <= 0 || height <= 0) return;

@@ -9,8 +9,6 @@
 #include <vidpack/platform/CaptureDevice.h>
 #include <vidpack/platform/Export.h>
 
-#include <mutex>
-
 namespace vidpack {
 
 // The codes of the end notice besides 0 and 1.
@@ -82,13 +80,13 @@ class VIDPACK_EXPORT TZVWebCam : public TZVCustomWebCam {
  private:
   void Execute() override;
   std::shared_ptr<TZVMVideoDevice> CurrentDevice() const;
-  void FillCamVideoMode(TZVMVideoDevice& device);
-  // With the device lock held; false when the device refused the mode.
-  bool ApplyMode(int index);
-  void ChooseModeOnStart();
-  void StartCapture();
-  // With the device lock held. A device that would not stop leaves kWebCamStopFailed.
-  void StopCapture();
+  void FillCamVideoMode(TZVMVideoDevice& device) VIDPACK_REQUIRES(FLock);
+  // False when the device refused the mode.
+  bool ApplyMode(int index) VIDPACK_REQUIRES(FLock);
+  void ChooseModeOnStart() VIDPACK_REQUIRES(FLock);
+  void StartCapture() VIDPACK_REQUIRES(FLock);
+  // A device that would not stop leaves kWebCamStopFailed.
+  void StopCapture() VIDPACK_REQUIRES(FLock);
   void EndStream(int status);
   void CheckProperty(TZVWebCamProperty property);
   void OnSample(std::span<const uint8_t> bytes, const TCaptureFormat& format);
@@ -99,8 +97,9 @@ class VIDPACK_EXPORT TZVWebCam : public TZVCustomWebCam {
   std::vector<std::string> FDeviceNames;
   std::atomic<int> FVideoDeviceIndex = 0;  // -1 once the list is read, until one opens
   TCaptureDevice FDevice;
-  std::vector<TCaptureMode> FCaptureModes;  // of the open device, in list order
-  std::mutex FLock;                         // the device: changes hold it, samples only try it
+  TMutex FLock;  // the device: changes hold it, samples only try it
+  std::vector<TCaptureMode> FCaptureModes
+      VIDPACK_GUARDED_BY(FLock);  // of the open device, in order
   std::atomic<bool> FAborting = false;
   std::atomic<bool> FPlaying = false;
   std::atomic<bool> FUnplugged = false;

@@ -4,6 +4,7 @@
 #include <vidpack/engines/internal/MZVFFmpegSW.h>
 #include <vidpack/foundation/Mzvformatinfo.h>
 #include <vidpack/foundation/Mzvstr.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 namespace {
@@ -29,15 +30,25 @@ TZVCamRecorder::~TZVCamRecorder() { BeginDestroy(); }
 
 void TZVCamRecorder::StopThreads() {
   SetActive(false);
-  SetVideoSource(nullptr);
-  SetAudioSource(nullptr);
+  SetSource(FVideoSource, FAudioSource, nullptr);
+  SetSource(FAudioSource, FVideoSource, nullptr);
+}
+
+void TZVCamRecorder::SetVideoSource(TZVMediaSource* value) {
+  AssertMainThread();
+  SetSource(FVideoSource, FAudioSource, value);
+}
+
+void TZVCamRecorder::SetAudioSource(TZVMediaSource* value) {
+  AssertMainThread();
+  SetSource(FAudioSource, FVideoSource, value);
 }
 
 void TZVCamRecorder::Notification(TComponent* component) {
   if (component != FVideoSource && component != FAudioSource) return;
   SetActive(false);  // a restart would wipe what has been recorded
-  if (component == FVideoSource) SetVideoSource(nullptr);
-  if (component == FAudioSource) SetAudioSource(nullptr);
+  if (component == FVideoSource) SetSource(FVideoSource, FAudioSource, nullptr);
+  if (component == FAudioSource) SetSource(FAudioSource, FVideoSource, nullptr);
 }
 
 void TZVCamRecorder::SetSource(TZVMediaSource*& link, TZVMediaSource* other,

@@ -51,9 +51,9 @@ class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
 
   // Main thread. When a source is destroyed the recording ends, and the file is kept.
   TZVMediaSource* VideoSource() const { return FVideoSource; }
-  void SetVideoSource(TZVMediaSource* value) { SetSource(FVideoSource, FAudioSource, value); }
+  void SetVideoSource(TZVMediaSource* value);
   TZVMediaSource* AudioSource() const { return FAudioSource; }
-  void SetAudioSource(TZVMediaSource* value) { SetSource(FAudioSource, FVideoSource, value); }
+  void SetAudioSource(TZVMediaSource* value);
 
   // --- These count from the next start
 
@@ -178,18 +178,17 @@ class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
 
   void SetSource(TZVMediaSource*& link, TZVMediaSource* other, TZVMediaSource* value);
 
-  // Under the lock.
-  void InitMedia();
-  void DeinitMedia();
-  void StartMedia(bool paused = false);
-  void Restart();
-  bool IsEncoding() const;
-  void AdoptSize(int width, int height);
+  void InitMedia() VIDPACK_REQUIRES(FEncodeCriticalSection);
+  void DeinitMedia() VIDPACK_REQUIRES(FEncodeCriticalSection);
+  void StartMedia(bool paused = false) VIDPACK_REQUIRES(FEncodeCriticalSection);
+  void Restart() VIDPACK_REQUIRES(FEncodeCriticalSection);
+  bool IsEncoding() const VIDPACK_REQUIRES(FEncodeCriticalSection);
+  void AdoptSize(int width, int height) VIDPACK_REQUIRES(FEncodeCriticalSection);
   // A start that follows the host's own waits for the first picture and sound.
-  void Unsettle();
-  bool NeedsFirstData() const;
+  void Unsettle() VIDPACK_REQUIRES(FEncodeCriticalSection);
+  bool NeedsFirstData() const VIDPACK_REQUIRES(FEncodeCriticalSection);
   // False while it still waits.
-  bool ReleaseWhenSettled();
+  bool ReleaseWhenSettled() VIDPACK_REQUIRES(FEncodeCriticalSection);
 
   TGuarded<TSettings> FSettings;
   TZVVideoEncodingParameters FVideoEncodingParameters;
@@ -197,24 +196,27 @@ class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
 
   // Taken after a source's display lock, and before the encoder's.
   mutable TZVCriticalSection FEncodeCriticalSection;
+  // The main thread changes them under the lock and reads them without it; workers read them
+  // under it.
   TZVMediaSource* FVideoSource = nullptr;
   TZVMediaSource* FAudioSource = nullptr;
-  std::unique_ptr<TZVFFMpegEncode> FEncode;
-  TZVFFMpegEncode* FEnding = nullptr;  // while DeinitMedia waits for it
-  TZVAudioInfo FInAudio = {44100, zvbps16, 1};
-  bool FIsFirstFrameReceived = false;
+  std::unique_ptr<TZVFFMpegEncode> FEncode VIDPACK_GUARDED_BY(FEncodeCriticalSection);
+  // While DeinitMedia waits for it.
+  TZVFFMpegEncode* FEnding VIDPACK_GUARDED_BY(FEncodeCriticalSection) = nullptr;
+  TZVAudioInfo FInAudio VIDPACK_GUARDED_BY(FEncodeCriticalSection) = {44100, zvbps16, 1};
+  bool FIsFirstFrameReceived VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
 
   // Until the first picture has told its size (under VideoAutoSize) and the first sound its
   // format, the encoder is held and writes nothing; the file is then begun once more, still empty,
   // if they differ from what it was opened with.
-  bool FSettled = false;
-  bool FHeld = false;
-  bool FPausedWhileHeld = false;
-  bool FVideoKnown = false;
-  bool FAudioKnown = false;
-  int64_t FFirstDataTick = 0;
-  TSize FOpenedSize;
-  TZVAudioInfo FOpenedAudio;
+  bool FSettled VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
+  bool FHeld VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
+  bool FPausedWhileHeld VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
+  bool FVideoKnown VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
+  bool FAudioKnown VIDPACK_GUARDED_BY(FEncodeCriticalSection) = false;
+  int64_t FFirstDataTick VIDPACK_GUARDED_BY(FEncodeCriticalSection) = 0;
+  TSize FOpenedSize VIDPACK_GUARDED_BY(FEncodeCriticalSection);
+  TZVAudioInfo FOpenedAudio VIDPACK_GUARDED_BY(FEncodeCriticalSection);
 };
 
 }  // namespace vidpack

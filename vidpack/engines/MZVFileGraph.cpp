@@ -74,7 +74,7 @@ bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int 
   g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&TZVFileGraph::PadAdded), this, nullptr,
                         GConnectFlags(0));
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FPipeline = pipeline;
     FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(pipeline));
     FHasVideo = false;
@@ -93,7 +93,7 @@ bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int 
           ? result
           : gst_element_get_state(pipeline, &state, nullptr, GstClockTime(timeoutMs) * GST_MSECOND);
   const bool hasMedia = [&] {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return FHasVideo || !FStreams.empty();
   }();
   if (prerolled != GST_STATE_CHANGE_SUCCESS || state != GST_STATE_PAUSED || !hasMedia) {
@@ -116,7 +116,7 @@ void TZVFileGraph::LinkPad(_GstPad* pad) {
   Unref(caps);
   GstElement* pipeline = nullptr;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     pipeline = FPipeline;
   }
   if (!pipeline) return;  // closing
@@ -182,7 +182,7 @@ void TZVFileGraph::WatchEnd(_GstElement* sink) {
   if (!pad) return;
   TSinkEnd* sinkEnd = nullptr;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     sinkEnd = FSinkEnds.emplace_back(std::make_unique<TSinkEnd>(this)).get();
   }
   gst_pad_add_probe(
@@ -203,7 +203,7 @@ int TZVFileGraph::SinkEvent(_GstPad* /*pad*/, void* info, void* data) {
     if (sinkEnd.AtEnd.exchange(false)) --graph.FSinksAtEnd;
   } else if (type == GST_EVENT_EOS && !sinkEnd.AtEnd.exchange(true)) {
     const int atEnd = ++graph.FSinksAtEnd;
-    const std::lock_guard lock(graph.FMutex);
+    const TLockGuard lock(graph.FMutex);
     if (atEnd == int(graph.FSinkEnds.size()) && graph.FBus) {
       gst_bus_post(graph.FBus, gst_message_new_application(
                                    nullptr, gst_structure_new_empty(kStreamsEndedName)));
@@ -234,7 +234,7 @@ void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
                   gst_element_factory_make("audioresample", nullptr), volume, panorama, sink}))
     return;
   WatchEnd(sink);
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FStreams.push_back({volume, panorama});
 }
 
@@ -262,7 +262,7 @@ void TZVFileGraph::NewSample(void* appSink) {
 }
 
 TZVFileGraph::TPipelineRef TZVFileGraph::Pipeline() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return TPipelineRef(FPipeline ? static_cast<GstElement*>(gst_object_ref(FPipeline)) : nullptr);
 }
 
@@ -272,7 +272,7 @@ bool TZVFileGraph::Run() {
   const TPipelineRef pipeline = Pipeline();
   // An end that a play before left behind (the pipeline's own beside the sinks').
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     while (GstMessage* stale =
                FBus ? gst_bus_timed_pop_filtered(
                           FBus, 0, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_APPLICATION))
@@ -293,7 +293,7 @@ void TZVFileGraph::Stop() {
 TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
   GstBus* bus = nullptr;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     if (!FBus) return zvfgError;
     bus = static_cast<GstBus*>(gst_object_ref(FBus));
   }
@@ -315,7 +315,7 @@ TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
 }
 
 void TZVFileGraph::Interrupt() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (!FBus) return;
   gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kInterruptName)));
 }
@@ -324,7 +324,7 @@ void TZVFileGraph::Close() {
   GstElement* pipeline = nullptr;
   GstBus* bus = nullptr;
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     pipeline = std::exchange(FPipeline, nullptr);
     bus = std::exchange(FBus, nullptr);
     FStreams.clear();
@@ -338,7 +338,7 @@ void TZVFileGraph::Close() {
   }
   if (bus) gst_object_unref(bus);
   // The probes went with the pipeline.
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FSinkEnds.clear();
   FSinksAtEnd = 0;
 }
@@ -383,12 +383,12 @@ void TZVFileGraph::SetRate(double rate) {
 }
 
 int TZVFileGraph::SoundStreamCount() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return int(FStreams.size());
 }
 
 int TZVFileGraph::StreamVolume(int index) const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (index < 0 || index >= int(FStreams.size())) return kSilence;
   gdouble gain = 0;
   g_object_get(FStreams[index].Volume, "volume", &gain, nullptr);
@@ -396,18 +396,18 @@ int TZVFileGraph::StreamVolume(int index) const {
 }
 
 void TZVFileGraph::SetStreamVolume(int index, int volume) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (index < 0 || index >= int(FStreams.size())) return;
   g_object_set(FStreams[index].Volume, "volume", GainOf(std::clamp(volume, kSilence, 0)), nullptr);
 }
 
 int TZVFileGraph::Balance() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FStreams.empty() ? 0 : FBalance.load();
 }
 
 void TZVFileGraph::SetBalance(int balance) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FBalance = std::clamp(balance, -10000, 10000);
   for (const TSoundStream& stream : FStreams)
     g_object_set(stream.Panorama, "panorama", gfloat(FBalance / 10000.0), nullptr);

@@ -9,11 +9,11 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -108,11 +108,11 @@ class VIDPACK_EXPORT TZVFileGraph {
   void NewSample(void* appSink);
   bool Seek(double rate, int64_t positionNs);
 
-  mutable std::mutex FMutex;  // the pipeline's pointers and the streams
-  _GstElement* FPipeline = nullptr;
-  _GstBus* FBus = nullptr;
-  std::vector<TSoundStream> FStreams;
-  std::vector<std::unique_ptr<TSinkEnd>> FSinkEnds;
+  mutable TMutex FMutex;  // the pipeline's pointers and the streams
+  _GstElement* FPipeline VIDPACK_GUARDED_BY(FMutex) = nullptr;
+  _GstBus* FBus VIDPACK_GUARDED_BY(FMutex) = nullptr;
+  std::vector<TSoundStream> FStreams VIDPACK_GUARDED_BY(FMutex);
+  std::vector<std::unique_ptr<TSinkEnd>> FSinkEnds VIDPACK_GUARDED_BY(FMutex);
   std::atomic<int> FSinksAtEnd = 0;
   std::atomic<int> FBalance = 0;
 

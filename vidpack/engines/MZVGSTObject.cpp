@@ -171,7 +171,7 @@ void TZVMGstreamer::TPipeline::Abort() {
 }
 
 void TZVMGstreamer::TPipeline::WakeBus() {
-  const std::lock_guard lock(FBusMutex);
+  const TLockGuard lock(FBusMutex);
   if (!FBus) return;
   gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kWakeMessage)));
 }
@@ -227,13 +227,13 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   if (!(UsesElementGraph() ? BuildElementGraph() : BuildFromLaunchText())) return false;
 
   {
-    const std::lock_guard lock(FBusMutex);
+    const TLockGuard lock(FBusMutex);
     FBus = gst_pipeline_get_bus(reinterpret_cast<GstPipeline*>(cur_pipeline));
   }
   if (P.FDestDevice == zvgddWindow && P.FControlDest != 0) {
     // The video sink asks for its window on a streaming thread, as it starts.
     gst_bus_set_sync_handler(
-        FBus,
+        OwnBus(),
         [](GstBus*, GstMessage* message, gpointer window) {
           if (!gst_is_video_overlay_prepare_window_handle_message(message)) return GST_BUS_PASS;
           gst_video_overlay_set_window_handle(
@@ -383,7 +383,7 @@ void TZVMGstreamer::TPipeline::PollBus() {
     }
     if (FReconnect) return;
     if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
-    GstMessage* message = gst_bus_timed_pop(FBus, kLongestWait);
+    GstMessage* message = gst_bus_timed_pop(OwnBus(), kLongestWait);
     if (!message) continue;
     BusCall(message);
     Unref(message);
@@ -477,7 +477,7 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
     gst_app_src_set_callbacks(reinterpret_cast<GstAppSrc*>(videosrc), &none, nullptr, nullptr);
   }
   {
-    const std::lock_guard lock(FBusMutex);
+    const TLockGuard lock(FBusMutex);
     if (FBus) {
       gst_bus_set_sync_handler(FBus, nullptr, nullptr, nullptr);
       gst_object_unref(std::exchange(FBus, nullptr));

@@ -45,9 +45,9 @@ TLibrary gLibraries[] = {
     {"avformat", &TFFmpegLayout::TMajors::Format, dll_av_format},
 };
 
-std::recursive_mutex gMutex;
-bool gTried = false;
-bool gRegistered = false;
+TRecursiveMutex gMutex;
+bool gTried VIDPACK_GUARDED_BY(gMutex) = false;
+bool gRegistered VIDPACK_GUARDED_BY(gMutex) = false;
 const TFFmpegLayout* gLayout = nullptr;
 
 std::vector<const TFFmpegLayout*>& Layouts() {
@@ -191,14 +191,14 @@ bool RegisterFFmpegLayout(const TFFmpegLayout& layout) {
 const TFFmpegLayout& FFmpegLayout() { return *gLayout; }
 
 bool IsSupportedFFmpeg() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (!gTried) LoadFFMpegLibraries(FFMpegDirectory);
   if (init_ffmpeg) RegisterFFMPEG();
   return init_ffmpeg;
 }
 
 void LoadFFMpegLibraries(const std::string& directory) {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (gTried) libFFMPEG_dynamic_dll_done();
   libFFMPEG_dynamic_dll_init(directory);
   gTried = true;
@@ -210,7 +210,7 @@ void LoadFFMpegLibraries(const std::string& directory) {
 }
 
 void libFFMPEG_dynamic_dll_init(const std::string& directory) {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (init_ffmpeg) return;
   const std::string folder =
       directory.empty() || directory.ends_with('/') ? directory : directory + "/";
@@ -231,13 +231,13 @@ void libFFMPEG_dynamic_dll_init(const std::string& directory) {
 }
 
 void libFFMPEG_dynamic_dll_done() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   UnloadSet();
   init_ffmpeg = false;
 }
 
 void RegisterFFMPEG() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (gRegistered) return;
   if (av::av_register_all) av::av_register_all();
   if (av::avcodec_register_all) av::avcodec_register_all();
@@ -247,7 +247,7 @@ void RegisterFFMPEG() {
 }
 
 void UnregisterFFMPEG() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (!std::exchange(gRegistered, false)) return;
   if (av::av_lockmgr_register) av::av_lockmgr_register(nullptr);
   if (av::avformat_network_deinit) av::avformat_network_deinit();
@@ -269,7 +269,7 @@ int LockManagerCallback(void** mutex, int operation) VIDPACK_NO_THREAD_SAFETY_AN
 }
 
 void FinalizeFFmpeg() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   UnregisterFFMPEG();
   libFFMPEG_dynamic_dll_done();
   ForgetFileNames();

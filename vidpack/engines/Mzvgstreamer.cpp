@@ -1,9 +1,9 @@
 #include <vidpack/engines/Mzvgstreamer.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
 #include <filesystem>
-#include <mutex>
 #include <utility>
 
 namespace vidpack {
@@ -58,7 +58,7 @@ TLibrary gLibraries[] = {
 };
 
 // The first question can come from two threads: a camera's and a host's.
-std::recursive_mutex gMutex;
+TRecursiveMutex gMutex;
 
 const char* const kRootVariables[] = {"GSTREAMER_1_0_ROOT_X86", "GSTREAMER_1_0_ROOT_MSVC_X86",
                                       "GSTREAMER_1_0_ROOT_MINGW_X86", "GSTREAMER_SDK_ROOT_X86"};
@@ -145,13 +145,13 @@ std::string GStreamerLibFolder(const std::string& path) {
 }
 
 bool IsSupportedGStreamer() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   if (!StartGStreamer) InitializeGStreamer("");
   return IsGSTInit;
 }
 
 void InitializeGStreamer(const std::string& path) {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   IsGSTInit = false;
   LibPath = GStreamerLibFolder(path);
   for (const char* variable : kRootVariables) {
@@ -167,13 +167,13 @@ void InitializeGStreamer(const std::string& path) {
 }
 
 void LoadGStreamerLibraries(const std::string& path) {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   DoneGStreamer();
   InitializeGStreamer(path);
 }
 
 void DoneGStreamer() {
-  const std::lock_guard lock(gMutex);
+  const TLockGuard lock(gMutex);
   // No gst_deinit: after it GStreamer answers a new gst_init but makes no elements. The code
   // stays mapped, so the next load finds it initialised.
   IsGSTInit = false;

@@ -7,6 +7,7 @@
 #include <vidpack/foundation/MZVTypeEnums.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Thread.h>
 
 #include <algorithm>
@@ -99,6 +100,7 @@ class TOwnedWorkers {
   }
 
   TWorker& Start(std::unique_ptr<TWorker> worker, TEnded ended) {
+    AssertMainThread();
     TWorker& started = *worker;
     const uint64_t id = ++FLastId;
     started.OnTerminate = [this, id, ended = std::move(ended)](TObject*) { Ended(id, ended); };

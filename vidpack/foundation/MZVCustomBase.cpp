@@ -78,7 +78,7 @@ void TZVCustomBase::Execute() {
     const int64_t wait =
         FPlay ? std::clamp<int64_t>(due - ZVMGetTickCount(), 1, FInterval) : kInfinite;
     if (Event.WaitFor(wait)) due = ZVMGetTickCount();
-    const std::lock_guard lock(FFrameSection);
+    const TLockGuard lock(FFrameSection);
     if (FPlay && !Terminated()) CallAndReport([this] { NextFrame(); });
     due = std::max(due + FInterval, ZVMGetTickCount());
   }

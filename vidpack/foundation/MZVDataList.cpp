@@ -113,39 +113,39 @@ void TZVDataList::DeleteIndex(int index) {
 }
 
 void TZVDataList::Clear() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   FItems.clear();
 }
 
 void TZVDataList::ClearKey(int key) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (const auto found = Find(key); found != FItems.end()) (*found)->Clear();
 }
 
 void TZVDataList::DeleteKey(int key) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (const auto found = Find(key); found != FItems.end()) FItems.erase(found);
 }
 
 void TZVDataList::ClearData(const TZVHeaderPack& headerPack, int key) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (TZVDataItem* item = GetGUID(headerPack, key)) item->Clear();
 }
 
 void TZVDataList::DeleteGUID(const TZVHeaderPack& headerPack, int key) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (const auto found = Find(key, &headerPack); found != FItems.end()) FItems.erase(found);
 }
 
 TZVDataItem* TZVDataList::GetGUID(const TZVHeaderPack& headerPack, int key) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   const auto found = Find(key, &headerPack);
   return found == FItems.end() ? nullptr : found->get();
 }
 
 TZVBaseDataItem* TZVDataList::GetItemByGUID(const TZVHeaderPack& headerPack, int key,
                                             int mediaIndex) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   TZVDataItem* item = GetGUID(headerPack, key);
   return item ? item->GetDataByMediaIndex(mediaIndex, true) : nullptr;
 }
@@ -158,7 +158,7 @@ TZVBaseDataItem* TZVDataList::AddGUID(const TZVHeaderPack& headerPack, const TMe
 TZVBaseDataItem* TZVDataList::AddGUID2(const TZVHeaderPack& headerPack, TByteView bytes, int key,
                                        const TZVInfo& info) {
   if (!bytes.data()) return nullptr;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   return AddTo(*FItems.emplace_back(std::make_unique<TZVDataItem>(key, headerPack)), bytes, info);
 }
 
@@ -171,7 +171,7 @@ TZVBaseDataItem* TZVDataList::AddDataGUID(const TZVHeaderPack& headerPack,
 TZVBaseDataItem* TZVDataList::AddBufGUID(const TZVHeaderPack& headerPack, TByteView bytes, int key,
                                          const TZVInfo& info) {
   if (bytes.empty()) return nullptr;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   TZVDataItem* item = GetGUID(headerPack, key);
   return item ? AddTo(*item, bytes, info) : AddGUID2(headerPack, bytes, key, info);
 }

@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <mutex>
 #include <optional>
@@ -104,20 +105,21 @@ class VIDPACK_EXPORT TZVDataItem {
 // An item is found by GUIDFrom and key, where key 0 matches any. User data, files and commands are
 // also kept apart by GUIDTo and GUIDGroup, since their events name the addressee.
 //
-// Any thread. Hold the lock for as long as you use an item; it is recursive.
-class VIDPACK_EXPORT TZVDataList {
+// Any thread. Hold the lock for as long as you use an item; it is recursive. The list is its own
+// lock: TLockGuard lock(list).
+class VIDPACK_CAPABILITY("mutex") VIDPACK_EXPORT TZVDataList {
  public:
   using TItems = std::vector<std::unique_ptr<TZVDataItem>>;
 
-  void LockList() { FMutex.lock(); }
-  void UnlockList() { FMutex.unlock(); }
-  // For std::lock_guard.
-  void lock() { LockList(); }
-  void unlock() { UnlockList(); }
+  void LockList() VIDPACK_ACQUIRE() { FMutex.lock(); }
+  void UnlockList() VIDPACK_RELEASE() { FMutex.unlock(); }
+  // For TLockGuard.
+  void lock() VIDPACK_ACQUIRE() { LockList(); }
+  void unlock() VIDPACK_RELEASE() { UnlockList(); }
 
-  // In the order of creation. For these two the caller holds the lock.
-  TItems& List() { return FItems; }
-  void DeleteIndex(int index);
+  // In the order of creation.
+  TItems& List() VIDPACK_REQUIRES(this) { return FItems; }
+  void DeleteIndex(int index) VIDPACK_REQUIRES(this);
 
   void Clear();
   // Each acts on the first item that matches; clearing leaves it in the list.
@@ -144,12 +146,13 @@ class VIDPACK_EXPORT TZVDataList {
                                      const TZVBaseDataItem& source);
 
  private:
-  TItems::iterator Find(int key, const TZVHeaderPack* headerPack = nullptr);
-  TZVBaseDataItem* AddTo(TZVDataItem& item, TByteView bytes, const TZVInfo& info);
-  void DropOldestStreams(const TZVDataItem& kept);
+  TItems::iterator Find(int key, const TZVHeaderPack* headerPack = nullptr) VIDPACK_REQUIRES(this);
+  TZVBaseDataItem* AddTo(TZVDataItem& item, TByteView bytes, const TZVInfo& info)
+      VIDPACK_REQUIRES(this);
+  void DropOldestStreams(const TZVDataItem& kept) VIDPACK_REQUIRES(this);
 
   std::recursive_mutex FMutex;
-  TItems FItems;
+  TItems FItems VIDPACK_GUARDED_BY(this);
 };
 
 }  // namespace vidpack

@@ -46,7 +46,7 @@ int64_t TZVDataThread::GetDataSize() {
 
 void TZVDataThread::Execute() {
   while (Event.WaitFor() && !Terminated()) {
-    const std::lock_guard lock(FAccessSection);
+    const TLockGuard lock(FAccessSection);
     FPending.With([this](TPending& pending) {
       pending.Bytes.swap(FData.Memory());
       pending.Delivering = FData.Size();

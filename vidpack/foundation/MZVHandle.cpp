@@ -2,6 +2,7 @@
 #include <vidpack/foundation/Mzvstr.h>
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Errors.h>
+#include <vidpack/platform/MainThread.h>
 
 #include <algorithm>
 
@@ -21,6 +22,7 @@ uintptr_t TZVHandle::GetHandle() {
 }
 
 void TZVHandle::CreateHandle() {
+  AssertMainThread();
   // Odd numbers, so that a handle never equals the address of an object.
   static uintptr_t last = 1;
   if (FHandle == 0 && OnWndProc) FHandle = last += 2;

@@ -40,12 +40,12 @@ void TZVImageList::DeleteIndex(int index) {
 }
 
 int TZVImageList::GetItemCount() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   return static_cast<int>(FItems.size());
 }
 
 TZVImageItem* TZVImageList::GetGUID(const TZVHeaderPack& headerPack, uint16_t videoIndex) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   const auto found = std::ranges::find_if(FItems, OfStream(headerPack, videoIndex));
   return found == FItems.end() ? nullptr : found->get();
 }
@@ -55,7 +55,7 @@ TZVImageItem* TZVImageList::AddGUID(const TZVHeaderPack& headerPack, uint16_t vi
                                     int64_t diffTime, bool allowUpdate) {
   auto item = std::make_unique<TZVImageItem>(
       TZVImageItem{headerPack, image, hClient, startTime, diffTime, videoIndex});
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   GetGUIDInfoWithCreate(item->HeaderPack.GUIDFrom, startTime, allowUpdate);
   // A sender beyond the bound is left to the registry's own purge.
   if (FReported.size() < kMostStreams) FReported.insert(item->HeaderPack.GUIDFrom);
@@ -67,7 +67,7 @@ TZVImageItem* TZVImageList::AddImageGUID(const TZVHeaderPack& headerPack, uint16
                                          const TZVMBitmap& image, int hClient, int64_t startTime,
                                          int64_t diffTime, int maxCountFrame,
                                          bool allowUpdateTime) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   const auto ofStream = OfStream(headerPack, videoIndex);
   if (const auto oldest = std::ranges::find_if(FItems, ofStream); oldest != FItems.end()) {
     if (maxCountFrame == 1) {
@@ -81,13 +81,13 @@ TZVImageItem* TZVImageList::AddImageGUID(const TZVHeaderPack& headerPack, uint16
 }
 
 void TZVImageList::Clear() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   FItems.clear();
   for (const TGUID& sender : std::exchange(FReported, {})) RemoveGUIDInfo(sender);
 }
 
 void TZVImageList::ClearAllData(uint32_t latency, int64_t curTime) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (latency == 0) return FItems.clear();
   const int64_t limit =
       SaturatingSubtract(curTime != 0 ? curTime : ZVMGetTickCount(), latency + kGraceMs);
@@ -99,12 +99,12 @@ void TZVImageList::ClearAllData(uint32_t latency, int64_t curTime) {
 }
 
 void TZVImageList::ClearData(const TZVHeaderPack& headerPack) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (const auto found = FindSender(headerPack); found != FItems.end()) (*found)->Clear();
 }
 
 void TZVImageList::DeleteGUID(const TZVHeaderPack& headerPack) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(*this);
   if (const auto found = FindSender(headerPack); found != FItems.end()) FItems.erase(found);
 }
 

@@ -6,6 +6,7 @@
 #include <vidpack/foundation/MZVCriticalSection.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <deque>
 #include <set>
@@ -26,23 +27,24 @@ struct VIDPACK_EXPORT TZVImageItem {
 
 using TZVDecodeData = TZVImageItem;
 
-// Any thread. Hold the lock for as long as you use an item; it is recursive.
-class VIDPACK_EXPORT TZVImageList {
+// Any thread. Hold the lock for as long as you use an item; it is recursive. The list is its own
+// lock: TLockGuard lock(list).
+class VIDPACK_CAPABILITY("mutex") VIDPACK_EXPORT TZVImageList {
  public:
   using TItems = std::deque<std::unique_ptr<TZVImageItem>>;
 
   ~TZVImageList() { Clear(); }
 
-  void Lock();
-  void Unlock();
+  void Lock() VIDPACK_ACQUIRE();
+  void Unlock() VIDPACK_RELEASE();
   bool Locked() const { return FLockCount != 0; }
-  // For std::lock_guard.
-  void lock() { Lock(); }
-  void unlock() { Unlock(); }
+  // For TLockGuard.
+  void lock() VIDPACK_ACQUIRE() { Lock(); }
+  void unlock() VIDPACK_RELEASE() { Unlock(); }
 
-  // Oldest first. For these two the caller holds the lock.
-  TItems& List() { return FItems; }
-  void DeleteIndex(int index);
+  // Oldest first.
+  TItems& List() VIDPACK_REQUIRES(this) { return FItems; }
+  void DeleteIndex(int index) VIDPACK_REQUIRES(this);
 
   int GetItemCount();
   // The oldest frame of the stream, or null.
@@ -68,12 +70,12 @@ class VIDPACK_EXPORT TZVImageList {
   void DeleteGUID(const TZVHeaderPack& headerPack);
 
  private:
-  TItems::iterator FindSender(const TZVHeaderPack& headerPack);
+  TItems::iterator FindSender(const TZVHeaderPack& headerPack) VIDPACK_REQUIRES(this);
 
   std::recursive_mutex FMutex;
   std::atomic<int> FLockCount = 0;
-  TItems FItems;
-  std::set<TGUID> FReported;
+  TItems FItems VIDPACK_GUARDED_BY(this);
+  std::set<TGUID> FReported VIDPACK_GUARDED_BY(this);
 };
 
 }  // namespace vidpack

@@ -34,7 +34,7 @@ TMessagingSystem::~TMessagingSystem() { Stop(); }
 
 bool TMessagingSystem::RegisterMessageHandler(uintptr_t handle, int msg, TMessageHandler handler) {
   const auto shared = std::make_shared<const TMessageHandler>(std::move(handler));
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FWindows[handle].try_emplace(msg, shared);
   FDead.erase(handle);
   return true;
@@ -60,7 +60,7 @@ void TMessagingSystem::PostCall(const void* object, std::function<void()> call) 
 }
 
 void TMessagingSystem::Enqueue(TMessagingObject message) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   // The handler is looked up at delivery, so an object may register after a message for it was
   // posted. A late message for a dead object must not wait for a new one at the same address.
   if (!FCourier || (!message.Call && FDead.contains(message.WindowHandle))) return;
@@ -72,7 +72,7 @@ void TMessagingSystem::UnRegister(uintptr_t handle) {
   // Payloads and handlers are destroyed after the lock is released, as they may post.
   std::vector<TMessagingObject> dropped;
   decltype(FWindows)::node_type handlers;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   handlers = FWindows.extract(handle);
   if (handlers) RememberDead(handle);
   for (auto* queue : {&FBatch, &FMessages}) {
@@ -98,7 +98,7 @@ void TMessagingSystem::RememberDead(uintptr_t handle) {
 void TMessagingSystem::UnRegisterObject(const void* object) { UnRegister(KeyOf(object)); }
 
 void TMessagingSystem::HandleMessage(uintptr_t handle, TMessage message) {
-  std::unique_lock lock(FMutex);
+  TUniqueLock lock(FMutex);
   const auto window = FWindows.find(handle);
   if (window == FWindows.end()) return;
   const auto entry = window->second.find(message.Msg);
@@ -109,7 +109,7 @@ void TMessagingSystem::HandleMessage(uintptr_t handle, TMessage message) {
 }
 
 void TMessagingSystem::CallHandleMessage() {
-  std::unique_lock lock(FMutex);
+  TUniqueLock lock(FMutex);
   FBatch.swap(FMessages);
   while (!FBatch.empty()) {
     {
@@ -124,14 +124,14 @@ void TMessagingSystem::CallHandleMessage() {
 }
 
 void TMessagingSystem::Start() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (FCourier) return;
   FCourier = std::make_unique<TCourier>(*this);
   StartThread(*FCourier);
 }
 
 void TMessagingSystem::Stop() {
-  std::unique_lock lock(FMutex);
+  TUniqueLock lock(FMutex);
   auto courier = std::move(FCourier);
   const auto messages = std::exchange(FMessages, {});
   const auto windows = std::exchange(FWindows, {});

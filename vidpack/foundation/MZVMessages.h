@@ -4,13 +4,13 @@
 
 #include <vidpack/platform/Export.h>
 #include <vidpack/platform/Guid.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <any>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,18 +91,19 @@ class VIDPACK_EXPORT TMessagingSystem {
   };
   using TZVDict = std::unordered_map<int, std::shared_ptr<const TMessageHandler>>;
 
-  void Enqueue(TMessagingObject message);
-  void RememberDead(uintptr_t handle);
-  void CallHandleMessage();
+  void Enqueue(TMessagingObject message) VIDPACK_EXCLUDES(FMutex);
+  void RememberDead(uintptr_t handle) VIDPACK_REQUIRES(FMutex);
+  void CallHandleMessage() VIDPACK_EXCLUDES(FMutex);
 
-  std::mutex FMutex;
-  std::unordered_map<uintptr_t, TZVDict> FWindows;
+  TMutex FMutex;
+  std::unordered_map<uintptr_t, TZVDict> FWindows VIDPACK_GUARDED_BY(FMutex);
   // Keys that unregistered and have not registered again, the oldest first.
-  std::unordered_set<uintptr_t> FDead;
-  std::deque<uintptr_t> FDeadOrder;
-  std::deque<TMessagingObject> FMessages;
-  std::deque<TMessagingObject> FBatch;  // what the main thread is working through
-  std::unique_ptr<TCourier> FCourier;
+  std::unordered_set<uintptr_t> FDead VIDPACK_GUARDED_BY(FMutex);
+  std::deque<uintptr_t> FDeadOrder VIDPACK_GUARDED_BY(FMutex);
+  std::deque<TMessagingObject> FMessages VIDPACK_GUARDED_BY(FMutex);
+  // What the main thread is working through.
+  std::deque<TMessagingObject> FBatch VIDPACK_GUARDED_BY(FMutex);
+  std::unique_ptr<TCourier> FCourier VIDPACK_GUARDED_BY(FMutex);
 };
 
 VIDPACK_EXPORT TMessagingSystem& ZVMessages();

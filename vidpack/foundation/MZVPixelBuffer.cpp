@@ -1,9 +1,9 @@
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/platform/System.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -62,7 +62,7 @@ class TPool {
   TBlock* Take(size_t count) {
     {
       // The newest block of that size: it is the likeliest to be in the cache.
-      const std::lock_guard lock(FMutex);
+      const TLockGuard lock(FMutex);
       const auto found = std::ranges::find(FBlocks.rbegin(), FBlocks.rend(), count, &TBlock::Count);
       if (found != FBlocks.rend()) {
         TBlock* block = *found;
@@ -75,27 +75,27 @@ class TPool {
   }
 
   void Give(TBlock* block) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     FBlocks.push_back(block);
     FBytes += block->Bytes();
     while (FBlocks.size() > kMostPooledBlocks || FBytes > kMostPooledBytes) FreeOldest();
   }
 
   void Clear() {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     while (!FBlocks.empty()) FreeOldest();
   }
 
  private:
-  void FreeOldest() {
+  void FreeOldest() VIDPACK_REQUIRES(FMutex) {
     FBytes -= FBlocks.front()->Bytes();
     DeleteBlock(FBlocks.front());
     FBlocks.erase(FBlocks.begin());
   }
 
-  std::mutex FMutex;
-  std::vector<TBlock*> FBlocks;
-  size_t FBytes = 0;
+  TMutex FMutex;
+  std::vector<TBlock*> FBlocks VIDPACK_GUARDED_BY(FMutex);
+  size_t FBytes VIDPACK_GUARDED_BY(FMutex) = 0;
 };
 
 TPool& Pool() {

@@ -1,5 +1,6 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/Timer.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -14,9 +15,9 @@ constexpr int kLongestIdleMs = 3'600'000;
 constexpr int kLargestStepBackMs = 100;
 
 struct TRegistry {
-  std::mutex Mutex;
-  bool IsOpen = false;
-  std::map<TGUID, std::shared_ptr<TZVGUIDInfoItem>> Entries;
+  TMutex Mutex;
+  bool IsOpen VIDPACK_GUARDED_BY(Mutex) = false;
+  std::map<TGUID, std::shared_ptr<TZVGUIDInfoItem>> Entries VIDPACK_GUARDED_BY(Mutex);
   std::unique_ptr<TTimer> Timer;  // main thread
 };
 
@@ -25,15 +26,14 @@ TRegistry& Registry() {
   return registry;
 }
 
-// The caller holds the lock.
-std::shared_ptr<TZVGUIDInfoItem> Find(const TGUID& guid) {
+std::shared_ptr<TZVGUIDInfoItem> Find(const TGUID& guid) VIDPACK_REQUIRES(Registry().Mutex) {
   const auto found = Registry().Entries.find(guid);
   if (found == Registry().Entries.end()) return nullptr;
   found->second->LastUpdate = ZVMGetTickCount();
   return found->second;
 }
 
-std::shared_ptr<TZVGUIDInfoItem> Create(const TGUID& guid) {
+std::shared_ptr<TZVGUIDInfoItem> Create(const TGUID& guid) VIDPACK_REQUIRES(Registry().Mutex) {
   auto& entries = Registry().Entries;
   if (entries.size() >= kMostStreams) {
     entries.erase(std::ranges::min_element(
@@ -57,7 +57,7 @@ void Follow(TZVGUIDInfoItem& entry, int64_t startTime, int64_t now) {
 TZVGUIDInfoItem::TZVGUIDInfoItem(const TGUID& guid) : nGUID(guid), LastUpdate(ZVMGetTickCount()) {}
 
 int64_t TZVGUIDInfoItem::LocalTime(int64_t senderTime) const {
-  const std::lock_guard lock(Registry().Mutex);  // the anchor's two halves change together
+  const TLockGuard lock(Registry().Mutex);  // the anchor's two halves change together
   return SaturatingAdd(ReceiveTime, SaturatingSubtract(senderTime, StartTime));
 }
 
@@ -73,14 +73,14 @@ void TZVGUIDInfoItem::Clear() {
 }
 
 std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfo(const TGUID& guid) {
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   return Find(guid);
 }
 
 std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfoWithCreate(const TGUID& guid, int64_t startTime,
                                                        bool allowUpdate) {
   const int64_t now = ZVMGetTickCount();
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   if (!Registry().IsOpen) return nullptr;
   const auto existing = Find(guid);
   const auto entry = existing ? existing : Create(guid);
@@ -94,23 +94,23 @@ std::shared_ptr<TZVGUIDInfoItem> GetGUIDInfoWithCreate(const TGUID& guid, int64_
 }
 
 void ClearGuidInfo(const TGUID& guid) {
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   if (const auto entry = Find(guid)) entry->Clear();
 }
 
 void RemoveGUIDInfo(const TGUID& guid) {
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   Registry().Entries.erase(guid);
 }
 
 void ClearAllGUID() {
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   Registry().Entries.clear();
 }
 
 void UpdateGUIDList() {
   const int64_t limit = ZVMGetTickCount() - kLongestIdleMs;
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   std::erase_if(Registry().Entries,
                 [limit](const auto& entry) { return entry.second->LastUpdate < limit; });
 }
@@ -118,13 +118,13 @@ void UpdateGUIDList() {
 void InitializeSenderTiming() {
   Registry().Timer = std::make_unique<TTimer>(kPurgeIntervalMs, [](TObject*) { UpdateGUIDList(); });
   Registry().Timer->SetEnabled(true);
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   Registry().IsOpen = true;
 }
 
 void FinalizeSenderTiming() {
   Registry().Timer.reset();
-  const std::lock_guard lock(Registry().Mutex);
+  const TLockGuard lock(Registry().Mutex);
   Registry().IsOpen = false;
   Registry().Entries.clear();
 }

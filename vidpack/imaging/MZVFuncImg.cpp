@@ -1,5 +1,6 @@
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/imaging/MZVFuncImg.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 namespace {
@@ -82,6 +83,7 @@ void TZVDetectionRegionItem::Update() {
 }
 
 TZVDetectionRegionItem& TZVDetectionRegionCollection::Add() {
+  AssertMainThread();
   TZVDetectionRegionItem& item = Append(std::make_unique<TZVDetectionRegionItem>(*this));
   OnAdd(&item);
   return item;
@@ -111,6 +113,7 @@ void TZVMultiMotionDetectorProperties::SetUseGlobalParams(bool value) {
 }
 
 TZVDetectionRegionItem* TZVMultiMotionDetectorProperties::GetProperty(std::string_view guidFrom) {
+  AssertMainThread();
   for (const auto& item : FItems) {
     if (item->GUIDFrom() == guidFrom) return item.get();
   }

@@ -2,6 +2,7 @@
 #include <vidpack/platform/Control.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/GLCapture.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/platform/internal/ScopeExit.h>
@@ -381,6 +382,7 @@ class TControl::TWidget : public QWidget {
 };
 
 TControl::TControl(TComponent* owner) : TComponent(owner) {
+  AssertMainThread();
   if (!HasWidgetApplication()) throw EOutOfResources("A control needs a QApplication");
   FFont.Height = MulDiv(FFont.Height, FPixelsPerInch, 96);
   FPicture.Canvas().OnChange = [this](const TRect& changed) {
@@ -404,6 +406,7 @@ QWidget* TControl::Widget() const {
 }
 
 void RegisterCursor(TCursor id, std::vector<TPoint> shape, TPoint hotSpot) {
+  AssertMainThread();
   OwnCursors()[id] = {std::move(shape), hotSpot, std::nullopt};
 }
 

@@ -1,10 +1,10 @@
 #include <vidpack/platform/DebugText.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <QLoggingCategory>
 #include <QString>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace vidpack {
@@ -12,9 +12,9 @@ namespace {
 
 // A category keeps a pointer to its name: the map's key, which stays where it is.
 QLoggingCategory& Category(std::string_view area) {
-  static std::mutex mutex;
+  static TMutex mutex;
   static std::map<std::string, std::unique_ptr<QLoggingCategory>> categories;
-  const std::lock_guard lock(mutex);
+  const TLockGuard lock(mutex);
   const auto [found, isNew] = categories.try_emplace("vidpack." + std::string(area));
   if (isNew) found->second = std::make_unique<QLoggingCategory>(found->first.c_str(), QtInfoMsg);
   return *found->second;

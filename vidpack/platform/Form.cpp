@@ -1,6 +1,7 @@
 #include <vidpack/platform/Application.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/Form.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <QApplication>
@@ -31,11 +32,14 @@ bool HasWidgetApplication() {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
-TFormControl::TFormControl(std::unique_ptr<QWidget> widget) : FWidget(std::move(widget)) {}
+TFormControl::TFormControl(std::unique_ptr<QWidget> widget) : FWidget(std::move(widget)) {
+  AssertMainThread();
+}
 
 TFormControl::TFormControl(std::unique_ptr<QWidget> widget, TFormControl& parent,
                            const TRect& bounds)
     : FWidget(std::move(widget)) {
+  AssertMainThread();
   FWidget->setParent(parent.Widget());
   FWidget->setGeometry(Scaled(bounds.Left), Scaled(bounds.Top), Scaled(bounds.Width()),
                        Scaled(bounds.Height()));

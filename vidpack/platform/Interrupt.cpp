@@ -7,17 +7,17 @@ namespace vidpack {
 
 TInterrupt::~TInterrupt() {
   // Whoever saw the flag may destroy it at once; this lets Set finish first.
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (FDescriptor >= 0) close(FDescriptor);
 }
 
 void TInterrupt::Set() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (!FIsSet.exchange(true) && FDescriptor >= 0) eventfd_write(FDescriptor, 1);
 }
 
 void TInterrupt::Reset() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   eventfd_t count = 0;
   if (FIsSet.exchange(false) && FDescriptor >= 0) eventfd_read(FDescriptor, &count);
 }
@@ -28,7 +28,7 @@ bool TInterrupt::WaitFor(int64_t timeoutMs) const {
 }
 
 int TInterrupt::Descriptor() const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (FDescriptor < 0) FDescriptor = eventfd(FIsSet ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK);
   return FDescriptor;
 }

@@ -3,9 +3,9 @@
 
 #include <vidpack/platform/Clock.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <atomic>
-#include <mutex>
 
 namespace vidpack {
 
@@ -28,8 +28,8 @@ class VIDPACK_EXPORT TInterrupt {
   int Descriptor() const;
 
  private:
-  mutable std::mutex FMutex;
-  mutable int FDescriptor = -1;
+  mutable TMutex FMutex;
+  mutable int FDescriptor VIDPACK_GUARDED_BY(FMutex) = -1;
   std::atomic<bool> FIsSet = false;
 };
 

@@ -42,11 +42,12 @@ struct TMainThread {
   std::atomic<std::thread::id> Id;
   std::atomic<int> Waiters = 0;
 
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Changed;
-  uint64_t Generation = 0;  // counts the wake-ups, so that none is missed between test and wait
-  std::deque<std::function<void()>> Calls;
-  std::unique_ptr<TLoopLink> Loop;
+  // Counts the wake-ups, so that none is missed between test and wait.
+  uint64_t Generation VIDPACK_GUARDED_BY(Mutex) = 0;
+  std::deque<std::function<void()>> Calls VIDPACK_GUARDED_BY(Mutex);
+  std::unique_ptr<TLoopLink> Loop VIDPACK_GUARDED_BY(Mutex);
 
   std::vector<std::thread::id> Served;  // main thread only: whose calls are on its stack
 };
@@ -58,10 +59,10 @@ TMainThread& Main() {
 
 // Shared by both sides, so that neither touches it after the other has let it go.
 struct TReply {
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Ready;
-  bool Done = false;
-  std::exception_ptr Error;
+  bool Done VIDPACK_GUARDED_BY(Mutex) = false;
+  std::exception_ptr Error;  // set before Done
 };
 
 class TWaiter {
@@ -73,7 +74,7 @@ class TWaiter {
 void CheckSynchronize() {
   if (!IsMainThread()) return;
   TMainThread& main = Main();
-  std::unique_lock lock(main.Mutex);
+  TUniqueLock lock(main.Mutex);
   // Only the calls that are there now, or busy workers could keep the main thread for ever.
   for (size_t left = main.Calls.size(); left > 0 && !main.Calls.empty(); --left) {
     std::function<void()> call = std::move(main.Calls.front());
@@ -111,20 +112,22 @@ void Synchronize(const std::function<void()>& call) {
     }
     Main().Served.pop_back();
     {
-      const std::lock_guard lock(reply->Mutex);
+      const TLockGuard lock(reply->Mutex);
       reply->Done = true;
     }
     reply->Ready.notify_one();
   });
-  std::unique_lock lock(reply->Mutex);
-  reply->Ready.wait(lock, [&] { return reply->Done; });
+  {
+    TUniqueLock lock(reply->Mutex);
+    while (!reply->Done) lock.Wait(reply->Ready);
+  }
   if (reply->Error) std::rethrow_exception(std::exchange(reply->Error, nullptr));
 }
 
 void QueueOnMainThread(std::function<void()> call) {
   TMainThread& main = Main();
   {
-    const std::lock_guard lock(main.Mutex);
+    const TLockGuard lock(main.Mutex);
     main.Calls.push_back(std::move(call));
     ++main.Generation;
     if (main.Loop) main.Loop->Wake();
@@ -145,16 +148,17 @@ bool WaitUntil(const std::function<bool()>& condition, int64_t timeoutMs) {
                                       : TSteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     CheckSynchronize();
-    std::unique_lock lock(main.Mutex);
+    TUniqueLock lock(main.Mutex);
     const uint64_t seen = main.Generation;
     lock.unlock();
     if (condition()) return true;
     const auto now = TSteadyClock::now();
     if (now >= deadline) return false;
+    const auto until = std::min(deadline, now + kLongestStep);
     lock.lock();
-    main.Changed.wait_until(lock, std::min(deadline, now + kLongestStep), [&] {
-      return main.Generation != seen || (onMainThread && !main.Calls.empty());
-    });
+    while (main.Generation == seen && !(onMainThread && !main.Calls.empty())) {
+      if (lock.WaitUntil(main.Changed, until) == std::cv_status::timeout) break;
+    }
   }
 }
 
@@ -162,7 +166,7 @@ void WakeWaiters() {
   TMainThread& main = Main();
   if (main.Waiters == 0) return;
   {
-    const std::lock_guard lock(main.Mutex);
+    const TLockGuard lock(main.Mutex);
     ++main.Generation;
   }
   main.Changed.notify_all();
@@ -175,13 +179,13 @@ void InitializeMainThread() {
   if (!QCoreApplication::instance()) return;
   auto loop = std::make_unique<TLoopLink>();
   loop->Wake();
-  const std::lock_guard lock(main.Mutex);
+  const TLockGuard lock(main.Mutex);
   main.Loop = std::move(loop);
 }
 
 void FinalizeMainThread() {
   CheckSynchronize();
-  const std::lock_guard lock(Main().Mutex);
+  const TLockGuard lock(Main().Mutex);
   Main().Loop.reset();
 }
 

@@ -6,8 +6,8 @@
 namespace vidpack {
 namespace {
 
-std::mutex gConnectionMutex;
-std::shared_ptr<TPulseConnection> gConnection;
+TMutex gConnectionMutex;
+std::shared_ptr<TPulseConnection> gConnection VIDPACK_GUARDED_BY(gConnectionMutex);
 
 void ContextStateChanged(pa_context* /*context*/, void* connection) {
   static_cast<TPulseConnection*>(connection)->Notify();
@@ -16,7 +16,7 @@ void ContextStateChanged(pa_context* /*context*/, void* connection) {
 }  // namespace
 
 std::shared_ptr<TPulseConnection> TPulseConnection::Get() {
-  const std::lock_guard guard(gConnectionMutex);
+  const TLockGuard guard(gConnectionMutex);
   if (gConnection) {
     const TPulseLock lock(*gConnection);
     if (gConnection->IsGood()) return gConnection;
@@ -30,7 +30,7 @@ std::shared_ptr<TPulseConnection> TPulseConnection::Get() {
 }
 
 void ReleasePulseConnection() {
-  const std::lock_guard guard(gConnectionMutex);
+  const TLockGuard guard(gConnectionMutex);
   gConnection.reset();
 }
 
@@ -74,7 +74,7 @@ void TPulseConnection::Unlock() { pa_threaded_mainloop_unlock(FLoop); }
 
 void TPulseConnection::Notify() {
   {
-    const std::lock_guard guard(FMutex);
+    const TLockGuard guard(FMutex);
     ++FGeneration;
   }
   FChanged.notify_all();
@@ -85,15 +85,19 @@ bool TPulseConnection::WaitUntil(const std::function<bool()>& done, int64_t time
   for (;;) {
     uint64_t seen = 0;
     {
-      const std::lock_guard guard(FMutex);
+      const TLockGuard guard(FMutex);
       seen = FGeneration;
     }
     {
       const TPulseLock lock(*this);
       if (done()) return true;
     }
-    std::unique_lock guard(FMutex);
-    if (!FChanged.wait_until(guard, deadline, [&] { return FGeneration != seen; })) return false;
+    TUniqueLock guard(FMutex);
+    while (FGeneration == seen) {
+      if (guard.WaitUntil(FChanged, deadline) == std::cv_status::timeout && FGeneration == seen) {
+        return false;
+      }
+    }
   }
 }
 

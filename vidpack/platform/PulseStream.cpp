@@ -17,7 +17,7 @@ bool TPulseFormat::IsValid() const {
 }
 
 pa_stream* NewPulseStream(TPulseConnection& connection, const TPulseFormat& format,
-                          const char* title) {
+                          const char* title) VIDPACK_REQUIRES(connection) {
   if (!format.IsValid() || !connection.IsGood()) return nullptr;
   const pa_sample_spec sampleFormat = {
       .format = format.BitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE,

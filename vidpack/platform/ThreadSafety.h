@@ -44,8 +44,13 @@
 
 namespace vidpack {
 
-// std::mutex, as the analysis sees it.
-class VIDPACK_CAPABILITY("mutex") TMutex {
+class TUniqueLock;
+
+// A standard mutex, as the analysis sees it: TMutex, and TRecursiveMutex, which a call that holds
+// it may take again in another it calls (within one function the analysis still counts a second
+// take as a fault).
+template <class TStandard>
+class VIDPACK_CAPABILITY("mutex") TAnnotatedMutex {
  public:
   void lock() VIDPACK_ACQUIRE() { FMutex.lock(); }
   void unlock() VIDPACK_RELEASE() { FMutex.unlock(); }
@@ -53,8 +58,10 @@ class VIDPACK_CAPABILITY("mutex") TMutex {
 
  private:
   friend class TUniqueLock;
-  std::mutex FMutex;
+  TStandard FMutex;
 };
+using TMutex = TAnnotatedMutex<std::mutex>;
+using TRecursiveMutex = TAnnotatedMutex<std::recursive_mutex>;
 
 // std::lock_guard for any lock type with the attributes.
 template <class TLockable>
@@ -63,6 +70,9 @@ class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY TLockGuard {
   explicit TLockGuard(TLockable& lockable) VIDPACK_ACQUIRE(lockable) : FLockable(lockable) {
     lockable.lock();
   }
+  // Takes over a lock that the caller holds already, say after a successful try_lock.
+  TLockGuard(TLockable& lockable, std::adopt_lock_t) VIDPACK_REQUIRES(lockable)
+      : FLockable(lockable) {}
   ~TLockGuard() VIDPACK_RELEASE() { FLockable.unlock(); }
   TLockGuard(const TLockGuard&) = delete;
   TLockGuard& operator=(const TLockGuard&) = delete;

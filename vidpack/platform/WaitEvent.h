@@ -2,9 +2,9 @@
 
 #include <vidpack/platform/Clock.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <condition_variable>
-#include <mutex>
 
 namespace vidpack {
 
@@ -22,9 +22,9 @@ class VIDPACK_EXPORT TWaitEvent {
 
  private:
   const TReset FReset;
-  std::mutex FMutex;
+  TMutex FMutex;
   std::condition_variable FChanged;
-  bool FIsSet = false;
+  bool FIsSet VIDPACK_GUARDED_BY(FMutex) = false;
 };
 
 }  // namespace vidpack

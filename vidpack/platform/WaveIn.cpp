@@ -20,18 +20,18 @@ struct TWaveIn::TState {
   size_t BlockBytes = 0;
   TBlockHandler OnBlock;
 
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Arrived;
-  TBytes Captured;
-  bool Closing = false;
+  TBytes Captured VIDPACK_GUARDED_BY(Mutex);
+  bool Closing VIDPACK_GUARDED_BY(Mutex) = false;
   std::thread Cutter;
   std::thread::id CutterId;
 
   void Cut() {
     TBytes block;
-    std::unique_lock guard(Mutex);  // Open has finished with the thread's fields
+    TUniqueLock guard(Mutex);  // Open has finished with the thread's fields
     for (;;) {
-      Arrived.wait(guard, [&] { return Closing || Captured.size() >= BlockBytes; });
+      while (!Closing && Captured.size() < BlockBytes) guard.Wait(Arrived);
       if (Closing) return;
       block.assign(Captured.begin(), Captured.begin() + static_cast<ptrdiff_t>(BlockBytes));
       Captured.erase(Captured.begin(), Captured.begin() + static_cast<ptrdiff_t>(BlockBytes));
@@ -49,7 +49,7 @@ struct TWaveIn::TState {
     while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &fragment, &size) == 0) {
       if (size == 0) break;
       if (fragment) {
-        const std::lock_guard guard(state.Mutex);
+        const TLockGuard guard(state.Mutex);
         const auto* bytes = static_cast<const uint8_t*>(fragment);
         // A capture whose handler is far behind keeps only the newest second or so.
         state.Captured.insert(state.Captured.end(), bytes, bytes + size);
@@ -109,7 +109,7 @@ bool TWaveIn::Open(const std::string& device, const TWaveFormat& wave, size_t bl
     return false;
   }
   {
-    const std::lock_guard guard(state->Mutex);
+    const TLockGuard guard(state->Mutex);
     state->Cutter = std::thread([raw = state.get()] { raw->Cut(); });
     state->CutterId = state->Cutter.get_id();
   }
@@ -126,7 +126,7 @@ void TWaveIn::Close() {
   }
   bool onCutter = false;
   {
-    const std::lock_guard guard(state.Mutex);
+    const TLockGuard guard(state.Mutex);
     state.Closing = true;
     state.Captured.clear();
     onCutter = std::this_thread::get_id() == state.CutterId;

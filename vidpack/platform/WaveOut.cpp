@@ -20,31 +20,30 @@ struct TWaveOut::TState {
   TPulseFormat Format;
   TDoneHandler OnDone;
 
-  // Under the server's lock.
-  std::deque<TBytes> Queue;
-  size_t FrontWritten = 0;
-  int64_t BytesWritten = 0;
-  int64_t LastPosition = 0;
+  std::deque<TBytes> Queue VIDPACK_GUARDED_BY(*Connection);
+  size_t FrontWritten VIDPACK_GUARDED_BY(*Connection) = 0;
+  int64_t BytesWritten VIDPACK_GUARDED_BY(*Connection) = 0;
+  int64_t LastPosition VIDPACK_GUARDED_BY(*Connection) = 0;
 
-  std::mutex Mutex;
+  TMutex Mutex;
   std::condition_variable Changed;
-  int DoneCount = 0;
-  bool Closing = false;
+  int DoneCount VIDPACK_GUARDED_BY(Mutex) = 0;
+  bool Closing VIDPACK_GUARDED_BY(Mutex) = false;
   std::thread Notifier;
 
   void CountDone(int count) {
     if (count == 0) return;
     {
-      const std::lock_guard guard(Mutex);
+      const TLockGuard guard(Mutex);
       DoneCount += count;
     }
     Changed.notify_one();
   }
 
   void Notify() {
-    std::unique_lock guard(Mutex);
+    TUniqueLock guard(Mutex);
     for (;;) {
-      Changed.wait(guard, [&] { return Closing || DoneCount > 0; });
+      while (!Closing && DoneCount == 0) guard.Wait(Changed);
       if (Closing) return;
       --DoneCount;
       guard.unlock();
@@ -53,8 +52,8 @@ struct TWaveOut::TState {
     }
   }
 
-  // Locked: hands the server as much as it takes.
-  void Drain() {
+  // Hands the server as much as it takes.
+  void Drain() VIDPACK_REQUIRES(*Connection) {
     int done = 0;
     while (Stream && !Queue.empty()) {
       const size_t writable = pa_stream_writable_size(Stream);
@@ -76,7 +75,9 @@ struct TWaveOut::TState {
     CountDone(done);
   }
 
-  static void WriteRequested(pa_stream* /*stream*/, size_t /*bytes*/, void* data) {
+  // The server calls it with its loop locked, which the analysis cannot see.
+  static void WriteRequested(pa_stream* /*stream*/, size_t /*bytes*/,
+                             void* data) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
     static_cast<TState*>(data)->Drain();
   }
 };
@@ -137,7 +138,7 @@ void TWaveOut::Close() {
     state.Queue.clear();
   }
   {
-    const std::lock_guard guard(state.Mutex);
+    const TLockGuard guard(state.Mutex);
     state.Closing = true;
   }
   state.Changed.notify_all();

@@ -137,7 +137,7 @@ void TZVCustomReceiverCore::HandOutAudio(const TZVAudioBlock& block) {
 void TZVCustomReceiverCore::PlayAudio(const TZVAudioBlock& block) {
   if (Receiver.IsDestroying()) return;
   {
-    const std::lock_guard lock(AudioOutputLock);
+    const TLockGuard lock(AudioOutputLock);
     if (TCustomZVAudioOutput* output = AudioOutput) {
       TMemoryStream stream(block.Data);  // the output may change it
       int size = static_cast<int>(block.Data.size());
@@ -162,7 +162,7 @@ void TZVCustomReceiverCore::ClearAudioBuffer(const TGUID& guidFrom) {
 
 void TZVCustomReceiverCore::EndAudioStream(const TGUID& guidFrom, uint16_t audioIndex) {
   PlaySound->DeleteGUID(guidFrom, audioIndex);
-  const std::lock_guard lock(AudioOutputLock);
+  const TLockGuard lock(AudioOutputLock);
   if (TCustomZVAudioOutput* output = AudioOutput) output->DeleteGUID(guidFrom, audioIndex);
 }
 

@@ -53,7 +53,7 @@ TZVMBitmap TZVMultiDrawImage::Decode(TZVImageCoders& coders, uint8_t imageType, 
   if (!FOwner.OnDecodeVideo) return coders.Decode(imageType, image);
   TMemoryStream stream(image);
   {
-    const std::lock_guard lock(FDecodeHookMutex);
+    const TLockGuard lock(FDecodeHookMutex);
     if (!CallAndReport([&] { FOwner.OnDecodeVideo(&FOwner, stream, imageType); })) return {};
   }
   return coders.Decode(imageType, stream.Memory());
@@ -64,7 +64,7 @@ void TZVMultiDrawImage::Schedule(TZVWaitingFrame frame) {
   const TStream stream(frame.HeaderPack.GUIDFrom, frame.VideoIndex);
   const auto isOfStream = OfStream(stream);
   {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     GetGUIDInfoWithCreate(stream.first, frame.Times.StartTime, true);
     // A sender beyond the bound is left to the registry's own purge.
     if (FTimed.size() < kMostStreams) FTimed.insert(stream.first);
@@ -80,7 +80,7 @@ void TZVMultiDrawImage::Schedule(TZVWaitingFrame frame) {
   Event.SetEvent();
 }
 
-// Under FMutex. The oldest go first; the frame added last stays.
+// The oldest go first; the frame added last stays.
 void TZVMultiDrawImage::DropOverBounds(const TStream& stream) {
   const auto isOfStream = OfStream(stream);
   int64_t waiting = 0;
@@ -119,7 +119,7 @@ std::vector<TZVWaitingFrame> TZVMultiDrawImage::TakeDueFrames(int64_t& waitMs) {
   const int64_t now = TickCount();
   std::vector<TZVWaitingFrame> due;
   std::map<TStream, size_t> places;
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   std::erase_if(FFrames, [&](TZVWaitingFrame& frame) {
     const int64_t left = TimeUntilDue(frame, latency, now);
     if (left > latency + kLatestDueMs) return true;

@@ -7,9 +7,9 @@ namespace {
 // For the unfinished frames and the reference pictures of all streams together.
 constexpr size_t kMostStreamBytes = size_t{1} << 30;
 
-size_t HeldBytes(TZVDataList& streams) {
+size_t HeldBytes(const TZVDataList::TItems& streams) {
   size_t held = 0;
-  for (const auto& sender : streams.List()) {
+  for (const auto& sender : streams) {
     for (const auto& stream : sender->List) {
       held += stream->Data.Size();
       const auto* video = dynamic_cast<const TZVVideoDataItem*>(stream.get());
@@ -34,7 +34,7 @@ void TZVStreamStage::CopyFrom(const TZVHeaderPack& pack, const TZVPacket& packet
   const uint16_t key = packet.Header.DataType;
   const TZVInfo& info = packet.Header.Info;
   {
-    const std::lock_guard lock(FInputMutex);
+    const TLockGuard lock(FInputMutex);
     const auto [last, isNew] = FLastArrivals.try_emplace({pack.GUIDFrom, key, info.MediaIndex});
     if (!isNew && CompareInfo(key, FInput[last->second].Info, info)) {
       TBytes& bytes = FInput[last->second].Bytes;
@@ -54,7 +54,7 @@ bool TZVStreamStage::AwaitBytes() {
 }
 
 void TZVStreamStage::ConsumeStreams() {
-  std::unique_lock lock(FInputMutex);
+  TUniqueLock lock(FInputMutex);
   std::vector<TArrival> arrived = std::exchange(FInput, {});
   const auto holds = std::exchange(FHolds, {});
   FLastArrivals.clear();
@@ -62,7 +62,7 @@ void TZVStreamStage::ConsumeStreams() {
   for (TArrival& arrival : arrived) {
     if (Terminated()) return;
     CallAndReport([&] { ConsumeArrival(arrival); });
-    while (HeldBytes(FStreams) > kMostStreamBytes) DropOldestSender();
+    while (HeldBytes(Streams()) > kMostStreamBytes) DropOldestSender();
   }
   DropPartialBytes();
 }
@@ -72,7 +72,7 @@ void TZVStreamStage::ConsumeArrival(TArrival& arrival) {
   TZVBaseDataItem* stream =
       FStreams.AddBufGUID(arrival.Pack, arrival.Bytes, arrival.Key, arrival.Info);
   if (!stream) return;
-  auto& senders = FStreams.List();
+  auto& senders = Streams();
   const auto sender =
       std::ranges::find(senders, &stream->Owner, &std::unique_ptr<TZVDataItem>::get);
   if (sender != senders.end()) std::rotate(sender, sender + 1, senders.end());
@@ -88,10 +88,10 @@ void TZVStreamStage::ConsumeArrival(TArrival& arrival) {
 void TZVStreamStage::DropPartialBytes() {
   const int64_t staleBefore = TickCount() - kPartialLifeMs;
   size_t partial = 0;
-  for (const auto& sender : FStreams.List()) {
+  for (const auto& sender : Streams()) {
     for (const auto& stream : sender->List) partial += stream->Data.Size();
   }
-  for (const auto& sender : FStreams.List()) {
+  for (const auto& sender : Streams()) {
     for (const auto& stream : sender->List) {
       if (stream->Data.Size() == 0 ||
           (partial <= FMostPartialBytes && stream->FedTime >= staleBefore)) {
@@ -105,12 +105,12 @@ void TZVStreamStage::DropPartialBytes() {
 }
 
 void TZVStreamStage::DropOldestSender() {
-  for (const auto& stream : FStreams.List().front()->List) Dropping(*stream);
-  FStreams.DeleteIndex(0);
+  for (const auto& stream : Streams().front()->List) Dropping(*stream);
+  Streams().erase(Streams().begin());
 }
 
 void TZVStreamStage::DropAllStreams() {
-  while (!FStreams.List().empty()) DropOldestSender();
+  while (!Streams().empty()) DropOldestSender();
 }
 
 TZVMultiGetData::TZVMultiGetData(TZVCustomReceiverCore& owner)

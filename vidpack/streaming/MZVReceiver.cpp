@@ -1,4 +1,5 @@
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/streaming/MZVReceiver.h>
 #include <vidpack/streaming/internal/MZVReceiverCore.h>
 #include <vidpack/streaming/internal/MZVReceiverSession.h>
@@ -16,8 +17,16 @@ TZVCamReceiver::~TZVCamReceiver() {
 // --- The public calls
 
 bool TZVCamReceiver::Active() const { return FCore->Active; }
-void TZVCamReceiver::SetActive(bool value) { FCore->SetActive(value); }
-void TZVCamReceiver::Restart() { FCore->Restart(); }
+void TZVCamReceiver::SetActive(bool value) {
+  AssertMainThread();
+  FCore->SetActive(value);
+}
+void TZVCamReceiver::Restart() {
+  AssertMainThread();
+  FCore->Restart();
+}
+void TZVCamReceiver::Abort() { FCore->SetActive(false); }
+void TZVCamReceiver::StopThreads() { FCore->SetActive(false); }
 TZVMState TZVCamReceiver::State() const { return FCore->State; }
 TZVSessionKey TZVCamReceiver::GetSessionKey() const { return FCore->GetSessionKey(); }
 

@@ -56,7 +56,8 @@ class VIDPACK_EXPORT TZVCamReceiver : public TCustomZVReceiver {
   bool Active() const;
   void SetActive(bool value);
   void Restart();
-  void Abort() override { SetActive(false); }
+  // Any thread, as for every source; the setter is the main thread's.
+  void Abort() override;
   TZVMState State() const;
   // One higher with every activation; 0 until it is connected.
   TZVSessionKey GetSessionKey() const;
@@ -193,7 +194,7 @@ class VIDPACK_EXPORT TZVCamReceiver : public TCustomZVReceiver {
   void Loaded() override;
 
  protected:
-  void StopThreads() override { SetActive(false); }
+  void StopThreads() override;
 
  private:
   const std::unique_ptr<TZVReceiverCore> FCore;

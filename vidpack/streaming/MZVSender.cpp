@@ -1,4 +1,5 @@
 #include <vidpack/foundation/MZVUtils.h>
+#include <vidpack/platform/MainThread.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSenderEncoder.h>
 #include <vidpack/streaming/internal/MZVSenderPull.h>
@@ -35,7 +36,7 @@ TZVCamSender::~TZVCamSender() {
 void TZVCamSender::StopThreads() {
   FOwnSources.ClearSources();
   FExtraSources.Clear();
-  SetActive(false);
+  ChangeActive(false);
 }
 
 void TZVCamSender::RegisterMessageHandlers() {
@@ -61,6 +62,11 @@ void TZVCamSender::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam)
 // --- The connection
 
 void TZVCamSender::SetActive(bool value) {
+  AssertMainThread();
+  ChangeActive(value);
+}
+
+void TZVCamSender::ChangeActive(bool value) {
   if (value == FActive) return;
   if (!value) {
     WaitForPending(kDataCommand, std::nullopt, std::max(FConnectionProperties.CmdTimeout(), 0),

@@ -298,6 +298,7 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   void StoreMotion(T TZVMotionSettings::*setting, T value);
 
   void RegisterMessageHandlers();
+  void ChangeActive(bool value);
   void StartTransport();
   void StopTransport();
   void PublishSources();

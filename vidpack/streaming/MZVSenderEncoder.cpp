@@ -59,7 +59,7 @@ TZVMBitmap ScaleToResolution(const TZVMBitmap& frame, TZVVideoResolution resolut
 }
 
 void TZVImageInfo::Encode(TZVEncodeJob& job) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   if (!IsChangeEncoding(job.Settings.Encoding)) return SendFullFrame(job);
   if (job.Settings.FilterBlur) Blur(job.Frame);
   SendChanges(job);
@@ -67,7 +67,7 @@ void TZVImageInfo::Encode(TZVEncodeJob& job) {
 
 // A mixed encoding takes whichever of JPEG, BMP and PNG is smallest.
 TZVImageInfo::TCoded TZVImageInfo::Code(const TZVEncodeJob& job, const TZVMBitmap& picture) {
-  const auto code = [&](uint8_t imageType) {
+  const auto code = [&](uint8_t imageType) VIDPACK_REQUIRES(FMutex) {
     return TCoded{imageType, FCoders.Encode(imageType, picture, job.Settings.CompressionQuality)};
   };
   if (const uint8_t imageType = ImageTypeOf(job.Settings.Encoding)) return code(imageType);

@@ -48,7 +48,7 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
       ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault);
   TZVFrameTimes times = {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)};
   TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(index);
-  const std::lock_guard lock(slot.Mutex);
+  const TLockGuard lock(slot.Mutex);
   if (const auto transport = FTransport.Get();
       transport && !transport->CanTake(kDataVideo, index)) {
     // The send thread codes it when it is free, unless a newer frame comes first.
@@ -85,7 +85,7 @@ TZVMBitmap TZVCamSender::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
 
 void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
   TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(mediaIndex);
-  const std::lock_guard lock(slot.Mutex);
+  const TLockGuard lock(slot.Mutex);
   if (!slot.Frame) return;
   TZVWaitingFrames::TFrame waiting = std::move(*slot.Frame);
   slot.Frame.reset();

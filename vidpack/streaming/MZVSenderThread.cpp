@@ -122,20 +122,20 @@ std::vector<TZVSendItem> SplitAtLimit(TZVSendItem item) {
 }
 
 bool TZVCmdStacks::Queue(TZVCmdInfo entry, const std::function<bool(int index)>& handOver) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const int index = entry.Index = FNextIndex++;
   FStacks[entry.Cmd.MediaIndex()].push_back(std::move(entry));
   return handOver(index);
 }
 
 std::vector<TZVCmdInfo> TZVCmdStacks::Get(uint16_t mediaIndex) const {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   const auto found = FStacks.find(mediaIndex);
   return found == FStacks.end() ? std::vector<TZVCmdInfo>() : found->second;
 }
 
 std::vector<TZVCmdInfo> TZVCmdStacks::Take(uint16_t mediaIndex, int lastIndex) {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   std::vector<TZVCmdInfo>& stack = FStacks[mediaIndex];
   const auto end = std::ranges::upper_bound(stack, lastIndex, {}, &TZVCmdInfo::Index);
   std::vector<TZVCmdInfo> taken(std::move_iterator(stack.begin()), std::move_iterator{end});
@@ -144,7 +144,7 @@ std::vector<TZVCmdInfo> TZVCmdStacks::Take(uint16_t mediaIndex, int lastIndex) {
 }
 
 void TZVCmdStacks::Clear() {
-  const std::lock_guard lock(FMutex);
+  const TLockGuard lock(FMutex);
   FStacks.clear();
 }
 

@@ -74,12 +74,12 @@ TZVParamGroup::TZVParamGroup(TZVCamera* camera, TZVCamPropertyGroup group,
     : TZVBaseProperty(camera), FGroup(group), FValues(std::move(initial)) {}
 
 TZVParamValue TZVParamGroup::Value(int id) const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FValues.at(static_cast<size_t>(id));
 }
 
 void TZVParamGroup::Store(int id, TZVParamValue value) {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   TZVParamValue& stored = FValues.at(static_cast<size_t>(id));
   if (stored.index() != value.index()) throw EConvertError("a value of another kind");
   stored = std::move(value);
@@ -129,7 +129,7 @@ std::string TZVDateTimeParameter::GetTimeZoneStr() const {
 }
 
 int64_t TZVDateTimeParameter::Now() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   // Saturated: a camera may report any clock at all.
   return SaturatingAdd(ComputerNow(), SaturatingSubtract(FNowCamera, FNowComputer));
 }
@@ -147,7 +147,7 @@ void TZVDateTimeParameter::Assign(const TZVParamGroup& source) {
   int64_t camera = 0;
   int64_t computer = 0;
   {
-    const std::scoped_lock lock(other.FMutex);
+    const TLockGuard lock(other.FMutex);
     camera = other.FNowCamera;
     computer = other.FNowComputer;
   }
@@ -155,7 +155,7 @@ void TZVDateTimeParameter::Assign(const TZVParamGroup& source) {
 }
 
 void TZVDateTimeParameter::DoSetNowCam(int64_t camera, int64_t computer) {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   FNowCamera = camera;
   FNowComputer = computer;
 }
@@ -171,7 +171,7 @@ void TZVWirelessLan::Assign(const TZVParamGroup& source) {
 }
 
 std::vector<TZVWirelessNetwork> TZVWirelessLan::Networks() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FNetworks;
 }
 
@@ -183,7 +183,7 @@ TStrings TZVWirelessLan::NetworkNames() const {
 
 void TZVWirelessLan::DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex) {
   {
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FNetworks = std::move(value);
   }
   Store(kCurrentConnectionIndex, currentIndex);
@@ -242,12 +242,12 @@ TZVMailService::TZVMailService(TZVCamera* camera)
                      std::string(), static_cast<int>(zvtlsNone)}) {}
 
 TStrings TZVMailService::Receivers() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FReceivers;
 }
 
 void TZVMailService::DoSetReceivers(TStrings value) {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   FReceivers = std::move(value);
 }
 
@@ -319,53 +319,65 @@ void TZVAlarmService::Assign(const TZVParamGroup& source) {
   decltype(FScheduler) scheduler;
   decltype(FArea) area;
   {
-    const std::scoped_lock lock(other.FMutex);
+    const TLockGuard lock(other.FMutex);
     scheduler = other.FScheduler;
     area = other.FArea;
   }
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   FScheduler = scheduler;
   FArea = area;
 }
 
-int TZVAlarmService::ReadCell(std::span<const int> cells, std::optional<size_t> cell) const {
-  const std::scoped_lock lock(FMutex);
-  return cell ? cells[*cell] : 0;
+std::span<const int> TZVAlarmService::Cells(TTable table) const {
+  if (table == kSchedulerTable) return FScheduler;
+  return FArea;
 }
 
-void TZVAlarmService::StoreCell(std::span<int> cells, std::optional<size_t> cell, int value) {
-  const std::scoped_lock lock(FMutex);
-  if (cell) cells[*cell] = value;
+std::span<int> TZVAlarmService::Cells(TTable table) {
+  if (table == kSchedulerTable) return FScheduler;
+  return FArea;
 }
 
-void TZVAlarmService::ChangeCell(std::span<int> cells, std::optional<size_t> cell, int value) {
+int TZVAlarmService::ReadCell(TTable table, std::optional<size_t> cell) const {
+  const TLockGuard lock(FMutex);
+  return cell ? Cells(table)[*cell] : 0;
+}
+
+void TZVAlarmService::StoreCell(TTable table, std::optional<size_t> cell, int value) {
+  const TLockGuard lock(FMutex);
+  if (cell) Cells(table)[*cell] = value;
+}
+
+void TZVAlarmService::ChangeCell(TTable table, std::optional<size_t> cell, int value) {
   if (!cell) return EndApplyProperties(false);
-  if (ReadCell(cells, cell) == value) return EndApplyProperties(true);
-  StoreCell(cells, cell, value);
+  if (ReadCell(table, cell) == value) return EndApplyProperties(true);
+  StoreCell(table, cell, value);
   ApplyProperties();
 }
 
 int TZVAlarmService::GetScheduler(int hour, int dayOfWeek) const {
-  return ReadCell(FScheduler, SchedulerCell(hour, dayOfWeek));
+  return ReadCell(kSchedulerTable, SchedulerCell(hour, dayOfWeek));
 }
 void TZVAlarmService::DoSetScheduler(int hour, int dayOfWeek, int value) {
-  StoreCell(FScheduler, SchedulerCell(hour, dayOfWeek), value);
+  StoreCell(kSchedulerTable, SchedulerCell(hour, dayOfWeek), value);
 }
 void TZVAlarmService::SetScheduler(int hour, int dayOfWeek, int value) {
-  ChangeCell(FScheduler, SchedulerCell(hour, dayOfWeek), value);
+  ChangeCell(kSchedulerTable, SchedulerCell(hour, dayOfWeek), value);
 }
 
 bool TZVAlarmService::IsSchedulerSet() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return std::ranges::any_of(FScheduler, [](int cell) { return cell != 0; });
 }
 
-int TZVAlarmService::GetArea(int col, int row) const { return ReadCell(FArea, AreaCell(col, row)); }
+int TZVAlarmService::GetArea(int col, int row) const {
+  return ReadCell(kAreaTable, AreaCell(col, row));
+}
 void TZVAlarmService::DoSetArea(int col, int row, int value) {
-  StoreCell(FArea, AreaCell(col, row), value);
+  StoreCell(kAreaTable, AreaCell(col, row), value);
 }
 void TZVAlarmService::SetArea(int col, int row, int value) {
-  ChangeCell(FArea, AreaCell(col, row), value);
+  ChangeCell(kAreaTable, AreaCell(col, row), value);
 }
 
 TZVPTZSettings::TZVPTZSettings(TZVCamera* camera)
@@ -427,7 +439,7 @@ void TZVCameraParameters::Assign(const TZVCameraParameters& source) {
   DoSetIdentity(source.ID(), source.Version());
   {
     const std::string alias = source.Alias();
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FAlias = alias;
   }
   const std::vector<const TZVParamGroup*> from = source.Groups();
@@ -450,36 +462,36 @@ TZVUserAccess TZVCameraParameters::UserAccess() const {
 }
 
 std::string TZVCameraParameters::ID() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FID;
 }
 
 std::string TZVCameraParameters::Version() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FVersion;
 }
 
 void TZVCameraParameters::DoSetIdentity(std::string id, std::string version) {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   FID = std::move(id);
   FVersion = std::move(version);
 }
 
 std::string TZVCameraParameters::Alias() const {
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   return FAlias;
 }
 
 void TZVCameraParameters::SetAliasFromAPI(const std::string& value) {
   if (!AutoUpdateAlias()) return;
-  const std::scoped_lock lock(FMutex);
+  const TLockGuard lock(FMutex);
   FAlias = value;
 }
 
 void TZVCameraParameters::SetAlias(const std::string& value) {
   const bool changed = Alias() != value;
   if (changed) {
-    const std::scoped_lock lock(FMutex);
+    const TLockGuard lock(FMutex);
     FAlias = value;
   }
   if (!AutoUpdateAlias() || !changed) return EndApplyProperties(true);

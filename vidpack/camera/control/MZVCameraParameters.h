@@ -11,9 +11,9 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <array>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <variant>
@@ -62,7 +62,10 @@ class VIDPACK_EXPORT TZVBaseProperty {
 class VIDPACK_EXPORT TZVParamGroup : public TZVBaseProperty {
  public:
   TZVCamPropertyGroup GetIPCamPropertyGroup() const override { return FGroup; }
-  int Count() const { return static_cast<int>(FValues.size()); }
+  int Count() const {
+    const TLockGuard lock(FMutex);
+    return static_cast<int>(FValues.size());
+  }
 
   TZVParamValue Value(int id) const;
   template <class T>
@@ -83,11 +86,11 @@ class VIDPACK_EXPORT TZVParamGroup : public TZVBaseProperty {
   // What a change of the value sends; the whole group unless a part is named.
   virtual TZVCamPropertyGroup GroupOf(int /*id*/) const { return FGroup; }
 
-  mutable std::mutex FMutex;
+  mutable TMutex FMutex;
 
  private:
   const TZVCamPropertyGroup FGroup;
-  std::vector<TZVParamValue> FValues;
+  std::vector<TZVParamValue> FValues VIDPACK_GUARDED_BY(FMutex);
 };
 
 class VIDPACK_EXPORT TZVCamNetworkProperties : public TZVParamGroup {
@@ -140,8 +143,8 @@ class VIDPACK_EXPORT TZVDateTimeParameter : public TZVParamGroup {
   void Assign(const TZVParamGroup& source) override;
 
  private:
-  int64_t FNowCamera = 0;
-  int64_t FNowComputer;
+  int64_t FNowCamera VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FNowComputer VIDPACK_GUARDED_BY(FMutex);
 };
 
 // One wireless network, as the camera uses it or a scan found it. A value: change a copy and give
@@ -196,7 +199,7 @@ class VIDPACK_EXPORT TZVWirelessLan : public TZVParamGroup {
   void Assign(const TZVParamGroup& source) override;
 
  private:
-  std::vector<TZVWirelessNetwork> FNetworks;
+  std::vector<TZVWirelessNetwork> FNetworks VIDPACK_GUARDED_BY(FMutex);
 };
 
 class VIDPACK_EXPORT TZVADSL : public TZVParamGroup {
@@ -255,7 +258,7 @@ class VIDPACK_EXPORT TZVMailService : public TZVParamGroup {
   void Assign(const TZVParamGroup& source) override;
 
  private:
-  TStrings FReceivers;
+  TStrings FReceivers VIDPACK_GUARDED_BY(FMutex);
 };
 
 class VIDPACK_EXPORT TZVFtpService : public TZVParamGroup {
@@ -368,13 +371,16 @@ class VIDPACK_EXPORT TZVAlarmService : public TZVParamGroup {
   void Assign(const TZVParamGroup& source) override;
 
  private:
-  int ReadCell(std::span<const int> cells, std::optional<size_t> cell) const;
-  void StoreCell(std::span<int> cells, std::optional<size_t> cell, int value);
+  enum TTable { kSchedulerTable, kAreaTable };
+  std::span<const int> Cells(TTable table) const VIDPACK_REQUIRES(FMutex);
+  std::span<int> Cells(TTable table) VIDPACK_REQUIRES(FMutex);
+  int ReadCell(TTable table, std::optional<size_t> cell) const;
+  void StoreCell(TTable table, std::optional<size_t> cell, int value);
   // The setter rule for one cell; a cell outside the table fails.
-  void ChangeCell(std::span<int> cells, std::optional<size_t> cell, int value);
+  void ChangeCell(TTable table, std::optional<size_t> cell, int value);
 
-  std::array<int, kHours * kDays> FScheduler{};
-  std::array<int, kAreaSide * kAreaSide> FArea;
+  std::array<int, kHours * kDays> FScheduler VIDPACK_GUARDED_BY(FMutex){};
+  std::array<int, kAreaSide * kAreaSide> FArea VIDPACK_GUARDED_BY(FMutex);
 };
 
 class VIDPACK_EXPORT TZVPTZSettings : public TZVParamGroup {
@@ -525,10 +531,10 @@ class VIDPACK_EXPORT TZVCameraParameters : public TZVBaseProperty {
   TZVAlarmService FAlarm;
   TZVDecoder FDecoder;
   TZVPTZSettings FPTZ;
-  mutable std::mutex FMutex;
-  std::string FID;
-  std::string FVersion;
-  std::string FAlias;
+  mutable TMutex FMutex;
+  std::string FID VIDPACK_GUARDED_BY(FMutex);
+  std::string FVersion VIDPACK_GUARDED_BY(FMutex);
+  std::string FAlias VIDPACK_GUARDED_BY(FMutex);
   std::atomic<bool> FUPnPtoMapPort = false;
   std::atomic<bool> FAutoUpdateAlias = true;
 };

@@ -75,8 +75,12 @@ class TZVMGstreamer::TPipeline {
 
   TZVMGstreamer& P;
   std::atomic<TRequest> FRequest = None;
-  std::mutex FBusMutex;
-  _GstBus* FBus = nullptr;  // under FBusMutex while the pipeline runs
+  // The pipeline's thread is the only one that sets the bus, so it reads it without the lock,
+  // which the analysis cannot tell from any other thread.
+  _GstBus* OwnBus() const VIDPACK_NO_THREAD_SAFETY_ANALYSIS { return FBus; }
+
+  TMutex FBusMutex;
+  _GstBus* FBus VIDPACK_GUARDED_BY(FBusMutex) = nullptr;
 
   _GstElement* videosrc = nullptr;
   _GstElement* videoscale = nullptr;

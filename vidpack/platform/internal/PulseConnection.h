@@ -7,28 +7,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+
+#include <vidpack/platform/ThreadSafety.h>
 
 struct pa_context;
 struct pa_threaded_mainloop;
 
 namespace vidpack {
 
-class TPulseConnection {
+// The connection is also the lock of the server's loop: TPulseLock lock(connection).
+class VIDPACK_CAPABILITY("mutex") TPulseConnection {
  public:
   // Null when no server answers.
   static std::shared_ptr<TPulseConnection> Get();
   ~TPulseConnection();
 
   pa_context* Context() const { return FContext; }
-  bool IsGood() const;  // call it locked
+  bool IsGood() const VIDPACK_REQUIRES(this);
 
-  void Lock();
-  void Unlock();
+  void Lock() VIDPACK_ACQUIRE();
+  void Unlock() VIDPACK_RELEASE();
   // From the callbacks: something that a waiter may look at has changed.
   void Notify();
   // Checks `done` under the lock each time something changes, until it holds or time is up.
-  bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs);
+  bool WaitUntil(const std::function<bool()>& done, int64_t timeoutMs) VIDPACK_EXCLUDES(this);
 
  private:
   TPulseConnection() = default;
@@ -36,15 +38,18 @@ class TPulseConnection {
 
   pa_threaded_mainloop* FLoop = nullptr;
   pa_context* FContext = nullptr;
-  std::mutex FMutex;
+  TMutex FMutex;
   std::condition_variable FChanged;
-  uint64_t FGeneration = 0;
+  uint64_t FGeneration VIDPACK_GUARDED_BY(FMutex) = 0;
 };
 
-class [[nodiscard]] TPulseLock {
+class [[nodiscard]] VIDPACK_SCOPED_CAPABILITY TPulseLock {
  public:
-  explicit TPulseLock(TPulseConnection& connection) : FConnection(connection) { connection.Lock(); }
-  ~TPulseLock() { FConnection.Unlock(); }
+  explicit TPulseLock(TPulseConnection& connection) VIDPACK_ACQUIRE(connection)
+      : FConnection(connection) {
+    connection.Lock();
+  }
+  ~TPulseLock() VIDPACK_RELEASE() { FConnection.Unlock(); }
   TPulseLock(const TPulseLock&) = delete;
   TPulseLock& operator=(const TPulseLock&) = delete;
 

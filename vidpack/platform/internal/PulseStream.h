@@ -19,11 +19,11 @@ struct TPulseFormat {
   bool IsValid() const;
 };
 
-// Null when the server refuses the format. Call it locked.
+// Null when the server refuses the format.
 pa_stream* NewPulseStream(TPulseConnection& connection, const TPulseFormat& format,
-                          const char* title);
-// Waits, unlocked, until the stream is ready; false when it failed or time ran out.
-bool AwaitPulseStream(TPulseConnection& connection, pa_stream* stream);
+                          const char* title) VIDPACK_REQUIRES(connection);
+// Waits until the stream is ready; false when it failed or time ran out.
+bool AwaitPulseStream(TPulseConnection& connection, pa_stream* stream) VIDPACK_EXCLUDES(connection);
 // Locked: no callback of the stream runs afterwards.
 void ReleasePulseStream(pa_stream*& stream);
 

@@ -74,13 +74,18 @@ class TZVStreamStage : public TZVBaseThread {
   void ConsumeArrival(TArrival& arrival);
   void DropPartialBytes();
   void DropOldestSender();
+  // Only the stage's own thread uses the streams, so they need no lock; the analysis cannot know
+  // which thread runs a call.
+  TZVDataList::TItems& Streams() VIDPACK_NO_THREAD_SAFETY_ANALYSIS { return FStreams.List(); }
 
   const size_t FMostPartialBytes;
-  std::mutex FInputMutex;
-  std::vector<TArrival> FInput;  // under FInputMutex, and so is the index of each stream's last
-  std::map<std::tuple<TGUID, uint16_t, uint16_t>, size_t> FLastArrivals;
-  std::vector<TZVBacklog::THold> FHolds;  // under FInputMutex
-  TZVDataList FStreams;                   // the least recently fed first
+  TMutex FInputMutex;
+  std::vector<TArrival> FInput VIDPACK_GUARDED_BY(FInputMutex);
+  // The index of each stream's last arrival in FInput.
+  std::map<std::tuple<TGUID, uint16_t, uint16_t>, size_t> FLastArrivals
+      VIDPACK_GUARDED_BY(FInputMutex);
+  std::vector<TZVBacklog::THold> FHolds VIDPACK_GUARDED_BY(FInputMutex);
+  TZVDataList FStreams;  // the least recently fed first
   bool FHoldsPartial = false;
 };
 
@@ -130,7 +135,7 @@ class TZVMultiDrawImage final : public TZVBaseThread {
   using TStream = std::pair<TGUID, uint16_t>;
 
   void Schedule(TZVWaitingFrame frame);
-  void DropOverBounds(const TStream& stream);
+  void DropOverBounds(const TStream& stream) VIDPACK_REQUIRES(FMutex);
   void Execute() override;
   // `waitMs` gets the time until the next one is due.
   std::vector<TZVWaitingFrame> TakeDueFrames(int64_t& waitMs);
@@ -139,12 +144,12 @@ class TZVMultiDrawImage final : public TZVBaseThread {
 
   TZVReceiverCore& FCore;
   TZVCamReceiver& FOwner;
-  std::mutex FMutex;
-  std::deque<TZVWaitingFrame> FFrames;  // under FMutex, the oldest first
-  std::set<TGUID> FTimed;               // under FMutex: the senders whose timing it reported
+  TMutex FMutex;
+  std::deque<TZVWaitingFrame> FFrames VIDPACK_GUARDED_BY(FMutex);  // the oldest first
+  std::set<TGUID> FTimed VIDPACK_GUARDED_BY(FMutex);  // the senders whose timing it reported
   std::map<TStream, TZVMBitmap> FSmooth;
   TZVImageCoders FCoders;
-  std::mutex FDecodeHookMutex;
+  TMutex FDecodeHookMutex;  // the host's OnDecodeVideo runs under it
 };
 
 class TZVMultiDecode final : public TZVStreamStage {

@@ -30,26 +30,27 @@ class TZVImageInfo {
     TBytes Image;
   };
 
-  TCoded Code(const TZVEncodeJob& job, const TZVMBitmap& picture);
-  void SendFullFrame(const TZVEncodeJob& job);
-  void SendChanges(const TZVEncodeJob& job);
-  bool IsSendFullImage(const TZVEncoderSettings& settings);
-  void SendKeyFrame(const TZVEncodeJob& job);
-  std::optional<TBytes> BreakImage(const TZVEncodeJob& job);
-  bool Send(const TZVEncodeJob& job, TBytes payload);
-  void IncCounter(const TZVEncoderSettings& settings);
+  TCoded Code(const TZVEncodeJob& job, const TZVMBitmap& picture) VIDPACK_REQUIRES(FMutex);
+  void SendFullFrame(const TZVEncodeJob& job) VIDPACK_REQUIRES(FMutex);
+  void SendChanges(const TZVEncodeJob& job) VIDPACK_REQUIRES(FMutex);
+  bool IsSendFullImage(const TZVEncoderSettings& settings) VIDPACK_REQUIRES(FMutex);
+  void SendKeyFrame(const TZVEncodeJob& job) VIDPACK_REQUIRES(FMutex);
+  std::optional<TBytes> BreakImage(const TZVEncodeJob& job) VIDPACK_REQUIRES(FMutex);
+  bool Send(const TZVEncodeJob& job, TBytes payload) VIDPACK_REQUIRES(FMutex);
+  void IncCounter(const TZVEncoderSettings& settings) VIDPACK_REQUIRES(FMutex);
 
   std::atomic<bool> FIsNeedSendFullFrame = true;
-  std::mutex FMutex;
-  TZVImageCoders FCoders;
-  TZVMotionDetector FMotionDetector;
-  TZVMBitmap FOldSendBt;   // what changes are looked for against
-  TZVMBitmap FRealSendBt;  // what a receiver has rebuilt; kept up only for difference images
-  uint8_t FNumFrame = 0;
-  size_t FKeyFrameSize = 0;
-  uint32_t FFullFrameCounter = 0;
-  uint16_t FFrameDifferenceCounter = 0;
-  int64_t FLastTime = 0;
+  TMutex FMutex;
+  TZVImageCoders FCoders VIDPACK_GUARDED_BY(FMutex);
+  TZVMotionDetector FMotionDetector VIDPACK_GUARDED_BY(FMutex);
+  TZVMBitmap FOldSendBt VIDPACK_GUARDED_BY(FMutex);  // what changes are looked for against
+  // What a receiver has rebuilt; kept up only for difference images.
+  TZVMBitmap FRealSendBt VIDPACK_GUARDED_BY(FMutex);
+  uint8_t FNumFrame VIDPACK_GUARDED_BY(FMutex) = 0;
+  size_t FKeyFrameSize VIDPACK_GUARDED_BY(FMutex) = 0;
+  uint32_t FFullFrameCounter VIDPACK_GUARDED_BY(FMutex) = 0;
+  uint16_t FFrameDifferenceCounter VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FLastTime VIDPACK_GUARDED_BY(FMutex) = 0;
 };
 
 // A sender's streams, by its GUID and the media index. Any thread.
@@ -77,27 +78,27 @@ class TZVWaitingFrames {
     TZVFrameTimes Times;
   };
   struct TSlot {
-    std::mutex Mutex;  // held while a frame of the stream is offered or coded
-    std::optional<TFrame> Frame;
+    TMutex Mutex;  // held while a frame of the stream is offered or coded
+    std::optional<TFrame> Frame VIDPACK_GUARDED_BY(Mutex);
   };
 
   // Stays valid as long as the list.
   TSlot& For(uint16_t mediaIndex) {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     return FSlots[mediaIndex];
   }
 
   void Clear() {
-    const std::lock_guard lock(FMutex);
+    const TLockGuard lock(FMutex);
     for (auto& [index, slot] : FSlots) {
-      const std::lock_guard slotLock(slot.Mutex);
+      const TLockGuard slotLock(slot.Mutex);
       slot.Frame.reset();
     }
   }
 
  private:
-  std::mutex FMutex;
-  std::map<uint16_t, TSlot> FSlots;
+  TMutex FMutex;
+  std::map<uint16_t, TSlot> FSlots VIDPACK_GUARDED_BY(FMutex);
 };
 
 // The frame in the largest size of its shape that fits the resolution; a frame of a lower class

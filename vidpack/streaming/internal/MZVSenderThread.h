@@ -72,9 +72,9 @@ class TZVCmdStacks {
   void Clear();
 
  private:
-  mutable std::mutex FMutex;
-  std::map<uint16_t, std::vector<TZVCmdInfo>> FStacks;
-  int FNextIndex = 0;
+  mutable TMutex FMutex;
+  std::map<uint16_t, std::vector<TZVCmdInfo>> FStacks VIDPACK_GUARDED_BY(FMutex);
+  int FNextIndex VIDPACK_GUARDED_BY(FMutex) = 0;
 };
 
 // Any thread.
