@@ -143,3 +143,10 @@ def idle_polls():
     server.close()
     link.read(25)
     link.send(session_pack(b'hmSB', 1, 99))
+
+
+def many_sound_senders():
+    """Sound from 300 senders, a block each."""
+    link = connect()
+    for i in range(300):
+        link.send(packet(AUDIO, audio_block(bytes(800), 0, 50), audio_info(8000, 1), sender=uuid.uuid4().bytes_le))
