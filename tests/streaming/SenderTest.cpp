@@ -171,10 +171,10 @@ TEST_F(Sender, TriesAnAbsentReceiverAboutOnceASecond) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] {
     FSource.Deliver(frame);
-    ZVMWait(20);
+    ZVMWait(20);  // pace: frames at a camera's rate
     return errors >= 2;
   }));
-  ZVMWait(500);
+  ZVMWait(500);  // more of the span over which the attempts are counted
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   EXPECT_LE(attempts, seconds.count() + 1) << "over " << seconds.count() << " s";
   EXPECT_GE(errors, attempts - 1) << "each attempt ends in an error";
