@@ -570,7 +570,7 @@ TEST(CameraMoves, PanasonicRepeatsAMoveUntilItStops) {
   EXPECT_TRUE(camera.MoveLeftStop());
   ASSERT_TRUE(PumpUntil([&] { return !camera.AreCommandsLocked(); }));
   const auto sent = moves();
-  PumpFor(400);
+  PumpFor(400);  // four periods of the 100 ms repeat: a timer left running would send again
   EXPECT_EQ(moves(), sent);
 }
 

@@ -73,7 +73,7 @@ TEST(CameraCutShort, SearchThenAbortOrDestroyRepeatedly) {
   std::mt19937 random(7);
   for (int round = 1; round <= 25; ++round) {
     EXPECT_FALSE(none.Camera.SearchCamera());
-    PumpFor(static_cast<int>(random() % 300));
+    PumpFor(static_cast<int>(random() % 300));  // a moment of the search to cut it at
     none.Camera.Abort();
     ASSERT_TRUE(PumpUntil([&] { return completed == round; })) << round;
   }
@@ -82,7 +82,7 @@ TEST(CameraCutShort, SearchThenAbortOrDestroyRepeatedly) {
     none.Aim(*camera);
     camera->SetCommandMode(zvsmNoWait);
     camera->SearchCamera();
-    PumpFor(static_cast<int>(random() % 300));
+    PumpFor(static_cast<int>(random() % 300));  // a moment of the search to end it at
     camera.reset();
   }
 }

@@ -161,7 +161,7 @@ TEST(PaintedFrames, FollowTheResolutionAndStopAtOnce) {
   camera.Abort();
   const int frames = view.Frames;
   EXPECT_EQ(watched.Status, 0);
-  PumpFor(50);
+  PumpFor(50);  // absence: no frame after the end was told
   EXPECT_EQ(view.Frames, frames);
   EXPECT_EQ(view.Notices, (TStrings{"begin", "done 0", "clear"}));
   camera.PlayVideoStream();

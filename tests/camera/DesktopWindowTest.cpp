@@ -77,7 +77,7 @@ TEST(Desktop, AnImpossibleRectangleOrALostServerGivesNoFrame) {
        {TRect{50, 50, 10, 10}, {0, 0, 1280, 720}, {INT32_MIN, 0, INT32_MAX, 1}}) {
     camera.SetDesktopRect(rect);
     camera.PlayVideoStream();
-    PumpFor(30);
+    PumpFor(30);  // absence: a few frames' time at 200 a second, with no frame of a bad rectangle
   }
   EXPECT_TRUE(watched.Numbers.Get().empty());
 

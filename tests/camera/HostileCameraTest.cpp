@@ -241,7 +241,7 @@ TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
   watched->Camera.PlayVideoStream();
   // The second comes from the camera's own reading, when FFmpeg has given up.
   ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= 2; }, 30000));
-  PumpFor(1000);
+  PumpFor(1000);  // a span of the hostile stream for the memory to grow in, not a wait
   ::testing::Test::RecordProperty("PeakGrowthMB",
                                   static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
   EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 250 * kMegabyte);

@@ -329,7 +329,7 @@ TEST(Mjpeg, IsDestroyedAtAnyMomentWhileRecordersComeAndGo) {
     for (int i = 0; i < round; ++i) {
       const auto recorder = std::make_unique<TSpyConsumer>();
       watched.Camera.RegisterCamRecorder(recorder.get());
-      PumpFor(15);
+      PumpFor(15);  // a moment of frames on their way while it comes and goes
       watched.Camera.UnRegisterCamRecorder(recorder.get());
     }
   }

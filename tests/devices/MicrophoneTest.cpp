@@ -106,7 +106,7 @@ TEST(Microphone, HearsATonePassesTwoSilentBlocksAfterItAndMutes) {
   size_t settled = 0;
   ASSERT_TRUE(PumpUntil([&] {
     const size_t before = watched.Bytes();
-    PumpFor(1500);
+    PumpFor(1500);  // about three blocks of 512 ms: a third silent block would come in it
     settled = watched.Bytes();
     return settled == before && settled > 0;
   }));
@@ -132,13 +132,13 @@ TEST(Microphone, HearsATonePassesTwoSilentBlocksAfterItAndMutes) {
   watched.Microphone.SetMute(true);
   const size_t muted = watched.Bytes();
   server.Play(tone);
-  PumpFor(700);
+  PumpFor(700);  // absence: more than a block's time, and a muted one gives not even a level
   EXPECT_EQ(watched.Bytes(), muted);
   watched.Microphone.SetMute(false);
   {
     const TQuitting quitting;  // nor does a program that is quitting
     server.Play(tone);
-    PumpFor(700);
+    PumpFor(700);  // absence, as above
     EXPECT_EQ(watched.Bytes(), muted);
   }
   watched.Microphone.SetActive(false);
@@ -248,7 +248,7 @@ TEST(Microphone, BlocksWaitingAcrossARestartKeepTheirFormat) {
     microphone.SetActive(false);
     microphone.SetWavFileName(file);
     microphone.SetActive(true);
-    PumpFor(50);
+    PumpFor(50);  // lets the source read a block, which waits behind the held one unseen
   }
   restarted.set_value();
   ASSERT_TRUE(PumpUntil([&] {

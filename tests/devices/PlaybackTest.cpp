@@ -77,10 +77,10 @@ TEST_F(TPlayback, AfterAnUnderrunAShortBlockIsHeardWholeAndSourcesMix) {
   const int64_t anchored = ZVMGetTickCount();
   Play(first, Constant(1000, kBlockFrames), 5000);
   ASSERT_TRUE(WaitToHear(1000, kBlockFrames));
-  PumpFor(300);
+  PumpFor(300);  // pace: three blocks' time with nothing to play, so that the device runs dry
   Play(first, Constant(2000, 300), 5000 + ZVMGetTickCount() - anchored);
   ASSERT_TRUE(WaitToHear(2000, 300));
-  PumpFor(200);
+  PumpFor(200);  // absence: two blocks' time, in which a repeat of the short block would be heard
   EXPECT_EQ(CountOf(Values16(Listener.Heard()), 2000), 300u);
 
   const TGUID second = CreateGUID();
@@ -156,7 +156,7 @@ TEST_F(TPlayback, AQuittingProgramPlaysNothingThatIsDueLater) {
   {
     const TQuitting quitting;
     Play(CreateGUID(), Constant(1000, kBlockFrames), 0);
-    PumpFor(2500);
+    PumpFor(2500);  // absence: past the block's due time and its latency
     EXPECT_EQ(CountOf(Values16(Listener.Heard()), 1000), 0u);
   }
   Play(CreateGUID(), Constant(2000, kBlockFrames), 0);

@@ -82,7 +82,7 @@ TEST_F(WebCamDialog, MovingClearsAutomaticTickingRestoresItAndCancelPutsAllBack)
 
     SendInput("key Tab space");  // the row's Auto box
     EXPECT_TRUE(PumpUntil([&] { return Value(V4L2_CID_AUTOBRIGHTNESS) == 1; }));
-    PumpFor(100);
+    PumpFor(100);                                  // absence: no write after the box's
     EXPECT_EQ(Value(V4L2_CID_AUTOBRIGHTNESS), 1);  // moving the bar to the value wrote nothing
     EXPECT_TRUE(form.AutoCheckBox(zvwcpBrightness)->Checked());
 

@@ -133,7 +133,7 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 200, 150) == kBlue; }));
   // The blue cell is hardly redrawn now, while the red one is redrawn with every frame.
   blue->Camera.SetFramePerSec(0.1);
-  PumpFor(200);
+  PumpFor(200);  // lets a frame that the old rate had on its way land: no event tells of it
   const int frames = red.Camera.FrameIndex();
   int blueSeen = 0;
   ASSERT_TRUE(PumpUntil([&] {
@@ -424,7 +424,7 @@ TEST(MultiView, OpensACopyFullScreen) {
   multi->SetFullScreen(true);
   ASSERT_NE(multi->FullScreenMultiView(), nullptr);
   multi.reset();
-  PumpFor(100);
+  EXPECT_TRUE(PumpPosted()) << "the window's own end, which the loop runs";
 }
 
 TEST(MultiView, BatchesRedrawsByRefreshRate) {
@@ -443,7 +443,7 @@ TEST(MultiView, BatchesRedrawsByRefreshRate) {
   const int drawn = draws;
   const int frames = a.Camera.FrameIndex();
   const int64_t from = ZVMGetTickCount();
-  PumpFor(2000);
+  PumpFor(2000);  // a span to count redraws in, not a wait
   const double seconds = (ZVMGetTickCount() - from) / 1000.0;
   EXPECT_GT(a.Camera.FrameIndex() - frames, 30) << "the camera ran at its own rate";
   // Two cells, four times a second, and one paint of the whole control at most.

@@ -2,6 +2,7 @@
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/display/MZVCamMultiView.h>
 
+#include <QEvent>
 #include <QWidget>
 #include <algorithm>
 
@@ -38,11 +39,16 @@ struct TPlayingCamera {
     }
     return codes;
   }
-  // Until the fake has these codes, then a while longer to show that no more come.
+  // Until no command is on its way. Each holds the command lock until its end has been told, and
+  // whatever an end sends again takes the lock before it lets go: what the fake has now is all
+  // that comes.
+  [[nodiscard]] bool Settled() const {
+    return PumpUntil([&] { return !Camera.AreCommandsLocked(); });
+  }
+  // Until the fake has these codes and no more can come.
   [[nodiscard]] bool Logged(const std::vector<std::string>& codes) const {
-    if (!PumpUntil([&] { return Codes().size() >= codes.size(); })) return false;
-    PumpFor(300);
-    return Codes() == codes;
+    return PumpUntil([&] { return Codes().size() >= codes.size(); }) && Settled() &&
+           Codes() == codes;
   }
 
   TFakeCamera Fake;
@@ -100,15 +106,14 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
 
   // Home has no stop, and goes once however long it is held: a camera that is home already
   // answers at once.
+  const std::vector<std::string> home = {"4", "5", "90", "5", "1", "25"};
   SendInput("mousemove " + Global(view, 210, 150) + " mousedown 1");
-  ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > 5; }));
+  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Codes());
   EXPECT_EQ(view.Cursor(), TZVCamView::crZVCenter);
   SaveScreenshot("view-pan-tilt");
-  PumpFor(300);
   SendInput("mouseup 1");
-  PumpFor(300);
-  EXPECT_EQ(playing.Codes(), (std::vector<std::string>{"4", "5", "90", "5", "1", "25"}));
-  EXPECT_EQ(view.Cursor(), crDefault);
+  EXPECT_TRUE(PumpUntil([&] { return view.Cursor() == crDefault; })) << "the release was handled";
+  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Codes());
 }
 
 // A press that holds another direction stops the one that a key held.
@@ -126,7 +131,7 @@ TEST_P(ViewPanTilt, APressStopsWhatAKeyHeld) {
   SendInput("mouseup 1");
   EXPECT_TRUE(PumpUntil([&] { return playing.Codes().back() == "7"; }));
   view.KeyUp(left, {});
-  PumpFor(300);
+  ASSERT_TRUE(playing.Settled());
   EXPECT_EQ(playing.Codes().back(), "7") << "left was stopped already";
 }
 
@@ -137,18 +142,19 @@ TEST_P(ViewPanTilt, KeysHoldADirection) {
   TZVCamView view;  // dragging: a click alone sends nothing
   view.SetVideoSource(&playing.Camera);
   ShowAt(view, Bounds(0, 0, 400, 300));
+  const TEventCount releases(*view.Widget(), QEvent::MouseButtonRelease);
   SendInput("mousemove " + Global(view, 200, 150) + " click 1");
-  ASSERT_TRUE(PumpUntil([&] { return view.Focused(); }));
-  PumpFor(200);
+  ASSERT_TRUE(PumpUntil([&] { return view.Focused() && releases.Count() == 1; }));
+  ASSERT_TRUE(playing.Settled());
   ASSERT_TRUE(playing.Codes().empty());
 
+  // Each move that ends is followed by the next while the key is held.
   SendInput("keydown Left");
-  ASSERT_TRUE(PumpUntil([&] { return !playing.Codes().empty(); }));
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() >= 3; }));
   for (const std::string& code : playing.Codes()) EXPECT_EQ(code, "4") << "no stop while held";
   SendInput("keyup Left");
   ASSERT_TRUE(PumpUntil([&] { return playing.Codes().back() == "5"; }));
-  PumpFor(300);
+  ASSERT_TRUE(playing.Settled());
   EXPECT_EQ(playing.Codes().back(), "5") << "nothing after the release";
 }
 
@@ -197,7 +203,7 @@ TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
 
   SendInput("mousemove " + Global(joystick, 84, 50) + " mousedown 1");
   ASSERT_TRUE(PumpUntil([&] { return joystick.HeldZones().Right; }));
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil([&] { return joystick.Focused(); })) << "the press took the focus";
   EXPECT_TRUE(joystick.HeldZones().Right) << "taking the focus lets go of nothing";
   SaveScreenshot("joystick-pressed");
   SendInput("mouseup 1");
@@ -205,10 +211,11 @@ TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
     ASSERT_TRUE(PumpUntil([&] { return !c->Codes().empty() && c->Codes().back() == "7"; }));
     EXPECT_EQ(c->Codes().front(), "6");
   }
-  PumpFor(300);
-  EXPECT_EQ(first.Codes().back(), "7") << "nothing after the release";
+  for (TPlayingCamera* c : {&first, &second}) {
+    ASSERT_TRUE(c->Settled());
+    EXPECT_EQ(c->Codes().back(), "7") << "nothing after the release";
+  }
 
-  ASSERT_TRUE(PumpUntil([&] { return joystick.Focused(); })) << "the press took the focus";
   const size_t before = first.Codes().size();
   SendInput("key Up");
   ASSERT_TRUE(PumpUntil([&] { return first.Codes().size() > before; }));
@@ -218,8 +225,11 @@ TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
   SendInput("keyup Down");
   ASSERT_TRUE(PumpUntil([&] { return first.Codes().back() == "2"; }));
   // A tap of space sends the cameras home once, however long it stays latched.
+  const TEventCount keyReleases(*joystick.Widget(), QEvent::KeyRelease);
   SendInput("key space");
-  PumpFor(300);
+  ASSERT_TRUE(PumpUntil(
+      [&] { return keyReleases.Count() == 1 && std::ranges::count(first.Codes(), "25") > 0; }));
+  ASSERT_TRUE(first.Settled());
   EXPECT_EQ(std::ranges::count(first.Codes(), "25"), 1);
 
   second.Camera.SetCameraControl(nullptr);
@@ -258,9 +268,11 @@ TEST(Joystick, APressStopsWhatItReplaces) {
       << testing::PrintToString(codes());
   SendInput("mouseup 3");
   ASSERT_TRUE(PumpUntil([&] { return codes().back() == "7"; }));
+  const TEventCount releases(*joystick.Widget(), QEvent::MouseButtonRelease);
   SendInput("mouseup 1");
-  PumpFor(300);
-  EXPECT_EQ(codes().back(), "7");
+  ASSERT_TRUE(PumpUntil([&] { return releases.Count() == 1; }));
+  ASSERT_TRUE(playing.Settled());
+  EXPECT_EQ(codes().back(), "7") << "the release of a stopped direction sends nothing";
   SaveScreenshot("joystick-replaced");
 }
 

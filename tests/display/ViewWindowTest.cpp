@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVCoreCanvas.h>
 #include <vidpack/foundation/MZVUtils.h>
 
+#include <QGesture>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -348,7 +349,7 @@ TEST(ViewDecorations, WaitsWithDotsOnlyWhenFramesStop) {
   view.ViewerGetImageBMP(&source.Camera, SolidFrame(clRed), EmptyGUID(), 0, true);
   EXPECT_TRUE(PumpUntil([&] { return !view.IsWaitAnimationPlaying(); }));
   for (int i = 0; i < 8; ++i) {
-    PumpFor(250);
+    PumpFor(250);  // pace: the countdown is a timer of the loop, so the frames come in real time
     EXPECT_FALSE(view.IsWaitAnimationPlaying()) << i;
     view.ViewerGetImageBMP(&source.Camera, SolidFrame(clRed), EmptyGUID(), 0, true);
   }
@@ -438,7 +439,7 @@ TEST_P(ViewPainters, OpensFullScreenWithTheButtonAndClosesWithEscape) {
   view->SetFullScreen(true);
   ASSERT_NE(view->FullScreenView(), nullptr);
   view.reset();
-  PumpFor(100);
+  EXPECT_TRUE(PumpPosted()) << "the window's own end, which the loop runs";
 }
 
 INSTANTIATE_TEST_SUITE_P(, ViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
@@ -454,9 +455,10 @@ TEST(ViewInput, RaisesTheGesturesThatItsTouchAsksFor) {
   };
   const QPoint at = view.Widget()->mapToGlobal(QPoint(100, 80));
   SendInput("mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " mousedown 1");
-  PumpFor(1500);
+  PumpFor(2 * QTapAndHoldGesture::timeout());  // held past the hold that would raise it
+  const TEventCount releases(*view.Widget(), QEvent::MouseButtonRelease);
   SendInput("mouseup 1");
-  PumpFor(100);
+  ASSERT_TRUE(PumpUntil([&] { return releases.Count() == 1; }));
   EXPECT_TRUE(gestures.empty()) << "none was asked for";
 
   view.Touch().SetGestures({gkTapAndHold});

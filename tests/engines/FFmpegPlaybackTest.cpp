@@ -304,9 +304,9 @@ TEST(FFmpegPacing, ThePictureWaitsForSoundThatLags) {
   };
   const auto run = player.PlayAside(clip);
   EXPECT_TRUE(PumpUntil([&] { return lags.load(); }));
-  PumpFor(300);
+  PumpFor(300);  // lets the frames that were due before the lag go out
   const int shown = player.FrameCount;
-  PumpFor(300);
+  PumpFor(300);  // absence: frames held back while the sound lags an hour
   EXPECT_LE(player.FrameCount, shown + 1);
   player.Abort();
   run.wait();

@@ -337,7 +337,7 @@ TEST(GStreamerPlayer, TheLastRequestWins) {
   TStartedPlayer watched;
   watched.Player.PlayVideoStream();
   watched.Player.StopAndWaitFor(false);
-  PumpFor(300);
+  PumpFor(300);  // absence: no frame of the play that the stop overtook
   EXPECT_EQ(watched.Frames, 0);
   EXPECT_FALSE(watched.Player.IsPlaying());
 
@@ -355,7 +355,7 @@ TEST(GStreamerPlayer, ABadLaunchTextOrOneWithoutItsSinkFailsQuietly) {
     TStartedPlayer watched;
     watched.Player.LaunchString.Set(launch);
     watched.Player.PlayVideoStream();
-    PumpFor(200);
+    PumpFor(200);  // absence: no error and no start; nothing tells that the launch has failed
     EXPECT_TRUE(PumpUntil([&] { return !watched.Player.IsPlaying(); })) << launch;
     EXPECT_TRUE(watched.Errors.Get().empty());
     EXPECT_EQ(watched.Starts, 0);

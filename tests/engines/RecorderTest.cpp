@@ -93,7 +93,7 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   FSource.Play(50);
   for (int i = 0; i < 29; ++i) {
     FSource.Show(frame);
-    PumpFor(50);
+    PumpFor(50);  // pace: the sound's blocks are 50 ms, and the recorder times them by the clock
     FSource.Play(50);
   }
   const int64_t elapsed = TickCount() - start;
@@ -130,20 +130,20 @@ TEST_P(Recorder, BeginsTheFileWithTheFirstPictureAndSoundAndReportsALaterRestart
   const std::string file = Start("a.mkv");
   for (int i = 0; i < 3; ++i) {
     FSource.Show(Flag(161, 121));
-    PumpFor(20);
+    PumpFor(20);  // absence: frames alone, for a while, start no file
   }
   EXPECT_EQ(firstFrames, 0) << "nothing is written before the sound's format is known";
   for (int i = 0; i < 10; ++i) {
     FSource.Play(50);
     FSource.Show(Flag(161, 121));
-    PumpFor(50);
+    PumpFor(50);  // pace, as above
   }
   EXPECT_EQ(firstFrames, 1);
   FSource.Show(Flag(200, 150));
   for (int i = 0; i < 5; ++i) {
     FSource.Play(50);
     FSource.Show(Flag(200, 150));
-    PumpFor(50);
+    PumpFor(50);  // pace, as above
   }
   FRecorder.SetActive(false);
   EXPECT_EQ(firstFrames, 2);
@@ -166,7 +166,7 @@ TEST_P(Recorder, TakesPicturesAndSoundEachFromItsOwnSource) {
     sound.Show(green);
     FSource.Play(50);
     sound.Play(50);
-    PumpFor(50);
+    PumpFor(50);  // pace: a second of both
   }
   FRecorder.SetActive(false);
 
@@ -188,12 +188,12 @@ TEST_P(Recorder, RepeatsTheLastFrameAndLeavesAPauseOut) {
 
   const int64_t pauseStart = TickCount();
   FRecorder.SetPaused(true);
-  PumpFor(1000);
+  PumpFor(1000);  // a pause of real length, which the file must leave out
   FRecorder.SetPaused(false);
   const int64_t paused = TickCount() - pauseStart;
   AdvanceClock(30000);
   ASSERT_TRUE(PumpUntil([this] { return FileExists(FDir.File("900.jpg")); }));
-  PumpFor(200);
+  PumpFor(200);  // absence: no burst of frames beyond what the recorded time allows
   const int64_t recorded = TickCount() - start - paused;
   FRecorder.SetVideoBitrate(1000);
 
@@ -219,7 +219,7 @@ TEST_P(Recorder, StretchesTheChosenStreamAndRecordsWhatTheHandlerDraws) {
   FSource.Show(frame, wanted, 0);
   FSource.Show(frame, CreateGUID(), 2);
   AdvanceClock(1000);
-  PumpFor(1000);
+  PumpFor(1000);  // absence: the frames of the other index and stream are never taken
   FRecorder.SetActive(false);
 
   EXPECT_EQ(taken, 1);

@@ -53,7 +53,7 @@ TEST(Threads, MainThreadWaitsServeAWorkerThatHoldsALock) {
   section.SafeEnter();
   EXPECT_GE(calls, 1);
   section.Release();
-  ZVMWait(5);
+  ZVMWait(5);  // the wait under test: it serves the worker and runs no timer
   ZVMFreeThread(worker);
   EXPECT_EQ(worker, nullptr);
   EXPECT_EQ(ends, 1);

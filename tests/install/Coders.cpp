@@ -105,7 +105,7 @@ TEST(Engines, TheRecorderWritesAFileThatFFprobeReads) {
   ASSERT_TRUE(PumpUntil([&] { return recorder.IsRecording(); }));
   for (int i = 0; i < 25; ++i) {
     source.Show(flag);
-    PumpFor(40);
+    PumpFor(40);  // pace: a second of frames at 25 a second
   }
   recorder.SetActive(false);
   const std::string file = dir.File("flag.mp4");

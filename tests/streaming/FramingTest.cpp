@@ -11,16 +11,9 @@ namespace {
 
 constexpr int kRounds = 700;
 
-TBytes Sample(const std::string& expression) {
-  TPeer peer(0, R"(
-packets = [packet(kind, payload, info, packing, sender=ALICE)
-           for kind, payload, info in [
-               (VIDEO, change_frame(8, 8, 1, block(0, 0, 2, 2, bmp(2, 2, 9))), b'\5'),
-               (AUDIO, audio_block(bytes(8)), audio_info()), (COMMAND, command('c', n=1), b''),
-               (FILE, MARKERS * 2, file_info('f', 2 * len(MARKERS)))]
-           for packing in (NONE, WHOLE, PARTS)]
-sys.stdout.buffer.write()" +
-                    expression + ")");
+// Every kind of packet in every packing, as a receiver reads them: "pushed" or "pulled".
+TBytes Sample(const std::string& form) {
+  TPeer peer(0, "framing_samples." + form);
   const std::string bytes = peer.ReadAll();
   return {bytes.begin(), bytes.end()};
 }
@@ -92,15 +85,13 @@ TStrings ReadPulled(TByteView bytes, size_t pieceSize) {
 }
 
 TEST(Framing, DamagedStreamsReadAlikeHoweverTheyAreCut) {
-  for (const auto& [read, expression] :
-       {std::pair{&ReadPushed, "b''.join(packets)"},
-        {&ReadPulled, "b''.join(reply(1, record(each, ALICE)) for each in packets)"}}) {
-    const TBytes sample = Sample(expression);
+  for (const auto& [read, form] : {std::pair{&ReadPushed, "pushed"}, {&ReadPulled, "pulled"}}) {
+    const TBytes sample = Sample(form);
     ASSERT_EQ(read(sample, 1).size(), 12);
     std::mt19937 random(1);
     for (int round = 0; round < kRounds; ++round) {
       const TBytes bytes = Mutated(sample, random);
-      ASSERT_EQ(read(bytes, bytes.size()), read(bytes, 1 + random() % 40)) << expression << round;
+      ASSERT_EQ(read(bytes, bytes.size()), read(bytes, 1 + random() % 40)) << form << round;
     }
   }
 }

@@ -32,27 +32,18 @@ struct THostileRig {
     Receiver.SetActive(true);
   }
 
-  // Runs the peer to its end, and waits until the receiver has shown a last frame that it sends
-  // on `link`: all that came before has been dealt with.
-  void Play(const std::string& script) {
+  // Runs the peer to its end, and waits until the receiver has shown the last frame that it sends,
+  // Carol's: all that came before has been dealt with.
+  void Play(const std::string& scenario) {
     const int before = FromCarol;
-    ASSERT_EQ(TPeer(Port, script + R"(
-link.send(packet(VIDEO, full_frame(jpeg(8, 8, 9), 0, 0, b'JG'), b'\0', sender=CAROL)))")
-                  .Wait(),
-              0);
+    ASSERT_EQ(TPeer(Port, "hostile_peers." + scenario).Wait(), 0);
     ASSERT_TRUE(PumpUntil([&] { return FromCarol > before; }));
   }
 
   // A well-behaved sender's frames, stamped on.
   void ShowAlice() {
     const int shown = FromAlice;
-    ASSERT_EQ(TPeer(Port, R"(
-link = connect()
-for at in range(5):
-    link.send(packet(VIDEO, full_frame(jpeg(16, 16, 128), 1000 * at, 40, b'JG'), b'\0', sender=ALICE))
-    time.sleep(0.05))")
-                  .Wait(),
-              0);
+    ASSERT_EQ(TPeer(Port, "hostile_peers.alice").Wait(), 0);
     EXPECT_TRUE(PumpUntil([&] { return FromAlice > shown; }));
   }
 
@@ -75,11 +66,7 @@ TEST(HostileReceiver, FramesStampedFurtherAndFurtherBackAreNotKeptForTheFuture) 
   const int64_t start = HeldBytes();
   // Each frame is 16 MiB decoded, and each sets its sender's clock back by 1000 s, so that every
   // frame before it would be due in the far future.
-  rig.Play(R"(
-link, image = connect(), png(2048, 2048, 77)
-for i in range(30):
-    link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
-    time.sleep(0.02))");
+  rig.Play("stamped_back");
   // Those that were to wait for the future went coded, and only those shown were decoded.
   EXPECT_EQ(std::ranges::count(rig.DecodedTypes.Get(), '4'), rig.FromOthers);
   EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
@@ -91,10 +78,7 @@ TEST(HostileReceiver, UnfinishedFramesOfManySendersAreBoundedInTotalAndGoInTime)
   THostileRig rig;
   const int64_t start = HeldBytes();
   // Each sender announces a frame of 9 MB and sends 1 MB of it.
-  rig.Play(R"(
-link, part = connect(), b'JGB' + struct.pack('<I', 9000000) + bytes(1000000)
-for i in range(300):
-    link.send(packet(VIDEO, part, b'\0', sender=uuid.uuid4().bytes_le)))");
+  rig.Play("unfinished_frames");
   EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
   rig.ShowAlice();
   EXPECT_TRUE(FallsBackTo(start));
@@ -103,11 +87,7 @@ for i in range(300):
 TEST(HostileReceiver, AChangeOfEncodingKeepsTheFramesThatCameBeforeIt) {
   THostileRig rig;
   // Far enough apart that each is shown in its turn.
-  rig.Play(R"(
-frames = [packet(VIDEO, full_frame(png(8, 8, i), 200 * i, 200, b'PN'), b'\6') if i % 2 else
-          packet(VIDEO, full_frame(jpeg(8, 8, i), 200 * i, 200, b'JG'), b'\0') for i in range(6)]
-link = connect()
-link.send(b''.join(frames)))");
+  rig.Play("encodings");
   ASSERT_TRUE(PumpUntil([&] { return rig.FromOthers == 6; }));
   std::string types = rig.DecodedTypes.Get();
   std::ranges::sort(types);

@@ -113,12 +113,7 @@ TEST(ReceiverSound, AFloodOfSourcesIsBoundedGoesWhenSilentAndTheToneGoesOn) {
   };
   const auto played = streams();
 
-  ASSERT_EQ(TPeer(rig.Logged.Port, R"(
-link = connect()
-for i in range(300):
-    link.send(packet(AUDIO, audio_block(bytes(800), 0, 50), audio_info(8000, 1), sender=uuid.uuid4().bytes_le)))")
-                .Wait(),
-            0);
+  ASSERT_EQ(TPeer(rig.Logged.Port, "receiver_peers.many_sound_senders").Wait(), 0);
   const int most = TZVPlayList::kMostItems;
   EXPECT_TRUE(PumpUntil([&] { return streams() >= most; }));
   EXPECT_LE(ThreadCount(), threads + 2 * most);

@@ -51,13 +51,7 @@ class Sender : public testing::Test {
 };
 
 TEST_F(Sender, OpensWithProxyLineAndHttpHeadThenPacketsAndKeepAlives) {
-  Judge(R"(
-link, head = accept(listen()), b''
-assert link.read(25) == b'CONNECT far.example:123\r\n'
-while not head.endswith(b'\r\n\r\n'): head += link.read(1)
-assert head.startswith(b'POST http://far.example HTTP/1.1\r\nHost: far.example\r\nUser-Agent: Talmixo')
-assert link.read(20018) == bytes.fromhex('6D644244 0400 0000 0000 204E000000000000') + b'x' * 20000
-assert link.read(8) == KEEP_ALIVE)");
+  Judge("sender_judges.opens_with_proxy_line_and_http_head_then_packets_and_keep_alives");
   FSender.SetProtocol(zvpHTTP);
   FSender.SetUseGUID(false);
   FSender.SetReceiverHost("far.example");
@@ -69,10 +63,7 @@ assert link.read(8) == KEEP_ALIVE)");
 }
 
 TEST_F(Sender, GivesEveryDatagramAHeader) {
-  Judge(R"(
-server = listen(socket.SOCK_DGRAM)
-for number, (length, size) in enumerate([(8192, 8174), (8192, 8174), (3670, 3652)]):
-    assert server.recv(65536) == b'mdBD' + struct.pack('<HHHq', USER, 0, number, length) + b'x' * size)");
+  Judge("sender_judges.gives_every_datagram_a_header");
   FSender.SetBufferSize(100000);
   FSender.SetProtocol(zvpUDP);
   EXPECT_EQ(FSender.BufferSize(), 65507);
@@ -82,14 +73,7 @@ for number, (length, size) in enumerate([(8192, 8174), (8192, 8174), (3670, 3652
 }
 
 TEST_F(Sender, CompressesWholeAndInParts) {
-  Judge(R"(
-link = accept(listen())
-text, dice, whole, plain, tiny = (read_packet(link) for _ in range(5))
-assert (text.packing, text.payload, len(text.part_sizes)) == (PARTS, b'x' * 70000, 3)
-assert (dice.length, dice.part_sizes) == (100, [-100])
-assert (whole.packing, whole.payload) == (WHOLE, b'x' * 70000) and whole.length < 1000
-assert (plain.packing, plain.payload) == (NONE, dice.payload)
-assert (tiny.payload, tiny.part_sizes) == (b'abc', [-1, -1, -1]))");
+  Judge("sender_judges.compresses_whole_and_in_parts");
   const auto send = [&](TZVCompressionType compression, std::string_view bytes) {
     FSender.CompressionOptions().SetUserData(compression);
     FSender.SendUserData(StreamOf(bytes));
@@ -105,14 +89,7 @@ assert (tiny.payload, tiny.part_sizes) == (b'abc', [-1, -1, -1]))");
 }
 
 TEST_F(Sender, ScalesAndCodesFramesAndSound) {
-  Judge(R"(
-server = listen()
-video, sound = sorted((read_packet(accept(server)) for _ in range(2)), key=lambda p: p.kind)
-image = video.payload[23:-7]
-assert (video.info, video.index, video.guids) == (b'\0', 1, [ALICE, None, CAROL])
-assert video.payload == full_frame(image, *struct.unpack_from('<qq', video.payload, 7), b'JG')
-assert run(['djpeg'], image).split()[1:3] == [b'320', b'180']
-assert (sound.info.hex(), sound.payload) == ('44ac00000102', audio_block(bytes(3528), 0, 20)))");
+  Judge("sender_judges.scales_and_codes_frames_and_sound");
   auto extra = std::make_unique<TTestSource>();
   TSpyConsumer recorder;
   extra->RegisterCamRecorder(&recorder);
@@ -131,24 +108,7 @@ assert (sound.info.hex(), sound.payload) == ('44ac00000102', audio_block(bytes(3
 
 TEST_F(Sender, SendsKeyFramesAndChangesThatRebuildThePicture) {
   WriteFile(FFolder.File("moved"), AsText(Scene(320, 240, 100).GetDIB24()));
-  Judge(R"(
-link = accept(listen())
-def next_frame():
-    frame = read_packet(link)
-    say('got')
-    assert frame.info == b'\7'
-    return read_change_frame(frame.payload)
-number, [key] = next_frame()
-assert (number, key[:6]) == (1, (0, 0, 320, 240, 4, 0))
-picture = bytearray(png_pixels(key[6]))
-number, blocks = next_frame()
-assert number == 1 and sum(w * h for _, _, w, h, *_ in blocks) < 320 * 120
-for x, y, w, h, _, _, image in blocks:
-    for row, pixels in enumerate(chunks(png_pixels(image), 3 * w), y):
-        picture[3 * (320 * row + x):3 * (320 * row + x + w)] = pixels
-moved = open(sys.argv[2] + '/moved', 'rb').read()
-assert all(picture[c::3] == moved[2 - c::3] for c in range(3))
-assert [next_frame()[0] for _ in range(2)] == [2, 3])");
+  Judge("sender_judges.sends_key_frames_and_changes_that_rebuild_the_picture");
   FSender.SetEncoding(zvetPNGChange);
   const auto deliver = [&](int x) {
     FSource.Deliver(Scene(320, 240, x));
@@ -164,15 +124,7 @@ assert [next_frame()[0] for _ in range(2)] == [2, 3])");
 }
 
 TEST_F(Sender, WritesCommandsAndSendsThemBeforeItStops) {
-  Judge(R"(
-link, commands = accept(listen()), []
-assert read_packet(link).payload == b'\x01\x13ZVS_RECV_DISCONNECT\0'
-join, first, second, own = (read_packet(link) for _ in range(4))
-assert join.packing == NONE and list(read_commands(join.payload)) == [
-    'ZVS_GROUP_JOIN STATUS=0 GUIDGroup={CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC} Permanent=True '
-    'Password=secret OnlyExistingGroup=False']
-assert [next(read_commands(p.payload)).split()[1] for p in (first, second)] == ['GUIDCount=254', 'GUIDCount=46']
-assert (own.packing, own.guids, own.payload) == (PARTS, [ALICE, None, CAROL], command('Mine', n=5)))");
+  Judge("sender_judges.writes_commands_and_sends_them_before_it_stops");
   TGuarded<int> sent;
   int refusal = 0;
   FSender.SetShowCmd(true);
@@ -201,11 +153,7 @@ TEST_F(Sender, ReportsWhatADeadReceiverCostsAndConnectsAgain) {
   ASSERT_TRUE(PumpUntil([&] { return errors == 1 && lost == "Lost"; }));
   EXPECT_TRUE(FSender.GetCmdInfoStack().empty());
 
-  Judge(R"(
-server = listen()
-for name in 'One', 'Two':
-    link = accept(server)
-    assert read_packet(link).payload == command(name) and link.read(1) == b'')");
+  Judge("sender_judges.reports_what_a_dead_receiver_costs_and_connects_again");
   FSender.SendOptions().SetCmd(zvmvstOnlyCurrentData);
   for (const char* name : {"One", "Two"}) {
     FSender.SendCmd(TZVCmd(name));
@@ -223,27 +171,19 @@ TEST_F(Sender, TriesAnAbsentReceiverAboutOnceASecond) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(PumpUntil([&] {
     FSource.Deliver(frame);
-    ZVMWait(20);
+    ZVMWait(20);  // pace: frames at a camera's rate
     return errors >= 2;
   }));
-  ZVMWait(500);
+  ZVMWait(500);  // more of the span over which the attempts are counted
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   EXPECT_LE(attempts, seconds.count() + 1) << "over " << seconds.count() << " s";
   EXPECT_GE(errors, attempts - 1) << "each attempt ends in an error";
 }
 
 TEST_F(Sender, GivesUpOnAReceiverThatNeverReadsAndRefusesWhatWouldQueueBeyondIt) {
-  Judge(R"(
-import signal
-signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
-server = socket.socket()
-server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-server.bind(("127.0.0.1", port()))
-server.listen()
-say('ready')
-link, _ = server.accept()
-say('accepted')
-signal.sigwait([signal.SIGUSR1]))");
+  Judge(
+      "sender_judges.gives_up_on_a_receiver_that_never_reads_and_refuses_what_would_queue_beyond_"
+      "it");
   int errors = 0;
   FSender.OnConnectError = [&](auto&&...) { ++errors; };
   FSender.ConnectionProperties().SetDataTimeout(2000);
@@ -267,18 +207,7 @@ signal.sigwait([signal.SIGUSR1]))");
 // The frames that come while one is written are not coded until the thread is free, and then only
 // the newest of them.
 TEST_F(Sender, CodesAndSendsOnlyTheNewestFrameWhileItsReceiverStalls) {
-  Judge(R"(
-import signal
-signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
-link = accept(listen())
-first = read_header(link)
-say('stalled')
-signal.sigwait([signal.SIGUSR1])
-link.read(first.length)
-newest = read_packet(link).payload
-assert struct.unpack_from('<HH', newest, 12) == (66, 64) and newest[24:32] == bytes(8)
-read_change_frame(newest)
-say('read'))");
+  Judge("sender_judges.codes_and_sends_only_the_newest_frame_while_its_receiver_stalls");
   std::atomic<int> codings = 0;
   FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
   FSender.SetEncoding(zvetBMPChange);
@@ -295,13 +224,7 @@ say('read'))");
 }
 
 TEST_F(Sender, DropsPendingSoundOfAnOldFormatAndAccountsForItsBytes) {
-  Judge(R"(
-link = accept(listen())
-first = read_header(link)
-say('begun')
-link.read(first.length)
-last = read_packet(link)
-assert (last.info, last.payload) == (audio_info(4000, 1, 2), audio_block(bytes(16), 0, 2)))");
+  Judge("sender_judges.drops_pending_sound_of_an_old_format_and_accounts_for_its_bytes");
   int64_t reported = 0;
   int clears = 0;
   FSender.SetDebugDataSend(
@@ -327,20 +250,7 @@ assert (last.info, last.payload) == (audio_info(4000, 1, 2), audio_block(bytes(1
 TEST_F(Sender, AnswersPollsWithTheOldestItemAndForTheAddresseeOnly) {
   BePulled();
   FSender.SetUseGUID(false);
-  Judge(R"(
-video, sound, bob, carol, stalled = (connect() for _ in range(5))
-video.send(b'GET / HTTP/1.1\r\n\r\n')
-assert not (video.poll(b'VDGET') or sound.poll(b'CLRAD') or stalled.poll(b'UDGET'))
-assert not (bob.poll(b'UDGET') or carol.poll(b'UDGET', CAROL))
-say('polled')
-assert sound.fetch(b'ADGET')[0] == 1110
-_, pack, private = bob.fetch(b'UDGET')
-assert (pack[12:], private.payload) == (BOB + ALICE + NOBODY, b'private')
-assert not carol.poll(b'UDGET', CAROL) and not video.poll(b'CLRVD')
-assert run(['djpeg'], video.fetch(b'VDGET')[2].payload[23:-7]).split()[1] == b'64'
-assert not video.poll(b'VDGET')
-say('fetched')
-assert [carol.fetch(b'UDGET', CAROL)[2].length for _ in range(2)] == [999999, 1])");
+  Judge("sender_judges.answers_polls_with_the_oldest_item_and_for_the_addressee_only");
   std::atomic<int> codings = 0;
   FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
   FSource.Deliver(Scene(64, 64, 0));
@@ -363,17 +273,7 @@ TEST_F(Sender, ServesOthersAndStopsWhileAPollerIsStuckInAReply) {
   int disconnects = 0;
   FSender.OnDisconnect = [&](auto&&...) { ++disconnects; };
   FSender.SetEncoding(zvetBMP);
-  Judge(R"(
-stuck, lively = connect(), connect()
-assert not (stuck.poll(b'VDGET') or lively.poll(b'VDGET'))
-say('polled')
-lively.fetch(b'VDGET')
-stuck.send(b'VDGET' + BOB + bytes(4))
-assert stuck.read(4) == b'hmSB'
-say('stuck')
-assert lively.fetch(b'VDGET')[2].length < 20000
-say('served')
-assert lively.read(1) == b'')");
+  Judge("sender_judges.serves_others_and_stops_while_a_poller_is_stuck_in_a_reply");
   for (const int side : {3000, 64}) {
     FSource.Deliver(TZVMBitmap(side, side));
     FPeer->ReadLine();

@@ -39,28 +39,32 @@ bool WaitForExposed(QWidget& widget) {
   });
 }
 
-namespace {
-
-class TPaintCount : public QObject {
+class TEventCount::TFilter : public QObject {
  public:
+  explicit TFilter(int type) : Type(type) {}
+  const int Type;
   int Count = 0;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    Count += event->type() == QEvent::Paint;
+    Count += event->type() == Type;
     return false;
   }
 };
 
-}  // namespace
+TEventCount::TEventCount(QWidget& widget, int type)
+    : FWidget(widget), FFilter(std::make_unique<TFilter>(type)) {
+  FWidget.installEventFilter(FFilter.get());
+}
+
+TEventCount::~TEventCount() { FWidget.removeEventFilter(FFilter.get()); }
+
+int TEventCount::Count() const { return FFilter->Count; }
 
 bool Repainted(QWidget& widget) {
-  TPaintCount paints;
-  widget.installEventFilter(&paints);
+  const TEventCount paints(widget, QEvent::Paint);
   widget.update();
-  const bool painted = PumpUntil([&] { return paints.Count > 0; });
-  widget.removeEventFilter(&paints);
-  return painted;
+  return PumpUntil([&] { return paints.Count() > 0; });
 }
 
 void SaveScreenshot(const std::string& name) {

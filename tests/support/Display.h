@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "tests/support/Files.h"
@@ -29,6 +30,22 @@ void SendInput(const std::string& arguments);
 // Asks `widget` to repaint and runs the Qt loop until it has: whatever changed before the call
 // is on its canvas after it. False when no paint comes in time (the widget is hidden, say).
 [[nodiscard]] bool Repainted(QWidget& widget);
+
+// Counts the events of one type (a QEvent::Type) that reach `widget` while it lives. Input that
+// xdotool sent has been handled once its last event is counted.
+class TEventCount {
+ public:
+  TEventCount(QWidget& widget, int type);
+  ~TEventCount();
+  TEventCount(const TEventCount&) = delete;
+  TEventCount& operator=(const TEventCount&) = delete;
+  int Count() const;
+
+ private:
+  class TFilter;
+  QWidget& FWidget;
+  std::unique_ptr<TFilter> FFilter;
+};
 
 // For people to look at: with VIDPACK_SCREENSHOTS naming a folder, saves the screen there as a PNG.
 void SaveScreenshot(const std::string& name);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
+#include <memory>
 
 namespace vidpack::test {
 
@@ -16,6 +17,13 @@ bool PumpUntil(const std::function<bool()>& condition, int limitMs) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   return true;
+}
+
+bool PumpPosted() {
+  const auto reached = std::make_shared<bool>(false);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+  return PumpUntil([&] { return *reached; });
 }
 
 void PumpFor(int milliseconds) {

@@ -11,6 +11,9 @@ inline constexpr int kPatienceMs = 20000;
 // Runs the Qt loop, as a host does, until `condition` holds. False after the time limit.
 [[nodiscard]] bool PumpUntil(const std::function<bool()>& condition, int limitMs = kPatienceMs);
 
+// Runs the Qt loop until what was posted to it before the call has been handled.
+[[nodiscard]] bool PumpPosted();
+
 // Runs the Qt loop for a while; only for showing that something does not happen.
 void PumpFor(int milliseconds);
 

@@ -100,7 +100,7 @@ TEST(WholeRoad, CameraToSenderToServerToReceiverToViewAndRecorder) {
       << frames << " frames, " << sound.Blocks << " sound blocks";
   const int64_t start = TickCount();
   const int framesAtStart = frames;
-  PumpFor(4000);
+  PumpFor(4000);  // a span of live recording to measure, not a wait
   ASSERT_TRUE(WaitForPaint(view));
   const QPoint corner = view.Widget()->mapToGlobal(QPoint(0, 0));
   const QImage shown =

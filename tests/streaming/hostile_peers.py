@@ -1,0 +1,42 @@
+"""The senders of the hostile receiver's tests, one scenario a function, run by run_peer.py. Each
+hostile one ends with a frame of Carol's, which tells the test that all before it has been dealt
+with."""
+from peer import *  # noqa: F401,F403
+
+
+def carol_last(link):
+    link.send(packet(VIDEO, full_frame(jpeg(8, 8, 9), 0, 0, b'JG'), b'\0', sender=CAROL))
+
+
+def alice():
+    """A well-behaved sender's frames, stamped on."""
+    link = connect()
+    for at in range(5):
+        link.send(packet(VIDEO, full_frame(jpeg(16, 16, 128), 1000 * at, 40, b'JG'), b'\0', sender=ALICE))
+        time.sleep(0.05)
+
+
+def stamped_back():
+    """Frames of 16 MiB decoded, each stamped 1000 s before the one before it."""
+    link, image = connect(), png(2048, 2048, 77)
+    for i in range(30):
+        link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
+        time.sleep(0.02)
+    carol_last(link)
+
+
+def unfinished_frames():
+    """300 senders, each announcing a frame of 9 MB and sending 1 MB of it."""
+    link, part = connect(), b'JGB' + struct.pack('<I', 9000000) + bytes(1000000)
+    for i in range(300):
+        link.send(packet(VIDEO, part, b'\0', sender=uuid.uuid4().bytes_le))
+    carol_last(link)
+
+
+def encodings():
+    """Frames that change their coding each time, far enough apart to be shown in turn."""
+    frames = [packet(VIDEO, full_frame(png(8, 8, i), 200 * i, 200, b'PN'), b'\6') if i % 2 else
+              packet(VIDEO, full_frame(jpeg(8, 8, i), 200 * i, 200, b'JG'), b'\0') for i in range(6)]
+    link = connect()
+    link.send(b''.join(frames))
+    carol_last(link)
