@@ -121,6 +121,26 @@ TEST_P(Recorder, RecordsPictureAndSoundOfOneSource) {
   EXPECT_NEAR(CountPeriods(DecodeSound(file)), 1.5 * kTonePitch, 2);
 }
 
+// A recording stopped before its thread's next tick still holds the picture it was given.
+TEST_P(Recorder, KeepsAPictureGivenJustBeforeTheEnd) {
+  bool firstFrame = false;
+  FRecorder.OnFirstFrame = [&](TObject*) { firstFrame = true; };
+  FRecorder.SetVideoAutoSize(false);
+  FRecorder.SetVideoWidth(160);
+  FRecorder.SetVideoHeight(120);
+  FRecorder.SetVideoFramePerSec(1);
+  const std::string file = Start("short.mp4");
+  // Its first tick comes as the thread starts, with nothing to write yet; the next is a second on.
+  ASSERT_TRUE(PumpUntil([] { return NiceOfThread("TZVFFMpegEncode").has_value(); }));
+  FSource.Show(Flag(160, 120));
+  ASSERT_TRUE(firstFrame);
+  FRecorder.SetActive(false);
+
+  EXPECT_EQ(FrameCount(file), 1);
+  const std::string pictures = DecodePictures(file);
+  EXPECT_EQ(ColorAt(pictures, {160, 120}, {20, 60}), 'R');
+}
+
 // A camera's first picture and sound tell their size and format a moment apart: the file is
 // begun with both, once. A later change begins it anew, and says so with OnFirstFrame.
 TEST_P(Recorder, BeginsTheFileWithTheFirstPictureAndSoundAndReportsALaterRestart) {

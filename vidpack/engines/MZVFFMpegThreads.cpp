@@ -32,7 +32,14 @@ void TZVFFMpegEncode::AddTrackData(TByteView pcm) {
 
 void TZVFFMpegEncode::Abort() {
   TZVBaseThread::Abort();  // first, or a thread that is behind would keep the lock to itself
+  if (FFirstFrameReceived && !FPictureWritten && !Paused) WriteTick();
   FFMpeg.VideoEncodeDeinit();
+}
+
+void TZVFFMpegEncode::WriteTick() {
+  const bool picture = FFirstFrameReceived;
+  FFMpeg.EncodeVideoFrameAndAudio();
+  if (picture) FPictureWritten = true;
 }
 
 void TZVFFMpegEncode::Clear() {
@@ -49,7 +56,7 @@ void TZVFFMpegEncode::Execute() {
   // A thread that is late does not pause, so the number of frames follows the time that passed.
   const int64_t start = TickCount();
   for (int64_t tick = 0; Pause(start + tick * 1000 / FFramePerSec - TickCount()); ++tick) {
-    if (!Paused && (FFirstFrameReceived || FFMpeg.UseAudio)) FFMpeg.EncodeVideoFrameAndAudio();
+    if (!Paused && (FFirstFrameReceived || FFMpeg.UseAudio)) WriteTick();
   }
 }
 

@@ -31,11 +31,16 @@ class TZVFFMpegEncode : public TZVBaseThread {
 
  private:
   void Execute() override;
+  // Encodes the latest picture, if there is one yet, and the sound gathered.
+  void WriteTick();
   void NextAudioFragment(uint8_t* buffer, int& sampleCount, bool allowIncomplete);
 
   const std::string FOutputFileName;
   const int FFramePerSec;
   std::atomic<bool> FFirstFrameReceived = false;
+  // A picture went into the file; until then the end writes the one received, so that a
+  // recording stopped between its first picture and the next tick still shows it.
+  std::atomic<bool> FPictureWritten = false;
   TGuarded<TZVMBitmap> FLastFrame;
   TGuarded<TZVMTrack> FTracks;
 };
