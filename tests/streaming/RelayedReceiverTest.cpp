@@ -46,16 +46,17 @@ struct TRelay {
     }
   }
 
+  // What the receiver's handlers write comes first, so that it outlives the receiver's threads.
+  std::atomic<int> Decoded = 0;
+  std::atomic<int> Shown = 0;
+  std::atomic<int> MostHeld = 0;
+  TGuarded<TZVMBitmap> LastShown;
   TTempDir Temp;
   const int Port = FreePort();
   TZVMediaServer Server;
   TLoggedReceiver Log;
   TTestSource Source;
   TZVCamSender Sender;
-  std::atomic<int> Decoded = 0;
-  std::atomic<int> Shown = 0;
-  std::atomic<int> MostHeld = 0;
-  TGuarded<TZVMBitmap> LastShown;
 };
 
 TEST(RelayedReceiver, DecodesOnlyTheFramesThatItShows) {

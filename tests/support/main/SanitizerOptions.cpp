@@ -3,7 +3,12 @@
 
 extern "C" {
 
-const char* __asan_default_options() { return "detect_stack_use_after_return=1"; }
+// The runtime sizes the thread-local block of a library loaded later (libjpeg-turbo's) from the
+// word before it, which under its own allocator is one of its headers: the leak check then scans a
+// wild range and crashes at exit. Those blocks hold nothing of ours, so they go unwatched.
+const char* __asan_default_options() {
+  return "detect_stack_use_after_return=1:intercept_tls_get_addr=0";
+}
 
 const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
