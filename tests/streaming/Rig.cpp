@@ -11,8 +11,8 @@ std::string Initial(const TGUID& guid) { return GUIDToStringA(guid).substr(1, 1)
 
 }  // namespace
 
-TPeer::TPeer(int port, const std::string& script, const std::string& argument)
-    : TProcess({kPython, "-B", SourceFile("tests/streaming/run_peer.py"), script,
+TPeer::TPeer(int port, const std::string& scenario, const std::string& argument)
+    : TProcess({kPython, "-B", SourceFile("tests/streaming/run_peer.py"), scenario,
                 std::to_string(port), argument}) {}
 
 TUsage Usage() {

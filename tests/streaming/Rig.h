@@ -19,10 +19,11 @@ inline const std::string kAlice = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
 inline const std::string kBob = "{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}";
 inline const std::string kCarol = "{CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC}";
 
-// Runs a script that has everything of peer.py; a failed assert in it is exit code 1.
+// Runs a scenario of a peer file beside peer.py, named as file.function; a failed assert in it is
+// exit code 1.
 class TPeer : public TProcess {
  public:
-  TPeer(int port, const std::string& script, const std::string& argument = "");
+  TPeer(int port, const std::string& scenario, const std::string& argument = "");
 };
 
 class TTestSource : public TZVVideoSource {

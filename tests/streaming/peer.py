@@ -1,7 +1,7 @@
 """The wire protocol once more, in Python and from docs/wire-protocol.md alone.
 
 A sender and a receiver of the library would agree on a mistake that they share; this peer would
-not. Tests import it into short scripts.
+not. The peer files beside it import it, one scenario a function.
 """
 
 import hashlib
