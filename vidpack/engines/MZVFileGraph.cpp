@@ -1,10 +1,13 @@
 #include <vidpack/engines/MZVFileGraph.h>
 #include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/internal/Math.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace vidpack {
 
@@ -45,13 +48,104 @@ double QuerySeconds(GstElement* pipeline, decltype(gst_element_query_duration) q
 
 }  // namespace
 
+struct TZVFileGraph::TCore {
+  struct TSoundStream {
+    GstElement* Volume;
+    GstElement* Panorama;
+  };
+
+  // What one sink has seen: the end of its stream, since the last flush.
+  struct TSinkEnd {
+    explicit TSinkEnd(TCore* core) : Core(core) {}
+    TCore* Core;
+    std::atomic<bool> AtEnd = false;
+  };
+
+  struct TUnref {
+    void operator()(GstElement* element) const { gst_object_unref(element); }
+  };
+  using TPipelineRef = std::unique_ptr<GstElement, TUnref>;
+
+  // The work of the graph's calls of the same names.
+  bool Open(const std::string& fileName, TFrameHandler onFrame, int timeoutMs);
+  bool Run();
+  void Stop();
+  TWaitResult Wait(int timeoutMs);
+  void Interrupt();
+  void Close();
+  double Duration() const;
+  double Position() const;
+  void SetPosition(double seconds);
+  double Rate() const;
+  void SetRate(double rate);
+  int SoundStreamCount() const;
+  int StreamVolume(int index) const;
+  void SetStreamVolume(int index, int volume);
+  int Balance() const;
+  void SetBalance(int balance);
+
+  // A reference of its own, so that no call into GStreamer holds FMutex: the streaming threads
+  // take it while a seek or a state change waits for them.
+  TPipelineRef Pipeline() const;
+  bool Seek(double rate, int64_t positionNs);
+
+  // --- GStreamer's streaming threads
+  static void PadAdded(GstElement* decoder, GstPad* pad, gpointer core);
+  void LinkPad(GstPad* pad);
+  bool LinkVideo(GstElement* pipeline, GstPad* pad);
+  void LinkSound(GstElement* pipeline, GstPad* pad);
+  void WatchEnd(GstElement* sink);
+  static GstPadProbeReturn SinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer sinkEnd);
+  void NewSample(GstAppSink* appSink);
+
+  mutable TMutex FMutex;  // the pipeline's pointers and the streams
+  GstElement* FPipeline VIDPACK_GUARDED_BY(FMutex) = nullptr;
+  GstBus* FBus VIDPACK_GUARDED_BY(FMutex) = nullptr;
+  std::vector<TSoundStream> FStreams VIDPACK_GUARDED_BY(FMutex);
+  std::vector<std::unique_ptr<TSinkEnd>> FSinkEnds VIDPACK_GUARDED_BY(FMutex);
+  std::atomic<int> FSinksAtEnd = 0;
+  std::atomic<int> FBalance = 0;
+
+  TFrameHandler FOnFrame;
+  TZVMBitmap FFrame;                    // streaming thread
+  std::atomic<bool> FHasVideo = false;  // a video stream is linked
+  std::atomic<bool> FHasServer = true;
+  std::atomic<bool> FOpen = false;
+  std::atomic<bool> FRunning = false;
+  std::atomic<double> FRate = 1.0;
+  std::atomic<int> FWidth = 0, FHeight = 0;
+};
+
+TZVFileGraph::TZVFileGraph() : FCore(std::make_unique<TCore>()) {}
+
 TZVFileGraph::~TZVFileGraph() { Close(); }
 
 bool TZVFileGraph::IsSupported() { return IsSupportedGStreamer(); }
 
-bool TZVFileGraph::IsOpen() const { return FOpen; }
-
 bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int timeoutMs) {
+  return FCore->Open(fileName, std::move(onFrame), timeoutMs);
+}
+bool TZVFileGraph::Run() { return FCore->Run(); }
+void TZVFileGraph::Stop() { FCore->Stop(); }
+bool TZVFileGraph::IsRunning() const { return FCore->FRunning; }
+TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) { return FCore->Wait(timeoutMs); }
+void TZVFileGraph::Interrupt() { FCore->Interrupt(); }
+void TZVFileGraph::Close() { FCore->Close(); }
+bool TZVFileGraph::IsOpen() const { return FCore->FOpen; }
+double TZVFileGraph::Duration() const { return FCore->Duration(); }
+double TZVFileGraph::Position() const { return FCore->Position(); }
+void TZVFileGraph::SetPosition(double seconds) { FCore->SetPosition(seconds); }
+double TZVFileGraph::Rate() const { return FCore->Rate(); }
+void TZVFileGraph::SetRate(double rate) { FCore->SetRate(rate); }
+int TZVFileGraph::Width() const { return FCore->FWidth; }
+int TZVFileGraph::Height() const { return FCore->FHeight; }
+int TZVFileGraph::SoundStreamCount() const { return FCore->SoundStreamCount(); }
+int TZVFileGraph::StreamVolume(int index) const { return FCore->StreamVolume(index); }
+void TZVFileGraph::SetStreamVolume(int index, int volume) { FCore->SetStreamVolume(index, volume); }
+int TZVFileGraph::Balance() const { return FCore->Balance(); }
+void TZVFileGraph::SetBalance(int balance) { FCore->SetBalance(balance); }
+
+bool TZVFileGraph::TCore::Open(const std::string& fileName, TFrameHandler onFrame, int timeoutMs) {
   Close();
   if (!IsSupportedGStreamer()) return false;
   FOnFrame = std::move(onFrame);
@@ -71,7 +165,7 @@ bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int 
   gst_bin_add(reinterpret_cast<GstBin*>(pipeline), decoder);
   // A property, not launch text: any name is only a name.
   g_object_set(source, "location", fileName.c_str(), nullptr);
-  g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&TZVFileGraph::PadAdded), this, nullptr,
+  g_signal_connect_data(decoder, "pad-added", G_CALLBACK(&TCore::PadAdded), this, nullptr,
                         GConnectFlags(0));
   {
     const TLockGuard lock(FMutex);
@@ -104,11 +198,11 @@ bool TZVFileGraph::Open(const std::string& fileName, TFrameHandler onFrame, int 
   return true;
 }
 
-void TZVFileGraph::PadAdded(_GstElement* /*decoder*/, _GstPad* pad, void* self) {
-  static_cast<TZVFileGraph*>(self)->LinkPad(pad);
+void TZVFileGraph::TCore::PadAdded(GstElement* /*decoder*/, GstPad* pad, gpointer core) {
+  static_cast<TCore*>(core)->LinkPad(pad);
 }
 
-void TZVFileGraph::LinkPad(_GstPad* pad) {
+void TZVFileGraph::TCore::LinkPad(GstPad* pad) {
   GstCaps* caps = gst_pad_query_caps(pad, nullptr);
   if (!caps) return;
   const std::string media =
@@ -153,7 +247,7 @@ bool LinkChain(GstElement* pipeline, GstPad* pad, std::initializer_list<GstEleme
 
 }  // namespace
 
-bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
+bool TZVFileGraph::TCore::LinkVideo(GstElement* pipeline, GstPad* pad) {
   GstElement* appSink = gst_element_factory_make("appsink", nullptr);
   if (appSink) {
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
@@ -161,7 +255,7 @@ bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
     Unref(caps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = [](GstAppSink* sink, gpointer self) {
-      static_cast<TZVFileGraph*>(self)->NewSample(sink);
+      static_cast<TCore*>(self)->NewSample(sink);
       return GST_FLOW_OK;
     };
     gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
@@ -177,7 +271,7 @@ bool TZVFileGraph::LinkVideo(_GstElement* pipeline, _GstPad* pad) {
 // The pipeline tells the end only once every sink has posted it, and a sink that is still
 // draining its device, or one that the pipeline counted before a seek, can keep it from ever
 // doing so: the play ends once every sink has been handed the end of its stream.
-void TZVFileGraph::WatchEnd(_GstElement* sink) {
+void TZVFileGraph::TCore::WatchEnd(GstElement* sink) {
   GstPad* pad = gst_element_get_static_pad(sink, "sink");
   if (!pad) return;
   TSinkEnd* sinkEnd = nullptr;
@@ -187,18 +281,15 @@ void TZVFileGraph::WatchEnd(_GstElement* sink) {
   }
   gst_pad_add_probe(
       pad, GstPadProbeType(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
-      [](GstPad* probed, GstPadProbeInfo* info, gpointer data) {
-        return GstPadProbeReturn(SinkEvent(probed, info, data));
-      },
-      sinkEnd, nullptr);
+      &TCore::SinkEvent, sinkEnd, nullptr);
   gst_object_unref(pad);
 }
 
-int TZVFileGraph::SinkEvent(_GstPad* /*pad*/, void* info, void* data) {
+GstPadProbeReturn TZVFileGraph::TCore::SinkEvent(GstPad* /*pad*/, GstPadProbeInfo* info,
+                                                 gpointer data) {
   auto& sinkEnd = *static_cast<TSinkEnd*>(data);
-  TZVFileGraph& graph = *sinkEnd.Graph;
-  const GstEventType type =
-      GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(static_cast<GstPadProbeInfo*>(info)));
+  TCore& graph = *sinkEnd.Core;
+  const GstEventType type = GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info));
   if (type == GST_EVENT_FLUSH_STOP) {
     if (sinkEnd.AtEnd.exchange(false)) --graph.FSinksAtEnd;
   } else if (type == GST_EVENT_EOS && !sinkEnd.AtEnd.exchange(true)) {
@@ -212,7 +303,7 @@ int TZVFileGraph::SinkEvent(_GstPad* /*pad*/, void* info, void* data) {
   return GST_PAD_PROBE_OK;
 }
 
-void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
+void TZVFileGraph::TCore::LinkSound(GstElement* pipeline, GstPad* pad) {
   GstElement* volume = gst_element_factory_make("volume", nullptr);
   GstElement* panorama = gst_element_factory_make("audiopanorama", nullptr);
   GstElement* sink = gst_element_factory_make(FHasServer ? "pulsesink" : "fakesink", nullptr);
@@ -238,8 +329,8 @@ void TZVFileGraph::LinkSound(_GstElement* pipeline, _GstPad* pad) {
   FStreams.push_back({volume, panorama});
 }
 
-void TZVFileGraph::NewSample(void* appSink) {
-  GstSample* sample = gst_app_sink_pull_sample(static_cast<GstAppSink*>(appSink));
+void TZVFileGraph::TCore::NewSample(GstAppSink* appSink) {
+  GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   int width = 0;
   int height = 0;
@@ -261,14 +352,12 @@ void TZVFileGraph::NewSample(void* appSink) {
   Unref(sample);
 }
 
-TZVFileGraph::TPipelineRef TZVFileGraph::Pipeline() const {
+TZVFileGraph::TCore::TPipelineRef TZVFileGraph::TCore::Pipeline() const {
   const TLockGuard lock(FMutex);
   return TPipelineRef(FPipeline ? static_cast<GstElement*>(gst_object_ref(FPipeline)) : nullptr);
 }
 
-void TZVFileGraph::TUnref::operator()(_GstElement* element) const { gst_object_unref(element); }
-
-bool TZVFileGraph::Run() {
+bool TZVFileGraph::TCore::Run() {
   const TPipelineRef pipeline = Pipeline();
   // An end that a play before left behind (the pipeline's own beside the sinks').
   {
@@ -284,13 +373,13 @@ bool TZVFileGraph::Run() {
   return FRunning;
 }
 
-void TZVFileGraph::Stop() {
+void TZVFileGraph::TCore::Stop() {
   if (const TPipelineRef pipeline = Pipeline())
     gst_element_set_state(pipeline.get(), GST_STATE_PAUSED);
   FRunning = false;
 }
 
-TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
+TZVFileGraph::TWaitResult TZVFileGraph::TCore::Wait(int timeoutMs) {
   GstBus* bus = nullptr;
   {
     const TLockGuard lock(FMutex);
@@ -314,13 +403,13 @@ TZVFileGraph::TWaitResult TZVFileGraph::Wait(int timeoutMs) {
                                      : zvfgInterrupted;
 }
 
-void TZVFileGraph::Interrupt() {
+void TZVFileGraph::TCore::Interrupt() {
   const TLockGuard lock(FMutex);
   if (!FBus) return;
   gst_bus_post(FBus, gst_message_new_application(nullptr, gst_structure_new_empty(kInterruptName)));
 }
 
-void TZVFileGraph::Close() {
+void TZVFileGraph::TCore::Close() {
   GstElement* pipeline = nullptr;
   GstBus* bus = nullptr;
   {
@@ -343,15 +432,15 @@ void TZVFileGraph::Close() {
   FSinksAtEnd = 0;
 }
 
-double TZVFileGraph::Duration() const {
+double TZVFileGraph::TCore::Duration() const {
   return QuerySeconds(Pipeline().get(), gst_element_query_duration);
 }
 
-double TZVFileGraph::Position() const {
+double TZVFileGraph::TCore::Position() const {
   return QuerySeconds(Pipeline().get(), gst_element_query_position);
 }
 
-bool TZVFileGraph::Seek(double rate, int64_t positionNs) {
+bool TZVFileGraph::TCore::Seek(double rate, int64_t positionNs) {
   const TPipelineRef pipeline = Pipeline();
   return pipeline && gst_element_seek(pipeline.get(), rate, GST_FORMAT_TIME,
                                       GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
@@ -360,7 +449,7 @@ bool TZVFileGraph::Seek(double rate, int64_t positionNs) {
 }
 
 // What the sinks play at, which a seek that GStreamer refused or lost leaves unchanged.
-double TZVFileGraph::Rate() const {
+double TZVFileGraph::TCore::Rate() const {
   const TPipelineRef pipeline = Pipeline();
   GstQuery* query = pipeline ? gst_query_new_segment(GST_FORMAT_TIME) : nullptr;
   if (!query) return FRate;
@@ -372,22 +461,22 @@ double TZVFileGraph::Rate() const {
   return rate;
 }
 
-void TZVFileGraph::SetPosition(double seconds) {
+void TZVFileGraph::TCore::SetPosition(double seconds) {
   Seek(FRate, int64_t(std::max(seconds, 0.0) * GST_SECOND));
 }
 
-void TZVFileGraph::SetRate(double rate) {
+void TZVFileGraph::TCore::SetRate(double rate) {
   if (!(rate > 0)) return;  // backwards play needs a stop position that files seldom give
   const double position = Position();
   if (Seek(rate, int64_t(std::max(position, 0.0) * GST_SECOND))) FRate = rate;
 }
 
-int TZVFileGraph::SoundStreamCount() const {
+int TZVFileGraph::TCore::SoundStreamCount() const {
   const TLockGuard lock(FMutex);
   return int(FStreams.size());
 }
 
-int TZVFileGraph::StreamVolume(int index) const {
+int TZVFileGraph::TCore::StreamVolume(int index) const {
   const TLockGuard lock(FMutex);
   if (index < 0 || index >= int(FStreams.size())) return kSilence;
   gdouble gain = 0;
@@ -395,18 +484,18 @@ int TZVFileGraph::StreamVolume(int index) const {
   return VolumeOf(gain);
 }
 
-void TZVFileGraph::SetStreamVolume(int index, int volume) {
+void TZVFileGraph::TCore::SetStreamVolume(int index, int volume) {
   const TLockGuard lock(FMutex);
   if (index < 0 || index >= int(FStreams.size())) return;
   g_object_set(FStreams[index].Volume, "volume", GainOf(std::clamp(volume, kSilence, 0)), nullptr);
 }
 
-int TZVFileGraph::Balance() const {
+int TZVFileGraph::TCore::Balance() const {
   const TLockGuard lock(FMutex);
   return FStreams.empty() ? 0 : FBalance.load();
 }
 
-void TZVFileGraph::SetBalance(int balance) {
+void TZVFileGraph::TCore::SetBalance(int balance) {
   const TLockGuard lock(FMutex);
   FBalance = std::clamp(balance, -10000, 10000);
   for (const TSoundStream& stream : FStreams)

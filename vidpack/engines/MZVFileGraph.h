@@ -9,17 +9,11 @@
 
 #include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/platform/Export.h>
-#include <vidpack/platform/ThreadSafety.h>
 
-#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
-
-struct _GstElement;
-struct _GstBus;
-struct _GstPad;
 
 namespace vidpack {
 
@@ -35,7 +29,7 @@ class VIDPACK_EXPORT TZVFileGraph {
   // 10000 (right).
   static constexpr int kSilence = -10000;
 
-  TZVFileGraph() = default;
+  TZVFileGraph();
   ~TZVFileGraph();
   TZVFileGraph(const TZVFileGraph&) = delete;
   TZVFileGraph& operator=(const TZVFileGraph&) = delete;
@@ -49,7 +43,7 @@ class VIDPACK_EXPORT TZVFileGraph {
   bool Run();
   // Pauses: the position stays.
   void Stop();
-  bool IsRunning() const { return FRunning; }
+  bool IsRunning() const;
   // Waits up to `timeoutMs` for the end of the file, an error, Interrupt, or the streams' end.
   TWaitResult Wait(int timeoutMs);
   // Any thread: ends the current Wait at once.
@@ -66,8 +60,8 @@ class VIDPACK_EXPORT TZVFileGraph {
   double Rate() const;
   void SetRate(double rate);
   // Of the video; 0 before the first frame is known.
-  int Width() const { return FWidth; }
-  int Height() const { return FHeight; }
+  int Width() const;
+  int Height() const;
 
   // The sound streams, in the order that the file gives them.
   int SoundStreamCount() const;
@@ -79,51 +73,10 @@ class VIDPACK_EXPORT TZVFileGraph {
   void SetBalance(int balance);
 
  private:
-  struct TSoundStream {
-    _GstElement* Volume;
-    _GstElement* Panorama;
-  };
-
-  // What one sink has seen: the end of its stream, since the last flush.
-  struct TSinkEnd {
-    explicit TSinkEnd(TZVFileGraph* graph) : Graph(graph) {}
-    TZVFileGraph* Graph;
-    std::atomic<bool> AtEnd = false;
-  };
-  static int SinkEvent(_GstPad* pad, void* info, void* sinkEnd);
-  void WatchEnd(_GstElement* sink);
-
-  struct TUnref {
-    void operator()(_GstElement* element) const;
-  };
-  using TPipelineRef = std::unique_ptr<_GstElement, TUnref>;
-  // A reference of its own, so that no call into GStreamer holds FMutex: the streaming threads
-  // take it while a seek or a state change waits for them.
-  TPipelineRef Pipeline() const;
-
-  static void PadAdded(_GstElement* decoder, _GstPad* pad, void* self);
-  void LinkPad(_GstPad* pad);
-  bool LinkVideo(_GstElement* pipeline, _GstPad* pad);
-  void LinkSound(_GstElement* pipeline, _GstPad* pad);
-  void NewSample(void* appSink);
-  bool Seek(double rate, int64_t positionNs);
-
-  mutable TMutex FMutex;  // the pipeline's pointers and the streams
-  _GstElement* FPipeline VIDPACK_GUARDED_BY(FMutex) = nullptr;
-  _GstBus* FBus VIDPACK_GUARDED_BY(FMutex) = nullptr;
-  std::vector<TSoundStream> FStreams VIDPACK_GUARDED_BY(FMutex);
-  std::vector<std::unique_ptr<TSinkEnd>> FSinkEnds VIDPACK_GUARDED_BY(FMutex);
-  std::atomic<int> FSinksAtEnd = 0;
-  std::atomic<int> FBalance = 0;
-
-  TFrameHandler FOnFrame;
-  TZVMBitmap FFrame;                    // streaming thread
-  std::atomic<bool> FHasVideo = false;  // a video stream is linked
-  std::atomic<bool> FHasServer = true;
-  std::atomic<bool> FOpen = false;
-  std::atomic<bool> FRunning = false;
-  std::atomic<double> FRate = 1.0;
-  std::atomic<int> FWidth = 0, FHeight = 0;
+  // The pipeline, its sinks and streams, and what they have seen; defined with the graph's code,
+  // so that GStreamer's types stay out of this header.
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

@@ -19,7 +19,6 @@
 #include <memory>
 #include <span>
 
-struct _GstElement;
 struct _GstAppSink;
 struct _GstAppSrc;
 
@@ -317,8 +316,5 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
   TGuarded<std::string> FLastLaunchText;
   const std::unique_ptr<TPipeline> FPipeline;
 };
-
-VIDPACK_EXPORT bool IsAppSink(_GstElement* element);
-VIDPACK_EXPORT bool IsAppSrc(_GstElement* element);
 
 }  // namespace vidpack

@@ -108,4 +108,7 @@ class TZVMGstreamer::TPipeline {
   TInterrupt FStopping;  // set by a stop request, for the player's own network waits
 };
 
+bool IsAppSink(_GstElement* element);
+bool IsAppSrc(_GstElement* element);
+
 }  // namespace vidpack
