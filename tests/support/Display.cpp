@@ -12,8 +12,11 @@
 namespace vidpack::test {
 
 TVirtualDisplay::TVirtualDisplay(int width, int height)
-    : FServer({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-dpi", "96", "-screen",
-               "0", std::to_string(width) + "x" + std::to_string(height) + "x24"}) {
+    // A key held down stays one press: the server repeats none within a test's span, however
+    // slowly a sanitizer build runs.
+    : FServer({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-dpi", "96", "-ardelay",
+               "600000", "-screen", "0",
+               std::to_string(width) + "x" + std::to_string(height) + "x24"}) {
   setenv("DISPLAY", (":" + FServer.ReadLine()).c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   setenv("XDG_RUNTIME_DIR", FRuntimeDir.Path().c_str(), 1);
