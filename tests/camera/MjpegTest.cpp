@@ -186,14 +186,19 @@ TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
   const int64_t before = PeakResidentBytes();
   watched.Camera.PlayVideoStream();
   EXPECT_TRUE(watched.WaitForNumber(7));
-  // The address sanitizer keeps freed blocks for a while and the thread sanitizer shadows each
-  // block, so they need more room to show the bound.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The address sanitizer keeps freed blocks for a while, so it needs more room to show the
+  // bound. Under the thread sanitizer the shadow of every page touched outweighs the bound, and
+  // resident memory shows nothing of it: the other builds check it.
+#if defined(__SANITIZE_ADDRESS__)
   constexpr int kMostMegabytes = kMegabytes / 2;
 #else
   constexpr int kMostMegabytes = kMegabytes / 4;
 #endif
+#if !defined(__SANITIZE_THREAD__)
   EXPECT_LT(PeakResidentBytes() - before, int64_t{kMostMegabytes} << 20);
+#else
+  static_cast<void>(before);
+#endif
 }
 
 TEST(Mjpeg, AMissingOrDeadCameraEndsWithFailure) {
