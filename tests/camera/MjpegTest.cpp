@@ -189,15 +189,15 @@ TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {
   // The address sanitizer keeps freed blocks for a while, so it needs more room to show the
   // bound. Under the thread sanitizer the shadow of every page touched outweighs the bound, and
   // resident memory shows nothing of it: the other builds check it.
+#if defined(__SANITIZE_THREAD__)
+  static_cast<void>(before);
+#else
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kMostMegabytes = kMegabytes / 2;
 #else
   constexpr int kMostMegabytes = kMegabytes / 4;
 #endif
-#if !defined(__SANITIZE_THREAD__)
   EXPECT_LT(PeakResidentBytes() - before, int64_t{kMostMegabytes} << 20);
-#else
-  static_cast<void>(before);
 #endif
 }
 
