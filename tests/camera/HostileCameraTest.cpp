@@ -222,15 +222,15 @@ TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
 }
 
 // Abort and the destructor return at once, however the camera behaves.
-void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched) {
-  // Both take a few milliseconds; this is for a loaded machine.
-  constexpr int64_t kLongestMs = kSanitizerRoom * 3000;
+void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
+                    int64_t longestMs = kSanitizerRoom * 3000) {
+  // Both take a few milliseconds; the bound is for a loaded machine.
   const int64_t abort = MillisecondsOf([&] { watched->Camera.Abort(); });
   const int64_t destroy = MillisecondsOf([&] { watched.reset(); });
   ::testing::Test::RecordProperty("AbortMs", static_cast<int>(abort));
   ::testing::Test::RecordProperty("DestructorMs", static_cast<int>(destroy));
-  EXPECT_LT(abort, kLongestMs);
-  EXPECT_LT(destroy, kLongestMs);
+  EXPECT_LT(abort, longestMs);
+  EXPECT_LT(destroy, longestMs);
 }
 
 TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {
@@ -273,7 +273,14 @@ TEST(HostileCamera, GStreamerGivesAnEndlessPictureUpAndAsksAgain) {
   ::testing::Test::RecordProperty("PeakGrowthMB",
                                   static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
   EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 300 * kMegabyte);
+#if defined(__SANITIZE_THREAD__)
+  // The stop waits for the demuxer to finish the buffer it is on, and for each buffer it copies
+  // all that it holds, tens of megabytes here: a few milliseconds, but this sanitizer checks
+  // every byte of the copy, which then takes seconds (up to 6 s measured on a busy machine).
+  ExpectQuickEnd(watched, 20000);
+#else
   ExpectQuickEnd(watched);
+#endif
 }
 
 TEST(HostileCamera, GStreamerSkipsDamagedPicturesAndReconnects) {
