@@ -680,6 +680,29 @@ TEST(CameraSecondGeneration, AccountsPictureAndStreams) {
   EXPECT_TRUE(camera.MoveLeft());
   EXPECT_EQ(Commands(fake).back(), "ptzMoveRight") << "the picture is mirrored";
 
+  // An H.264 stream is set up on its own channel (and the picture read back); the second channel
+  // is switched to H.264 too.
+  struct TStream {
+    uint16_t Channel;
+    const char* TypeCommand;
+    long Formats;
+    const char* Path;
+  };
+  for (const TStream& stream : {TStream{1, "getMainVideoStreamType", 0, "/videoMain"},
+                                TStream{2, "getSubVideoStreamType", 1, "/videoSub"}}) {
+    camera.SetCameraChannel(stream.Channel);
+    const size_t from = Commands(fake).size();
+    const std::string url = TZVIPCameraAPI::GetH264URL(&camera);
+    const std::vector<std::string> all = Commands(fake);
+    ASSERT_GE(all.size(), from + 2);
+    EXPECT_EQ(all[from], stream.TypeCommand);
+    EXPECT_EQ(all[from + 1], "setVideoStreamParam");
+    EXPECT_EQ(
+        std::count(all.begin() + static_cast<ptrdiff_t>(from), all.end(), "setSubStreamFormat"),
+        stream.Formats);
+    EXPECT_TRUE(url.ends_with(stream.Path)) << url;
+  }
+
   const size_t before = fake.Requests().size();
   {
     TControlledCamera another(fake);

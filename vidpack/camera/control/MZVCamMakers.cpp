@@ -11,6 +11,12 @@ std::string RTSPURL(const TZVCamera& camera, std::string_view path) {
          std::string(path);
 }
 
+const TZVCamPropertyRequest* FindPropertyRequest(std::span<const TZVCamPropertyRequest> requests,
+                                                 TZVCamProperty property) {
+  const auto found = std::ranges::find(requests, property, &TZVCamPropertyRequest::Property);
+  return found == requests.end() ? nullptr : &*found;
+}
+
 bool FindColorRange(const TZVCamMaker& maker, TZVColorControlProperty property, int& minValue,
                     int& maxValue, int& defValue, int& step) {
   if (maker.ColorRanges.empty()) return false;

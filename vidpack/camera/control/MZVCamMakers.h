@@ -124,6 +124,9 @@ struct TZVCamPropertyRequest {
   std::string_view Script;
   std::string_view Parameter;
 };
+// The row of `property`; nullptr when the maker sets it by no such request.
+VIDPACK_EXPORT const TZVCamPropertyRequest* FindPropertyRequest(
+    std::span<const TZVCamPropertyRequest> requests, TZVCamProperty property);
 
 // The network that a wireless writer sends: the current one, or while the wireless network is not
 // used one with nothing set. None when no network is current.

@@ -66,9 +66,8 @@ TZVUserAccess AccessOf(int64_t privilege) {
 }
 
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
-  const auto found =
-      std::ranges::find(kPropertyScripts, property, &TZVCamPropertyRequest::Property);
-  if (found == kPropertyScripts.end()) return {};
+  const TZVCamPropertyRequest* found = FindPropertyRequest(kPropertyScripts, property);
+  if (!found) return {};
   std::string parameter = PercentEncode(value);
   if (property == zvcp_VideoResolution) {
     const int resolution = StrictInt(value);

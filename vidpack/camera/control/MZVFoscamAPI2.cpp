@@ -171,19 +171,23 @@ std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::st
     const int frequency = mode >= vm50HZ && mode <= vmOutdoor ? kPowerFrequencies[mode] : -1;
     return FoscamVer2CGI(camera, "setPwrFreq", "&freq=" + std::to_string(frequency));
   }
-  const auto found =
-      std::ranges::find(kPropertyCommands, property, &TZVCamPropertyRequest::Property);
-  if (found == kPropertyCommands.end()) return {};
+  const TZVCamPropertyRequest* found = FindPropertyRequest(kPropertyCommands, property);
+  if (!found) return {};
   return FoscamVer2CGI(camera, found->Script, std::string(found->Parameter) + PercentEncode(value));
 }
 
-std::string GetMJpegURL(TZVCamera& camera) {
-  const std::string streamType = StreamType(camera, "Sub");
+// Sends the camera's size and bit rate to the stream of `channel`, before it is played.
+void SendStreamParams(TZVCamera& camera, const std::string& channel) {
+  const std::string streamType = StreamType(camera, channel);
   camera.MultiExecuteVideoProperty(
       FoscamVer2CGI(camera, "setVideoStreamParam",
                     StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
+}
+
+std::string GetMJpegURL(TZVCamera& camera) {
+  SendStreamParams(camera, "Sub");
   camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true).value_or("");
   const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
   if (camera.ExecuteAnswer(url, true, 100).value_or("").starts_with(kResultRoot)) {
@@ -194,12 +198,7 @@ std::string GetMJpegURL(TZVCamera& camera) {
 
 std::string GetH264URL(TZVCamera& camera) {
   const bool main = camera.CameraChannel() == 1;
-  const std::string streamType = StreamType(camera, main ? "Main" : "Sub");
-  camera.MultiExecuteVideoProperty(
-      FoscamVer2CGI(camera, "setVideoStreamParam",
-                    StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
-                                 camera.Parameters().Decoder().Bitrate())),
-      zvcmdVideoResolution);
+  SendStreamParams(camera, main ? "Main" : "Sub");
   // The stream settings above may still hold the lock in the no-wait mode.
   if (!main)
     camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true)
