@@ -306,6 +306,30 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
 }
 
+// Both generations number the levels alike; a number of no level is no access to the first, a
+// visitor to the second.
+TEST(CameraUsers, EachGenerationReadsALevelOfNoNumberItsOwnWay) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  const auto accesses = [&] {
+    std::vector<TZVUserAccess> found;
+    for (int i = 0; i < camera.Users().Count(); ++i) found.push_back(camera.Users()[i].Access());
+    return found;
+  };
+  fake.Set("get_params", 0, 0,
+           "var user1_name='a';\nvar user1_pri=0;\nvar user2_name='b';\nvar user2_pri=2;\n"
+           "var user3_name='c';\nvar user3_pri=7;\n");
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(accesses(), (std::vector{uaVisitor, uaAdmin, uaNone}));
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  fake.Set("cmd:getUserList", 0, 0,
+           "<CGI_Result><result>0</result><usrCnt>3</usrCnt><usr1>a+1</usr1><usr2>b+2</usr2>"
+           "<usr3>c+7</usr3></CGI_Result>");
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(accesses(), (std::vector{uaOperator, uaAdmin, uaVisitor}));
+}
+
 // A refusal or a server error is no answer, whatever its body says: the model stays as it was,
 // and nothing written afterwards starts from an emptied group.
 TEST(CameraAnswers, ErrorPagesChangeNothing) {

@@ -69,6 +69,21 @@ void ReplaceUsers(TZVCamera& camera, const std::function<int(TZVCamUserCollectio
   camera.DoSetMaxUsers(fill(users));
 }
 
+namespace {
+constexpr std::array<TZVUserAccess, 3> kFoscamPrivileges{uaVisitor, uaOperator, uaAdmin};
+}  // namespace
+
+int FoscamPrivilegeOf(TZVUserAccess access) {
+  const auto found = std::ranges::find(kFoscamPrivileges, access);
+  return found == kFoscamPrivileges.end() ? 0 : static_cast<int>(found - kFoscamPrivileges.begin());
+}
+
+TZVUserAccess FoscamAccessOf(int64_t privilege, TZVUserAccess fallback) {
+  return privilege >= 0 && privilege < static_cast<int64_t>(kFoscamPrivileges.size())
+             ? kFoscamPrivileges[static_cast<size_t>(privilege)]
+             : fallback;
+}
+
 bool ChangeAccount(TZVCamera& camera, TZVCollectionItemOperation operation, int index,
                    const TZVAccountRequests& requests) {
   const TZVCamUser& user = camera.Users()[index];

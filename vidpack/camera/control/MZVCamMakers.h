@@ -181,6 +181,11 @@ inline int DefaultTXKeyOf(int cameraKey) {
 }
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
 
+// Both Foscam generations number an account's level 0 for a visitor, 1 for an operator and 2 for
+// an administrator; any other access goes as 0, and a number of no level reads as `fallback`.
+VIDPACK_EXPORT int FoscamPrivilegeOf(TZVUserAccess access);
+VIDPACK_EXPORT TZVUserAccess FoscamAccessOf(int64_t privilege, TZVUserAccess fallback);
+
 // What a reader reports when it got no answer that it could store.
 VIDPACK_EXPORT TZVReadOutcome NoAnswer(const TZVCamera& camera);
 

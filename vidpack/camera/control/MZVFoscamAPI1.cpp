@@ -51,20 +51,6 @@ constexpr std::array<TZVCamPropertyRequest, 6> kPropertyScripts{{
     {zvcp_Contrast, "camera_control", "param=2&value="},
 }};
 
-// Slot privileges as the camera numbers them.
-constexpr std::array<TZVUserAccess, 3> kPrivileges{uaVisitor, uaOperator, uaAdmin};
-
-int PrivilegeOf(TZVUserAccess access) {
-  const auto found = std::ranges::find(kPrivileges, access);
-  return found == kPrivileges.end() ? 0 : static_cast<int>(found - kPrivileges.begin());
-}
-
-TZVUserAccess AccessOf(int64_t privilege) {
-  return privilege >= 0 && privilege < static_cast<int64_t>(kPrivileges.size())
-             ? kPrivileges[static_cast<size_t>(privilege)]
-             : uaNone;
-}
-
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
   const TZVCamPropertyRequest* found = FindPropertyRequest(kPropertyScripts, property);
   if (!found) return {};
@@ -269,7 +255,8 @@ void TZVFoscamAPI_Ver1::ParseUsers(TZVCamera& camera, const std::string& reply) 
       const std::optional<std::string> name = ReplyValue(reply, slot + "_name");
       if (!name) break;
       if (!Trim(*name).empty()) {
-        const TZVUserAccess access = AccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1));
+        const TZVUserAccess access =
+            FoscamAccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1), uaNone);
         users.AddUser(*name, ReplyText(reply, slot + "_pwd"), access);
       }
       slots = n;
@@ -292,7 +279,7 @@ bool TZVFoscamAPI_Ver1::UpdateUsers(TZVCamera& camera, int deleteIndex) {
   };
   for (int i = 0; i < users.Count(); ++i) {
     if (i == deleteIndex) continue;
-    append(users[i].UserName(), users[i].Password(), PrivilegeOf(users[i].Access()));
+    append(users[i].UserName(), users[i].Password(), FoscamPrivilegeOf(users[i].Access()));
   }
   while (slot < count) append("", "", 0);
   return camera.ExecuteURL(GetCGI(camera, "set_users", query, false));

@@ -49,12 +49,6 @@ constexpr std::array<int, vmOutdoor + 1> kPowerFrequencies{1, 0, 2};
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
 
-int PrivilegeOf(TZVUserAccess access) {
-  if (access == uaOperator) return 1;
-  if (access == uaAdmin) return 2;
-  return 0;
-}
-
 // The request for `command`; empty for no command. `extraParams` is a run of "&name=value",
 // encoded already.
 std::string FoscamVer2CGI(const TZVCamera& camera, std::string_view command,
@@ -267,7 +261,7 @@ TZVReadOutcome GetUsers(TZVCamera& camera) {
     TAccount account{entry.substr(0, plus), uaVisitor, {}};
     if (plus != std::string::npos) {
       const int privilege = ParseInt(Trim(entry.substr(plus + 1))).value_or(0);
-      account.Access = privilege == 1 ? uaOperator : privilege == 2 ? uaAdmin : uaVisitor;
+      account.Access = FoscamAccessOf(privilege, uaVisitor);
     }
     if (std::ranges::find(accounts, account.Name, &TAccount::Name) == accounts.end()) {
       accounts.push_back(std::move(account));
@@ -290,7 +284,7 @@ bool AddAccount(TZVCamera& camera, const TZVCamUser& user) {
   return Send(camera, "addAccount",
               "&usrName=" + PercentEncode(user.UserName()) +
                   "&usrPwd=" + PercentEncode(user.Password()) +
-                  "&privilege=" + std::to_string(PrivilegeOf(user.Access())));
+                  "&privilege=" + std::to_string(FoscamPrivilegeOf(user.Access())));
 }
 
 bool RemoveAccount(TZVCamera& camera, const std::string& userName) {
