@@ -26,15 +26,23 @@ struct TControlledCamera {
   TZVCamera Camera;
 };
 
+// The values of `key` that the fake was sent, in order; with `script`, in its requests only.
+std::vector<std::string> SentValues(const TFakeCamera& fake, std::string_view key,
+                                    std::string_view script = {}) {
+  std::vector<std::string> values;
+  const std::string field = std::string(key) + "=";
+  for (const std::string& request : fake.Requests()) {
+    const size_t at = request.find(field);
+    if (!request.starts_with(script) || at == std::string::npos) continue;
+    const size_t start = at + field.size();
+    values.push_back(request.substr(start, request.find('&', start) - start));
+  }
+  return values;
+}
+
 // The decoder commands that the fake was sent, in order.
 std::vector<std::string> MoveCodes(const TFakeCamera& fake) {
-  std::vector<std::string> codes;
-  for (const std::string& request : fake.Requests()) {
-    if (!request.starts_with("decoder_control.cgi")) continue;
-    const size_t at = request.find("command=");
-    codes.push_back(request.substr(at + 8, request.find('&', at) - at - 8));
-  }
-  return codes;
+  return SentValues(fake, "command", "decoder_control.cgi");
 }
 
 TEST(CameraCommands, RepliesAreReadWithTheirLimitsAndErrorsFail) {
@@ -298,6 +306,30 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
 }
 
+// Both generations number the levels alike; a number of no level is no access to the first, a
+// visitor to the second.
+TEST(CameraUsers, EachGenerationReadsALevelOfNoNumberItsOwnWay) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  const auto accesses = [&] {
+    std::vector<TZVUserAccess> found;
+    for (int i = 0; i < camera.Users().Count(); ++i) found.push_back(camera.Users()[i].Access());
+    return found;
+  };
+  fake.Set("get_params", 0, 0,
+           "var user1_name='a';\nvar user1_pri=0;\nvar user2_name='b';\nvar user2_pri=2;\n"
+           "var user3_name='c';\nvar user3_pri=7;\n");
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(accesses(), (std::vector{uaVisitor, uaAdmin, uaNone}));
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  fake.Set("cmd:getUserList", 0, 0,
+           "<CGI_Result><result>0</result><usrCnt>3</usrCnt><usr1>a+1</usr1><usr2>b+2</usr2>"
+           "<usr3>c+7</usr3></CGI_Result>");
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(accesses(), (std::vector{uaOperator, uaAdmin, uaVisitor}));
+}
+
 // A refusal or a server error is no answer, whatever its body says: the model stays as it was,
 // and nothing written afterwards starts from an emptied group.
 TEST(CameraAnswers, ErrorPagesChangeNothing) {
@@ -498,6 +530,42 @@ TEST(CameraControl, TheMakersClassesAreTheFacadesMakers) {
             TZVIPCameraAPI::GetStopURL(&camera, zvdLeft));
 }
 
+// A maker that names ranges gives each of its settings its own, and zeros with a step of 1 for
+// a setting it has none of; a maker that names none leaves every value as it was.
+TEST(CameraControl, EachMakerGivesItsOwnPictureRanges) {
+  using TGet = bool (*)(TZVColorControlProperty, int&, int&, int&, int&);
+  struct TRow {
+    const char* Maker;
+    TGet Get;
+    TZVColorControlProperty Property;
+    std::tuple<bool, int, int, int, int> Range;  // known, min, max, default, step
+  };
+  const TRow rows[] = {
+      {"Foscam 1",
+       TZVFoscamAPI_Ver1::GetColorControlPropertyRange,
+       zvccpBrightness,
+       {true, 0, 255, 128, 1}},
+      {"Foscam 1", TZVFoscamAPI_Ver1::GetColorControlPropertyRange, zvccpHue, {false, 0, 0, 0, 1}},
+      {"Foscam 2",
+       TZVFoscamAPI_Ver1_2::GetColorControlPropertyRange,
+       zvccpSharpness,
+       {true, 0, 100, 50, 1}},
+      {"Axis", TZVAxisAPI::GetColorControlPropertyRange, zvccpBrightness, {true, 1, 9999, 5000, 1}},
+      {"Axis", TZVAxisAPI::GetColorControlPropertyRange, zvccpContrast, {false, 0, 0, 0, 1}},
+      {"Panasonic",
+       TZVPanasonicAPI::GetColorControlPropertyRange,
+       zvccpBrightness,
+       {true, -4, 4, 0, 1}},
+      {"D-Link", TZVDLinkAPI::GetColorControlPropertyRange, zvccpBrightness, {false, 7, 7, 7, 7}},
+  };
+  for (const TRow& row : rows) {
+    int low = 7, high = 7, def = 7, step = 7;
+    const bool known = row.Get(row.Property, low, high, def, step);
+    EXPECT_EQ(std::tuple(known, low, high, def, step), row.Range)
+        << row.Maker << " " << +row.Property;
+  }
+}
+
 TEST(CameraControl, RepliesAreReadByWholeKeys) {
   const std::string reply = "var ftp_port=21;\r\nvar port=80;\nvar pwd='a;b';\nvar x=1\r\nvar e=;";
   EXPECT_EQ(ReplyText(reply, "port"), "80");
@@ -575,15 +643,7 @@ TEST(CameraMoves, PanasonicRepeatsAMoveUntilItStops) {
 }
 
 // The commands of the second generation that the fake was sent, in order.
-std::vector<std::string> Commands(const TFakeCamera& fake) {
-  std::vector<std::string> commands;
-  for (const std::string& request : fake.Requests()) {
-    const size_t at = request.find("cmd=");
-    if (at != std::string::npos)
-      commands.push_back(request.substr(at + 4, request.find('&', at) - at - 4));
-  }
-  return commands;
-}
+std::vector<std::string> Commands(const TFakeCamera& fake) { return SentValues(fake, "cmd"); }
 
 TEST(CameraSecondGeneration, AccountsPictureAndStreams) {
   TFakeCamera fake;
@@ -643,6 +703,29 @@ TEST(CameraSecondGeneration, AccountsPictureAndStreams) {
       true);
   EXPECT_TRUE(camera.MoveLeft());
   EXPECT_EQ(Commands(fake).back(), "ptzMoveRight") << "the picture is mirrored";
+
+  // An H.264 stream is set up on its own channel (and the picture read back); the second channel
+  // is switched to H.264 too.
+  struct TStream {
+    uint16_t Channel;
+    const char* TypeCommand;
+    long Formats;
+    const char* Path;
+  };
+  for (const TStream& stream : {TStream{1, "getMainVideoStreamType", 0, "/videoMain"},
+                                TStream{2, "getSubVideoStreamType", 1, "/videoSub"}}) {
+    camera.SetCameraChannel(stream.Channel);
+    const size_t from = Commands(fake).size();
+    const std::string url = TZVIPCameraAPI::GetH264URL(&camera);
+    const std::vector<std::string> all = Commands(fake);
+    ASSERT_GE(all.size(), from + 2);
+    EXPECT_EQ(all[from], stream.TypeCommand);
+    EXPECT_EQ(all[from + 1], "setVideoStreamParam");
+    EXPECT_EQ(
+        std::count(all.begin() + static_cast<ptrdiff_t>(from), all.end(), "setSubStreamFormat"),
+        stream.Formats);
+    EXPECT_TRUE(url.ends_with(stream.Path)) << url;
+  }
 
   const size_t before = fake.Requests().size();
   {

@@ -144,6 +144,22 @@ TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
   EXPECT_EQ(query.count("pwd"), 0u) << "an unknown password is not sent empty";
   camera.Users()[1].SetUserName("visitor");  // a rename needs the password
   EXPECT_EQ(fake.Requests().size(), before + 1);
+
+  // With it, the old account goes and the new one comes; then an account added and one removed.
+  const std::string oldName = camera.Users()[1].OldUserName();
+  camera.ModifyUser(1, "guest2", "p&w", uaOperator);
+  camera.AddUser("bob", "b", uaVisitor);
+  camera.Users().Delete(0);
+  ASSERT_EQ(fake.Requests().size(), before + 5);
+  const auto sent = [&](size_t index) {
+    auto sentQuery = fake.Query(before + index);
+    return sentQuery["action"] + " " + sentQuery["user"] + " " + sentQuery["pwd"] + " " +
+           sentQuery["sgrp"];
+  };
+  EXPECT_EQ(sent(1), "remove " + oldName + "  ");
+  EXPECT_EQ(sent(2), "add guest2 p&w viewer:operator:ptz");
+  EXPECT_EQ(sent(3), "add bob b viewer");
+  EXPECT_EQ(sent(4), "remove root  ");
 }
 
 TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {

@@ -3,7 +3,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVAxisAPI.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
-#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <cmath>
 
@@ -67,12 +66,13 @@ bool DeleteUser(TZVCamera& camera, const std::string& name) {
   return Send(camera, "action=remove&user=" + PercentEncode(name));
 }
 
+bool ModifyUser(TZVCamera& camera, const TZVCamUser& user);
+
+constexpr TZVAccountRequests kAccountRequests{AddUser, DeleteUser, ModifyUser};
+
 bool ModifyUser(TZVCamera& camera, const TZVCamUser& user) {
-  if (user.UserName() != user.OldUserName()) {
-    // A new name is a new account, which needs its password.
-    if (user.Password().empty()) return false;
-    return DeleteUser(camera, user.OldUserName()) && AddUser(camera, user);
-  }
+  // A new name is a new account.
+  if (user.UserName() != user.OldUserName()) return ReplaceAccount(camera, user, kAccountRequests);
   // The accounts are read without passwords: an unknown one is left out, not sent empty.
   const std::string password =
       user.Password().empty() ? "" : "&pwd=" + PercentEncode(user.Password());
@@ -81,16 +81,7 @@ bool ModifyUser(TZVCamera& camera, const TZVCamUser& user) {
 }
 
 bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int index) {
-  const TZVCamUser& user = camera.Users()[index];
-  switch (operation) {
-    case zvcioAdd:
-      return AddUser(camera, user);
-    case zvcioDelete:
-      return DeleteUser(camera, user.UserName());
-    case zvcioModify:
-      return ModifyUser(camera, user);
-  }
-  return false;
+  return ChangeAccount(camera, operation, index, kAccountRequests);
 }
 
 using TProperties = TZVCamProperties;
@@ -111,6 +102,8 @@ constexpr TZVCamGroupRow kGroups[] = {
     {zvcpImageSettings, {zvcp_Brightness}, {}, AxisImageSettings},
     {zvcpUsers, {zvcp_Users}, {}, AxisUsers},
 };
+
+constexpr TZVColorRange kColorRanges[] = {{zvccpBrightness, 1, 9999, 5000}};
 
 std::string MJpegURL(TZVCamera& camera) {
   const std::string_view resolution = kResolutions[std::min<size_t>(camera.VideoResolution(), 6)];
@@ -136,21 +129,8 @@ const TZVCamMaker kAxis{
           return std::string();
         },
     .GetMJpegURL = MJpegURL,
-    .GetH264URL =
-        [](TZVCamera& camera) {
-          return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() +
-                 GetRTSPPortText(camera) + "/onvif-media/media.amp";
-        },
-    .GetColorControlPropertyRange =
-        [](TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
-           int& step) {
-          step = 1;
-          const bool known = property == zvccpBrightness;
-          minValue = known ? 1 : 0;
-          maxValue = known ? 9999 : 0;
-          defValue = known ? 5000 : 0;
-          return known;
-        },
+    .GetH264URL = [](TZVCamera& camera) { return RTSPURL(camera, "/onvif-media/media.amp"); },
+    .ColorRanges = kColorRanges,
     .GetMoveURLs =
         [](TZVCamera& camera, TZVCamMovementEx direction, std::string& url1, std::string&) {
           if (direction == zvdHPatrol) {
@@ -220,21 +200,19 @@ TZVReadOutcome AxisUsers(TZVCamera& camera) {
       })) {
     return NoAnswer(camera);
   }
-  const TCommandLockScope lock(camera);
-  TZVCamUserCollection& users = camera.Users();
-  users.BeginUpdate();
-  const TScopeExit endUpdate([&] {
-    users.EndUpdate();
-    camera.DoSetMaxUsers(users.Count());
-  });
-  users.Clear();
-  for (const TAccessGroup& group : kAccessGroups) {
-    const std::string names = ReplyText(reply, group.Name);
-    for (const std::string_view name : Split(names, ',')) {
-      const std::string trimmed(Trim(name));
-      if (!trimmed.empty() && users.FindUser(trimmed) < 0) users.AddUser(trimmed, "", group.Access);
+  // Room for as many accounts as it has.
+  ReplaceUsers(camera, [&](TZVCamUserCollection& users) {
+    for (const TAccessGroup& group : kAccessGroups) {
+      const std::string names = ReplyText(reply, group.Name);
+      for (const std::string_view name : Split(names, ',')) {
+        const std::string trimmed(Trim(name));
+        if (!trimmed.empty() && users.FindUser(trimmed) < 0) {
+          users.AddUser(trimmed, "", group.Access);
+        }
+      }
     }
-  }
+    return users.Count();
+  });
   return zvroRead;
 }
 

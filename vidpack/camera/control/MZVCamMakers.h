@@ -5,10 +5,14 @@
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/platform/Export.h>
 
+#include <functional>
 #include <optional>
 #include <span>
 
 namespace vidpack {
+
+class TZVCamUser;
+class TZVCamUserCollection;
 
 // What a maker has of one parameter group, and how it reads and writes it.
 struct TZVCamGroupRow {
@@ -17,6 +21,14 @@ struct TZVCamGroupRow {
   TZVCamMethods Methods;
   TZVCamAPIGetFunction Reader = nullptr;  // none: the group is not read
   TZVCamAPIURLFunction Writer = nullptr;  // none: the group is not written
+};
+
+// The range of one picture setting, as a maker's camera takes it; the step is 1.
+struct TZVColorRange {
+  TZVColorControlProperty Property;
+  int Min;
+  int Max;
+  int Default;
 };
 
 // A maker is a table of plain functions; a missing entry means the maker has no such operation.
@@ -29,8 +41,8 @@ struct VIDPACK_EXPORT TZVCamMaker {
                             const std::string& value) = nullptr;
   std::string (*GetMJpegURL)(TZVCamera& camera) = nullptr;
   std::string (*GetH264URL)(TZVCamera& camera) = nullptr;
-  bool (*GetColorControlPropertyRange)(TZVColorControlProperty property, int& minValue,
-                                       int& maxValue, int& defValue, int& step) = nullptr;
+  // None: the maker names no range, and the step is left as it is.
+  std::span<const TZVColorRange> ColorRanges;
   void (*GetMoveURLs)(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
                       std::string& url2) = nullptr;
   std::string (*GetStopURL)(TZVCamera& camera, TZVCamMovementEx direction) = nullptr;
@@ -39,6 +51,10 @@ struct VIDPACK_EXPORT TZVCamMaker {
 
 // The maker's row for `group`; nullptr when it has none.
 VIDPACK_EXPORT const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group);
+// The maker's range of `property`. A maker that names ranges gives 0, 0, 0 and a step of 1 for a
+// property that it has none of; one that names none leaves every value as it is.
+VIDPACK_EXPORT bool FindColorRange(const TZVCamMaker& maker, TZVColorControlProperty property,
+                                   int& minValue, int& maxValue, int& defValue, int& step);
 
 VIDPACK_EXPORT const TZVCamMaker& FoscamVer1Maker();
 VIDPACK_EXPORT const TZVCamMaker& FoscamVer2Maker();
@@ -92,12 +108,83 @@ VIDPACK_EXPORT std::optional<int64_t> ReplyStrictInt(std::string_view reply, std
 // "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
 VIDPACK_EXPORT bool ReplyBool(std::string_view reply, std::string_view key);
 
+// A whole number, give or take the spaces around it. Throws EConvertError for anything else.
+VIDPACK_EXPORT int StrictInt(const std::string& text);
+VIDPACK_EXPORT int64_t StrictInt64(const std::string& text);
+
+// --- What the makers' requests share.
+
+// "rtsp://user:password@host[:port]" and `path`.
+VIDPACK_EXPORT std::string RTSPURL(const TZVCamera& camera, std::string_view path);
+
+// A property that one request sets: its script or command, and the parameter that carries the
+// value.
+struct TZVCamPropertyRequest {
+  TZVCamProperty Property;
+  std::string_view Script;
+  std::string_view Parameter;
+};
+// The row of `property`; nullptr when the maker sets it by no such request.
+VIDPACK_EXPORT const TZVCamPropertyRequest* FindPropertyRequest(
+    std::span<const TZVCamPropertyRequest> requests, TZVCamProperty property);
+
+// The network that a wireless writer sends: the current one, or while the wireless network is not
+// used one with nothing set. None when no network is current.
+struct TZVSentNetwork {
+  bool Used;
+  TZVWirelessNetwork Network;
+};
+VIDPACK_EXPORT std::optional<TZVSentNetwork> NetworkToSend(TZVCamera& camera);
+// The WPA key, percent-encoded; empty for a network without WPA.
+VIDPACK_EXPORT std::string WPAKey(const TZVWirelessNetwork& network);
+
+// How a maker names the WEP part of a wireless setting. Each name comes with its "&" and "=";
+// a key's length goes as "&keyN" + LengthSuffix + "=" + Length(key).
+struct TZVWEPNames {
+  std::string_view Authentication;
+  std::string_view KeyFormat;
+  std::string_view DefaultKey;
+  std::string_view LengthSuffix;
+  std::string (*Length)(const TZVWEPKey& key);
+};
+// The authentication, the key format, the default key, the four keys and their lengths. For a
+// network without WEP, those of one that has none set.
+VIDPACK_EXPORT std::string WEPParams(const TZVWirelessNetwork& network, const TZVWEPNames& names);
+
+// Replaces the camera's accounts with those that `fill` adds, as one update of the list and under
+// the command lock; `fill` gives the number of accounts that the camera has room for.
+VIDPACK_EXPORT void ReplaceUsers(TZVCamera& camera,
+                                 const std::function<int(TZVCamUserCollection& users)>& fill);
+
+// A maker's requests for one account.
+struct TZVAccountRequests {
+  bool (*Add)(TZVCamera& camera, const TZVCamUser& user);
+  bool (*Remove)(TZVCamera& camera, const std::string& userName);
+  bool (*Modify)(TZVCamera& camera, const TZVCamUser& user);
+};
+// Sends the change of the account at `index` of the camera's Users.
+VIDPACK_EXPORT bool ChangeAccount(TZVCamera& camera, TZVCollectionItemOperation operation,
+                                  int index, const TZVAccountRequests& requests);
+// Removes the account by its old name and adds it anew: for a change that the camera makes only
+// to a new account. False without the password, which the new account needs.
+VIDPACK_EXPORT bool ReplaceAccount(TZVCamera& camera, const TZVCamUser& user,
+                                   const TZVAccountRequests& requests);
+
+// Stores what a scan found, under the command lock. The first network found becomes the current
+// one and the wireless network counts as used; nothing found leaves none current.
+VIDPACK_EXPORT void StoreScanResults(TZVCamera& camera, std::vector<TZVWirelessNetwork> networks);
+
 // Both Foscam generations number the WEP keys from 0, the model from 1. A number of no key is the
 // first key; the model's number is sent as it is, less one, and at least 0.
 inline int DefaultTXKeyOf(int cameraKey) {
   return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
 }
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
+
+// Both Foscam generations number an account's level 0 for a visitor, 1 for an operator and 2 for
+// an administrator; any other access goes as 0, and a number of no level reads as `fallback`.
+VIDPACK_EXPORT int FoscamPrivilegeOf(TZVUserAccess access);
+VIDPACK_EXPORT TZVUserAccess FoscamAccessOf(int64_t privilege, TZVUserAccess fallback);
 
 // What a reader reports when it got no answer that it could store.
 VIDPACK_EXPORT TZVReadOutcome NoAnswer(const TZVCamera& camera);

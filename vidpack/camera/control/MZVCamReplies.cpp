@@ -48,12 +48,22 @@ int ReplyInt(std::string_view reply, std::string_view key, int fallback) {
   return value ? ParseInt(Trim(*value)).value_or(fallback) : fallback;
 }
 
+int StrictInt(const std::string& text) {
+  const std::optional<int> number = ParseInt(Trim(text));
+  if (!number) throw EConvertError("'" + text + "' is not a valid integer value");
+  return *number;
+}
+
+int64_t StrictInt64(const std::string& text) {
+  const std::optional<int64_t> number = ParseInt64(Trim(text));
+  if (!number) throw EConvertError("'" + text + "' is not a valid integer value");
+  return *number;
+}
+
 std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key) {
   const std::optional<std::string> value = ReplyValue(reply, key);
   if (!value) return std::nullopt;
-  const std::optional<int64_t> number = ParseInt64(Trim(*value));
-  if (!number) throw EConvertError("'" + *value + "' is not a valid integer value");
-  return number;
+  return StrictInt64(*value);
 }
 
 bool ReplyBool(std::string_view reply, std::string_view key) {

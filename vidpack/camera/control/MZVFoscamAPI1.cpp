@@ -3,7 +3,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
-#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 
@@ -43,12 +42,7 @@ constexpr std::array<TResolutionCode, 3> kReadResolutions{
     {{2, zv160_120}, {8, zv320_240}, {32, zv640_480}}};
 
 // What a property of the picture or the device is set with: script and parameter name.
-struct TPropertyScript {
-  TZVCamProperty Property;
-  std::string_view Script;
-  std::string_view Parameter;
-};
-constexpr std::array<TPropertyScript, 6> kPropertyScripts{{
+constexpr std::array<TZVCamPropertyRequest, 6> kPropertyScripts{{
     {zvcp_dmAlias, "set_alias", "alias="},
     {zvcp_dmUPnPtoMapPort, "set_upnp", "enable="},
     {zvcp_VideoResolution, "camera_control", "param=0&value="},
@@ -57,36 +51,16 @@ constexpr std::array<TPropertyScript, 6> kPropertyScripts{{
     {zvcp_Contrast, "camera_control", "param=2&value="},
 }};
 
-// Slot privileges as the camera numbers them.
-constexpr std::array<TZVUserAccess, 3> kPrivileges{uaVisitor, uaOperator, uaAdmin};
-
-int PrivilegeOf(TZVUserAccess access) {
-  const auto found = std::ranges::find(kPrivileges, access);
-  return found == kPrivileges.end() ? 0 : static_cast<int>(found - kPrivileges.begin());
-}
-
-TZVUserAccess AccessOf(int64_t privilege) {
-  return privilege >= 0 && privilege < static_cast<int64_t>(kPrivileges.size())
-             ? kPrivileges[static_cast<size_t>(privilege)]
-             : uaNone;
-}
-
-int StrictNumber(const std::string& value) {
-  const std::optional<int> number = ParseInt(Trim(value));
-  if (!number) throw EConvertError("'" + value + "' is not a valid integer value");
-  return *number;
-}
-
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
-  const auto found = std::ranges::find(kPropertyScripts, property, &TPropertyScript::Property);
-  if (found == kPropertyScripts.end()) return {};
+  const TZVCamPropertyRequest* found = FindPropertyRequest(kPropertyScripts, property);
+  if (!found) return {};
   std::string parameter = PercentEncode(value);
   if (property == zvcp_VideoResolution) {
-    const int resolution = StrictNumber(value);
+    const int resolution = StrictInt(value);
     if (resolution <= zvDefault || resolution > zv1900_1280) return {};
     parameter = std::to_string(kResolutionCodes[static_cast<size_t>(resolution)]);
   } else if (property == zvcp_VideoMode) {
-    const int mode = StrictNumber(value);
+    const int mode = StrictInt(value);
     if (mode < vm50HZ || mode > vmOutdoor) return {};
     parameter = std::to_string(mode);
   }
@@ -131,28 +105,9 @@ std::string GetMJpegURL(TZVCamera& camera) {
                                    false);
 }
 
-std::string GetH264URL(TZVCamera& camera) {
-  return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
-         "/videoMain";
-}
+std::string GetH264URL(TZVCamera& camera) { return RTSPURL(camera, "/videoMain"); }
 
-bool ColorRange(TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
-                int& step) {
-  step = 1;
-  minValue = 0;
-  maxValue = defValue = 0;
-  if (property == zvccpBrightness) {
-    maxValue = 255;
-    defValue = 128;
-    return true;
-  }
-  if (property == zvccpContrast) {
-    maxValue = 6;
-    defValue = 4;
-    return true;
-  }
-  return false;
-}
+constexpr TZVColorRange kColorRanges[] = {{zvccpBrightness, 0, 255, 128}, {zvccpContrast, 0, 6, 4}};
 
 void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
                  std::string& /*url2*/) {
@@ -178,7 +133,7 @@ const TZVCamMaker& FoscamVer1Maker() {
       .SetPropURL = SetPropURL,
       .GetMJpegURL = GetMJpegURL,
       .GetH264URL = GetH264URL,
-      .GetColorControlPropertyRange = ColorRange,
+      .ColorRanges = kColorRanges,
       .GetMoveURLs = GetMoveURLs,
       .GetStopURL = GetStopURL,
       .ChangeUsers = ChangeUsers,
@@ -292,23 +247,22 @@ void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string&
 }
 
 void TZVFoscamAPI_Ver1::ParseUsers(TZVCamera& camera, const std::string& reply) {
-  const TCommandLockScope lock(camera);
-  TZVCamUserCollection& users = camera.Users();
-  int slots = 0;
-  users.BeginUpdate();
-  const TScopeExit endUpdate([&] { users.EndUpdate(); });
-  users.Clear();
-  for (int n = 1;; ++n) {
-    const std::string slot = "user" + std::to_string(n);
-    const std::optional<std::string> name = ReplyValue(reply, slot + "_name");
-    if (!name) break;
-    if (!Trim(*name).empty()) {
-      const TZVUserAccess access = AccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1));
-      users.AddUser(*name, ReplyText(reply, slot + "_pwd"), access);
+  // Every slot counts, an empty one too.
+  ReplaceUsers(camera, [&](TZVCamUserCollection& users) {
+    int slots = 0;
+    for (int n = 1;; ++n) {
+      const std::string slot = "user" + std::to_string(n);
+      const std::optional<std::string> name = ReplyValue(reply, slot + "_name");
+      if (!name) break;
+      if (!Trim(*name).empty()) {
+        const TZVUserAccess access =
+            FoscamAccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1), uaNone);
+        users.AddUser(*name, ReplyText(reply, slot + "_pwd"), access);
+      }
+      slots = n;
     }
-    slots = n;
-  }
-  camera.DoSetMaxUsers(slots);
+    return slots;
+  });
 }
 
 bool TZVFoscamAPI_Ver1::UpdateUsers(TZVCamera& camera, int deleteIndex) {
@@ -325,7 +279,7 @@ bool TZVFoscamAPI_Ver1::UpdateUsers(TZVCamera& camera, int deleteIndex) {
   };
   for (int i = 0; i < users.Count(); ++i) {
     if (i == deleteIndex) continue;
-    append(users[i].UserName(), users[i].Password(), PrivilegeOf(users[i].Access()));
+    append(users[i].UserName(), users[i].Password(), FoscamPrivilegeOf(users[i].Access()));
   }
   while (slot < count) append("", "", 0);
   return camera.ExecuteURL(GetCGI(camera, "set_users", query, false));

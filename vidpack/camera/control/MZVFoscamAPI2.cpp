@@ -3,7 +3,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/control/MZVCamMakers.h>
 #include <vidpack/camera/control/MZVFoscamAPI2.h>
-#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <chrono>
 #include <cmath>
@@ -35,16 +34,11 @@ constexpr std::array<std::string_view, zvdDownRight + 1> kMoveCommands{"ptzReset
 constexpr std::array<std::string_view, zv1900_1280 + 1> kResolutionCodes{"",   "2",   "8",  "32",
                                                                          "64", "128", "256"};
 
-struct TColorCommand {
-  TZVCamProperty Property;
-  std::string_view Command;
-  std::string_view Parameter;  // "constrast" is how the camera spells it
-};
-constexpr std::array<TColorCommand, 7> kPropertyCommands{{
+constexpr std::array<TZVCamPropertyRequest, 7> kPropertyCommands{{
     {zvcp_dmAlias, "setDevName", "&devName="},
     {zvcp_dmUPnPtoMapPort, "setUPnPConfig", "&isEnable="},
     {zvcp_Brightness, "setBrightness", "&brightness="},
-    {zvcp_Contrast, "setContrast", "&constrast="},
+    {zvcp_Contrast, "setContrast", "&constrast="},  // so the camera spells it
     {zvcp_Hue, "setHue", "&hue="},
     {zvcp_Saturation, "setSaturation", "&saturation="},
     {zvcp_Sharpness, "setSharpness", "&sharpness="},
@@ -54,12 +48,6 @@ constexpr std::array<TColorCommand, 7> kPropertyCommands{{
 constexpr std::array<int, vmOutdoor + 1> kPowerFrequencies{1, 0, 2};
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
-
-int PrivilegeOf(TZVUserAccess access) {
-  if (access == uaOperator) return 1;
-  if (access == uaAdmin) return 2;
-  return 0;
-}
 
 // The request for `command`; empty for no command. `extraParams` is a run of "&name=value",
 // encoded already.
@@ -85,6 +73,15 @@ bool Send(TZVCamera& camera, std::string_view command, const std::string& params
   return !Ask(camera, command, params).empty();
 }
 
+// Asks `command` and stores its answer under the command lock; no answer changes nothing.
+TZVReadOutcome Read(TZVCamera& camera, std::string_view command, TZVCamAPIParseProcedure store) {
+  const std::string reply = Ask(camera, command);
+  if (reply.empty()) return NoAnswer(camera);
+  const TCommandLockScope lock(camera);
+  store(camera, reply);
+  return zvroRead;
+}
+
 std::string ChannelName(const TZVCamera& camera) {
   return camera.VideoFormat() != zvvfMJPEG && camera.CameraChannel() == 1 ? "Main" : "Sub";
 }
@@ -103,12 +100,11 @@ std::string StreamParams(const TZVCamera& camera, const std::string& streamType,
 
 // Mirroring first, then the flip; both as one command, so that the lock cannot drop the second.
 bool SetFlip(TZVCamera& camera, const std::string& flipText) {
-  const std::optional<int> flip = ParseInt(Trim(flipText));
-  if (!flip) throw EConvertError("'" + flipText + "' is not a valid integer value");
+  const int flip = StrictInt(flipText);
   const std::string mirror =
-      FoscamVer2CGI(camera, "mirrorVideo", "&isMirror=" + Flag((*flip & 2) != 0));
+      FoscamVer2CGI(camera, "mirrorVideo", "&isMirror=" + Flag((flip & 2) != 0));
   const std::string flipURL =
-      FoscamVer2CGI(camera, "flipVideo", "&isFlip=" + Flag((*flip & 1) != 0));
+      FoscamVer2CGI(camera, "flipVideo", "&isFlip=" + Flag((flip & 1) != 0));
   return camera.MultiExecutePair(
       mirror, flipURL, zvcmdFlipHorizontallyFlipVertically,
       [&camera](TZVCamCommandThread& thread) { camera.ThreadDoneVideoPropertyFor(thread); });
@@ -151,39 +147,41 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
 
 std::string SetPropURL(TZVCamera& camera, TZVCamProperty property, const std::string& value) {
   if (property == zvcp_VideoResolution || property == zvcp_Bitrate) {
-    const std::optional<int> number = ParseInt(Trim(value));
-    if (!number) throw EConvertError("'" + value + "' is not a valid integer value");
+    const int number = StrictInt(value);
     std::string_view resolution = kResolutionCodes.at(camera.VideoResolution());
     int bitrate = camera.Parameters().Decoder().Bitrate();
     if (property == zvcp_VideoResolution) {
-      if (*number <= zvDefault || *number > zv1900_1280) return {};
-      resolution = kResolutionCodes[static_cast<size_t>(*number)];
+      if (number <= zvDefault || number > zv1900_1280) return {};
+      resolution = kResolutionCodes[static_cast<size_t>(number)];
     } else {
-      bitrate = *number;
+      bitrate = number;
     }
     const std::string streamType = StreamType(camera, ChannelName(camera));
     return FoscamVer2CGI(camera, "setVideoStreamParam",
                          StreamParams(camera, streamType, resolution, bitrate));
   }
   if (property == zvcp_VideoMode) {
-    const std::optional<int> mode = ParseInt(Trim(value));
-    if (!mode) throw EConvertError("'" + value + "' is not a valid integer value");
-    const int frequency = *mode >= vm50HZ && *mode <= vmOutdoor ? kPowerFrequencies[*mode] : -1;
+    const int mode = StrictInt(value);
+    const int frequency = mode >= vm50HZ && mode <= vmOutdoor ? kPowerFrequencies[mode] : -1;
     return FoscamVer2CGI(camera, "setPwrFreq", "&freq=" + std::to_string(frequency));
   }
-  const auto found = std::ranges::find(kPropertyCommands, property, &TColorCommand::Property);
-  if (found == kPropertyCommands.end()) return {};
-  return FoscamVer2CGI(camera, found->Command,
-                       std::string(found->Parameter) + PercentEncode(value));
+  const TZVCamPropertyRequest* found = FindPropertyRequest(kPropertyCommands, property);
+  if (!found) return {};
+  return FoscamVer2CGI(camera, found->Script, std::string(found->Parameter) + PercentEncode(value));
 }
 
-std::string GetMJpegURL(TZVCamera& camera) {
-  const std::string streamType = StreamType(camera, "Sub");
+// Sends the camera's size and bit rate to the stream of `channel`, before it is played.
+void SendStreamParams(TZVCamera& camera, const std::string& channel) {
+  const std::string streamType = StreamType(camera, channel);
   camera.MultiExecuteVideoProperty(
       FoscamVer2CGI(camera, "setVideoStreamParam",
                     StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
                                  camera.Parameters().Decoder().Bitrate())),
       zvcmdVideoResolution);
+}
+
+std::string GetMJpegURL(TZVCamera& camera) {
+  SendStreamParams(camera, "Sub");
   camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=1"), true).value_or("");
   const std::string url = FoscamVer2CGI(camera, "GetMJStream", "");
   if (camera.ExecuteAnswer(url, true, 100).value_or("").starts_with(kResultRoot)) {
@@ -194,29 +192,19 @@ std::string GetMJpegURL(TZVCamera& camera) {
 
 std::string GetH264URL(TZVCamera& camera) {
   const bool main = camera.CameraChannel() == 1;
-  const std::string streamType = StreamType(camera, main ? "Main" : "Sub");
-  camera.MultiExecuteVideoProperty(
-      FoscamVer2CGI(camera, "setVideoStreamParam",
-                    StreamParams(camera, streamType, kResolutionCodes.at(camera.VideoResolution()),
-                                 camera.Parameters().Decoder().Bitrate())),
-      zvcmdVideoResolution);
+  SendStreamParams(camera, main ? "Main" : "Sub");
   // The stream settings above may still hold the lock in the no-wait mode.
   if (!main)
     camera.ExecuteAnswer(FoscamVer2CGI(camera, "setSubStreamFormat", "&format=0"), true)
         .value_or("");
-  return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
-         (main ? "/videoMain" : "/videoSub");
+  return RTSPURL(camera, main ? "/videoMain" : "/videoSub");
 }
 
-bool ColorRange(TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
-                int& step) {
-  step = 1;
-  minValue = 0;
-  const bool known = property >= zvccpBrightness && property <= zvccpSharpness;
-  maxValue = known ? 100 : 0;
-  defValue = known ? 50 : 0;
-  return known;
-}
+constexpr TZVColorRange kColorRanges[] = {{zvccpBrightness, 0, 100, 50},
+                                          {zvccpContrast, 0, 100, 50},
+                                          {zvccpSaturation, 0, 100, 50},
+                                          {zvccpHue, 0, 100, 50},
+                                          {zvccpSharpness, 0, 100, 50}};
 
 void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
                  std::string& /*url2*/) {
@@ -273,7 +261,7 @@ TZVReadOutcome GetUsers(TZVCamera& camera) {
     TAccount account{entry.substr(0, plus), uaVisitor, {}};
     if (plus != std::string::npos) {
       const int privilege = ParseInt(Trim(entry.substr(plus + 1))).value_or(0);
-      account.Access = privilege == 1 ? uaOperator : privilege == 2 ? uaAdmin : uaVisitor;
+      account.Access = FoscamAccessOf(privilege, uaVisitor);
     }
     if (std::ranges::find(accounts, account.Name, &TAccount::Name) == accounts.end()) {
       accounts.push_back(std::move(account));
@@ -284,14 +272,11 @@ TZVReadOutcome GetUsers(TZVCamera& camera) {
         Ask(camera, "getPassword", "&usrName=" + PercentEncode(accounts[i].Name));
     accounts[i].Password = XML_GetValue(reply, "password");
   }
-  const TCommandLockScope lock(camera);
-  TZVCamUserCollection& users = camera.Users();
-  users.BeginUpdate();
-  const TScopeExit endUpdate([&] { users.EndUpdate(); });
-  users.Clear();
-  for (const TAccount& account : accounts)
-    users.AddUser(account.Name, account.Password, account.Access);
-  camera.DoSetMaxUsers(slots);
+  ReplaceUsers(camera, [&](TZVCamUserCollection& users) {
+    for (const TAccount& account : accounts)
+      users.AddUser(account.Name, account.Password, account.Access);
+    return slots;
+  });
   return zvroRead;
 }
 
@@ -299,39 +284,32 @@ bool AddAccount(TZVCamera& camera, const TZVCamUser& user) {
   return Send(camera, "addAccount",
               "&usrName=" + PercentEncode(user.UserName()) +
                   "&usrPwd=" + PercentEncode(user.Password()) +
-                  "&privilege=" + std::to_string(PrivilegeOf(user.Access())));
+                  "&privilege=" + std::to_string(FoscamPrivilegeOf(user.Access())));
+}
+
+bool RemoveAccount(TZVCamera& camera, const std::string& userName) {
+  return Send(camera, "delAccount", "&usrName=" + PercentEncode(userName));
+}
+
+bool ModifyAccount(TZVCamera& camera, const TZVCamUser& user);
+
+constexpr TZVAccountRequests kAccountRequests{AddAccount, RemoveAccount, ModifyAccount};
+
+bool ModifyAccount(TZVCamera& camera, const TZVCamUser& user) {
+  // The camera changes a level only by a new account.
+  if (user.Access() != user.OldAccess()) return ReplaceAccount(camera, user, kAccountRequests);
+  if (user.UserName() == user.OldUserName() && user.Password() == user.OldPassword()) return true;
+  return Send(camera, "changeUserNameAndPwdTogether",
+              "&usrName=" + PercentEncode(user.OldUserName()) + "&newUsrName=" +
+                  PercentEncode(user.UserName()) + "&oldPwd=" + PercentEncode(user.OldPassword()) +
+                  "&newPwd=" + PercentEncode(user.Password()));
 }
 
 bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int index) {
-  const TZVCamUser& user = camera.Users()[index];
-  switch (operation) {
-    case zvcioAdd:
-      return AddAccount(camera, user);
-    case zvcioDelete:
-      return Send(camera, "delAccount", "&usrName=" + PercentEncode(user.UserName()));
-    case zvcioModify:
-      if (user.Access() != user.OldAccess()) {
-        // The camera changes a level only by a new account, which needs the password.
-        if (user.Password().empty()) return false;
-        return Send(camera, "delAccount", "&usrName=" + PercentEncode(user.OldUserName())) &&
-               AddAccount(camera, user);
-      }
-      if (user.UserName() == user.OldUserName() && user.Password() == user.OldPassword()) {
-        return true;
-      }
-      return Send(camera, "changeUserNameAndPwdTogether",
-                  "&usrName=" + PercentEncode(user.OldUserName()) +
-                      "&newUsrName=" + PercentEncode(user.UserName()) +
-                      "&oldPwd=" + PercentEncode(user.OldPassword()) +
-                      "&newPwd=" + PercentEncode(user.Password()));
-  }
-  return false;
+  return ChangeAccount(camera, operation, index, kAccountRequests);
 }
 
-TZVReadOutcome GetNetwork(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getIPInfo");
-  if (reply.empty()) return NoAnswer(camera);
-  const TCommandLockScope lock(camera);
+void StoreNetwork(TZVCamera& camera, const std::string& reply) {
   TZVCamNetworkProperties& network = camera.Parameters().Network();
   using TNet = TZVCamNetworkProperties;
   network.Store(TNet::kSubnetMask, XML_GetValueDef(reply, "mask", "255.255.255.0"));
@@ -341,8 +319,9 @@ TZVReadOutcome GetNetwork(TZVCamera& camera) {
   const std::string ip = XML_GetValue(reply, "ip");
   network.Store(TNet::kIPAddr, ip);
   network.Store(TNet::kDynamicIP, XML_GetValue(reply, "isDHCP") == "1" || ip.empty());
-  return zvroRead;
 }
+
+TZVReadOutcome GetNetwork(TZVCamera& camera) { return Read(camera, "getIPInfo", StoreNetwork); }
 
 std::string SetNetworkURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
@@ -356,13 +335,6 @@ std::string SetNetworkURL(TZVCamera& camera, int index) {
 
 // --- The other groups
 
-int64_t StrictNumber64(const std::string& reply, const std::string& tag) {
-  const std::string text = XML_GetValue(reply, tag);
-  const std::optional<int64_t> number = ParseInt64(Trim(text));
-  if (!number) throw EConvertError("'" + text + "' is not a valid integer value");
-  return *number;
-}
-
 TZVReadOutcome GetCameraParameters(TZVCamera& camera) {
   const std::string info = Ask(camera, "getDevInfo");
   if (info.empty()) return NoAnswer(camera);
@@ -375,10 +347,7 @@ TZVReadOutcome GetCameraParameters(TZVCamera& camera) {
   return zvroRead;
 }
 
-TZVReadOutcome GetDateTime(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getSystemTime");
-  if (reply.empty()) return NoAnswer(camera);
-  const TCommandLockScope lock(camera);
+void StoreDateTime(TZVCamera& camera, const std::string& reply) {
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (XML_HasValue(reply, "year")) {
     const int year = XML_GetValueInt(reply, "year", 0);
@@ -403,7 +372,10 @@ TZVReadOutcome GetDateTime(TZVCamera& camera) {
   if (XML_HasValue(reply, "ntpServer")) {
     clock.Store(TZVDateTimeParameter::kNTPServer, XML_GetValue(reply, "ntpServer"));
   }
-  return zvroRead;
+}
+
+TZVReadOutcome GetDateTime(TZVCamera& camera) {
+  return Read(camera, "getSystemTime", StoreDateTime);
 }
 
 std::string SetDateTimeURL(TZVCamera& camera, int index) {
@@ -434,10 +406,7 @@ std::string SetDateTimeURL(TZVCamera& camera, int index) {
           "&sec=" + std::to_string(second % 60));
 }
 
-TZVReadOutcome GetMailService(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getSMTPConfig");
-  if (reply.empty()) return NoAnswer(camera);
-  const TCommandLockScope lock(camera);
+void StoreMailService(TZVCamera& camera, const std::string& reply) {
   using TMail = TZVMailService;
   TMail& mail = camera.Parameters().MailService();
   mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
@@ -455,7 +424,10 @@ TZVReadOutcome GetMailService(TZVCamera& camera) {
     for (const std::string_view receiver : Split(list, ',')) receivers.emplace_back(receiver);
   }
   mail.DoSetReceivers(std::move(receivers));
-  return zvroRead;
+}
+
+TZVReadOutcome GetMailService(TZVCamera& camera) {
+  return Read(camera, "getSMTPConfig", StoreMailService);
 }
 
 std::string SetMailServiceURL(TZVCamera& camera, int index) {
@@ -479,13 +451,10 @@ std::string SetMailServiceURL(TZVCamera& camera, int index) {
                            "&sender=" + PercentEncode(mail.Sender()) + "&receiver=" + receivers);
 }
 
-TZVReadOutcome GetFtpService(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getFtpConfig");
-  if (reply.empty()) return NoAnswer(camera);
+void StoreFtpService(TZVCamera& camera, const std::string& reply) {
   std::string address = XML_GetValue(reply, "ftpAddr");
   if (StartsText(address, "ftp://")) address.erase(0, 6);
   const size_t slash = address.find('/');
-  const TCommandLockScope lock(camera);
   using TFtp = TZVFtpService;
   TFtp& ftp = camera.Parameters().FtpService();
   ftp.Store(TFtp::kServer, address.substr(0, slash));
@@ -497,7 +466,10 @@ TZVReadOutcome GetFtpService(TZVCamera& camera) {
             static_cast<int>(XML_GetValueInt(reply, "mode", 1) == 0 ? ftpmPASV : ftpmPORT));
   ftp.Store(TFtp::kUploadImageEnabled, false);
   ftp.Store(TFtp::kUploadInterval, 0);
-  return zvroRead;
+}
+
+TZVReadOutcome GetFtpService(TZVCamera& camera) {
+  return Read(camera, "getFtpConfig", StoreFtpService);
 }
 
 std::string SetFtpServiceURL(TZVCamera& camera, int index) {
@@ -540,12 +512,12 @@ TZVReadOutcome GetAlarmService(TZVCamera& camera) {
   std::array<bool, TAlarm::kDays> hasDay{};
   for (int n = 0; n < TAlarm::kDays; ++n) {
     const std::string tag = "schedule" + std::to_string(n);
-    if ((hasDay[n] = XML_HasValue(motion, tag))) days[n] = StrictNumber64(motion, tag);
+    if ((hasDay[n] = XML_HasValue(motion, tag))) days[n] = StrictInt64(XML_GetValue(motion, tag));
   }
   std::array<std::optional<int64_t>, TAlarm::kAreaSide> rows{};
   for (int n = 0; n < TAlarm::kAreaSide; ++n) {
     const std::string tag = "area" + std::to_string(n);
-    if (XML_HasValue(motion, tag)) rows[n] = StrictNumber64(motion, tag);
+    if (XML_HasValue(motion, tag)) rows[n] = StrictInt64(XML_GetValue(motion, tag));
   }
   const TCommandLockScope lock(camera);
   TAlarm& alarm = camera.Parameters().AlarmService();
@@ -639,6 +611,12 @@ std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
   return FoscamVer2CGI(camera, "setMotionDetectConfig", params);
 }
 
+// A key's length: 128 bits only for a key that is there.
+constexpr TZVWEPNames kWEPNames{
+    "&authMode=", "&keyFormat=", "&defaultKey=", "Len", [](const TZVWEPKey& key) -> std::string {
+      return !key.Key.empty() && key.KeyBits == zveb128bits ? "128" : "64";
+    }};
+
 // The camera's encryption numbers: 4 is an old WEP, read as WEP.
 TZVWiFiEncryption EncryptionOf(int code) {
   switch (code) {
@@ -669,9 +647,7 @@ int EncryptionCode(TZVWiFiEncryption encryption) {
   }
 }
 
-TZVReadOutcome GetWirelessLan(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getWifiConfig");
-  if (reply.empty()) return NoAnswer(camera);
+void StoreWirelessLan(TZVCamera& camera, const std::string& reply) {
   TZVWirelessNetwork network;
   network.SSID = XML_GetValue(reply, "ssid");
   network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
@@ -687,48 +663,26 @@ TZVReadOutcome GetWirelessLan(TZVCamera& camera) {
     if (slot.Key.empty()) continue;  // the slot stays, empty
     slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 0) == 64 ? zveb64bits : zveb128bits;
   }
-  const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
   wireless.Store(TZVWirelessLan::kIsUsed, XML_GetValue(reply, "isUseWifi") == "1");
   wireless.DoSetNetworks({network}, 0);
-  return zvroRead;
+}
+
+TZVReadOutcome GetWirelessLan(TZVCamera& camera) {
+  return Read(camera, "getWifiConfig", StoreWirelessLan);
 }
 
 std::string SetWirelessLanURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
-  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
-  const int current = wireless.CurrentConnectionIndex();
-  if (current < 0 || current >= static_cast<int>(networks.size())) return {};
-  const TZVWirelessNetwork& network = networks[static_cast<size_t>(current)];
-  std::string enable = "&isEnable=0&isUseWifi=0", ssid = "&ssid=", type = "&netType=0",
-              encrypt = "&encryptType=0", psk = "&psk=", auth = "&authMode=0",
-              format = "&keyFormat=0", defkey = "&defaultKey=0", keys = "&key1=&key2=&key3=&key4=",
-              lengths = "&key1Len=64&key2Len=64&key3Len=64&key4Len=64";
-  if (wireless.IsUsed()) {
-    enable = "&isEnable=1&isUseWifi=1";
-    ssid += PercentEncode(network.SSID);
-    type = "&netType=" + std::to_string(network.NetworkType);
-    encrypt = "&encryptType=" + std::to_string(EncryptionCode(network.Encryption));
-    if (network.Encryption > zvetWEP) psk += PercentEncode(network.ShareKey);
-    if (network.Encryption == zvetWEP) {
-      auth = "&authMode=" + std::to_string(network.Authentication);
-      format = "&keyFormat=" + std::to_string(network.KeyFormat);
-      defkey = "&defaultKey=" + std::to_string(CameraDefaultKey(network.DefaultTXKey));
-      keys.clear();
-      lengths.clear();
-      for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
-        const std::string n = std::to_string(i + 1);
-        const TZVWEPKey& key = network.Keys[static_cast<size_t>(i)];
-        keys += "&key" + n + "=" + PercentEncode(key.Key);
-        lengths +=
-            "&key" + n + "Len=" + (!key.Key.empty() && key.KeyBits == zveb128bits ? "128" : "64");
-      }
-    }
-  }
+  const std::optional<TZVSentNetwork> sent = NetworkToSend(camera);
+  if (!sent) return {};
+  const TZVWirelessNetwork& network = sent->Network;
   return FoscamVer2CGI(
       camera, "setWifiSetting",
-      enable + ssid + type + encrypt + psk + auth + format + defkey + keys + lengths);
+      std::string(sent->Used ? "&isEnable=1&isUseWifi=1" : "&isEnable=0&isUseWifi=0") + "&ssid=" +
+          PercentEncode(network.SSID) + "&netType=" + std::to_string(network.NetworkType) +
+          "&encryptType=" + std::to_string(EncryptionCode(network.Encryption)) +
+          "&psk=" + WPAKey(network) + WEPParams(network, kWEPNames));
 }
 
 // The request first, the lock only to store; entries count up to "curCnt" or the first missing
@@ -753,24 +707,17 @@ bool GetWirelessLanScanResults(TZVCamera& camera) {
     network.Encryption = EncryptionOf(ParseInt(Trim(field(3))).value_or(0));
     networks.push_back(std::move(network));
   }
-  const TCommandLockScope lock(camera);
-  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  const bool any = !networks.empty();
-  wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
-  if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
+  StoreScanResults(camera, std::move(networks));
   return true;
 }
 
 constexpr int kMaxSpeed = 4;
 constexpr int kMaxRate = 100;
 
-TZVReadOutcome GetPTZSettings(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getPTZSpeed");
-  if (reply.empty()) return NoAnswer(camera);
+void StorePTZSettings(TZVCamera& camera, const std::string& reply) {
   // A speed past the camera's range is its fastest or slowest.
   const int rate =
       std::clamp(XML_GetValueInt(reply, "speed", 2), 0, kMaxSpeed) * kMaxRate / kMaxSpeed;
-  const TCommandLockScope lock(camera);
   using TPTZ = TZVPTZSettings;
   TPTZ& ptz = camera.Parameters().PTZSettings();
   ptz.Store(TPTZ::kCenterOnStart, false);
@@ -782,7 +729,10 @@ TZVReadOutcome GetPTZSettings(TZVCamera& camera) {
                        TPTZ::kPatrolLeftRate, TPTZ::kPatrolRightRate}) {
     ptz.Store(id, rate);
   }
-  return zvroRead;
+}
+
+TZVReadOutcome GetPTZSettings(TZVCamera& camera) {
+  return Read(camera, "getPTZSpeed", StorePTZSettings);
 }
 
 std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
@@ -796,16 +746,15 @@ std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
                        "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
 }
 
+void StoreLedSettings(TZVCamera& camera, const std::string& reply) {
+  if (!XML_HasValue(reply, "mode")) return;
+  TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
+  ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
+  ptz.Store(TZVPTZSettings::kAutoLed, XML_GetValue(reply, "mode") == "0");
+}
+
 TZVReadOutcome GetLedSettings(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getInfraLedConfig");
-  if (reply.empty()) return NoAnswer(camera);
-  if (XML_HasValue(reply, "mode")) {
-    const TCommandLockScope lock(camera);
-    TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
-    ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
-    ptz.Store(TZVPTZSettings::kAutoLed, XML_GetValue(reply, "mode") == "0");
-  }
-  return zvroRead;
+  return Read(camera, "getInfraLedConfig", StoreLedSettings);
 }
 
 std::string SetLedSettingsURL(TZVCamera& camera, int index) {
@@ -914,7 +863,7 @@ const TZVCamMaker kMaker{
     .SetPropURL = SetPropURL,
     .GetMJpegURL = GetMJpegURL,
     .GetH264URL = GetH264URL,
-    .GetColorControlPropertyRange = ColorRange,
+    .ColorRanges = kColorRanges,
     .GetMoveURLs = GetMoveURLs,
     .GetStopURL = GetStopURL,
     .ChangeUsers = ChangeUsers,

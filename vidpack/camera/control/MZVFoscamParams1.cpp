@@ -217,42 +217,21 @@ void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   wireless.DoSetNetworks({network}, 0);
 }
 
-bool IsWPA(TZVWiFiEncryption encryption) { return encryption > zvetWEP; }
+// A key's length goes as the model numbers it.
+constexpr TZVWEPNames kWEPNames{"&authtype=", "&keyformat=", "&defkey=", "_bits",
+                                [](const TZVWEPKey& key) { return std::to_string(key.KeyBits); }};
 
 std::string WirelessLanURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
-  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
-  const int current = wireless.CurrentConnectionIndex();
-  if (current < 0 || current >= static_cast<int>(networks.size())) return {};
-  const TZVWirelessNetwork& network = networks[static_cast<size_t>(current)];
-  std::string enable = "&enable=0", ssid = "&ssid=", mode = "&mode=0", encrypt = "&encrypt=0",
-              authtype = "&authtype=0", keyformat = "&keyformat=0", defkey = "&defkey=0",
-              keys = "&key1=&key2=&key3=&key4=",
-              bits = "&key1_bits=0&key2_bits=0&key3_bits=0&key4_bits=0", psk = "&wpa_psk=";
-  if (wireless.IsUsed()) {
-    enable = "&enable=1";
-    ssid += PercentEncode(network.SSID);
-    mode = "&mode=" + std::to_string(network.NetworkType);
-    encrypt = "&encrypt=" + std::to_string(network.Encryption);
-    if (network.Encryption == zvetWEP) {
-      authtype = "&authtype=" + std::to_string(network.Authentication);
-      keyformat = "&keyformat=" + std::to_string(network.KeyFormat);
-      defkey = "&defkey=" + std::to_string(CameraDefaultKey(network.DefaultTXKey));
-      keys.clear();
-      bits.clear();
-      for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
-        const std::string n = std::to_string(i + 1);
-        keys += "&key" + n + "=" + PercentEncode(network.Keys[static_cast<size_t>(i)].Key);
-        bits +=
-            "&key" + n + "_bits=" + std::to_string(network.Keys[static_cast<size_t>(i)].KeyBits);
-      }
-    }
-    if (IsWPA(network.Encryption)) psk += PercentEncode(network.ShareKey);
-  }
+  const std::optional<TZVSentNetwork> sent = NetworkToSend(camera);
+  if (!sent) return {};
+  const TZVWirelessNetwork& network = sent->Network;
   return API::GetCGI(camera, "set_wifi",
-                     "channel=5" + enable + ssid + mode + encrypt + authtype + keyformat + defkey +
-                         keys + bits + psk,
+                     std::string("channel=5&enable=") + (sent->Used ? "1" : "0") +
+                         "&ssid=" + PercentEncode(network.SSID) +
+                         "&mode=" + std::to_string(network.NetworkType) +
+                         "&encrypt=" + std::to_string(network.Encryption) +
+                         WEPParams(network, kWEPNames) + "&wpa_psk=" + WPAKey(network),
                      false);
 }
 
@@ -541,11 +520,7 @@ bool FoscamVer1ScanResults(TZVCamera& camera) {
     network.NetworkType = EnumOf(ReplyInt(reply, "ap_mode" + n, 0), zvntAdhoc);
     networks.push_back(std::move(network));
   }
-  const TCommandLockScope lock(camera);
-  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  const bool any = !networks.empty();
-  wireless.DoSetNetworks(std::move(networks), any ? 0 : -1);
-  if (any) wireless.Store(TZVWirelessLan::kIsUsed, true);
+  StoreScanResults(camera, std::move(networks));
   return true;
 }
 

@@ -165,8 +165,7 @@ std::string TZVIPCameraAPI::GetH264URL(TZVCamera* camera) {
   TZVIPCamAPIType apiType{};
   if (!GetAPIType(camera, apiType)) return {};
   if (apiType == zvcatTrendnet) {
-    return "rtsp://" + GetRTSPUserInfo(*camera) + camera->CameraHost() + GetRTSPPortText(*camera) +
-           "/Streaming/Channels/" + std::to_string(camera->CameraChannel());
+    return RTSPURL(*camera, "/Streaming/Channels/" + std::to_string(camera->CameraChannel()));
   }
   const TZVCamMaker* maker = MakerOf(apiType);
   return maker && maker->GetH264URL ? maker->GetH264URL(*camera) : std::string();
@@ -177,8 +176,7 @@ bool TZVIPCameraAPI::GetColorControlPropertyRange(TZVCamera* camera,
                                                   int& maxValue, int& defValue, int& step) {
   minValue = maxValue = defValue = 0;
   const TZVCamMaker* maker = Maker(camera);
-  return maker && maker->GetColorControlPropertyRange &&
-         maker->GetColorControlPropertyRange(property, minValue, maxValue, defValue, step);
+  return maker && FindColorRange(*maker, property, minValue, maxValue, defValue, step);
 }
 
 void TZVIPCameraAPI::GetMoveURLs(TZVCamera* camera, TZVCamMovementEx direction, std::string& url1,
@@ -282,9 +280,7 @@ template <TZVIPCamAPIType Kind>
 bool TZVMakerAPI<Kind>::GetColorControlPropertyRange(TZVColorControlProperty property,
                                                      int& minValue, int& maxValue, int& defValue,
                                                      int& step) {
-  const TZVCamMaker& maker = *MakerOf(Kind);
-  return maker.GetColorControlPropertyRange &&
-         maker.GetColorControlPropertyRange(property, minValue, maxValue, defValue, step);
+  return FindColorRange(*MakerOf(Kind), property, minValue, maxValue, defValue, step);
 }
 
 template class TZVMakerAPI<zvcatFoscam_ver1>;

@@ -23,17 +23,6 @@ std::string CGI(const TZVCamera& camera, std::string_view script, const std::str
                      camera.UserPassword(), params);
 }
 
-std::string RTSP(const TZVCamera& camera, std::string_view path) {
-  return "rtsp://" + GetRTSPUserInfo(camera) + camera.CameraHost() + GetRTSPPortText(camera) +
-         std::string(path);
-}
-
-int StrictNumber(const std::string& value) {
-  const std::optional<int> number = ParseInt(Trim(value));
-  if (!number) throw EConvertError("'" + value + "' is not a valid integer value");
-  return *number;
-}
-
 // --- Panasonic
 
 constexpr std::array<std::string_view, 3> kLevelCodes{"5", "4", "6"};
@@ -61,7 +50,7 @@ constexpr std::array<TPanasonicMove, zvdDownRight + 1> kPanasonicMoves{{{"HomePo
 std::string Kind(const TZVCamera& camera) { return camera.UserAccess() == uaAdmin ? "1" : "0"; }
 
 std::string LevelCode(const std::string& value) {
-  const int number = StrictNumber(value);
+  const int number = StrictInt(value);
   return number >= 0 && number < static_cast<int>(kLevelCodes.size())
              ? std::string(kLevelCodes[static_cast<size_t>(number)])
              : std::string();
@@ -135,6 +124,8 @@ std::string PanasonicMoveURL(TZVCamera& camera, std::string_view name) {
                  std::string(QualityName(camera)) + "&RPeriod=0&Size=STD&PresetOperation=Move");
 }
 
+constexpr TZVColorRange kPanasonicColorRanges[] = {{zvccpBrightness, -4, 4, 0}};
+
 constexpr TZVCamGroupRow kPanasonicParameterGroups[] = {
     {zvcpNone, {}, {zvcm_Move}},
     {zvcpParameters, {}, {zvcm_dmRebootDevice}},
@@ -149,17 +140,8 @@ const TZVCamMaker kPanasonic{
     .CallMethod = PanasonicCallMethod,
     .SetPropURL = PanasonicSetPropURL,
     .GetMJpegURL = PanasonicMJpegURL,
-    .GetH264URL = [](TZVCamera& camera) { return RTSP(camera, "/ONVIF/MediaInput"); },
-    .GetColorControlPropertyRange =
-        [](TZVColorControlProperty property, int& minValue, int& maxValue, int& defValue,
-           int& step) {
-          step = 1;
-          const bool known = property == zvccpBrightness;
-          minValue = known ? -4 : 0;
-          maxValue = known ? 4 : 0;
-          defValue = 0;
-          return known;
-        },
+    .GetH264URL = [](TZVCamera& camera) { return RTSPURL(camera, "/ONVIF/MediaInput"); },
+    .ColorRanges = kPanasonicColorRanges,
     .GetMoveURLs =
         [](TZVCamera& camera, TZVCamMovementEx direction, std::string& url1, std::string& url2) {
           const TPanasonicMove& move = kPanasonicMoves.at(direction);
@@ -239,8 +221,7 @@ const TZVCamMaker kDLink{
           const std::string_view path = PathOf(kMJpegPaths, camera.DLinkModelIndex());
           return path.empty() ? std::string() : CGI(camera, path);
         },
-    .GetH264URL = [](TZVCamera& camera) { return RTSP(camera, "/live1.sdp"); },
-    .GetColorControlPropertyRange = nullptr,
+    .GetH264URL = [](TZVCamera& camera) { return RTSPURL(camera, "/live1.sdp"); },
     .GetMoveURLs = nullptr,
     .GetStopURL = nullptr,
     .ChangeUsers = nullptr,
