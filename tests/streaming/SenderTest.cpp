@@ -205,22 +205,34 @@ TEST_F(Sender, GivesUpOnAReceiverThatNeverReadsAndRefusesWhatWouldQueueBeyondIt)
 }
 
 // The frames that come while one is written are not coded until the thread is free, and then only
-// the newest of them.
+// the newest of them, with the pixels that it had when it came: a camera draws its next picture
+// into the same frame meanwhile.
 TEST_F(Sender, CodesAndSendsOnlyTheNewestFrameWhileItsReceiverStalls) {
   Judge("sender_judges.codes_and_sends_only_the_newest_frame_while_its_receiver_stalls");
   std::atomic<int> codings = 0;
-  FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
+  TBytes coded;
+  FSender.OnEncodeVideo = [&](TObject*, TMemoryStream& stream, int& size, auto&&...) {
+    coded.assign(stream.Memory().begin(), stream.Memory().begin() + size);
+    ++codings;
+  };
   FSender.SetEncoding(zvetBMPChange);
   FSource.Deliver(TZVMBitmap(3000, 3000));
   FPeer->ReadLine();
+  TZVMBitmap frame;
   for (const int width : {64, 65, 66}) {
     AdvanceClock(40);
-    FSource.Deliver(Scene(width, 64, 0));
+    frame = Scene(width, 64, 0);
+    FSender.SenderGetImage(&FSource, frame, {}, 0);
   }
+  frame.FillRect(frame.ClientRect(), clBlack);
   EXPECT_EQ(codings, 1);
   FPeer->Signal(SIGUSR1);
   EXPECT_EQ(FPeer->ReadLine(), "read");
-  EXPECT_EQ(codings, 2);
+  ASSERT_EQ(codings, 2);
+  TMemoryStream bitmap(coded);
+  TZVMBitmap sent;
+  sent.LoadFromStream(bitmap);
+  EXPECT_EQ(Distance(sent, Scene(66, 64, 0)), 0);
 }
 
 TEST_F(Sender, DropsPendingSoundOfAnOldFormatAndAccountsForItsBytes) {
