@@ -225,7 +225,8 @@ TEST_F(Sender, CodesAndSendsOnlyTheNewestFrameWhileItsReceiverStalls) {
     if (++codings != 2) return;
     coded.assign(stream.Memory().begin(), stream.Memory().begin() + size);
     coding.set_value();
-    isHeldUp = handedThen.wait_for(std::chrono::seconds(5)) != std::future_status::ready;
+    isHeldUp =
+        handedThen.wait_for(std::chrono::milliseconds(kPatienceMs)) != std::future_status::ready;
   };
   FSender.SetEncoding(zvetBMPChange);
   FSource.Deliver(TZVMBitmap(3000, 3000));
