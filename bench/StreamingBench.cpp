@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "bench/Bench.h"
@@ -118,16 +122,29 @@ VIDPACK_COMPARISON(StreamedFile) {
   Report(state, {"500 MB file, peak memory against 150 MB", "MB", PeakMegabytes(), 150});
 }
 
-// Coding and decoding one frame alone, paced as a camera, in processor milliseconds a frame.
-double CodingCpu(const TZVMBitmap& frame, std::vector<double>& codingTimes) {
+double ThreadCpuMilliseconds() {
+  timespec time{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) * 1000 + static_cast<double>(time.tv_nsec) / 1e6;
+}
+
+// Coding and decoding one frame alone at every `every`th tick of a camera's pace, in processor
+// milliseconds a coded frame. Each coding's time, and its processor time alone, go to the lists.
+double CodingCpu(const TZVMBitmap& frame, std::vector<double>& codingTimes, int every = 1,
+                 std::vector<double>* codingCpus = nullptr) {
   TZVImageWrapper coder;
-  return Paced([&] {
+  int tick = 0;
+  const double cpu = Paced([&] {
+    if (tick++ % every != 0) return;
     const TClock::time_point start = TClock::now();
+    const double startCpu = ThreadCpuMilliseconds();
     TMemoryStream jpeg;
     coder.SaveToStream(jpeg, frame, kQuality);
     coder.LoadFromMemory(jpeg.Memory());
+    if (codingCpus) codingCpus->push_back(ThreadCpuMilliseconds() - startCpu);
     codingTimes.push_back(MillisecondsSince(start));
   });
+  return every * cpu;
 }
 
 VIDPACK_COMPARISON(StreamedVideo) {
@@ -158,11 +175,93 @@ VIDPACK_COMPARISON(StreamedVideo) {
                  Median(codingTimes) + 5});
 }
 
-// At UDP's default pacing few frames get through: what the others cost.
+// The same road as plain as it goes: the main thread leaves each frame for a sending thread,
+// which codes the newest when it is free and sends it in datagrams of the sender's size, the
+// sender's pause after each; a receiving thread gathers them and decodes each whole frame. Gives
+// the processor's milliseconds a delivered frame, and the count of frames delivered.
+std::pair<double, int> PlainPacedUdpCpu(const TZVMBitmap& frame) {
+  constexpr size_t kDatagram = 8192;
+  constexpr size_t kChunkHeader = 8;  // the offset of the chunk, and the frame's size
+  constexpr std::chrono::milliseconds kPause(40);
+  const uint32_t loopback = LookupName("127.0.0.1");
+  TZVSocket in = ZVMSocket(skUDP);
+  TZVSocket out = ZVMSocket(skUDP);
+  ZVMBind(in, {loopback, 0});
+  const TSocketAddress to = LocalAddress(in);
+
+  std::atomic<int> received = 0;
+  std::jthread receiving([&] {
+    TZVImageWrapper decoder;
+    TBytes datagram(kDatagram);
+    TBytes jpeg;
+    for (;;) {
+      const int count = ZVMRecv(in, datagram);
+      if (count < static_cast<int>(kChunkHeader)) return;  // shut down
+      TByteReader header(TByteView(datagram).first(kChunkHeader));
+      const size_t offset = header.Read<uint32_t>();
+      jpeg.resize(header.Read<uint32_t>());
+      // Every datagram has the full size, as the sender's do.
+      const size_t chunk = std::min(count - kChunkHeader, jpeg.size() - offset);
+      std::ranges::copy(TByteView(datagram).subspan(kChunkHeader, chunk), jpeg.begin() + offset);
+      if (offset + chunk < jpeg.size()) continue;
+      decoder.LoadFromMemory(jpeg);
+      ++received;
+    }
+  });
+
+  std::mutex mutex;
+  std::condition_variable handed;
+  std::optional<TZVMBitmap> newest;
+  bool isDone = false;
+  std::jthread sending([&] {
+    TZVImageWrapper coder;
+    TBytes datagram(kDatagram);
+    for (;;) {
+      std::unique_lock lock(mutex);
+      handed.wait(lock, [&] { return newest || isDone; });
+      if (isDone) return;
+      const TZVMBitmap picture = *std::exchange(newest, std::nullopt);
+      lock.unlock();
+      TMemoryStream jpeg;
+      coder.SaveToStream(jpeg, picture, kQuality);
+      const TByteView bytes = jpeg.Memory();
+      for (size_t offset = 0; offset < bytes.size(); offset += kDatagram - kChunkHeader) {
+        const size_t count = std::min(kDatagram - kChunkHeader, bytes.size() - offset);
+        TByteWriter(datagram, 0)
+            .Write<uint32_t>(static_cast<uint32_t>(offset))
+            .Write<uint32_t>(static_cast<uint32_t>(bytes.size()))
+            .WriteBytes(bytes.subspan(offset, count));
+        ZVMSendTo(out, datagram, sfNone, to);
+        std::this_thread::sleep_for(kPause);
+      }
+    }
+  });
+
+  const double cpu = Paced([&] {
+    const std::scoped_lock lock(mutex);
+    newest = frame;  // shares the pixels
+    handed.notify_one();
+  });
+  {
+    const std::scoped_lock lock(mutex);
+    isDone = true;
+    handed.notify_one();
+  }
+  sending.join();
+  ZVMShutdownSocket(in);
+  receiving.join();
+  ZVMCloseSocket(in);
+  ZVMCloseSocket(out);
+  return {cpu * kFrames / std::max(received.load(), 1), received};
+}
+
+// At UDP's default pacing few frames get through: what the others cost, against the coding alone
+// and against the same paced road built plainly.
 VIDPACK_COMPARISON(StreamedVideoOverUDP) {
   const TZVMBitmap frame = Picture();
   std::vector<double> codingTimes;
-  const double codingCpu = CodingCpu(frame, codingTimes);
+  std::vector<double> codingCpus;
+  const double codingCpu = CodingCpu(frame, codingTimes, 1, &codingCpus);
 
   std::atomic<int> received = 0;
   std::atomic<int> coded = 0;
@@ -176,15 +275,34 @@ VIDPACK_COMPARISON(StreamedVideoOverUDP) {
     TZVMBitmap handed = frame;  // shares the pixels
     sender.SenderGetImage(nullptr, handed, {}, 0);
   });
+  // Neither goes on working while the references below are measured.
+  sender.SetActive(false);
   receiver.SetActive(false);
+  const int delivered = std::max(received.load(), 1);
   Report(state, {"720p JPEG over UDP, frames received against 200 sent", "frames",
                  static_cast<double>(received), kFrames});
   Report(state, {"720p JPEG over UDP, frames coded against frames received", "frames",
                  static_cast<double>(coded), static_cast<double>(received), AtMost, 1.1});
   Report(state, {"720p JPEG over UDP, CPU a delivered frame against coding alone", "ms",
-                 cpu * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
+                 cpu * kFrames / delivered, codingCpu, AtMost, 1.3});
   Report(state, {"720p JPEG over UDP, the same less the idle pair's, against coding alone", "ms",
-                 (cpu - idleCpu) * kFrames / std::max(received.load(), 1), codingCpu, AtMost, 1.3});
+                 (cpu - idleCpu) * kFrames / delivered, codingCpu, AtMost, 1.3});
+
+  // Coded as seldom as frames get through, on a thread that has slept meanwhile: the median
+  // processor time of one coding, which leaves out the pacing loop's own.
+  std::vector<double> seldomTimes;
+  std::vector<double> seldomCpus;
+  CodingCpu(frame, seldomTimes, kFrames / delivered, &seldomCpus);
+  Report(state, {"720p JPEG, one coding at the pace that UDP delivers, against at 25 a second",
+                 "ms", Median(seldomCpus), Median(codingCpus), AtMost, 1.1});
+
+  const auto [plainCpu, plainReceived] = PlainPacedUdpCpu(frame);
+  Report(state, {"720p JPEG over UDP, a plain paced road's CPU a delivered frame against coding",
+                 "ms", plainCpu, codingCpu, AtMost, 1.3});
+  Report(state, {"720p JPEG over UDP, frames received against the plain road's", "frames",
+                 static_cast<double>(received), static_cast<double>(plainReceived), AtLeast, 0.9});
+  Report(state, {"720p JPEG over UDP, CPU a delivered frame against the plain road's", "ms",
+                 cpu * kFrames / delivered, plainCpu, AtMost, 1.3});
 }
 
 // A receiver that pulls a 640x480 sender from the relay media server, which hands it several

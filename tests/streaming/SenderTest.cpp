@@ -1,5 +1,7 @@
 // The sender's bytes, judged by the Python peer.
 #include <csignal>
+#include <future>
+#include <thread>
 
 #include <vidpack/foundation/MZVBaseThread.h>
 
@@ -205,22 +207,53 @@ TEST_F(Sender, GivesUpOnAReceiverThatNeverReadsAndRefusesWhatWouldQueueBeyondIt)
 }
 
 // The frames that come while one is written are not coded until the thread is free, and then only
-// the newest of them.
+// the newest of them, with the pixels that it had when it came: a camera draws its next picture
+// into the same frame meanwhile. While the send thread codes it, the camera is not held up, and
+// what it hands over then waits for the next turn rather than replace the frame being coded.
 TEST_F(Sender, CodesAndSendsOnlyTheNewestFrameWhileItsReceiverStalls) {
   Judge("sender_judges.codes_and_sends_only_the_newest_frame_while_its_receiver_stalls");
+  const std::thread::id testThread = std::this_thread::get_id();
   std::atomic<int> codings = 0;
-  FSender.OnEncodeVideo = [&](auto&&...) { ++codings; };
+  std::atomic<int> codingsHere = 0;
+  TBytes coded;  // the send thread's first
+  std::promise<void> coding;
+  std::promise<void> handed;
+  std::atomic<bool> isHeldUp = false;
+  FSender.OnEncodeVideo = [&, handedThen = handed.get_future().share()](
+                              TObject*, TMemoryStream& stream, int& size, auto&&...) {
+    codingsHere += std::this_thread::get_id() == testThread;
+    if (++codings != 2) return;
+    coded.assign(stream.Memory().begin(), stream.Memory().begin() + size);
+    coding.set_value();
+    isHeldUp =
+        handedThen.wait_for(std::chrono::milliseconds(kPatienceMs)) != std::future_status::ready;
+  };
   FSender.SetEncoding(zvetBMPChange);
   FSource.Deliver(TZVMBitmap(3000, 3000));
   FPeer->ReadLine();
+  TZVMBitmap frame;
   for (const int width : {64, 65, 66}) {
     AdvanceClock(40);
-    FSource.Deliver(Scene(width, 64, 0));
+    frame = Scene(width, 64, 0);
+    FSender.SenderGetImage(&FSource, frame, {}, 0);
   }
+  frame.FillRect(frame.ClientRect(), clBlack);
   EXPECT_EQ(codings, 1);
   FPeer->Signal(SIGUSR1);
+  EXPECT_EQ(coding.get_future().wait_for(std::chrono::milliseconds(kPatienceMs)),
+            std::future_status::ready);
+  AdvanceClock(40);
+  FSource.Deliver(Scene(67, 64, 0));
+  handed.set_value();
   EXPECT_EQ(FPeer->ReadLine(), "read");
-  EXPECT_EQ(codings, 2);
+  EXPECT_FALSE(isHeldUp);
+  EXPECT_TRUE(PumpUntil([&] { return codings == 3; })) << "the frame that waited meanwhile";
+  EXPECT_EQ(codingsHere, 1);
+  FSender.SetActive(false);
+  TMemoryStream bitmap(coded);
+  TZVMBitmap sent;
+  sent.LoadFromStream(bitmap);
+  EXPECT_EQ(Distance(sent, Scene(66, 64, 0)), 0);
 }
 
 TEST_F(Sender, DropsPendingSoundOfAnOldFormatAndAccountsForItsBytes) {

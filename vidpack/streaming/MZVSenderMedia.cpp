@@ -50,7 +50,7 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
   TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(index);
   const TLockGuard lock(slot.Mutex);
   if (const auto transport = FTransport.Get();
-      transport && !transport->CanTake(kDataVideo, index)) {
+      slot.IsSendThreadCoding || (transport && !transport->CanTake(kDataVideo, index))) {
     // The send thread codes it when it is free, unless a newer frame comes first.
     if (slot.Frame) times.DiffTime = 0;
     if (picture.ClientRect() != frame.ClientRect()) frame = picture;
@@ -83,14 +83,27 @@ TZVMBitmap TZVCamSender::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
   return std::move(job.Frame);
 }
 
+// The source's thread is not held up meanwhile: what it hands over waits for the next turn.
 void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
   TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(mediaIndex);
-  const TLockGuard lock(slot.Mutex);
-  if (!slot.Frame) return;
+  TUniqueLock lock(slot.Mutex);
+  if (!slot.Frame || slot.IsSendThreadCoding) return;
   TZVWaitingFrames::TFrame waiting = std::move(*slot.Frame);
   slot.Frame.reset();
-  if (!IsDesigning() && Sends(zvmtVideo))
+  if (IsDesigning() || !Sends(zvmtVideo)) return;
+  slot.IsSendThreadCoding = true;
+  lock.unlock();
+  const auto done = [&slot] {
+    const TLockGuard relock(slot.Mutex);
+    slot.IsSendThreadCoding = false;
+  };
+  try {
     EncodeVideo(mediaIndex, std::move(waiting.Picture), waiting.Times);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {

@@ -78,8 +78,11 @@ class TZVWaitingFrames {
     TZVFrameTimes Times;
   };
   struct TSlot {
-    TMutex Mutex;  // held while a frame of the stream is offered or coded
+    TMutex Mutex;  // held while a frame of the stream is offered, or coded on its source's thread
     std::optional<TFrame> Frame VIDPACK_GUARDED_BY(Mutex);
+    // While the send thread codes the frame that waited, a newer one waits in its place: coded
+    // now, it would replace that one before the thread took it.
+    bool IsSendThreadCoding VIDPACK_GUARDED_BY(Mutex) = false;
   };
 
   // Stays valid as long as the list.
