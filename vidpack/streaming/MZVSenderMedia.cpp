@@ -1,5 +1,6 @@
 // The sender's video and sound: their settings, and what it does on its sources' threads.
 #include <vidpack/foundation/Mzvformatinfo.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 #include <vidpack/streaming/internal/MZVSenderEncoder.h>
 
 namespace vidpack {
@@ -93,17 +94,11 @@ void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
   if (IsDesigning() || !Sends(zvmtVideo)) return;
   slot.IsSendThreadCoding = true;
   lock.unlock();
-  const auto done = [&slot] {
+  const TScopeExit done([&slot] {
     const TLockGuard relock(slot.Mutex);
     slot.IsSendThreadCoding = false;
-  };
-  try {
-    EncodeVideo(mediaIndex, std::move(waiting.Picture), waiting.Times);
-  } catch (...) {
-    done();
-    throw;
-  }
-  done();
+  });
+  EncodeVideo(mediaIndex, std::move(waiting.Picture), waiting.Times);
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
