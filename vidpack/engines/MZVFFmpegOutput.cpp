@@ -414,17 +414,20 @@ bool TZVMFFMPEGCore::ConvertAudioStream(TByteView input, TZVAudioBufferArray& ou
 TZVAudioBufferArray TZVMFFMPEGCore::AudioEncodeGetOutputBuffers() {
   const TSafeLock lock(Section);
   TZVAudioBufferArray planes{};
-  if (Media.HasAudioStream) Attempt([&] { planes = Output->SoundPlanes(); });
+  if (!Media.HasAudioStream) return planes;
+  TFFmpegOutput& output = *Output;
+  Attempt([&] { planes = output.SoundPlanes(); });
   return planes;
 }
 
 bool TZVMFFMPEGCore::AudioEncodeFrame(int bufferSize) {
   const TSafeLock lock(Section);
   if (!Media.EncodeAudio) return false;
-  const int step = Output->SoundFormat().BytesPerStep();
+  TFFmpegOutput& output = *Output;
+  const int step = output.SoundFormat().BytesPerStep();
   Assert(bufferSize >= 0 && bufferSize <= Media.OutAudioBufferSize && bufferSize % step == 0);
   const int count = bufferSize == 0 ? Media.OutNbSamples : bufferSize / step;
-  if (!Attempt([&] { Output->WriteSound(count); })) Media.EncodeAudio = false;
+  if (!Attempt([&] { output.WriteSound(count); })) Media.EncodeAudio = false;
   return false;
 }
 

@@ -55,7 +55,7 @@ struct TZVMFFMPEGCore {
   std::atomic<int> AudioCorrectionMs = 0;  // how far the sound lags
 
   TZVCriticalSection Section;
-  std::shared_ptr<TFFmpegOutput> Output;
+  std::shared_ptr<TFFmpegOutput> Output VIDPACK_GUARDED_BY(Section);
   // They run on from one file to the next.
   int64_t LastVideoPts = 0;
   int64_t NextAudioPts = 0;
