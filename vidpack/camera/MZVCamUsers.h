@@ -14,18 +14,22 @@
 #include <vidpack/platform/Export.h>
 #include <vidpack/platform/Text.h>
 
-#include <mutex>
+#include <memory>
 
 namespace vidpack {
 
 class TZVCamUserCollection;
+struct TZVCamUserList;
 
 class VIDPACK_EXPORT TZVCamUser {
  public:
-  // Named "User" and its index. Add it through the collection.
-  explicit TZVCamUser(TZVCamUserCollection& collection, int index);
+  // Named "User" and its index. Add it through the collection, which makes it.
+  TZVCamUser(TZVCamUserList& list, int index);
+  ~TZVCamUser();
+  TZVCamUser(const TZVCamUser&) = delete;
+  TZVCamUser& operator=(const TZVCamUser&) = delete;
 
-  TZVCamUserCollection& Collection() const { return FCollection; }
+  TZVCamUserCollection& Collection() const;
   int Index() const;
 
   // A change runs OnModify, during which the matching Old value still holds the one before.
@@ -46,23 +50,15 @@ class VIDPACK_EXPORT TZVCamUser {
   void Assign(const TZVCamUser& source);
 
  private:
-  template <class TValue>
-  TValue Read(const TValue& field) const;
-  template <class TValue>
-  void Change(TValue& value, TValue& oldValue, const TValue& newValue);
-
-  TZVCamUserCollection& FCollection;
-  std::string FUserName;
-  std::string FPassword;
-  TZVUserAccess FAccess = uaNone;
-  std::string FOldUserName;
-  std::string FOldPassword;
-  TZVUserAccess FOldAccess = uaNone;
+  // The values and the list whose lock guards them (MZVCamUsers.cpp).
+  struct TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
  public:
-  TZVCamUserCollection() = default;
+  TZVCamUserCollection();
+  ~TZVCamUserCollection() override;
   TZVCamUserCollection(const TZVCamUserCollection&) = delete;
   TZVCamUserCollection& operator=(const TZVCamUserCollection&) = delete;
 
@@ -99,11 +95,10 @@ class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
   THook OnRemove;
 
  private:
-  friend class TZVCamUser;
   using TBase = TCollection<TZVCamUser>;
-  void Raise(const THook& hook, TZVCamUser& user);
 
-  mutable std::recursive_mutex FMutex;
+  // The lock of the list and of its accounts (MZVCamUsers.cpp).
+  const std::unique_ptr<TZVCamUserList> FList;
 };
 
 }  // namespace vidpack

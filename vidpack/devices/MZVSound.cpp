@@ -16,6 +16,14 @@ auto Matching(TItems& items, const TGUID& guid, uint16_t audioIndex) {
 
 }  // namespace
 
+struct TZVPlaySound::TCore {
+  mutable TMutex Mutex;
+  TZVPlayList Items VIDPACK_GUARDED_BY(Mutex);
+  std::atomic<bool> Mute = false;
+  std::atomic<uint16_t> BufferDuration = 1000;
+  TZVAudioDeviceCollection AudioDeviceCollection{afRender};
+};
+
 TZVPlayItem* TZVPlayList::GetGUID(const TGUID& guid, uint16_t audioIndex) const {
   const auto found = Matching(FItems, guid, audioIndex);
   return found == FItems.end() ? nullptr : found->get();
@@ -83,20 +91,34 @@ void TZVPlayList::SetAudioLatency(uint16_t value) {
   for (const auto& item : FItems) item->SetAudioLatency(value);
 }
 
+TZVPlaySound::TZVPlaySound() : FCore(std::make_unique<TCore>()) {}
+TZVPlaySound::~TZVPlaySound() = default;
+
+bool TZVPlaySound::Mute() const { return FCore->Mute; }
+void TZVPlaySound::SetMute(bool value) { FCore->Mute = value; }
+uint16_t TZVPlaySound::BufferDuration() const { return FCore->BufferDuration; }
+TZVAudioDeviceCollection& TZVPlaySound::AudioDeviceCollection() {
+  return FCore->AudioDeviceCollection;
+}
+
+// The handle holds the lock for as long as it lives, which the analysis cannot follow.
+TZVPlaySound::TItems::TItems(TCore& core) VIDPACK_NO_THREAD_SAFETY_ANALYSIS : FLock(core.Mutex),
+                                                                              FList(core.Items) {}
+
 void TZVPlaySound::SetBufferDuration(uint16_t value) {
-  const TLockGuard lock(FMutex);
-  FBufferDuration = value;
-  FItems.DeleteAll();
+  const TLockGuard lock(FCore->Mutex);
+  FCore->BufferDuration = value;
+  FCore->Items.DeleteAll();
 }
 
 void TZVPlaySound::SetAudioLatency(uint16_t value) {
-  const TLockGuard lock(FMutex);
-  FItems.SetAudioLatency(value);
+  const TLockGuard lock(FCore->Mutex);
+  FCore->Items.SetAudioLatency(value);
 }
 
 void TZVPlaySound::SetAudioDeviceId(uint16_t value) {
-  const TLockGuard lock(FMutex);
-  FItems.AudioDeviceId = value;
+  const TLockGuard lock(FCore->Mutex);
+  FCore->Items.AudioDeviceId = value;
 }
 
 bool TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemoryStream& stream,
@@ -104,41 +126,41 @@ bool TZVPlaySound::PlayAudio(const TGUID& guid, uint16_t audioIndex, const TMemo
                              TZVBitsPerSample bitsPerSample, int channels, bool allowUpdateTime,
                              bool allowDrop) {
   // A peer's format that no device could play makes no item.
-  if (FMute || samplesPerSec < 1 || channels < 1) return false;
+  if (FCore->Mute || samplesPerSec < 1 || channels < 1) return false;
   const TZVAudioInfo format{samplesPerSec, bitsPerSample, channels};
-  const TLockGuard lock(FMutex);
-  if (const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
+  const TLockGuard lock(FCore->Mutex);
+  if (const TZVPlayItem* item = FCore->Items.GetGUID(guid, audioIndex);
       item && !(item->Format == format)) {
-    FItems.DeleteGUID(guid, audioIndex);
+    FCore->Items.DeleteGUID(guid, audioIndex);
   }
-  return FItems.PlayGUID(guid, audioIndex, stream, dataSize, FBufferDuration, startTime, duration,
-                         format, allowUpdateTime, allowDrop) != nullptr;
+  return FCore->Items.PlayGUID(guid, audioIndex, stream, dataSize, FCore->BufferDuration, startTime,
+                               duration, format, allowUpdateTime, allowDrop) != nullptr;
 }
 
 int64_t TZVPlaySound::GetPosition(const TGUID& guid, uint16_t audioIndex) const {
-  const TLockGuard lock(FMutex);
-  const TZVPlayItem* item = FItems.GetGUID(guid, audioIndex);
+  const TLockGuard lock(FCore->Mutex);
+  const TZVPlayItem* item = FCore->Items.GetGUID(guid, audioIndex);
   return item ? item->GetPosition() : -1;
 }
 
 void TZVPlaySound::ClearBuffer(const TGUID& guid) {
-  const TLockGuard lock(FMutex);
-  FItems.ClearBuffer(guid);
+  const TLockGuard lock(FCore->Mutex);
+  FCore->Items.ClearBuffer(guid);
 }
 
 void TZVPlaySound::DeleteGUID(const TGUID& guid, uint16_t audioIndex) {
-  const TLockGuard lock(FMutex);
-  FItems.DeleteGUID(guid, audioIndex);
+  const TLockGuard lock(FCore->Mutex);
+  FCore->Items.DeleteGUID(guid, audioIndex);
 }
 
 void TZVPlaySound::Stop() {
-  const TLockGuard lock(FMutex);
-  FItems.Stop();
+  const TLockGuard lock(FCore->Mutex);
+  FCore->Items.Stop();
 }
 
 int TZVPlaySound::ItemCount() const {
-  const TLockGuard lock(FMutex);
-  return FItems.Count();
+  const TLockGuard lock(FCore->Mutex);
+  return FCore->Items.Count();
 }
 
 }  // namespace vidpack

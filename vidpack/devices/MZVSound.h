@@ -45,11 +45,19 @@ class VIDPACK_EXPORT TZVPlayList {
 
 // Any thread may call any member.
 class VIDPACK_EXPORT TZVPlaySound {
+  // The items, their lock, the settings and the devices (MZVSound.cpp).
+  struct TCore;
+
  public:
-  bool Mute() const { return FMute; }
-  void SetMute(bool value) { FMute = value; }
+  TZVPlaySound();
+  ~TZVPlaySound();
+  TZVPlaySound(const TZVPlaySound&) = delete;
+  TZVPlaySound& operator=(const TZVPlaySound&) = delete;
+
+  bool Mute() const;
+  void SetMute(bool value);
   // Milliseconds of sound in each piece handed to the device. A change starts every item anew.
-  uint16_t BufferDuration() const { return FBufferDuration; }
+  uint16_t BufferDuration() const;
   void SetBufferDuration(uint16_t value);
   void SetAudioLatency(uint16_t value);
   void SetAudioDeviceId(uint16_t value);
@@ -68,31 +76,25 @@ class VIDPACK_EXPORT TZVPlaySound {
   void Stop();
   int ItemCount() const;
 
-  TZVAudioDeviceCollection& AudioDeviceCollection() { return FAudioDeviceCollection; }
+  TZVAudioDeviceCollection& AudioDeviceCollection();
 
   // The play items, under the engine's lock while the handle lives: an item that GetGUID gives
   // stays until the handle goes. Keep it for a few calls only, and take none inside another.
-  class TItems {
+  class VIDPACK_EXPORT TItems {
    public:
+    // Only Items() has the engine's state to hand.
+    explicit TItems(TCore& core);
     TZVPlayList* operator->() const { return &FList; }
     TZVPlayList& operator*() const { return FList; }
 
    private:
-    friend class TZVPlaySound;
-    TItems(TMutex& mutex, TZVPlayList& list) VIDPACK_NO_THREAD_SAFETY_ANALYSIS : FLock(mutex),
-                                                                                 FList(list) {}
     TUniqueLock FLock;
     TZVPlayList& FList;
   };
-  // The handle holds the lock for as long as it lives, which the analysis cannot follow.
-  TItems Items() VIDPACK_NO_THREAD_SAFETY_ANALYSIS { return TItems(FMutex, FItems); }
+  TItems Items() { return TItems(*FCore); }
 
  private:
-  mutable TMutex FMutex;
-  TZVPlayList FItems VIDPACK_GUARDED_BY(FMutex);
-  std::atomic<bool> FMute = false;
-  std::atomic<uint16_t> FBufferDuration = 1000;
-  TZVAudioDeviceCollection FAudioDeviceCollection{afRender};
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack

@@ -20,13 +20,16 @@ constexpr int kAudioStrip = 10;
 
 // --- The cell
 
-TZVCamViewItem::TCore::TCore(TZVCamMultiView& multiView, TZVCamViewItem& item, int index)
-    : Item(item), MultiView(multiView), Title(mzvmsgCamera) {
+TZVCamViewItemCore::TZVCamViewItemCore(ICellHost& host, TZVCamViewItem& item, int index)
+    : Host(host), Item(item), MultiView(host.MultiView()), Title(mzvmsgCamera) {
   Title.replace(Title.find("%d"), 2, std::to_string(index + 1));
+  Host.AttachCell(Item, *this);
 }
 
-TZVCamViewItem::TZVCamViewItem(TZVCamMultiView& multiView, int index)
-    : FCore(std::make_unique<TCore>(multiView, *this, index)) {}
+TZVCamViewItemCore::~TZVCamViewItemCore() { Host.DetachCell(Item); }
+
+TZVCamViewItem::TZVCamViewItem(ICellHost& host, int index)
+    : FCore(std::make_unique<TZVCamViewItemCore>(host, *this, index)) {}
 
 TZVCamViewItem::~TZVCamViewItem() = default;
 
@@ -66,7 +69,7 @@ TPoint TZVCamViewItem::OriginalParentSize() const { return FCore->OriginalParent
 
 int TZVCamViewItem::Index() const { return FCore->MultiView.Viewers().IndexOf(this); }
 
-int TZVCamViewItem::TCore::Actual(int value96) const {
+int TZVCamViewItemCore::Actual(int value96) const {
   return ZVConvertFrom96DPI(value96, Viewer ? static_cast<const TControl*>(Viewer.get())
                                             : static_cast<const TControl*>(&MultiView));
 }
@@ -91,7 +94,7 @@ void TZVCamViewItem::SetBounds(const TRect& r) {
   FCore->Update();
 }
 
-void TZVCamViewItem::TCore::SetPlace(int& field, int value) {
+void TZVCamViewItemCore::SetPlace(int& field, int value) {
   if (field == value) return;
   field = value;
   Item.AdjustViewersPositions();
@@ -140,9 +143,9 @@ void TZVCamViewItem::AdjustViewersPositions() {
   if (FCore->Viewer && FCore->Viewer->BoundsRect() != video) FCore->Viewer->SetBoundsRect(video);
 }
 
-void TZVCamViewItem::TCore::Update() { MultiView.RepaintControl(); }
+void TZVCamViewItemCore::Update() { MultiView.RepaintControl(); }
 
-void TZVCamViewItem::TCore::ResizeViewer() {
+void TZVCamViewItemCore::ResizeViewer() {
   if (!MultiView.IsUpdateLocked()) MultiView.ResizeViewers(-1);
 }
 
@@ -151,8 +154,7 @@ void TZVCamViewItem::SetVideoSource(TZVVideoSource* value) {
   if (value == FCore->VideoSource) return;
   TZVVideoSource* old = std::exchange(FCore->VideoSource, value);
   // Another cell may still show the old source, and must still hear when it goes.
-  if (old && !FCore->MultiView.FCore->IsSourceUsed(old, this))
-    FCore->MultiView.RemoveFreeNotification(old);
+  if (old && !FCore->Host.IsSourceUsed(old, this)) FCore->MultiView.RemoveFreeNotification(old);
   if (FCore->Viewer) FCore->Viewer->SetVideoSource(value);
   if (value) {
     if (FCore->UseFramePerSec &&
@@ -164,7 +166,7 @@ void TZVCamViewItem::SetVideoSource(TZVVideoSource* value) {
   if (Index() >= 0 && Index() == FCore->MultiView.ViewerIndex())
     FCore->MultiView.UpdateMainViewer();
   FCore->Update();
-  FCore->MultiView.FCore->UpdateRedrawingTimer();
+  FCore->Host.UpdateRedrawingTimer();
 }
 
 void TZVCamViewItem::SetMainViewer(bool value) {
@@ -224,14 +226,13 @@ void TZVCamViewItem::SetIndexFrom(uint16_t value) {
 
 void TZVCamViewItem::SetColor(TColor value) {
   if (std::exchange(FCore->Color, value) == value) return;
-  if (FCore->Viewer) FCore->Viewer->SetColor(FCore->MultiView.FCore->CellColor(*this));
+  if (FCore->Viewer) FCore->Viewer->SetColor(FCore->Host.CellColor(*this));
   FCore->Update();
 }
 
 void TZVCamViewItem::SetCaptionColor(TColor value) {
   if (std::exchange(FCore->CaptionColor, value) == value) return;
-  if (FCore->Viewer)
-    FCore->Viewer->SetCaptionColor(FCore->MultiView.FCore->CellCaptionColor(*this));
+  if (FCore->Viewer) FCore->Viewer->SetCaptionColor(FCore->Host.CellCaptionColor(*this));
   FCore->Update();
 }
 
@@ -298,7 +299,7 @@ void TZVCamViewItem::UpdateOriginalSize(bool /*force*/) {
   FCore->OriginalParentSize = {FCore->MultiView.Width(), FCore->MultiView.Height()};
 }
 
-void TZVCamViewItem::TCore::InitAudioViewer() {
+void TZVCamViewItemCore::InitAudioViewer() {
   if (!AudioViewer) {
     AViewer.reset();
   } else if (!AViewer) {
@@ -312,12 +313,12 @@ void TZVCamViewItem::TCore::InitAudioViewer() {
     AViewer->SetGUIDFrom(GUIDFrom);
     AssignAudioViewerOrientation();
     Item.AssignAudioViewerProperties();
-    AViewer->OnRepainting = [this](TObject*) { MultiView.FCore->HookAudioRepainting(Item); };
+    AViewer->OnRepainting = [this](TObject*) { Host.HookAudioRepainting(Item); };
   }
   Item.AdjustViewersPositions();
 }
 
-void TZVCamViewItem::TCore::AssignAudioViewerOrientation() {
+void TZVCamViewItemCore::AssignAudioViewerOrientation() {
   if (!AViewer) return;
   AViewer->LockUpdates();
   const bool upright = AlignAudioViewer == zvaavLeft || AlignAudioViewer == zvaavRight ||
@@ -377,17 +378,17 @@ void TZVCamViewItem::Assign(const TZVCamViewItem& source) {
 
 TZVCamViewItem& TZVCamViewCollection::Add() {
   AssertMainThread();
-  TZVCamViewItem& item = Append(std::make_unique<TZVCamViewItem>(FOwner, Count()));
-  FOwner.FCore->HookAppendItem(item);
+  TZVCamViewItem& item = Append(std::make_unique<TZVCamViewItem>(FHost, Count()));
+  FHost.HookAppendItem(item);
   return item;
 }
 
 void TZVCamViewCollection::Delete(int index) {
   TZVCamViewItem& item = Items(index);
   item.SetVideoSource(nullptr);  // no frames come while it goes
-  FRemoving = index;
+  FHost.SetRemovingIndex(index);
   TCollection::Delete(index);
-  FRemoving = -1;
+  FHost.SetRemovingIndex(-1);
 }
 
 void TZVCamViewCollection::Clear() {
@@ -396,11 +397,9 @@ void TZVCamViewCollection::Clear() {
   EndUpdate();
 }
 
-void TZVCamViewCollection::Removed(TZVCamViewItem& item) {
-  FOwner.FCore->HookRemoveItem(item, FRemoving);
-}
+void TZVCamViewCollection::Removed(TZVCamViewItem& item) { FHost.HookRemoveItem(item); }
 
-void TZVCamViewCollection::Update() { FOwner.RepaintControl(); }
+void TZVCamViewCollection::Update() { FHost.MultiView().RepaintControl(); }
 
 int TZVCamViewCollection::FindViewer(const TZVCamView* viewer) const {
   for (int n = 0; n < Count(); ++n) {
@@ -510,6 +509,12 @@ TColor TZVCamMultiView::TCore::CellCaptionColor(const TZVCamViewItem& item) cons
   return item.CaptionColor() == clNone ? Looks.CaptionColor : item.CaptionColor();
 }
 
+void TZVCamMultiView::TCore::AttachCell(const TZVCamViewItem& item, TZVCamViewItemCore& core) {
+  Cells.emplace(&item, &core);
+}
+
+void TZVCamMultiView::TCore::DetachCell(const TZVCamViewItem& item) { Cells.erase(&item); }
+
 bool TZVCamMultiView::TCore::IsSourceUsed(const TZVVideoSource* source,
                                           const TZVCamViewItem* except) const {
   for (const auto& item : Viewers) {
@@ -556,8 +561,9 @@ void TZVCamMultiView::TCore::HookAppendItem(TZVCamViewItem& item) {
   cell->SetCaptionFont(Looks.CaptionFont);
   cell->SetWaitAnimationDelay(Looks.WaitAnimationDelay);
   cell->OnChangeFocus = [this, at](TObject*) { HookChangeFocus(*at); };
-  item.FCore->Viewer = std::move(cell);
-  item.FCore->Viewer->UnlockUpdates(true);
+  TZVCamViewItemCore& core = Cell(item);
+  core.Viewer = std::move(cell);
+  core.Viewer->UnlockUpdates(true);
   if (!item.OriginalParentSize().X) item.UpdateOriginalSize(true);
   View.RepaintControl();
   UpdateRedrawingTimer();
@@ -712,11 +718,11 @@ void TZVCamMultiView::SetRenderMode(TZVMRenderMode value) {
 void TZVCamMultiView::ChangeScale(int multiplier, int divisor) {
   const auto scaled = [&](int value) { return MulDiv(value, multiplier, divisor); };
   for (const auto& item : FCore->Viewers) {
-    const TRect r = item->FCore->OriginalBounds;
-    item->FCore->OriginalBounds = {scaled(r.Left), scaled(r.Top), scaled(r.Right),
-                                   scaled(r.Bottom)};
-    item->FCore->OriginalParentSize = {scaled(item->FCore->OriginalParentSize.X),
-                                       scaled(item->FCore->OriginalParentSize.Y)};
+    TZVCamViewItemCore& cell = FCore->Cell(*item);
+    const TRect r = cell.OriginalBounds;
+    cell.OriginalBounds = {scaled(r.Left), scaled(r.Top), scaled(r.Right), scaled(r.Bottom)};
+    cell.OriginalParentSize = {scaled(cell.OriginalParentSize.X),
+                               scaled(cell.OriginalParentSize.Y)};
   }
   TControl::ChangeScale(multiplier, divisor);
   FCore->Looks.CaptionFont.Height = MulDiv(FCore->Looks.CaptionFont.Height, multiplier, divisor);

@@ -18,9 +18,10 @@
 
 namespace vidpack {
 
-class TFullScreenWindow;
+class ICellHost;
 class TZVCamMultiView;
 class TZVCamControl;
+struct TZVCamViewItemCore;
 
 // The frame that a multiview draws inside its edges: an outer and an inner cut, each one pixel of
 // lines and BevelWidth of room, then BorderWidth of its colour.
@@ -38,7 +39,8 @@ using TZVCamViewerPaintEvent =
 // One cell. Lengths are at 96 pixels an inch; Bounds is in pixels, in the multiview's client area.
 class VIDPACK_EXPORT TZVCamViewItem {
  public:
-  TZVCamViewItem(TZVCamMultiView& multiView, int index);
+  // Made by the multiview's collection.
+  TZVCamViewItem(ICellHost& host, int index);
   ~TZVCamViewItem();
   TZVCamViewItem(const TZVCamViewItem&) = delete;
   TZVCamViewItem& operator=(const TZVCamViewItem&) = delete;
@@ -119,16 +121,14 @@ class VIDPACK_EXPORT TZVCamViewItem {
   void AssignAudioViewerProperties();
 
  private:
-  friend class TZVCamMultiView;
-
   // The settings, the cell and its meter (display/internal/MZVCamMultiViewCore.h).
-  struct TCore;
-  const std::unique_ptr<TCore> FCore;
+  const std::unique_ptr<TZVCamViewItemCore> FCore;
 };
 
 class VIDPACK_EXPORT TZVCamViewCollection : public TCollection<TZVCamViewItem> {
  public:
-  explicit TZVCamViewCollection(TZVCamMultiView& owner) : FOwner(owner) {}
+  // Made by the multiview.
+  explicit TZVCamViewCollection(ICellHost& host) : FHost(host) {}
 
   TZVCamViewItem& Add();
   // A negative index is taken as 0.
@@ -145,8 +145,7 @@ class VIDPACK_EXPORT TZVCamViewCollection : public TCollection<TZVCamViewItem> {
   void Update() override;
 
  private:
-  TZVCamMultiView& FOwner;
-  int FRemoving = -1;
+  ICellHost& FHost;
 };
 
 class VIDPACK_EXPORT TZVCamMultiView : public TControl {
@@ -304,9 +303,6 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   void LooksChanged() override;
 
  private:
-  friend class TZVCamViewItem;
-  friend class TZVCamViewCollection;
-
   // The settings, the cells, the redraw batches, the full-screen copy and the cells under the
   // mouse, with the functions that serve them (display/internal/MZVCamMultiViewCore.h).
   struct TCore;

@@ -103,8 +103,9 @@ void TZVCamMultiView::ResizeViewers(int exceptIndex) {
       Anchor(r.Top, r.Bottom, original.Top, original.Bottom, ch, parent.Y,
              anchors.Contains(zvmaTop), anchors.Contains(zvmaBottom));
     }
-    item.FCore->AnchorMove = true;
-    const TScopeExit moved([&] { item.FCore->AnchorMove = false; });
+    bool& anchorMove = FCore->Cell(item).AnchorMove;
+    anchorMove = true;
+    const TScopeExit moved([&] { anchorMove = false; });
     item.SetBounds(r);
   }
 }
@@ -255,7 +256,8 @@ void TZVCamMultiView::TCore::HookChangeFocus(TZVCamViewItem& item) {
   View.OnSelectViewer(&View, item.Viewer(), index);
 }
 
-void TZVCamMultiView::TCore::HookRemoveItem(TZVCamViewItem& item, int index) {
+void TZVCamMultiView::TCore::HookRemoveItem(TZVCamViewItem& item) {
+  const int index = RemovingIndex;
   {
     const TLockGuard lock(RedrawViewersListCriticalSection);
     std::erase(RedrawViewersList, &item);

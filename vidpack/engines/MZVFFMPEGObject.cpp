@@ -53,7 +53,8 @@ std::string ErrorText(int code, const TStrings& arguments) {
 
 }  // namespace
 
-TZVMFFMPEG::TZVMFFMPEG(TObject* owner) : Owner(owner), FCore(std::make_unique<TCore>(*this)) {
+TZVMFFMPEG::TZVMFFMPEG(TObject* owner)
+    : Owner(owner), FCore(std::make_unique<TZVMFFMPEGCore>(*this)) {
   if (IsSupportedFFmpeg()) FCore->State = zvffmsInit;
 }
 
@@ -92,19 +93,19 @@ TZVAudioBufferArray TZVMFFMPEG::AudioEncodeGetOutputBuffers() {
 }
 bool TZVMFFMPEG::AudioEncodeFrame(int bufferSize) { return FCore->AudioEncodeFrame(bufferSize); }
 
-void TZVMFFMPEG::TCore::SetState(TZVFFMState state) {
+void TZVMFFMPEGCore::SetState(TZVFFMState state) {
   if (State.exchange(state) == state) return;
   Media.OnChangeState(Media.Owner, state);
   if (state == zvffmsStopping || state == zvffmsError) Media.OnStopped(Media.Owner);
 }
 
-void TZVMFFMPEG::TCore::ShowErrorEx(int code, const TStrings& arguments) {
+void TZVMFFMPEGCore::ShowErrorEx(int code, const TStrings& arguments) {
   Media.Err = code;
   SetState(zvffmsError);
   Media.OnError(Media.Owner, code, ErrorText(code, arguments));
 }
 
-bool TZVMFFMPEG::TCore::Attempt(const std::function<void()>& step) {
+bool TZVMFFMPEGCore::Attempt(const std::function<void()>& step) {
   try {
     step();
     return true;
@@ -114,7 +115,7 @@ bool TZVMFFMPEG::TCore::Attempt(const std::function<void()>& step) {
   }
 }
 
-void TZVMFFMPEG::TCore::Abort() {
+void TZVMFFMPEGCore::Abort() {
   Terminated = true;
   Aborted.SetEvent();
   QueueChanged.SetEvent();
@@ -131,7 +132,7 @@ std::string TZVMFFMPEG::GetPort(const std::string& fileName) const {
   return port == 0 ? "" : ":" + std::to_string(port);
 }
 
-std::string TZVMFFMPEG::TCore::MakeURL(const std::string& fileName) {
+std::string TZVMFFMPEGCore::MakeURL(const std::string& fileName) {
   std::string scheme, host, path, user, password;
   std::string port =
       std::to_string(StartsText(fileName, "rtsp://") ? Media.RTSPPort : Media.HTTPPort);
@@ -147,7 +148,7 @@ std::string TZVMFFMPEG::TCore::MakeURL(const std::string& fileName) {
   return scheme + userInfo + host + (port.empty() || port == "0" ? "" : ":" + port) + path;
 }
 
-double TZVMFFMPEG::TCore::ComputeVideoFrameDelay(double pts) {
+double TZVMFFMPEGCore::ComputeVideoFrameDelay(double pts) {
   // A jump in the stream's time is taken as one more step like the last.
   const double step = pts - std::exchange(VideoTimer.LastPts, pts);
   if (step > 0 && step < 1) VideoTimer.LastDelay = step;

@@ -13,6 +13,8 @@
 
 namespace vidpack {
 
+struct TZVMFFMPEGCore;
+
 // zvffmsNone: FFmpeg is missing. A run goes Init, Starting, Playing, Stopping or Error, Init.
 enum TZVFFMState : uint8_t {
   zvffmsNone,
@@ -267,11 +269,9 @@ class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
   void AudioEncodeDeinit() { VideoEncodeDeinit(); }
 
  private:
-  friend class TFFmpegPlayback;
-  friend class TFFmpegOutput;
-  // The state of a run and of an open file (internal/MZVFFMPEGCore.h).
-  struct TCore;
-  const std::unique_ptr<TCore> FCore;
+  // The state of a run and of an open file, which the playing and the writing share
+  // (internal/MZVFFMPEGCore.h).
+  const std::unique_ptr<TZVMFFMPEGCore> FCore;
 };
 
 }  // namespace vidpack

@@ -30,7 +30,7 @@ const AVCodec* FindEncoder(TAVMediaType type, const std::string& name, int id) {
 // Every step throws EFFmpegFailure when it fails.
 class TFFmpegOutput {
  public:
-  explicit TFFmpegOutput(TZVMFFMPEG& media) : FMedia(media) {}
+  explicit TFFmpegOutput(TZVMFFMPEGCore& core) : FCore(core), FMedia(core.Media) {}
   ~TFFmpegOutput();
 
   // --- Opening, in this order
@@ -64,6 +64,7 @@ class TFFmpegOutput {
   void Resample(const uint8_t* const* source, int count);
   void Encode(TStreamCodec& encoder, const AVFrame* frame);
 
+  TZVMFFMPEGCore& FCore;
   TZVMFFMPEG& FMedia;
   AVFormatContext* FFile = nullptr;
   TAVOwner<AVPacket> FPacket = AllocPacket();
@@ -139,7 +140,7 @@ void TFFmpegOutput::AddVideo(int codecId) {
   if (!FVideoFrame) throw EFFmpegFailure{zvffeAllocPicture};
   if (!AllocBuffers(FVideoFrame.get(), format)) {
     FVideoFrame.reset();
-    FMedia.FCore->ShowErrorEx(zvffeAllocSamples);  // its buffers, and then the picture as a whole
+    FCore.ShowErrorEx(zvffeAllocSamples);  // its buffers, and then the picture as a whole
     throw EFFmpegFailure{zvffeAllocPicture};
   }
 }
@@ -218,7 +219,7 @@ void TFFmpegOutput::WritePicture() {
     ConvertPicture(picture);
     FPicture = std::move(picture);
   }
-  VIDPACK_AV(FVideoFrame.get(), pts) = ++FMedia.FCore->LastVideoPts;
+  VIDPACK_AV(FVideoFrame.get(), pts) = ++FCore.LastVideoPts;
   Encode(*FVideo, FVideoFrame.get());
 }
 
@@ -288,8 +289,8 @@ TZVAudioBufferArray TFFmpegOutput::SoundPlanes() {
 void TFFmpegOutput::WriteSound(int sampleCount) {
   AVFrame* frame = FSoundFrame.get();
   VIDPACK_AV(frame, nb_samples) = sampleCount;
-  VIDPACK_AV(frame, pts) = FMedia.FCore->NextAudioPts;
-  FMedia.FCore->NextAudioPts += sampleCount;
+  VIDPACK_AV(frame, pts) = FCore.NextAudioPts;
+  FCore.NextAudioPts += sampleCount;
   Encode(*FSound, frame);
 }
 
@@ -334,18 +335,18 @@ void TFFmpegOutput::CloseFile() {
 // --- The object's writing calls. A handler may close the file under a running call, so each holds
 // on to it.
 
-bool TZVMFFMPEG::TCore::OpenOutput(const std::function<void(TFFmpegOutput&)>& open) {
+bool TZVMFFMPEGCore::OpenOutput(const std::function<void(TFFmpegOutput&)>& open) {
   const TSafeLock lock(Section);
   VideoEncodeDeinit();
   if (!IsSupportedFFmpeg()) return false;
-  auto output = std::make_shared<TFFmpegOutput>(Media);
+  auto output = std::make_shared<TFFmpegOutput>(*this);
   if (!Attempt([&] { open(*output); })) return false;
   Output = std::move(output);
   Media.ErrInit = false;
   return true;
 }
 
-bool TZVMFFMPEG::TCore::VideoEncodeFile(const std::string& fileName) {
+bool TZVMFFMPEGCore::VideoEncodeFile(const std::string& fileName) {
   return OpenOutput([&](TFFmpegOutput& output) {
     const AVOutputFormat* format = output.ChooseFormat(fileName, "mpeg");
     const auto chosen = [](int id, int usual) { return id != kAVCodecNone ? id : usual; };
@@ -361,7 +362,7 @@ bool TZVMFFMPEG::TCore::VideoEncodeFile(const std::string& fileName) {
   });
 }
 
-void TZVMFFMPEG::TCore::EncodeVideoFrameAndAudio() {
+void TZVMFFMPEGCore::EncodeVideoFrameAndAudio() {
   const TSafeLock lock(Section);
   const auto output = Output;
   try {
@@ -372,7 +373,7 @@ void TZVMFFMPEG::TCore::EncodeVideoFrameAndAudio() {
   if (Media.EncodeAudio && !Attempt([&] { output->PullSound(false); })) Media.EncodeAudio = false;
 }
 
-void TZVMFFMPEG::TCore::VideoEncodeDeinit() {
+void TZVMFFMPEGCore::VideoEncodeDeinit() {
   const TSafeLock lock(Section);
   const auto output = std::exchange(Output, nullptr);
   if (!output) return;
@@ -386,9 +387,9 @@ void TZVMFFMPEG::TCore::VideoEncodeDeinit() {
   Media.InAudioBufferSize = 0;
 }
 
-bool TZVMFFMPEG::TCore::AudioEncodeInit(const std::string& fileName, int bitrate, int sampleRate,
-                                        int channels, TZVSampleFormat sampleFormat, int codecId,
-                                        const std::string& codecName) {
+bool TZVMFFMPEGCore::AudioEncodeInit(const std::string& fileName, int bitrate, int sampleRate,
+                                     int channels, TZVSampleFormat sampleFormat, int codecId,
+                                     const std::string& codecName) {
   return OpenOutput([&](TFFmpegOutput& output) {
     Media.OutAudioBitrate = bitrate;
     Media.OutAudioSampleRate = sampleRate;
@@ -400,30 +401,33 @@ bool TZVMFFMPEG::TCore::AudioEncodeInit(const std::string& fileName, int bitrate
   });
 }
 
-bool TZVMFFMPEG::TCore::ConvertAudioStream(TByteView input, TZVAudioBufferArray& outBuffers,
-                                           int& outSize, TAVSampleFormat inSampleFormat,
-                                           int inSampleRate, uint64_t inChannelLayout,
-                                           int inChannels) {
+bool TZVMFFMPEGCore::ConvertAudioStream(TByteView input, TZVAudioBufferArray& outBuffers,
+                                        int& outSize, TAVSampleFormat inSampleFormat,
+                                        int inSampleRate, uint64_t inChannelLayout,
+                                        int inChannels) {
   const TSafeLock lock(Section);
   if (!Media.HasAudioStream) return false;
   const TSoundFormat format = {inSampleFormat, inSampleRate, inChannels, inChannelLayout};
   return Output->ConvertSound(input, format, outBuffers, outSize);
 }
 
-TZVAudioBufferArray TZVMFFMPEG::TCore::AudioEncodeGetOutputBuffers() {
+TZVAudioBufferArray TZVMFFMPEGCore::AudioEncodeGetOutputBuffers() {
   const TSafeLock lock(Section);
   TZVAudioBufferArray planes{};
-  if (Media.HasAudioStream) Attempt([&] { planes = Output->SoundPlanes(); });
+  if (!Media.HasAudioStream) return planes;
+  TFFmpegOutput& output = *Output;
+  Attempt([&] { planes = output.SoundPlanes(); });
   return planes;
 }
 
-bool TZVMFFMPEG::TCore::AudioEncodeFrame(int bufferSize) {
+bool TZVMFFMPEGCore::AudioEncodeFrame(int bufferSize) {
   const TSafeLock lock(Section);
   if (!Media.EncodeAudio) return false;
-  const int step = Output->SoundFormat().BytesPerStep();
+  TFFmpegOutput& output = *Output;
+  const int step = output.SoundFormat().BytesPerStep();
   Assert(bufferSize >= 0 && bufferSize <= Media.OutAudioBufferSize && bufferSize % step == 0);
   const int count = bufferSize == 0 ? Media.OutNbSamples : bufferSize / step;
-  if (!Attempt([&] { Output->WriteSound(count); })) Media.EncodeAudio = false;
+  if (!Attempt([&] { output.WriteSound(count); })) Media.EncodeAudio = false;
   return false;
 }
 

@@ -109,7 +109,8 @@ std::unique_ptr<TStreamCodec> FindDecoder(AVStream* stream, TAVMediaType type,
 
 class TFFmpegPlayback {
  public:
-  explicit TFFmpegPlayback(TZVMFFMPEG& media) : FMedia(media), FScaler(media.VideoFilter) {}
+  explicit TFFmpegPlayback(TZVMFFMPEGCore& core)
+      : FCore(core), FMedia(core.Media), FScaler(FMedia.VideoFilter) {}
   ~TFFmpegPlayback();
 
   void Run(const std::string& fileName);
@@ -136,6 +137,7 @@ class TFFmpegPlayback {
   void ChooseOutputSize(const TPictureFormat& input);
   void Scale();
 
+  TZVMFFMPEGCore& FCore;
   TZVMFFMPEG& FMedia;
   AVFormatContext* FInput = nullptr;
   std::unique_ptr<TStreamCodec> FVideo;
@@ -181,16 +183,16 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 }
 
 void TFFmpegPlayback::Run(const std::string& fileName) {
-  std::string url = FMedia.FCore->MakeURL(fileName);
-  FMedia.FCore->PacedByArrival = IsLiveURL(url);
+  std::string url = FCore.MakeURL(fileName);
+  FCore.PacedByArrival = IsLiveURL(url);
   if (!OpenWithLogin(url)) return;
   OpenDecoders(url);
-  FMedia.FCore->SetState(zvffmsPlaying);
+  FCore.SetState(zvffmsPlaying);
   FMedia.OnStartPlay(FMedia.Owner);
 
   while (IsRunning()) {
     if (FQueue && FQueue->IsFull()) {
-      FMedia.FCore->QueueChanged.WaitFor(kFullQueueStepMs);
+      FCore.QueueChanged.WaitFor(kFullQueueStepMs);
     } else {
       ReadPacket();
     }
@@ -207,11 +209,11 @@ bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
     bool proceed = false;
     FMedia.OnLogin(FMedia.Owner, bareURL, FMedia.UserName, FMedia.UserPassword, proceed);
     if (!proceed) break;
-    url = FMedia.FCore->MakeURL(bareURL);
+    url = FCore.MakeURL(bareURL);
     result = OpenInput(url);
   }
   if (result >= 0) return true;
-  FMedia.FCore->ShowErrorEx(zvffeOpenInput);
+  FCore.ShowErrorEx(zvffeOpenInput);
   if (result == kAVErrorUnauthorized) FMedia.OnLoginFailed(FMedia.Owner, bareURL);
   return false;
 }
@@ -225,7 +227,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
   FReadBudget = kMostBytesForAPacket + std::max(FMedia.ProbeSize, kDefaultProbeSize);
   FBytesAtPacket = 0;
   AVDictionary* options = MakeOptions(FMedia);
-  if (FMedia.FCore->PacedByArrival) SetLiveProbe(options);
+  if (FCore.PacedByArrival) SetLiveProbe(options);
   FMedia.DecCurTime = TickCount();
   const int result = av::avformat_open_input(&FInput, url.c_str(), nullptr, &options);
   av::av_dict_free(&options);
@@ -233,7 +235,7 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 }
 
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
-  if (FMedia.FCore->PacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
+  if (FCore.PacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
   if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
@@ -255,7 +257,7 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 
   FSound = std::make_unique<TFFmpegSoundDecoder>(FMedia, std::move(soundDecoder));
   if (!FSound->Open()) return FSound.reset();
-  FQueue = std::make_unique<TZVFFmpegBitmapQueueThread>(FMedia, FMedia.FCore->QueueChanged);
+  FQueue = std::make_unique<TZVFFmpegBitmapQueueThread>(FMedia, FCore.QueueChanged);
   StartThread(*FQueue);
 }
 
@@ -293,7 +295,7 @@ void TFFmpegPlayback::DecodeSound(const AVPacket* packet) {
   if (!FMedia.OnGetAudio) FEnded = true;
   Decode(FSound->Decoder(), packet, [this] {
     FSound->Deliver(FFrame.get());
-    if (const std::optional<int> lag = FSound->MeasureLag()) FMedia.FCore->AudioCorrectionMs = *lag;
+    if (const std::optional<int> lag = FSound->MeasureLag()) FCore.AudioCorrectionMs = *lag;
   });
 }
 
@@ -321,7 +323,7 @@ void TFFmpegPlayback::TakePicture() {
     return FQueue->AddBitmap(FImage, pts);
   }
   const std::optional<int> wait = ScheduleFrame(FMedia, pts, isFirst);
-  if (!wait || FMedia.FCore->Aborted.WaitFor(*wait)) return;
+  if (!wait || FCore.Aborted.WaitFor(*wait)) return;
   Scale();
   if (FMedia.OnNewImage && !FMedia.OnNewImage(FMedia.Owner, FImage)) FEnded = true;
 }
@@ -359,7 +361,7 @@ void TFFmpegPlayback::Scale() {
   }
 }
 
-void TZVMFFMPEG::TCore::PlayVideo(const std::string& fileName) {
+void TZVMFFMPEGCore::PlayVideo(const std::string& fileName) {
   if (State != zvffmsInit || !IsSupportedFFmpeg()) return;
   Media.Err = 0;
   VideoTimer = {};
@@ -367,7 +369,7 @@ void TZVMFFMPEG::TCore::PlayVideo(const std::string& fileName) {
   PacedByArrival = false;
   try {
     SetState(zvffmsStarting);
-    Attempt([&] { TFFmpegPlayback(Media).Run(fileName); });
+    Attempt([&] { TFFmpegPlayback(*this).Run(fileName); });
     if (State == zvffmsPlaying) SetState(zvffmsStopping);
     if (Terminated) Media.OnAborted(Media.Owner);
   } catch (...) {  // from a handler

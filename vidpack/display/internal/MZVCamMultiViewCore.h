@@ -1,17 +1,28 @@
 // What a multiview holds and does out of its callers' sight: its settings and cells, the redraw
 // batches and their timers, the full-screen copy and the cells that the mouse is over or pressed,
-// with the functions that serve them. Only its own files see it.
+// with the functions that serve them. Only its own files see it. An item reaches the multiview
+// through ICellHost, and the multiview reaches an item's private side through Cell(): each item
+// attaches it when it is made.
 #pragma once
 
 #include <vidpack/display/MZVCamMultiView.h>
+#include <vidpack/display/internal/MZVCellHost.h>
 #include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/Timer.h>
 
+#include <unordered_map>
+
 namespace vidpack {
 
-// What a cell's item holds: its settings, its hidden view and its meter.
-struct TZVCamViewItem::TCore {
-  TCore(TZVCamMultiView& multiView, TZVCamViewItem& item, int index);
+class TFullScreenWindow;
+
+// What a cell's item holds: its settings, its hidden view and its meter. It is attached to the
+// multiview for as long as it lives.
+struct TZVCamViewItemCore {
+  TZVCamViewItemCore(ICellHost& host, TZVCamViewItem& item, int index);
+  ~TZVCamViewItemCore();
+  TZVCamViewItemCore(const TZVCamViewItemCore&) = delete;
+  TZVCamViewItemCore& operator=(const TZVCamViewItemCore&) = delete;
 
   void SetPlace(int& field, int value);
   void InitAudioViewer();
@@ -20,6 +31,7 @@ struct TZVCamViewItem::TCore {
   void ResizeViewer();
   int Actual(int value96) const;
 
+  ICellHost& Host;
   TZVCamViewItem& Item;
   TZVCamMultiView& MultiView;
   std::unique_ptr<TZVCamView> Viewer;
@@ -50,7 +62,7 @@ struct TZVCamViewItem::TCore {
   bool AnchorMove = false;
 };
 
-struct TZVCamMultiView::TCore {
+struct TZVCamMultiView::TCore final : ICellHost {
   explicit TCore(TZVCamMultiView& multiView) : View(multiView) {}
 
   // How the cells and their decorations look. Main thread only, and copied whole by Assign; a
@@ -69,21 +81,30 @@ struct TZVCamMultiView::TCore {
     int WaitAnimationDelay = 3000;
   };
 
-  void HookAppendItem(TZVCamViewItem& item);
-  void HookRemoveItem(TZVCamViewItem& item, int index);
+  // What the cells and the collection reach.
+  TZVCamMultiView& MultiView() const override { return View; }
+  void AttachCell(const TZVCamViewItem& item, TZVCamViewItemCore& core) override;
+  void DetachCell(const TZVCamViewItem& item) override;
+  void HookAppendItem(TZVCamViewItem& item) override;
+  void SetRemovingIndex(int index) override { RemovingIndex = index; }
+  void HookRemoveItem(TZVCamViewItem& item) override;
+  bool IsSourceUsed(const TZVVideoSource* source, const TZVCamViewItem* except) const override;
+  TColor CellColor(const TZVCamViewItem& item) const override;
+  TColor CellCaptionColor(const TZVCamViewItem& item) const override;
+  void UpdateRedrawingTimer() override;
+  void HookAudioRepainting(TZVCamViewItem& item) override;
+  // The private side of an item of Viewers.
+  TZVCamViewItemCore& Cell(const TZVCamViewItem& item) const { return *Cells.at(&item); }
+
   void HookNewVideoFrame(TZVCamViewItem& item);
   void HookViewerPaint(TZVCamViewItem& item, TZVCamView& cell);
   void HookDrawVideoViewer(TZVCamViewItem& item, bool fullRedraw);
   void HookDrawCameraSearch(TZVCamViewItem& item);
-  void HookAudioRepainting(TZVCamViewItem& item);
   void HookChangeFocus(TZVCamViewItem& item);
   void HookBeginVideoStream(TZVCamViewItem& item);
   void ForEachCell(const std::function<void(TZVCamViewItem&)>& call);
   void DoSetViewerRenderMode(TZVCamView& cell);
-  TColor CellColor(const TZVCamViewItem& item) const;
-  TColor CellCaptionColor(const TZVCamViewItem& item) const;
   void ClearLinksToCameraControl();
-  bool IsSourceUsed(const TZVVideoSource* source, const TZVCamViewItem* except) const;
   TRect AlignViewer(const TZVCamViewItem& item, TRect& area) const;
 
   // Drawing, on the canvas; single cells clip out the cells above them.
@@ -101,7 +122,6 @@ struct TZVCamMultiView::TCore {
   void DrawOverCells();
   void ClipToItem(TClipScope& clip, const TZVCamViewItem& item, bool inFullPass);
   bool CoversItsPlace(TZVCamViewItem& item) const;
-  void UpdateRedrawingTimer();
   void TimerRedrawing();
   void TimerFullScreenIcon();
   void DownButtonFullScreen();
@@ -153,8 +173,12 @@ struct TZVCamMultiView::TCore {
   std::vector<TZVCamViewItem*> RedrawViewersList
       VIDPACK_GUARDED_BY(RedrawViewersListCriticalSection);
 
+  // The items' private sides, and the index of the item that is leaving the collection.
+  std::unordered_map<const TZVCamViewItem*, TZVCamViewItemCore*> Cells;
+  int RemovingIndex = -1;
+
   // Last, so that the cells go before everything above, which they reach while they go.
-  TZVCamViewCollection Viewers{View};
+  TZVCamViewCollection Viewers{*this};
 };
 
 }  // namespace vidpack

@@ -1,5 +1,6 @@
 // What a TZVMFFMPEG keeps for itself: the state of a run, the pacing of its frames and the file
-// that it writes. The playing and the writing reach it through the object.
+// that it writes. The playing and the writing are handed it, and reach the object's settings
+// through Media.
 #pragma once
 
 #include <vidpack/engines/MZVFFMPEGObject.h>
@@ -13,8 +14,8 @@ namespace vidpack {
 
 class TFFmpegOutput;
 
-struct TZVMFFMPEG::TCore {
-  explicit TCore(TZVMFFMPEG& media) : Media(media) {}
+struct TZVMFFMPEGCore {
+  explicit TZVMFFMPEGCore(TZVMFFMPEG& media) : Media(media) {}
 
   struct TVideoTimer {
     double LastPts = 0;
@@ -54,7 +55,7 @@ struct TZVMFFMPEG::TCore {
   std::atomic<int> AudioCorrectionMs = 0;  // how far the sound lags
 
   TZVCriticalSection Section;
-  std::shared_ptr<TFFmpegOutput> Output;
+  std::shared_ptr<TFFmpegOutput> Output VIDPACK_GUARDED_BY(Section);
   // They run on from one file to the next.
   int64_t LastVideoPts = 0;
   int64_t NextAudioPts = 0;
