@@ -306,6 +306,37 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   EXPECT_EQ(fake.Requests().size(), sent + 1) << "destroying a camera deletes no account";
 }
 
+// A change that is not sent, or that the camera refuses, is put back: the list keeps the accounts
+// as the camera has them, and the next change speaks of the account that the camera has.
+TEST(CameraUsers, AChangeTheCameraDidNotTakeIsPutBack) {
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  ASSERT_TRUE(camera.RefreshUsers());
+  fake.Set("set_users", 500);
+  camera.Users()[0].SetUserName("root");
+  EXPECT_EQ(camera.Users()[0].UserName(), "admin");
+  fake.Set("set_users", 0);
+
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  ASSERT_TRUE(camera.RefreshUsers());
+  TZVCamUser& guest = camera.Users()[1];
+  guest.SetPassword("");
+  guest.SetAccess(uaAdmin);  // not sent: a new level needs the password
+  EXPECT_EQ(guest.Access(), uaVisitor);
+  EXPECT_EQ(guest.OldAccess(), uaVisitor);
+  fake.Set("cmd:changeUserNameAndPwdTogether", 500);
+  guest.SetUserName("visitor");
+  EXPECT_EQ(guest.UserName(), "guest");
+  EXPECT_EQ(guest.OldUserName(), "guest");
+  fake.Set("cmd:changeUserNameAndPwdTogether", 0);
+  camera.ModifyUser(1, "visitor", "v", uaOperator);
+  ASSERT_TRUE(camera.RefreshUsers());
+  EXPECT_EQ(camera.Users().UserNames(), (TStrings{"admin", "visitor"}));
+  EXPECT_EQ(camera.Users()[1].Password(), "v");
+  EXPECT_EQ(camera.Users()[1].Access(), uaOperator);
+}
+
 // Both generations number the levels alike; a number of no level is no access to the first, a
 // visitor to the second.
 TEST(CameraUsers, EachGenerationReadsALevelOfNoNumberItsOwnWay) {

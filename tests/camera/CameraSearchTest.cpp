@@ -112,8 +112,9 @@ TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
            "root.Time.ServerTime=12:00:00\r\nroot.Time.POSIXTimeZone=CET-1CEST\r\n"
            "root.Time.NTP.Server=\r\nroot.EventServers.FTP.F0.Passive=no\r\n");
   fake.Set("axis-cgi/view/param", 404);
-  fake.Set("axis-cgi/pwdgrp", 0, 0,
-           "admin=\"root\"\r\noperator=\"\"\r\nptz=\"\"\r\nviewer=\"root,guest\"\r\n");
+  const std::string groups =
+      "admin=\"root\"\r\noperator=\"\"\r\nptz=\"\"\r\nviewer=\"root,guest\"\r\n";
+  fake.Set("axis-cgi/pwdgrp", 0, 0, groups);
   TWebServer server({.Login = TWebServer::Digest, .ForwardToPort = fake.Port()});
   TSearchingCamera watched("127.0.0.1", server.Port());
   watched.Camera.SetUserPassword("secret");
@@ -142,24 +143,34 @@ TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
   EXPECT_EQ(query["user"], "guest");
   EXPECT_EQ(query["sgrp"], "viewer:operator:ptz");
   EXPECT_EQ(query.count("pwd"), 0u) << "an unknown password is not sent empty";
-  camera.Users()[1].SetUserName("visitor");  // a rename needs the password
+  // A rename needs the password. Without it nothing is sent, and the account keeps the name the
+  // camera has, so that the next change speaks of that account.
+  camera.Users()[1].SetUserName("visitor");
   EXPECT_EQ(fake.Requests().size(), before + 1);
+  EXPECT_EQ(camera.Users()[1].UserName(), "guest");
+  EXPECT_EQ(camera.Users()[1].OldUserName(), "guest");
+  // The same for a change that the camera refuses.
+  fake.Set("axis-cgi/pwdgrp", 500);
+  camera.Users()[1].SetAccess(uaAdmin);
+  EXPECT_EQ(fake.Requests().size(), before + 2);
+  EXPECT_EQ(camera.Users()[1].Access(), uaOperator);
+  EXPECT_EQ(camera.Users()[1].OldAccess(), uaOperator);
+  fake.Set("axis-cgi/pwdgrp", 0, 0, groups);
 
   // With it, the old account goes and the new one comes; then an account added and one removed.
-  const std::string oldName = camera.Users()[1].OldUserName();
   camera.ModifyUser(1, "guest2", "p&w", uaOperator);
   camera.AddUser("bob", "b", uaVisitor);
   camera.Users().Delete(0);
-  ASSERT_EQ(fake.Requests().size(), before + 5);
+  ASSERT_EQ(fake.Requests().size(), before + 6);
   const auto sent = [&](size_t index) {
     auto sentQuery = fake.Query(before + index);
     return sentQuery["action"] + " " + sentQuery["user"] + " " + sentQuery["pwd"] + " " +
            sentQuery["sgrp"];
   };
-  EXPECT_EQ(sent(1), "remove " + oldName + "  ");
-  EXPECT_EQ(sent(2), "add guest2 p&w viewer:operator:ptz");
-  EXPECT_EQ(sent(3), "add bob b viewer");
-  EXPECT_EQ(sent(4), "remove root  ");
+  EXPECT_EQ(sent(2), "remove guest  ");
+  EXPECT_EQ(sent(3), "add guest2 p&w viewer:operator:ptz");
+  EXPECT_EQ(sent(4), "add bob b viewer");
+  EXPECT_EQ(sent(5), "remove root  ");
 }
 
 TEST(CameraSearch, AModelTableAddressWinsAndTakesOverTheCamera) {

@@ -5,6 +5,7 @@
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 namespace vidpack {
 
@@ -126,12 +127,29 @@ void TCameraCommands::WaitAll() {
 
 // --- Accounts
 
+namespace {
+
+// Puts back the values that the camera still has, and runs no hook. A change that did not reach
+// the camera must not become the account's old values, or the next change would name an account
+// that the camera does not have.
+void PutBack(TZVCamUserCollection& users, TZVCamUser& user) {
+  users.BeginUpdate();
+  const TScopeExit endUpdate([&] { users.EndUpdate(); });
+  user.SetUserName(user.OldUserName());
+  user.SetPassword(user.OldPassword());
+  user.SetAccess(user.OldAccess());
+}
+
+}  // namespace
+
 void TCameraCommands::HookUsers(TZVCamUserCollection& users) {
   const auto change = [this](TZVCollectionItemOperation operation) {
     return [this, operation](TZVCamUser& user) {
       TZVCamera& camera = Camera();
-      if (camera.DeviceType() == zvdtIPCamera)
-        TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index());
+      if (camera.DeviceType() != zvdtIPCamera) return;
+      if (!TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index()) &&
+          operation == zvcioModify)
+        PutBack(user.Collection(), user);
     };
   };
   users.OnAppend = change(zvcioAdd);
