@@ -307,7 +307,8 @@ TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
 }
 
 // A change that is not sent, or that the camera refuses, is put back: the list keeps the accounts
-// as the camera has them, and the next change speaks of the account that the camera has.
+// as the camera has them, and the next change speaks of the account that the camera has. A camera
+// whose maker writes no accounts keeps the edit.
 TEST(CameraUsers, AChangeTheCameraDidNotTakeIsPutBack) {
   TFakeCamera fake;
   TControlledCamera watched(fake);
@@ -335,6 +336,12 @@ TEST(CameraUsers, AChangeTheCameraDidNotTakeIsPutBack) {
   EXPECT_EQ(camera.Users().UserNames(), (TStrings{"admin", "visitor"}));
   EXPECT_EQ(camera.Users()[1].Password(), "v");
   EXPECT_EQ(camera.Users()[1].Access(), uaOperator);
+
+  TZVCamera unknown;  // its maker not known: nothing is sent, and the edit stays in the list
+  ASSERT_EQ(unknown.DeviceType(), zvdtIPCamera);
+  unknown.Users().AddUser("admin", "a", uaAdmin);
+  unknown.Users()[0].SetUserName("root");
+  EXPECT_EQ(unknown.Users()[0].UserName(), "root");
 }
 
 // Both generations number the levels alike; a number of no level is no access to the first, a

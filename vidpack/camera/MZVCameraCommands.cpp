@@ -147,8 +147,9 @@ void TCameraCommands::HookUsers(TZVCamUserCollection& users) {
     return [this, operation](TZVCamUser& user) {
       TZVCamera& camera = Camera();
       if (camera.DeviceType() != zvdtIPCamera) return;
+      // A camera whose maker writes no accounts keeps the edit in the list, as it always has.
       if (!TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index()) &&
-          operation == zvcioModify)
+          operation == zvcioModify && TZVIPCameraAPI::WritesUsers(&camera))
         PutBack(user.Collection(), user);
     };
   };

@@ -204,6 +204,11 @@ bool TZVIPCameraAPI::ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation o
   return maker && maker->ChangeUsers && maker->ChangeUsers(*camera, operation, index);
 }
 
+bool TZVIPCameraAPI::WritesUsers(const TZVCamera* camera) {
+  const TZVCamMaker* maker = Maker(camera);
+  return maker && maker->ChangeUsers;
+}
+
 const TZVCamGroupRow* FindGroup(const TZVCamMaker& maker, TZVCamPropertyGroup group) {
   const auto found = std::ranges::find(maker.Groups, group, &TZVCamGroupRow::Group);
   return found == maker.Groups.end() ? nullptr : &*found;

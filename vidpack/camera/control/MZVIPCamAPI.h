@@ -74,6 +74,8 @@ class VIDPACK_EXPORT TZVIPCameraAPI {
   // Makers that need a move sent again and again while it lasts.
   static bool NeedsMoveTimer(const TZVCamera* camera, TZVCamMovementEx direction);
   static bool ChangeUsers(TZVCamera* camera, TZVCollectionItemOperation operation, int index);
+  // The camera's maker is known and writes accounts.
+  static bool WritesUsers(const TZVCamera* camera);
 };
 
 // What every maker's class offers, over that maker's own table; an operation that the maker does
