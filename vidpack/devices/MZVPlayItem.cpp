@@ -7,8 +7,14 @@
 
 #include <vidpack/platform/internal/Math.h>
 
+#include <vidpack/platform/ThreadSafety.h>
+#include <vidpack/platform/WaveOut.h>
+
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 namespace vidpack {
 namespace {
@@ -35,13 +41,84 @@ uint32_t BufferBytes(const TZVAudioInfo& format, uint16_t bufferDuration) {
 
 }  // namespace
 
-TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,
-                         uint16_t bufferDuration, const TZVAudioInfo& format, bool allowDrop)
-    : GUIDMy(guid),
-      AudioIndex(audioIndex),
-      Format(format),
-      AllowDrop(allowDrop),
-      FFedTime(ZVMGetTickCount()) {
+// The item's queue, device and thread.
+class TZVPlayItem::TCore {
+ public:
+  TCore(const TGUID& guid, uint16_t audioDeviceId, uint16_t bufferDuration,
+        const TZVAudioInfo& format, bool allowDrop);
+  ~TCore();
+
+  const TGUID GUIDMy;
+  const TZVAudioInfo Format;
+  const bool AllowDrop;
+
+  void AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime, uint32_t duration,
+                   bool allowUpdateTime);
+  void Stop();
+  int64_t GetPosition() const;
+  void CountOnFrom(int64_t position);
+  void ClearBuffer();
+  void SetAudioLatency(int64_t value);
+  int BufferSize() const;
+  int PendingBytes() const;
+  bool Active() const { return FActive; }
+  bool IsSilent() const { return FIsSilent; }
+  int64_t FedTime() const { return FFedTime; }
+  uint32_t BufSize() const { return FBufSize; }
+
+ private:
+  void Work();
+  // Until the item is stopped, woken or armed anew, or until the tick `until`; false when none of
+  // those came.
+  bool AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) VIDPACK_REQUIRES(FWakeMutex);
+  bool IsStirred(int64_t deadline) const VIDPACK_REQUIRES(FWakeMutex) {
+    return FStopping || FWoken || FDeadline != deadline;
+  }
+  // True when the item closed.
+  bool CloseIfSilent();
+  void WakeAt(int64_t tick);
+  void PlayTracks() VIDPACK_REQUIRES(FMutex);
+  bool CanStartTrack(const TZVGUIDInfoItem& info) const VIDPACK_REQUIRES(FMutex);
+  void MoveDueTracksToBuffer(TZVGUIDInfoItem& info) VIDPACK_REQUIRES(FMutex);
+  void WriteBufferToWaveOut() VIDPACK_REQUIRES(FMutex);
+  void UpdateTimer() VIDPACK_REQUIRES(FMutex);
+  void RemoveForData(int64_t size) VIDPACK_REQUIRES(FMutex);
+  void RemovePlayedTrack() VIDPACK_REQUIRES(FMutex);
+  TZVTrackData& GetFreeTrackItem() VIDPACK_REQUIRES(FMutex);
+  size_t Pending() const VIDPACK_REQUIRES(FMutex) { return FBuffer.size() - FRead; }
+
+  mutable TMutex FMutex;
+  std::deque<std::unique_ptr<TZVTrackData>> FTracks VIDPACK_GUARDED_BY(FMutex);  // by start time
+  std::vector<std::unique_ptr<TZVTrackData>> FSpare VIDPACK_GUARDED_BY(FMutex);
+  int64_t FBufferSize VIDPACK_GUARDED_BY(FMutex) = 0;
+  TBytes FBuffer VIDPACK_GUARDED_BY(FMutex);  // due bytes from FRead on
+  size_t FRead VIDPACK_GUARDED_BY(FMutex) = 0;
+  size_t FNewestBlock VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FNextStartTime VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FAudioLatency VIDPACK_GUARDED_BY(FMutex) = 1000;
+  int64_t FAudioTimeInterval VIDPACK_GUARDED_BY(FMutex) = 10000;
+  uint32_t FBufSize = 0;  // set by the constructor
+
+  std::atomic<bool> FActive = false;
+  std::atomic<bool> FIsSilent = false;
+  std::atomic<int64_t> FFedTime;  // the local clock
+  int64_t FFirstPosition VIDPACK_GUARDED_BY(FMutex) = 0;
+  int64_t FLastPosition VIDPACK_GUARDED_BY(FMutex) = -1;  // once silent
+  std::atomic<int> FreeBuffer = 0;
+  TWaveOut FWaveOut VIDPACK_GUARDED_BY(FMutex);
+
+  // FWakeMutex is taken after FMutex and never before it.
+  TMutex FWakeMutex;
+  std::condition_variable FWake;
+  bool FWoken VIDPACK_GUARDED_BY(FWakeMutex) = false;
+  bool FStopping VIDPACK_GUARDED_BY(FWakeMutex) = false;
+  int64_t FDeadline VIDPACK_GUARDED_BY(FWakeMutex) = -1;  // a tick, or -1
+  std::thread FWorker;
+};
+
+TZVPlayItem::TCore::TCore(const TGUID& guid, uint16_t audioDeviceId, uint16_t bufferDuration,
+                          const TZVAudioInfo& format, bool allowDrop)
+    : GUIDMy(guid), Format(format), AllowDrop(allowDrop), FFedTime(ZVMGetTickCount()) {
   FBufSize = BufferBytes(format, bufferDuration);
   // The engine's id 0 is the first device in the list, which is the default one.
   const std::string device = audioDeviceId == 0 || audioDeviceId == 0xFFFF
@@ -66,7 +143,7 @@ TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioD
   FWorker = std::thread([this] { Work(); });
 }
 
-TZVPlayItem::~TZVPlayItem() {
+TZVPlayItem::TCore::~TCore() {
   FActive = false;
   {
     const TLockGuard wake(FWakeMutex);
@@ -77,7 +154,7 @@ TZVPlayItem::~TZVPlayItem() {
   FWaveOut.Close();
 }
 
-void TZVPlayItem::Work() {
+void TZVPlayItem::TCore::Work() {
   TUniqueLock wake(FWakeMutex);
   for (;;) {
     const int64_t deadline = FDeadline;
@@ -110,7 +187,7 @@ void TZVPlayItem::Work() {
   }
 }
 
-bool TZVPlayItem::AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) {
+bool TZVPlayItem::TCore::AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) {
   const auto end = std::chrono::steady_clock::now() +
                    std::chrono::milliseconds(std::max<int64_t>(until - ZVMGetTickCount(), 0));
   while (!IsStirred(deadline)) {
@@ -119,7 +196,7 @@ bool TZVPlayItem::AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) 
   return true;
 }
 
-bool TZVPlayItem::CloseIfSilent() {
+bool TZVPlayItem::TCore::CloseIfSilent() {
   const TLockGuard lock(FMutex);
   const bool isSilent = FActive && FTracks.empty() && Pending() == 0 &&
                         FreeBuffer == kBufferCount && ZVMGetTickCount() - FFedTime >= kSilentMs;
@@ -134,7 +211,7 @@ bool TZVPlayItem::CloseIfSilent() {
   return true;
 }
 
-void TZVPlayItem::WakeAt(int64_t tick) {
+void TZVPlayItem::TCore::WakeAt(int64_t tick) {
   {
     const TLockGuard wake(FWakeMutex);
     FDeadline = tick;
@@ -142,39 +219,39 @@ void TZVPlayItem::WakeAt(int64_t tick) {
   FWake.notify_one();
 }
 
-void TZVPlayItem::SetAudioLatency(int64_t value) {
+void TZVPlayItem::TCore::SetAudioLatency(int64_t value) {
   const TLockGuard lock(FMutex);
   FAudioLatency = value;
 }
 
-int TZVPlayItem::BufferSize() const {
+int TZVPlayItem::TCore::BufferSize() const {
   const TLockGuard lock(FMutex);
   return static_cast<int>(FBufferSize);
 }
 
-int TZVPlayItem::PendingBytes() const {
+int TZVPlayItem::TCore::PendingBytes() const {
   const TLockGuard lock(FMutex);
   return static_cast<int>(Pending());
 }
 
-void TZVPlayItem::ClearBuffer() {
+void TZVPlayItem::TCore::ClearBuffer() {
   const TLockGuard lock(FMutex);
   FBuffer.clear();
   FRead = 0;
 }
 
-int64_t TZVPlayItem::GetPosition() const {
+int64_t TZVPlayItem::TCore::GetPosition() const {
   const TLockGuard lock(FMutex);  // the item may close its device
   if (FIsSilent) return FLastPosition;
   return FWaveOut.IsOpen() ? FFirstPosition + FWaveOut.Position() : -1;
 }
 
-void TZVPlayItem::CountOnFrom(int64_t position) {
+void TZVPlayItem::TCore::CountOnFrom(int64_t position) {
   const TLockGuard lock(FMutex);
   FFirstPosition = position;
 }
 
-void TZVPlayItem::Stop() {
+void TZVPlayItem::TCore::Stop() {
   FActive = false;
   WakeAt(-1);
   ClearGuidInfo(GUIDMy);
@@ -183,8 +260,8 @@ void TZVPlayItem::Stop() {
   while (!FTracks.empty()) RemovePlayedTrack();
 }
 
-void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime,
-                              uint32_t duration, bool allowUpdateTime) {
+void TZVPlayItem::TCore::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime,
+                                     uint32_t duration, bool allowUpdateTime) {
   if (!FActive) return;
   const size_t frame = FrameBytes(Format);
   size_t size = std::clamp<int64_t>(dataSize, 0, stream.Size());
@@ -217,25 +294,25 @@ void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t
   PlayTracks();
 }
 
-TZVTrackData& TZVPlayItem::GetFreeTrackItem() {
+TZVTrackData& TZVPlayItem::TCore::GetFreeTrackItem() {
   if (FSpare.empty()) FSpare.push_back(std::make_unique<TZVTrackData>());
   return *FSpare.back();
 }
 
-void TZVPlayItem::RemovePlayedTrack() {
+void TZVPlayItem::TCore::RemovePlayedTrack() {
   FBufferSize -= FTracks.front()->SizeData();
   FSpare.push_back(std::move(FTracks.front()));
   FTracks.pop_front();
 }
 
-void TZVPlayItem::RemoveForData(int64_t size) {
+void TZVPlayItem::TCore::RemoveForData(int64_t size) {
   for (int64_t dropped = 0; dropped < size && !FTracks.empty();) {
     dropped += FTracks.front()->SizeData();
     RemovePlayedTrack();
   }
 }
 
-void TZVPlayItem::PlayTracks() {
+void TZVPlayItem::TCore::PlayTracks() {
   if (!FActive) return;
   const auto info = GetGUIDInfo(GUIDMy);
   if (!FTracks.empty() && info && CanStartTrack(*info)) MoveDueTracksToBuffer(*info);
@@ -244,7 +321,7 @@ void TZVPlayItem::PlayTracks() {
   if (!FTracks.empty()) UpdateTimer();
 }
 
-bool TZVPlayItem::CanStartTrack(const TZVGUIDInfoItem& info) const {
+bool TZVPlayItem::TCore::CanStartTrack(const TZVGUIDInfoItem& info) const {
   const int64_t elapsed = ZVMGetTickCount() - info.ReceiveTime;
   return std::ranges::any_of(FTracks, [&](const auto& track) {
     return track->StartTime - info.StartTime <= elapsed + kSlackMs ||
@@ -252,7 +329,7 @@ bool TZVPlayItem::CanStartTrack(const TZVGUIDInfoItem& info) const {
   });
 }
 
-void TZVPlayItem::MoveDueTracksToBuffer(TZVGUIDInfoItem& info) {
+void TZVPlayItem::TCore::MoveDueTracksToBuffer(TZVGUIDInfoItem& info) {
   while (!FTracks.empty()) {
     TZVTrackData& track = *FTracks.front();
     if (std::abs(track.StartTime - info.PlaybackEndTime) > kSlackMs) {
@@ -284,7 +361,7 @@ void TZVPlayItem::MoveDueTracksToBuffer(TZVGUIDInfoItem& info) {
   }
 }
 
-void TZVPlayItem::WriteBufferToWaveOut() {
+void TZVPlayItem::TCore::WriteBufferToWaveOut() {
   while (Pending() > 0 && FreeBuffer > 0) {
     const size_t count = std::min<size_t>(Pending(), FBufSize);
     const bool written = FWaveOut.Write(TByteView(FBuffer).subspan(FRead, count));
@@ -298,7 +375,7 @@ void TZVPlayItem::WriteBufferToWaveOut() {
   }
 }
 
-void TZVPlayItem::UpdateTimer() {
+void TZVPlayItem::TCore::UpdateTimer() {
   const TZVTrackData& first = *FTracks.front();
   if (first.StartTime == FNextStartTime) return;
   const auto info = GetGUIDInfo(GUIDMy);
@@ -308,5 +385,31 @@ void TZVPlayItem::UpdateTimer() {
   // It plays once it is due within the slack.
   WakeAt(std::max(due - kSlackMs, ZVMGetTickCount()));
 }
+
+TZVPlayItem::TZVPlayItem(const TGUID& guid, uint16_t audioIndex, uint16_t audioDeviceId,
+                         uint16_t bufferDuration, const TZVAudioInfo& format, bool allowDrop)
+    : GUIDMy(guid),
+      AudioIndex(audioIndex),
+      Format(format),
+      AllowDrop(allowDrop),
+      FCore(std::make_unique<TCore>(guid, audioDeviceId, bufferDuration, format, allowDrop)) {}
+
+TZVPlayItem::~TZVPlayItem() = default;
+
+void TZVPlayItem::AddToBuffer(const TMemoryStream& stream, int dataSize, int64_t startTime,
+                              uint32_t duration, bool allowUpdateTime) {
+  FCore->AddToBuffer(stream, dataSize, startTime, duration, allowUpdateTime);
+}
+void TZVPlayItem::Stop() { FCore->Stop(); }
+int64_t TZVPlayItem::GetPosition() const { return FCore->GetPosition(); }
+void TZVPlayItem::CountOnFrom(int64_t position) { FCore->CountOnFrom(position); }
+void TZVPlayItem::ClearBuffer() { FCore->ClearBuffer(); }
+bool TZVPlayItem::Active() const { return FCore->Active(); }
+bool TZVPlayItem::IsSilent() const { return FCore->IsSilent(); }
+int64_t TZVPlayItem::FedTime() const { return FCore->FedTime(); }
+void TZVPlayItem::SetAudioLatency(int64_t value) { FCore->SetAudioLatency(value); }
+uint32_t TZVPlayItem::BufSize() const { return FCore->BufSize(); }
+int TZVPlayItem::BufferSize() const { return FCore->BufferSize(); }
+int TZVPlayItem::PendingBytes() const { return FCore->PendingBytes(); }
 
 }  // namespace vidpack

@@ -6,16 +6,10 @@
 
 #include <vidpack/foundation/MZVTrack.h>
 #include <vidpack/platform/Export.h>
-#include <vidpack/platform/ThreadSafety.h>
-#include <vidpack/platform/WaveOut.h>
 
-#include <condition_variable>
-#include <deque>
-#include <thread>
+#include <memory>
 
 namespace vidpack {
-
-class TZVGUIDInfoItem;
 
 class VIDPACK_EXPORT TZVPlayItem {
  public:
@@ -43,14 +37,14 @@ class VIDPACK_EXPORT TZVPlayItem {
   void CountOnFrom(int64_t position);
   // Drops the bytes that are due but not yet on the device.
   void ClearBuffer();
-  bool Active() const { return FActive; }
+  bool Active() const;
   // It has closed its device, since its source fell silent.
-  bool IsSilent() const { return FIsSilent; }
+  bool IsSilent() const;
   // When its last block came, on the local clock.
-  int64_t FedTime() const { return FFedTime; }
+  int64_t FedTime() const;
   void SetAudioLatency(int64_t value);
   // Bytes of each piece handed to the device.
-  uint32_t BufSize() const { return FBufSize; }
+  uint32_t BufSize() const;
   // Bytes queued and not yet due, and bytes due but not yet on the device.
   int BufferSize() const;
   int PendingBytes() const;
@@ -64,53 +58,8 @@ class VIDPACK_EXPORT TZVPlayItem {
   static constexpr int64_t kSilentMs = 5000;
 
  private:
-  void Work();
-  // Until the item is stopped, woken or armed anew, or until the tick `until`; false when none of
-  // those came.
-  bool AwaitStir(TUniqueLock& wake, int64_t until, int64_t deadline) VIDPACK_REQUIRES(FWakeMutex);
-  bool IsStirred(int64_t deadline) const VIDPACK_REQUIRES(FWakeMutex) {
-    return FStopping || FWoken || FDeadline != deadline;
-  }
-  // True when the item closed.
-  bool CloseIfSilent();
-  void WakeAt(int64_t tick);
-  void PlayTracks() VIDPACK_REQUIRES(FMutex);
-  bool CanStartTrack(const TZVGUIDInfoItem& info) const VIDPACK_REQUIRES(FMutex);
-  void MoveDueTracksToBuffer(TZVGUIDInfoItem& info) VIDPACK_REQUIRES(FMutex);
-  void WriteBufferToWaveOut() VIDPACK_REQUIRES(FMutex);
-  void UpdateTimer() VIDPACK_REQUIRES(FMutex);
-  void RemoveForData(int64_t size) VIDPACK_REQUIRES(FMutex);
-  void RemovePlayedTrack() VIDPACK_REQUIRES(FMutex);
-  TZVTrackData& GetFreeTrackItem() VIDPACK_REQUIRES(FMutex);
-  size_t Pending() const VIDPACK_REQUIRES(FMutex) { return FBuffer.size() - FRead; }
-
-  mutable TMutex FMutex;
-  std::deque<std::unique_ptr<TZVTrackData>> FTracks VIDPACK_GUARDED_BY(FMutex);  // by start time
-  std::vector<std::unique_ptr<TZVTrackData>> FSpare VIDPACK_GUARDED_BY(FMutex);
-  int64_t FBufferSize VIDPACK_GUARDED_BY(FMutex) = 0;
-  TBytes FBuffer VIDPACK_GUARDED_BY(FMutex);  // due bytes from FRead on
-  size_t FRead VIDPACK_GUARDED_BY(FMutex) = 0;
-  size_t FNewestBlock VIDPACK_GUARDED_BY(FMutex) = 0;
-  int64_t FNextStartTime VIDPACK_GUARDED_BY(FMutex) = 0;
-  int64_t FAudioLatency VIDPACK_GUARDED_BY(FMutex) = 1000;
-  int64_t FAudioTimeInterval VIDPACK_GUARDED_BY(FMutex) = 10000;
-  uint32_t FBufSize = 0;  // set by the constructor
-
-  std::atomic<bool> FActive = false;
-  std::atomic<bool> FIsSilent = false;
-  std::atomic<int64_t> FFedTime;  // the local clock
-  int64_t FFirstPosition VIDPACK_GUARDED_BY(FMutex) = 0;
-  int64_t FLastPosition VIDPACK_GUARDED_BY(FMutex) = -1;  // once silent
-  std::atomic<int> FreeBuffer = 0;
-  TWaveOut FWaveOut VIDPACK_GUARDED_BY(FMutex);
-
-  // FWakeMutex is taken after FMutex and never before it.
-  TMutex FWakeMutex;
-  std::condition_variable FWake;
-  bool FWoken VIDPACK_GUARDED_BY(FWakeMutex) = false;
-  bool FStopping VIDPACK_GUARDED_BY(FWakeMutex) = false;
-  int64_t FDeadline VIDPACK_GUARDED_BY(FWakeMutex) = -1;  // a tick, or -1
-  std::thread FWorker;
+  class TCore;
+  const std::unique_ptr<TCore> FCore;
 };
 
 }  // namespace vidpack
