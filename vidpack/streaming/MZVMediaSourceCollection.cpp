@@ -1,5 +1,5 @@
 #include <vidpack/streaming/MZVMediaSourceCollection.h>
-#include <vidpack/streaming/MZVSender.h>
+#include <vidpack/streaming/internal/MZVMediaSourceHost.h>
 
 namespace vidpack {
 namespace {
@@ -8,6 +8,20 @@ template <class TTest>
 int FindItem(const TZVMediaSourceCollection& items, TTest test) {
   const auto found = std::ranges::find_if(items, test);
   return found == items.end() ? -1 : static_cast<int>(found - items.begin());
+}
+
+// Unregisters the sender from the old source and registers it with the new one, moving the free
+// notification along.
+template <class TSource>
+void Relink(IMediaSourceHost& host, TSource*& link, TSource* value) {
+  if (link == value) return;
+  if (link) link->UnRegisterCamSender(&host.MediaSender());
+  TComponent& sender = host.SenderComponent();
+  sender.RemoveFreeNotification(link);
+  link = value;
+  sender.FreeNotification(value);
+  host.SourcesChanged();
+  if (value) value->RegisterCamSender(&host.MediaSender());
 }
 
 }  // namespace
@@ -21,31 +35,26 @@ void TZVMediaSourceItem::Assign(const TZVMediaSourceItem& source) {
   SetAudioSource(source.AudioSource());
 }
 
-template <class TSource>
-void TZVMediaSourceItem::Relink(TSource*& link, TSource* value) {
-  if (link == value) return;
-  if (link) link->UnRegisterCamSender(&FSender);
-  FSender.Relink(link, value);
-  FSender.PublishSources();
-  if (value) value->RegisterCamSender(&FSender);
+void TZVMediaSourceItem::SetVideoSource(TZVVideoSource* value) {
+  Relink(FHost, FLink.VideoSource, value);
 }
-
-void TZVMediaSourceItem::SetVideoSource(TZVVideoSource* value) { Relink(FLink.VideoSource, value); }
-void TZVMediaSourceItem::SetAudioSource(TZVAudioSource* value) { Relink(FLink.AudioSource, value); }
+void TZVMediaSourceItem::SetAudioSource(TZVAudioSource* value) {
+  Relink(FHost, FLink.AudioSource, value);
+}
 
 void TZVMediaSourceItem::SetSourceGUID(std::string value) {
   FLink.SourceGUID = std::move(value);
-  FSender.PublishSources();
+  FHost.SourcesChanged();
 }
 
 void TZVMediaSourceItem::SetSourceVideoIndex(int value) {
   FLink.SourceVideoIndex = value;
-  FSender.PublishSources();
+  FHost.SourcesChanged();
 }
 
 void TZVMediaSourceItem::SetSourceAudioIndex(int value) {
   FLink.SourceAudioIndex = value;
-  FSender.PublishSources();
+  FHost.SourcesChanged();
 }
 
 void TZVMediaSourceItem::Forget(const TComponent* component) {
@@ -65,7 +74,7 @@ void TZVMediaSourceCollection::Assign(const TZVMediaSourceCollection& source) {
 }
 
 TZVMediaSourceItem& TZVMediaSourceCollection::Add() {
-  TZVMediaSourceItem& item = Append(std::make_unique<TZVMediaSourceItem>(FSender));
+  TZVMediaSourceItem& item = Append(std::make_unique<TZVMediaSourceItem>(FHost));
   item.SetName("MediaSource" + std::to_string(Count()));
   return item;
 }
@@ -78,6 +87,6 @@ int TZVMediaSourceCollection::FindAudioIndex(const TZVAudioSource* source) const
   return FindItem(*this, [&](const auto& item) { return item->AudioSource() == source; });
 }
 
-void TZVMediaSourceCollection::Update() { FSender.PublishSources(); }
+void TZVMediaSourceCollection::Update() { FHost.SourcesChanged(); }
 
 }  // namespace vidpack

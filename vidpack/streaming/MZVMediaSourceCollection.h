@@ -8,7 +8,7 @@
 
 namespace vidpack {
 
-class TZVCamSender;
+class IMediaSourceHost;
 
 // A source may itself carry several streams, as a receiver does; the last three choose one.
 struct VIDPACK_EXPORT TZVMediaSourceLink {
@@ -21,7 +21,7 @@ struct VIDPACK_EXPORT TZVMediaSourceLink {
 
 class VIDPACK_EXPORT TZVMediaSourceItem : public TPersistent {
  public:
-  explicit TZVMediaSourceItem(TZVCamSender& sender) : FSender(sender) {}
+  explicit TZVMediaSourceItem(IMediaSourceHost& host) : FHost(host) {}
   void Assign(const TZVMediaSourceItem& source);
 
   const std::string& Name() const { return FName; }
@@ -45,17 +45,14 @@ class VIDPACK_EXPORT TZVMediaSourceItem : public TPersistent {
   void ClearSources();
 
  private:
-  template <class TSource>
-  void Relink(TSource*& link, TSource* value);
-
-  TZVCamSender& FSender;
+  IMediaSourceHost& FHost;
   std::string FName;
   TZVMediaSourceLink FLink;
 };
 
 class VIDPACK_EXPORT TZVMediaSourceCollection : public TCollection<TZVMediaSourceItem> {
  public:
-  explicit TZVMediaSourceCollection(TZVCamSender& sender) : FSender(sender) {}
+  explicit TZVMediaSourceCollection(IMediaSourceHost& host) : FHost(host) {}
   void Assign(const TZVMediaSourceCollection& source);
 
   TZVMediaSourceItem& Add();
@@ -67,7 +64,7 @@ class VIDPACK_EXPORT TZVMediaSourceCollection : public TCollection<TZVMediaSourc
   void Removed(TZVMediaSourceItem& item) override { item.ClearSources(); }
   void Update() override;
 
-  TZVCamSender& FSender;
+  IMediaSourceHost& FHost;
 };
 
 }  // namespace vidpack

@@ -16,16 +16,42 @@ bool IsDataType(uint16_t dataType) {
   return dataType <= kDataTypeMask && std::has_single_bit(dataType);
 }
 
+void StoreGUID(TGuarded<std::string>& setting, std::string value) {
+  StringToGUIDA(value);  // throws here, and not on a source's thread
+  setting.Set(std::move(value));
+}
+
+void RegisterMessageHandlers(TZVCamSender& sender) {
+  for (const auto& [id, event] : {std::pair{WM_ZV_CONNECTING, &sender.OnConnecting},
+                                  {WM_ZV_CONNECTED, &sender.OnConnected},
+                                  {WM_ZV_DISCONNECT, &sender.OnDisconnect},
+                                  {WM_ZV_CONNECT_ERROR, &sender.OnConnectError}}) {
+    ZVMessages().RegisterObjectHandler(&sender, id, [&sender, event = event](TMessage& message) {
+      if (sender.IsDestroying()) return;
+      (*event)(&sender, sender.GetSessionKey(), ConvertToMediaTypes(message.WParam),
+               message.LParam);
+    });
+  }
+  ZVMessages().RegisterObjectHandler(&sender, WM_ZV_DEBUG, [&sender](TMessage& message) {
+    const auto* text = std::any_cast<std::string>(&message.Payload);
+    if (!sender.IsDestroying()) sender.DebugDataSend()(&sender, message.WParam, text ? *text : "");
+  });
+}
+
 }  // namespace
 
+TZVSenderCore::TZVSenderCore(TZVCamSender& sender)
+    : Sender(sender),
+      ProxyProperty(sender),
+      ImageInfos(std::make_unique<TZVImageInfoList>()),
+      WaitingFrames(std::make_unique<TZVWaitingFrames>()) {}
+
+TZVSenderCore::~TZVSenderCore() = default;
+
 TZVCamSender::TZVCamSender(TComponent* owner)
-    : TCustomZVSender(owner),
-      FImageInfos(std::make_unique<TZVImageInfoList>()),
-      FWaitingFrames(std::make_unique<TZVWaitingFrames>()),
-      FCore(std::make_unique<TZVSenderCore>(*this)) {
-  FCore->VideoFreed = [this](uint16_t mediaIndex) { SendWaitingFrame(mediaIndex); };
-  PublishSources();
-  if (!IsDesigning()) RegisterMessageHandlers();
+    : TCustomZVSender(owner), FCore(std::make_unique<TZVSenderCore>(*this)) {
+  FCore->SourcesChanged();
+  if (!IsDesigning()) RegisterMessageHandlers(*this);
 }
 
 TZVCamSender::~TZVCamSender() {
@@ -34,25 +60,9 @@ TZVCamSender::~TZVCamSender() {
 }
 
 void TZVCamSender::StopThreads() {
-  FOwnSources.ClearSources();
-  FExtraSources.Clear();
-  ChangeActive(false);
-}
-
-void TZVCamSender::RegisterMessageHandlers() {
-  for (const auto& [id, event] : {std::pair{WM_ZV_CONNECTING, &OnConnecting},
-                                  {WM_ZV_CONNECTED, &OnConnected},
-                                  {WM_ZV_DISCONNECT, &OnDisconnect},
-                                  {WM_ZV_CONNECT_ERROR, &OnConnectError}}) {
-    ZVMessages().RegisterObjectHandler(this, id, [this, event = event](TMessage& message) {
-      if (IsDestroying()) return;
-      (*event)(this, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
-    });
-  }
-  ZVMessages().RegisterObjectHandler(this, WM_ZV_DEBUG, [this](TMessage& message) {
-    const auto* text = std::any_cast<std::string>(&message.Payload);
-    if (!IsDestroying()) DebugDataSend()(this, message.WParam, text ? *text : "");
-  });
+  FCore->OwnSources.ClearSources();
+  FCore->ExtraSources.Clear();
+  FCore->ChangeActive(false);
 }
 
 void TZVCamSender::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
@@ -61,131 +71,192 @@ void TZVCamSender::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam)
 
 // --- The connection
 
+bool TZVCamSender::Active() const { return FCore->Active; }
+
 void TZVCamSender::SetActive(bool value) {
   AssertMainThread();
-  ChangeActive(value);
+  FCore->ChangeActive(value);
 }
 
-void TZVCamSender::ChangeActive(bool value) {
-  if (value == FActive) return;
+void TZVSenderCore::ChangeActive(bool value) {
+  if (value == Active) return;
   if (!value) {
-    WaitForPending(kDataCommand, std::nullopt, std::max(FConnectionProperties.CmdTimeout(), 0),
+    WaitForPending(kDataCommand, std::nullopt, std::max(ConnectionProperties.CmdTimeout(), 0),
                    true);
   }
-  FActive = value;
-  if (IsLoading() || IsDesigning()) return;
+  Active = value;
+  if (Sender.IsLoading() || Sender.IsDesigning()) return;
   value ? StartTransport() : StopTransport();
 }
 
 void TZVCamSender::Loaded() {
   TCustomZVSender::Loaded();
-  if (FActive && !IsDesigning()) StartTransport();
+  if (FCore->Active && !IsDesigning()) FCore->StartTransport();
 }
 
-void TZVCamSender::StartTransport() {
+void TZVSenderCore::StartTransport() {
   StopTransport();
-  ++FSessionKey;
-  FStartTick = 0;
-  FLastVideoTime = 0;
-  RestoreSpeed();
-  NeedSendFullFrame();
-  const auto transport = FTCPConnectionType == zvtcpSenderToReceiver
-                             ? MakePushTransport(*FCore)
-                             : MakePullTransport(*FCore, FSenderPort);
-  FTransport.Set(transport);
-  FActive = transport != nullptr;
+  ++SessionKey;
+  StartTick = 0;
+  LastVideoTime = 0;
+  Sender.RestoreSpeed();
+  Sender.NeedSendFullFrame();
+  const auto transport = TCPConnectionType == zvtcpSenderToReceiver
+                             ? MakePushTransport(*this)
+                             : MakePullTransport(*this, SenderPort);
+  Transport.Set(transport);
+  Active = transport != nullptr;
 }
 
-void TZVCamSender::StopTransport() {
-  if (const auto transport = FTransport.Exchange(nullptr)) transport->Close();
-  FCore->Commands.Clear();
-  FWaitingFrames->Clear();
+void TZVSenderCore::StopTransport() {
+  if (const auto transport = Transport.Exchange(nullptr)) transport->Close();
+  Commands.Clear();
+  WaitingFrames->Clear();
 }
 
 void TZVCamSender::Reconnect() {
-  if (!FActive) return;
+  if (!FCore->Active) return;
   SetActive(false);
   SetActive(true);
 }
 
-void TZVCamSender::SetTCPConnectionType(TZVTCPConnectionType value) {
-  if (FTCPConnectionType.exchange(value) != value) Reconnect();
+void TZVCamSender::UpdateProxy() { Reconnect(); }
+
+TZVSessionKey TZVCamSender::GetSessionKey() const {
+  return FCore->Active ? FCore->SessionKey.load() : 0;
 }
+
+TZVTCPConnectionType TZVCamSender::TCPConnectionType() const { return FCore->TCPConnectionType; }
+
+void TZVCamSender::SetTCPConnectionType(TZVTCPConnectionType value) {
+  if (FCore->TCPConnectionType.exchange(value) != value) Reconnect();
+}
+
+uint16_t TZVCamSender::SenderPort() const { return FCore->SenderPort; }
 
 void TZVCamSender::SetSenderPort(uint16_t value) {
-  if (std::exchange(FSenderPort, value) != value) Reconnect();
+  if (std::exchange(FCore->SenderPort, value) != value) Reconnect();
 }
+
+TZVProtocol TZVCamSender::Protocol() const { return FCore->Protocol; }
 
 void TZVCamSender::SetProtocol(TZVProtocol value) {
-  FProtocol = value;
-  if (value == zvpUDP && FBufferSize > kMaxDatagramSize) SetBufferSize(kMaxDatagramSize);
+  FCore->Protocol = value;
+  if (value == zvpUDP && FCore->BufferSize > kMaxDatagramSize) SetBufferSize(kMaxDatagramSize);
 }
 
+std::string TZVCamSender::ReceiverHost() const { return FCore->ReceiverHost.Get(); }
+void TZVCamSender::SetReceiverHost(std::string value) { FCore->ReceiverHost.Set(std::move(value)); }
+uint16_t TZVCamSender::ReceiverPort() const { return FCore->ReceiverPort; }
+void TZVCamSender::SetReceiverPort(uint16_t value) { FCore->ReceiverPort = value; }
+
+uint32_t TZVCamSender::BufferSize() const { return FCore->BufferSize; }
+
 void TZVCamSender::SetBufferSize(uint32_t value) {
-  FBufferSize = FProtocol == zvpUDP ? std::min(value, kMaxDatagramSize) : value;
+  FCore->BufferSize = FCore->Protocol == zvpUDP ? std::min(value, kMaxDatagramSize) : value;
   RestoreSpeed();
 }
 
+TZVMediaTypes TZVCamSender::SendMediaTypes() const { return FCore->SendMediaTypes.Get(); }
+void TZVCamSender::SetSendMediaTypes(TZVMediaTypes value) { FCore->SendMediaTypes.Set(value); }
+
+TZVProxyProperty& TZVCamSender::ProxyProperty() { return FCore->ProxyProperty; }
+void TZVCamSender::SetProxyProperty(const TZVProxyProperty& value) {
+  FCore->ProxyProperty.Assign(value);
+}
+
+TZVConnectionProperties& TZVCamSender::ConnectionProperties() {
+  return FCore->ConnectionProperties;
+}
+
 void TZVCamSender::SetConnectionProperties(const TZVConnectionProperties& value) {
-  FConnectionProperties.Assign(value);
+  FCore->ConnectionProperties.Assign(value);
   NeedSendFullFrame();
 }
+
+TZVCompressionOptions& TZVCamSender::CompressionOptions() { return FCore->CompressionOptions; }
 
 void TZVCamSender::SetCompressionOptions(const TZVCompressionOptions& value) {
-  FCompressionOptions.Assign(value);
+  FCore->CompressionOptions.Assign(value);
   NeedSendFullFrame();
 }
+
+TZVSendOptions& TZVCamSender::SendOptions() { return FCore->SendOptions; }
 
 void TZVCamSender::SetSendOptions(const TZVSendOptions& value) {
-  FSendOptions.Assign(value);
+  FCore->SendOptions.Assign(value);
   NeedSendFullFrame();
 }
 
-void TZVCamSender::StoreGUID(TGuarded<std::string>& setting, std::string value) {
-  StringToGUIDA(value);  // throws here, and not on a source's thread
-  setting.Set(std::move(value));
+// --- Addressing
+
+bool TZVCamSender::UseGUID() const { return FCore->UseGUID; }
+void TZVCamSender::SetUseGUID(bool value) { FCore->UseGUID = value; }
+std::string TZVCamSender::GUIDFrom() const { return FCore->GUIDFrom.Get(); }
+void TZVCamSender::SetGUIDFrom(std::string value) { StoreGUID(FCore->GUIDFrom, std::move(value)); }
+std::string TZVCamSender::GUIDTo() const { return FCore->GUIDTo.Get(); }
+void TZVCamSender::SetGUIDTo(std::string value) { StoreGUID(FCore->GUIDTo, std::move(value)); }
+std::string TZVCamSender::GUIDGroup() const { return FCore->GUIDGroup.Get(); }
+void TZVCamSender::SetGUIDGroup(std::string value) {
+  StoreGUID(FCore->GUIDGroup, std::move(value));
 }
 
-void TZVCamSender::StopStream(uint16_t dataType) {
-  if (const auto transport = FTransport.Get()) transport->StopPushing(dataType);
-  if (dataType == kDataVideo) NeedSendFullFrame();
+// --- Pushing connections
+
+void TZVCamSender::StopVideoStream() { FCore->StopStream(kDataVideo); }
+void TZVCamSender::StopAudioStream() { FCore->StopStream(kDataAudio); }
+void TZVCamSender::StopUserStream() { FCore->StopStream(kDataUser); }
+void TZVCamSender::StopFileStream() { FCore->StopStream(kDataFile); }
+void TZVCamSender::StopCmdStream() { FCore->StopStream(kDataCommand); }
+bool TZVCamSender::IsSendThreadVideo() const { return FCore->IsPushing(kDataVideo); }
+bool TZVCamSender::IsSendThreadAudio() const { return FCore->IsPushing(kDataAudio); }
+bool TZVCamSender::IsSendThreadUserData() const { return FCore->IsPushing(kDataUser); }
+bool TZVCamSender::IsSendThreadFileData() const { return FCore->IsPushing(kDataFile); }
+bool TZVCamSender::IsSendThreadCmdData() const { return FCore->IsPushing(kDataCommand); }
+
+void TZVSenderCore::StopStream(uint16_t dataType) {
+  if (const auto transport = Transport.Get()) transport->StopPushing(dataType);
+  if (dataType == kDataVideo) Sender.NeedSendFullFrame();
 }
 
-bool TZVCamSender::IsPushing(uint16_t dataTypes) const {
-  const auto transport = FTransport.Get();
+bool TZVSenderCore::IsPushing(uint16_t dataTypes) const {
+  const auto transport = Transport.Get();
   return transport && transport->IsPushing(dataTypes);
 }
 
 void TZVCamSender::WaitForSenderStream() {
-  WaitUntil([this] { return !IsPushing(kDataTypeMask); });
+  WaitUntil([this] { return !FCore->IsPushing(kDataTypeMask); });
 }
 
 // --- Pacing and time
 
 bool TZVCamSender::SpeedDown(uint16_t dataType) {
   if (!IsDataType(dataType)) return false;
-  FSlowedTypes.With([&](TZVMediaTypes& types) { types.Include(ConvertToMediaType(dataType)); });
+  FCore->SlowedTypes.With(
+      [&](TZVMediaTypes& types) { types.Include(ConvertToMediaType(dataType)); });
   return true;
 }
 
 bool TZVCamSender::SpeedUp(uint16_t dataType) {
   if (!IsDataType(dataType)) return false;
-  FSlowedTypes.With([&](TZVMediaTypes& types) { types.Exclude(ConvertToMediaType(dataType)); });
+  FCore->SlowedTypes.With(
+      [&](TZVMediaTypes& types) { types.Exclude(ConvertToMediaType(dataType)); });
   return true;
 }
 
-void TZVCamSender::RestoreSpeed() { FSlowedTypes.Set({}); }
+void TZVCamSender::RestoreSpeed() { FCore->SlowedTypes.Set({}); }
 
 std::optional<TZVSendParam> TZVCamSender::UpdateSendParam(uint16_t dataType) const {
   if (!IsDataType(dataType)) return std::nullopt;
   const TZVMediaType type = ConvertToMediaType(dataType);
-  return FSlowedTypes.Get().Contains(type) ? kSlowParams[type] : TZVSendParam{FBufferSize, 0};
+  return FCore->SlowedTypes.Get().Contains(type) ? kSlowParams[type]
+                                                 : TZVSendParam{FCore->BufferSize, 0};
 }
 
 int64_t TZVCamSender::GetStartTickCount() {
   int64_t start = 0;
   const int64_t now = ZVMGetTickCount();
-  return FStartTick.compare_exchange_strong(start, now) ? now : start;
+  return FCore->StartTick.compare_exchange_strong(start, now) ? now : start;
 }
 
 int64_t TZVCamSender::GetTickCountSinceStart() {
@@ -199,23 +270,53 @@ double TZVCamSender::GetFPS() {
 
 // --- Sources
 
+TZVVideoSource* TZVCamSender::VideoSource() const { return FCore->OwnSources.VideoSource(); }
+
 void TZVCamSender::SetVideoSource(TZVVideoSource* value) {
-  FOwnSources.SetVideoSource(value);
+  FCore->OwnSources.SetVideoSource(value);
   NeedSendFullFrame();
 }
 
-void TZVCamSender::Notification(TComponent* component) {
-  FOwnSources.Forget(component);
-  for (const auto& item : FExtraSources) item->Forget(component);
+TZVAudioSource* TZVCamSender::AudioSource() const { return FCore->OwnSources.AudioSource(); }
+void TZVCamSender::SetAudioSource(TZVAudioSource* value) {
+  FCore->OwnSources.SetAudioSource(value);
+}
+const std::string& TZVCamSender::SourceGUID() const { return FCore->OwnSources.SourceGUID(); }
+void TZVCamSender::SetSourceGUID(std::string value) {
+  FCore->OwnSources.SetSourceGUID(std::move(value));
+}
+uint16_t TZVCamSender::SourceVideoIndex() const { return FCore->OwnSources.SourceVideoIndex(); }
+void TZVCamSender::SetSourceVideoIndex(uint16_t value) {
+  FCore->OwnSources.SetSourceVideoIndex(value);
+}
+uint16_t TZVCamSender::SourceAudioIndex() const { return FCore->OwnSources.SourceAudioIndex(); }
+void TZVCamSender::SetSourceAudioIndex(uint16_t value) {
+  FCore->OwnSources.SetSourceAudioIndex(value);
 }
 
-void TZVCamSender::PublishSources() {
-  std::vector<TZVMediaSourceLink> sources = {FOwnSources.Link()};
-  for (const auto& item : FExtraSources) sources.push_back(item->Link());
-  FSources.Set(std::move(sources));
+TZVMediaSourceCollection& TZVCamSender::ExtraMediaSources() { return FCore->ExtraSources; }
+void TZVCamSender::SetExtraMediaSources(const TZVMediaSourceCollection& value) {
+  FCore->ExtraSources.Assign(value);
+}
+
+void TZVCamSender::Notification(TComponent* component) {
+  FCore->OwnSources.Forget(component);
+  for (const auto& item : FCore->ExtraSources) item->Forget(component);
+}
+
+TComponent& TZVSenderCore::SenderComponent() { return Sender; }
+IMediaSender& TZVSenderCore::MediaSender() { return Sender; }
+
+void TZVSenderCore::SourcesChanged() {
+  std::vector<TZVMediaSourceLink> sources = {OwnSources.Link()};
+  for (const auto& item : ExtraSources) sources.push_back(item->Link());
+  Sources.Set(std::move(sources));
 }
 
 // --- Debugging
+
+bool TZVCamSender::UsePostDebug() const { return FCore->UsePostDebug; }
+void TZVCamSender::SetUsePostDebug(bool value) { FCore->UsePostDebug = value; }
 
 bool TZVCamSender::UseDumpMemory() const { return FCore->Dump.Enabled(); }
 void TZVCamSender::SetUseDumpMemory(bool value) { FCore->Dump.SetEnabled(value); }

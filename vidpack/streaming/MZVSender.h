@@ -13,13 +13,7 @@
 
 namespace vidpack {
 
-struct TZVSendItem;
 class TZVSenderCore;
-class TZVSendTransport;
-class TZVImageInfoList;
-class TZVWaitingFrames;
-struct TZVFrameTimes;
-enum TZVHandOver : uint8_t;
 
 using TZVCmdWriteEvent =
     TEvent<void(TObject* sender, TZVSessionKey sessionKey, const TZVCmd& cmd, const TGUID& guidFrom,
@@ -41,66 +35,66 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
 
   // Switching off first lets the queued commands go out, for at most CmdTimeout. A pulled sender
   // whose port is taken stays off.
-  bool Active() const { return FActive; }
+  bool Active() const;
   void SetActive(bool value);
   // Off and on again, if it is on.
   void Reconnect();
   // One higher with every activation; 0 while off.
-  TZVSessionKey GetSessionKey() const { return FActive ? FSessionKey.load() : 0; }
+  TZVSessionKey GetSessionKey() const;
 
-  TZVTCPConnectionType TCPConnectionType() const { return FTCPConnectionType; }
+  TZVTCPConnectionType TCPConnectionType() const;
   void SetTCPConnectionType(TZVTCPConnectionType value);
   // How to push, and where to. Host and port count from the next connection on.
-  TZVProtocol Protocol() const { return FProtocol; }
+  TZVProtocol Protocol() const;
   void SetProtocol(TZVProtocol value);
-  std::string ReceiverHost() const { return FReceiverHost.Get(); }
-  void SetReceiverHost(std::string value) { FReceiverHost.Set(std::move(value)); }
-  uint16_t ReceiverPort() const { return FReceiverPort; }
-  void SetReceiverPort(uint16_t value) { FReceiverPort = value; }
+  std::string ReceiverHost() const;
+  void SetReceiverHost(std::string value);
+  uint16_t ReceiverPort() const;
+  void SetReceiverPort(uint16_t value);
   // Where receivers poll.
-  uint16_t SenderPort() const { return FSenderPort; }
+  uint16_t SenderPort() const;
   void SetSenderPort(uint16_t value);
   // At most 65507 under UDP. Setting it restores the speed.
-  uint32_t BufferSize() const { return FBufferSize; }
+  uint32_t BufferSize() const;
   void SetBufferSize(uint32_t value);
-  TZVMediaTypes SendMediaTypes() const { return FSendMediaTypes.Get(); }
-  void SetSendMediaTypes(TZVMediaTypes value) { FSendMediaTypes.Set(value); }
+  TZVMediaTypes SendMediaTypes() const;
+  void SetSendMediaTypes(TZVMediaTypes value);
 
-  TZVProxyProperty& ProxyProperty() { return FProxyProperty; }
-  void SetProxyProperty(const TZVProxyProperty& value) { FProxyProperty.Assign(value); }
-  TZVConnectionProperties& ConnectionProperties() { return FConnectionProperties; }
+  TZVProxyProperty& ProxyProperty();
+  void SetProxyProperty(const TZVProxyProperty& value);
+  TZVConnectionProperties& ConnectionProperties();
   void SetConnectionProperties(const TZVConnectionProperties& value);
-  TZVCompressionOptions& CompressionOptions() { return FCompressionOptions; }
+  TZVCompressionOptions& CompressionOptions();
   void SetCompressionOptions(const TZVCompressionOptions& value);
-  TZVSendOptions& SendOptions() { return FSendOptions; }
+  TZVSendOptions& SendOptions();
   void SetSendOptions(const TZVSendOptions& value);
 
   // --- Addressing. A text that is neither empty nor a GUID throws EConvertError.
 
-  bool UseGUID() const { return FUseGUID; }
-  void SetUseGUID(bool value) { FUseGUID = value; }
-  std::string GUIDFrom() const { return FGUIDFrom.Get(); }
-  void SetGUIDFrom(std::string value) { StoreGUID(FGUIDFrom, std::move(value)); }
-  std::string GUIDTo() const { return FGUIDTo.Get(); }
-  void SetGUIDTo(std::string value) { StoreGUID(FGUIDTo, std::move(value)); }
+  bool UseGUID() const;
+  void SetUseGUID(bool value);
+  std::string GUIDFrom() const;
+  void SetGUIDFrom(std::string value);
+  std::string GUIDTo() const;
+  void SetGUIDTo(std::string value);
   // Counts only while GUIDTo is empty.
-  std::string GUIDGroup() const { return FGUIDGroup.Get(); }
-  void SetGUIDGroup(std::string value) { StoreGUID(FGUIDGroup, std::move(value)); }
+  std::string GUIDGroup() const;
+  void SetGUIDGroup(std::string value);
 
   // --- Sources. These have media index 0; ExtraMediaSources[i] has i + 1.
 
-  TZVVideoSource* VideoSource() const { return FOwnSources.VideoSource(); }
+  TZVVideoSource* VideoSource() const;
   void SetVideoSource(TZVVideoSource* value);
-  TZVAudioSource* AudioSource() const { return FOwnSources.AudioSource(); }
-  void SetAudioSource(TZVAudioSource* value) { FOwnSources.SetAudioSource(value); }
-  const std::string& SourceGUID() const { return FOwnSources.SourceGUID(); }
-  void SetSourceGUID(std::string value) { FOwnSources.SetSourceGUID(std::move(value)); }
-  uint16_t SourceVideoIndex() const { return FOwnSources.SourceVideoIndex(); }
-  void SetSourceVideoIndex(uint16_t value) { FOwnSources.SetSourceVideoIndex(value); }
-  uint16_t SourceAudioIndex() const { return FOwnSources.SourceAudioIndex(); }
-  void SetSourceAudioIndex(uint16_t value) { FOwnSources.SetSourceAudioIndex(value); }
-  TZVMediaSourceCollection& ExtraMediaSources() { return FExtraSources; }
-  void SetExtraMediaSources(const TZVMediaSourceCollection& value) { FExtraSources.Assign(value); }
+  TZVAudioSource* AudioSource() const;
+  void SetAudioSource(TZVAudioSource* value);
+  const std::string& SourceGUID() const;
+  void SetSourceGUID(std::string value);
+  uint16_t SourceVideoIndex() const;
+  void SetSourceVideoIndex(uint16_t value);
+  uint16_t SourceAudioIndex() const;
+  void SetSourceAudioIndex(uint16_t value);
+  TZVMediaSourceCollection& ExtraMediaSources();
+  void SetExtraMediaSources(const TZVMediaSourceCollection& value);
   // The media index of a source; 0 for a stranger.
   int FindVideoIndex(const TObject* source) const;
   int FindAudioIndex(const TObject* source) const;
@@ -112,8 +106,8 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   // 1 to 100.
   int CompressionQuality() const;
   void SetCompressionQuality(int value);
-  TZVVideoResolution VideoResolution() const { return FVideoResolution; }
-  void SetVideoResolution(TZVVideoResolution value) { FVideoResolution = value; }
+  TZVVideoResolution VideoResolution() const;
+  void SetVideoResolution(TZVVideoResolution value);
 
   // The rest is for the change encodings. A key frame follows this many frames; 0 for no limit.
   uint32_t FullFrameInterval() const;
@@ -124,21 +118,21 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   bool FilterBlur() const;
   void SetFilterBlur(bool value);
   // TZVMotionSettings explains these.
-  int MinChangeAreaSize() const { return Motion().MinChangeAreaSize; }
+  int MinChangeAreaSize() const;
   void SetMinChangeAreaSize(int value);
-  int MaxChangeAreaCount() const { return Motion().MaxChangeAreaCount; }
+  int MaxChangeAreaCount() const;
   void SetMaxChangeAreaCount(int value);
   TZVChangedAreaProcessingMode ChangedAreaProcessingMode() const;
   void SetChangedAreaProcessingMode(TZVChangedAreaProcessingMode value);
-  int PixelColorThreshold() const { return Motion().PixelColorThreshold; }
+  int PixelColorThreshold() const;
   void SetPixelColorThreshold(int value);
-  int PixelColorThresholdR() const { return Motion().PixelColorThresholdR; }
+  int PixelColorThresholdR() const;
   void SetPixelColorThresholdR(int value);
-  int PixelColorThresholdG() const { return Motion().PixelColorThresholdG; }
+  int PixelColorThresholdG() const;
   void SetPixelColorThresholdG(int value);
-  int PixelColorThresholdB() const { return Motion().PixelColorThresholdB; }
+  int PixelColorThresholdB() const;
   void SetPixelColorThresholdB(int value);
-  TZVBoundsTestMode TestMode() const { return Motion().TestMode; }
+  TZVBoundsTestMode TestMode() const;
   void SetTestMode(TZVBoundsTestMode value);
 
   // Makes the next frame a key frame: of every stream, or of those sent under that GUIDFrom.
@@ -162,18 +156,18 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   // Each returns when what is pending has been written or lost; the main thread runs synchronised
   // calls meanwhile. While the sender is being destroyed they return at once, unless told not to.
   void WaitForSendCmd(uint16_t mediaIndex = 0, bool ignoreDestroying = false);
-  void WaitSendUserData(uint16_t mediaIndex = 0) { WaitForPending(kDataUser, mediaIndex); }
-  void WaitSendFileData(uint16_t mediaIndex = 0) { WaitForPending(kDataFile, mediaIndex); }
+  void WaitSendUserData(uint16_t mediaIndex = 0);
+  void WaitSendFileData(uint16_t mediaIndex = 0);
 
   // The commands that no thread has taken yet.
   std::vector<TZVCmdInfo> GetCmdInfoStack(uint16_t mediaIndex = 0) const;
   void ClearCmdStack(uint16_t mediaIndex = 0);
   // Between the two, commands are refused.
-  void BeginCmd() { ++FCmdLock; }
-  void EndCmd() { --FCmdLock; }
+  void BeginCmd();
+  void EndCmd();
   // Switches OnSendCmd and OnSentCmd on, and OnLostCommand for refused commands.
-  bool ShowCmd() const { return FShowCmd; }
-  void SetShowCmd(bool value) { FShowCmd = value; }
+  bool ShowCmd() const;
+  void SetShowCmd(bool value);
 
   // --- Commands for the media server; its answers reach this program's receiver. Each call waits
   // until its command has gone out, for at most CmdTimeout.
@@ -224,16 +218,16 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
 
   // --- Pushing connections. After a stop, the next item of that type connects again.
 
-  void StopVideoStream() { StopStream(kDataVideo); }
-  void StopAudioStream() { StopStream(kDataAudio); }
-  void StopUserStream() { StopStream(kDataUser); }
-  void StopFileStream() { StopStream(kDataFile); }
-  void StopCmdStream() { StopStream(kDataCommand); }
-  bool IsSendThreadVideo() const { return IsPushing(kDataVideo); }
-  bool IsSendThreadAudio() const { return IsPushing(kDataAudio); }
-  bool IsSendThreadUserData() const { return IsPushing(kDataUser); }
-  bool IsSendThreadFileData() const { return IsPushing(kDataFile); }
-  bool IsSendThreadCmdData() const { return IsPushing(kDataCommand); }
+  void StopVideoStream();
+  void StopAudioStream();
+  void StopUserStream();
+  void StopFileStream();
+  void StopCmdStream();
+  bool IsSendThreadVideo() const;
+  bool IsSendThreadAudio() const;
+  bool IsSendThreadUserData() const;
+  bool IsSendThreadFileData() const;
+  bool IsSendThreadCmdData() const;
   // Until none is left.
   void WaitForSenderStream();
 
@@ -244,8 +238,8 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   void SetUseDumpMemory(bool value);
   void SaveDump(const std::string& fileName) const;
   void ClearDump();
-  bool UsePostDebug() const { return FUsePostDebug; }
-  void SetUsePostDebug(bool value) { FUsePostDebug = value; }
+  bool UsePostDebug() const;
+  void SetUsePostDebug(bool value);
   void DoPostMessage(int message, uintptr_t wParam, intptr_t lParam);
 
   // --- Events on the main thread
@@ -281,7 +275,7 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   void SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                       uint16_t videoIndex) override;
   void SenderGetAudio(TObject* sender, const TZVAudioBlock& block) override;
-  void UpdateProxy() override { Reconnect(); }
+  void UpdateProxy() override;
   void Loaded() override;
 
  protected:
@@ -289,67 +283,9 @@ class VIDPACK_EXPORT TZVCamSender : public TCustomZVSender,
   void Notification(TComponent* component) override;
 
  private:
-  friend class TZVMediaSourceItem;
-  friend class TZVMediaSourceCollection;
-
-  static void StoreGUID(TGuarded<std::string>& setting, std::string value);
-  TZVMotionSettings Motion() const;
-  template <class T>
-  void StoreMotion(T TZVMotionSettings::*setting, T value);
-
-  void RegisterMessageHandlers();
-  void ChangeActive(bool value);
-  void StartTransport();
-  void StopTransport();
-  void PublishSources();
-  bool Sends(TZVMediaType type) const { return FActive && SendMediaTypes().Contains(type); }
-  TZVSendItem MakeItem(uint16_t dataType, uint16_t mediaIndex, const std::string& guidTo = "",
-                       const std::string& guidGroup = "") const;
-  TZVHandOver HandOver(TZVSendItem item);
-  // Gives the picture as it was coded.
-  TZVMBitmap EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture, const TZVFrameTimes& times);
-  void SendWaitingFrame(uint16_t mediaIndex);
-  void WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
-                      int64_t limitMs = kInfinite, bool ignoreDestroying = false);
-  void SendSystemCmd(TZVCmd cmd, const TGUID& guidTo = {}, uint16_t mediaIndex = 0);
-  void StopStream(uint16_t dataType);
-  bool IsPushing(uint16_t dataTypes) const;
-
-  std::atomic<bool> FActive = false;
-  std::atomic<TZVSessionKey> FSessionKey = 0;
-  std::atomic<TZVTCPConnectionType> FTCPConnectionType = zvtcpSenderToReceiver;
-  std::atomic<TZVProtocol> FProtocol = zvpUDP;
-  TGuarded<std::string> FReceiverHost;
-  std::atomic<uint16_t> FReceiverPort = 7777;
-  uint16_t FSenderPort = 0;
-  std::atomic<uint32_t> FBufferSize = 8192;
-  TGuarded<TZVMediaTypes> FSendMediaTypes = TZVMediaTypes::Range(zvmtVideo, zvmtCmdData);
-  TGuarded<TZVMediaTypes> FSlowedTypes;
-  TZVProxyProperty FProxyProperty{*this};
-  TZVConnectionProperties FConnectionProperties;
-  TZVCompressionOptions FCompressionOptions;
-  TZVSendOptions FSendOptions;
-
-  std::atomic<bool> FUseGUID = true;
-  TGuarded<std::string> FGUIDFrom = GUIDToStringA(CreateGUID());
-  TGuarded<std::string> FGUIDTo;
-  TGuarded<std::string> FGUIDGroup;
-
-  TZVMediaSourceItem FOwnSources{*this};
-  TZVMediaSourceCollection FExtraSources{*this};
-  TGuarded<std::vector<TZVMediaSourceLink>> FSources;  // by media index, for the sources' threads
-
-  std::atomic<TZVVideoResolution> FVideoResolution = zvDefault;
-  std::atomic<int64_t> FStartTick = 0;
-  std::atomic<int64_t> FLastVideoTime = 0;
-  std::atomic<bool> FShowCmd = false;
-  std::atomic<bool> FUsePostDebug = false;
-  std::atomic<int> FCmdLock = 0;
-
-  const std::unique_ptr<TZVImageInfoList> FImageInfos;
-  const std::unique_ptr<TZVWaitingFrames> FWaitingFrames;
+  // The settings, the sources, the coders and the connections, with the functions that serve
+  // them (streaming/internal/MZVSenderThread.h).
   const std::unique_ptr<TZVSenderCore> FCore;
-  TGuarded<std::shared_ptr<TZVSendTransport>> FTransport;
 };
 
 }  // namespace vidpack

@@ -30,7 +30,7 @@ void TZVSenderItem::SetGUIDFrom(std::string value) {
   FList.OnModify(this);
 }
 
-void TZVSenderItem::Changed() const { FList.FChanged(); }
+void TZVSenderItem::Changed() const { FList.ItemChanged(); }
 
 int TZVSenderCollection::FindGUID(std::string_view guid) const {
   const TGUID wanted = StringToGUIDA(guid);

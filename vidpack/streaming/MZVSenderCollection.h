@@ -19,8 +19,11 @@ class VIDPACK_EXPORT TZVSenderHooks {
   TNotifyEvent OnModify;
   TNotifyEvent OnRemove;
 
+  // Items call this when one of their settings changes; the owner hears of it at once, between
+  // BeginUpdate and EndUpdate too.
+  void ItemChanged() const { FChanged(); }
+
  protected:
-  friend class TZVSenderItem;
   explicit TZVSenderHooks(std::function<void()> changed) : FChanged(std::move(changed)) {}
 
   const std::function<void()> FChanged;

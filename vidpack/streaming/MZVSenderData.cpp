@@ -34,63 +34,68 @@ TZVCmd AboutFile(const char* name, const std::string& fileName) {
 }  // namespace
 
 // The first address that is given wins, so a packet never has both.
-TZVSendItem TZVCamSender::MakeItem(uint16_t dataType, uint16_t mediaIndex,
-                                   const std::string& guidTo, const std::string& guidGroup) const {
+TZVSendItem TZVSenderCore::MakeItem(uint16_t dataType, uint16_t mediaIndex,
+                                    const std::string& guidTo, const std::string& guidGroup) const {
   const bool isAddressed = !guidTo.empty() || !guidGroup.empty();
-  const std::string to = isAddressed ? guidTo : GUIDTo();
-  return {.DataType = dataType,
-          .Info = {.MediaIndex = mediaIndex},
-          .GUIDFrom = StringToGUIDA(GUIDFrom()),
-          .GUIDTo = StringToGUIDA(to),
-          .GUIDGroup = to.empty() ? StringToGUIDA(isAddressed ? guidGroup : GUIDGroup()) : TGUID(),
-          .UseGUID = FUseGUID,
-          .Compression = FCompressionOptions.ForDataType(dataType)};
+  const std::string to = isAddressed ? guidTo : GUIDTo.Get();
+  return {
+      .DataType = dataType,
+      .Info = {.MediaIndex = mediaIndex},
+      .GUIDFrom = StringToGUIDA(GUIDFrom.Get()),
+      .GUIDTo = StringToGUIDA(to),
+      .GUIDGroup = to.empty() ? StringToGUIDA(isAddressed ? guidGroup : GUIDGroup.Get()) : TGUID(),
+      .UseGUID = UseGUID,
+      .Compression = CompressionOptions.ForDataType(dataType)};
 }
 
-TZVHandOver TZVCamSender::HandOver(TZVSendItem item) {
-  const auto transport = FTransport.Get();
+TZVHandOver TZVSenderCore::HandOver(TZVSendItem item) {
+  const auto transport = Transport.Get();
   return transport ? transport->HandOver(std::move(item)) : zvhoRefused;
 }
 
 bool TZVCamSender::SendUserData(const TMemoryStream& data, const std::string& guidTo,
                                 const std::string& guidGroup, uint16_t mediaIndex) {
-  if (!Sends(zvmtUserData)) return false;
-  TZVSendItem item = MakeItem(kDataUser, mediaIndex, guidTo, guidGroup);
+  if (!FCore->Sends(zvmtUserData)) return false;
+  TZVSendItem item = FCore->MakeItem(kDataUser, mediaIndex, guidTo, guidGroup);
   item.Payload = data.Memory();
-  return HandOver(std::move(item)) != zvhoRefused && FTCPConnectionType == zvtcpSenderToReceiver;
+  return FCore->HandOver(std::move(item)) != zvhoRefused &&
+         FCore->TCPConnectionType == zvtcpSenderToReceiver;
 }
 
 bool TZVCamSender::SendFile(const std::string& fileName, int64_t fileSeek,
                             const std::string& guidTo, const std::string& guidGroup,
                             uint16_t mediaIndex) {
-  if (!Sends(zvmtFileData) || !IsReadable(fileName)) return false;
-  TZVSendItem item = MakeItem(kDataFile, mediaIndex, guidTo, guidGroup);
+  if (!FCore->Sends(zvmtFileData) || !IsReadable(fileName)) return false;
+  TZVSendItem item = FCore->MakeItem(kDataFile, mediaIndex, guidTo, guidGroup);
   item.Info.FileInfo = {fileName, CreateGUID(), fileSeek};
-  return HandOver(std::move(item)) != zvhoRefused && FTCPConnectionType == zvtcpSenderToReceiver;
+  return FCore->HandOver(std::move(item)) != zvhoRefused &&
+         FCore->TCPConnectionType == zvtcpSenderToReceiver;
 }
 
 bool TZVCamSender::IsSendingFile(uint16_t mediaIndex) {
-  const auto transport = FTransport.Get();
-  return transport && Sends(zvmtFileData) && FTCPConnectionType == zvtcpSenderToReceiver &&
-         FSendOptions.FileData() == zvmvstStream && transport->IsPending(kDataFile, mediaIndex);
+  const auto transport = FCore->Transport.Get();
+  return transport && FCore->Sends(zvmtFileData) &&
+         FCore->TCPConnectionType == zvtcpSenderToReceiver &&
+         FCore->SendOptions.FileData() == zvmvstStream &&
+         transport->IsPending(kDataFile, mediaIndex);
 }
 
 void TZVCamSender::SendCmd(TZVCmd cmd, const std::string& guidTo, const std::string& guidGroup,
                            uint16_t mediaIndex) {
-  if (!Sends(zvmtCmdData)) return;
-  TZVSendItem item = MakeItem(kDataCommand, mediaIndex, guidTo, guidGroup);
+  if (!FCore->Sends(zvmtCmdData)) return;
+  TZVSendItem item = FCore->MakeItem(kDataCommand, mediaIndex, guidTo, guidGroup);
   item.Compression = GetCmdCompression(cmd.Cmd(), item.Compression);
   item.Payload = MakeCmdPayload(cmd);
   cmd.SetMediaIndex(mediaIndex);
-  if (FShowCmd) {
+  if (FCore->ShowCmd) {
     OnSendCmd(this, GetSessionKey(), cmd, item.GUIDFrom, item.GUIDTo, item.GUIDGroup, mediaIndex);
   }
 
   const int code = !SendMediaTypes().Contains(zvmtCmdData) ? kTypeSwitchedOff
-                   : !FActive                              ? kNotActive
-                   : FCmdLock != 0                         ? kCommandsLocked
+                   : !FCore->Active                        ? kNotActive
+                   : FCore->CmdLock != 0                   ? kCommandsLocked
                                                            : kNotTaken;
-  const auto transport = FTransport.Get();
+  const auto transport = FCore->Transport.Get();
   int number = 0;
   const bool isTaken = FCore->Commands.Queue(
       {0, std::move(cmd), item.GUIDFrom, item.GUIDTo, item.GUIDGroup}, [&](int index) {
@@ -100,8 +105,8 @@ void TZVCamSender::SendCmd(TZVCmd cmd, const std::string& guidTo, const std::str
       });
   if (!isTaken) {
     auto lost = FCore->Commands.Take(mediaIndex);
-    if (FShowCmd || code == kNotTaken) FCore->RaiseLostCommands(std::move(lost), code);
-  } else if (FTCPConnectionType == zvtcpReceiverToSender) {
+    if (FCore->ShowCmd || code == kNotTaken) FCore->RaiseLostCommands(std::move(lost), code);
+  } else if (FCore->TCPConnectionType == zvtcpReceiverToSender) {
     FCore->RaiseSentCommands(FCore->Commands.Take(mediaIndex, number));
   }
 }
@@ -112,38 +117,52 @@ std::vector<TZVCmdInfo> TZVCamSender::GetCmdInfoStack(uint16_t mediaIndex) const
 
 void TZVCamSender::ClearCmdStack(uint16_t mediaIndex) { FCore->Commands.Take(mediaIndex); }
 
+void TZVCamSender::BeginCmd() { ++FCore->CmdLock; }
+void TZVCamSender::EndCmd() { --FCore->CmdLock; }
+bool TZVCamSender::ShowCmd() const { return FCore->ShowCmd; }
+void TZVCamSender::SetShowCmd(bool value) { FCore->ShowCmd = value; }
+
 void TZVCamSender::WaitForSendCmd(uint16_t mediaIndex, bool ignoreDestroying) {
-  WaitForPending(kDataCommand, mediaIndex, kInfinite, ignoreDestroying);
+  FCore->WaitForPending(kDataCommand, mediaIndex, kInfinite, ignoreDestroying);
 }
 
-void TZVCamSender::WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
-                                  int64_t limitMs, bool ignoreDestroying) {
+void TZVCamSender::WaitSendUserData(uint16_t mediaIndex) {
+  FCore->WaitForPending(kDataUser, mediaIndex);
+}
+
+void TZVCamSender::WaitSendFileData(uint16_t mediaIndex) {
+  FCore->WaitForPending(kDataFile, mediaIndex);
+}
+
+void TZVSenderCore::WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
+                                   int64_t limitMs, bool ignoreDestroying) {
   const auto isOver = [&] {
-    const auto transport = FTransport.Get();
+    const auto transport = Transport.Get();
     return !transport || !Sends(ConvertToMediaType(dataType)) ||
-           (IsDestroying() && !ignoreDestroying) || !transport->IsPending(dataType, mediaIndex);
+           (Sender.IsDestroying() && !ignoreDestroying) ||
+           !transport->IsPending(dataType, mediaIndex);
   };
   if (!isOver()) WaitUntil(isOver, limitMs);
 }
 
 // --- System commands
 
-void TZVCamSender::SendSystemCmd(TZVCmd cmd, const TGUID& guidTo, uint16_t mediaIndex) {
-  SendCmd(std::move(cmd), IsNull(guidTo) ? "" : GUIDToStringA(guidTo), "", mediaIndex);
-  WaitForPending(kDataCommand, mediaIndex, std::max(FConnectionProperties.CmdTimeout(), 0));
+void TZVSenderCore::SendSystemCmd(TZVCmd cmd, const TGUID& guidTo, uint16_t mediaIndex) {
+  Sender.SendCmd(std::move(cmd), IsNull(guidTo) ? "" : GUIDToStringA(guidTo), "", mediaIndex);
+  WaitForPending(kDataCommand, mediaIndex, std::max(ConnectionProperties.CmdTimeout(), 0));
 }
 
 void TZVCamSender::GetGroupInfo(const TGUID& guidGroup) {
-  SendSystemCmd(AboutGroup("ZVS_GET_GROUP_INFO", guidGroup));
+  FCore->SendSystemCmd(AboutGroup("ZVS_GET_GROUP_INFO", guidGroup));
 }
 
-void TZVCamSender::GetAllGroups() { SendSystemCmd(TZVCmd("ZVS_GET_ALL_GROUPS")); }
-void TZVCamSender::GetAllUsers() { SendSystemCmd(TZVCmd("ZVS_GET_ALL_USERS")); }
-void TZVCamSender::GetAllOnlineUsers() { SendSystemCmd(TZVCmd("ZVS_GET_ALL_ONLINE")); }
-void TZVCamSender::RestartServer() { SendSystemCmd(TZVCmd("ZVS_RESTART_SERVER")); }
+void TZVCamSender::GetAllGroups() { FCore->SendSystemCmd(TZVCmd("ZVS_GET_ALL_GROUPS")); }
+void TZVCamSender::GetAllUsers() { FCore->SendSystemCmd(TZVCmd("ZVS_GET_ALL_USERS")); }
+void TZVCamSender::GetAllOnlineUsers() { FCore->SendSystemCmd(TZVCmd("ZVS_GET_ALL_ONLINE")); }
+void TZVCamSender::RestartServer() { FCore->SendSystemCmd(TZVCmd("ZVS_RESTART_SERVER")); }
 
 void TZVCamSender::GetUsersFromGroup(const TGUID& guidGroup, bool online) {
-  SendSystemCmd(
+  FCore->SendSystemCmd(
       AboutGroup(online ? "ZVS_LIST_USER_GROUP_ONLINE" : "ZVS_LIST_USER_GROUP", guidGroup));
 }
 
@@ -154,15 +173,15 @@ void TZVCamSender::JoinGroup(const TGUID& guidGroup, bool permanent, const std::
   cmd.AddBoolean("Permanent", permanent);
   if (!groupName.empty()) cmd.AddString("USERDATA1", groupName);
   if (!groupPassword.empty()) cmd.AddString("Password", groupPassword);
-  SendSystemCmd(cmd.AddBoolean("OnlyExistingGroup", onlyExistingGroup));
+  FCore->SendSystemCmd(cmd.AddBoolean("OnlyExistingGroup", onlyExistingGroup));
 }
 
 void TZVCamSender::LeaveGroup(const TGUID& guidGroup) {
-  SendSystemCmd(AboutGroup("ZVS_GROUP_LEAVE", guidGroup));
+  FCore->SendSystemCmd(AboutGroup("ZVS_GROUP_LEAVE", guidGroup));
 }
 
 void TZVCamSender::AddAllowedSender(const TGUID& guid) {
-  SendSystemCmd(AboutUser("ZVS_ADD_RECV_USER", guid));
+  FCore->SendSystemCmd(AboutUser("ZVS_ADD_RECV_USER", guid));
 }
 
 void TZVCamSender::AddAllowedSenders(std::span<const TGUID> guids) {
@@ -173,38 +192,42 @@ void TZVCamSender::AddAllowedSenders(std::span<const TGUID> guids) {
     for (size_t i = 0; i < count; ++i) {
       cmd.AddString("GUIDUser" + std::to_string(i + 1), GUIDToStringA(guids[i]));
     }
-    SendSystemCmd(std::move(cmd));
+    FCore->SendSystemCmd(std::move(cmd));
     guids = guids.subspan(count);
   } while (!guids.empty());
 }
 
 void TZVCamSender::RemoveAllowedSender(const TGUID& guid) {
-  SendSystemCmd(AboutUser("ZVS_DEL_RECV_USER", guid));
+  FCore->SendSystemCmd(AboutUser("ZVS_DEL_RECV_USER", guid));
 }
 
 void TZVCamSender::ClearAllowedSenders(bool allowAll) {
-  SendSystemCmd(TZVCmd("ZVS_DEL_RECV_ALL").AddInteger("AllowAll", allowAll));
+  FCore->SendSystemCmd(TZVCmd("ZVS_DEL_RECV_ALL").AddInteger("AllowAll", allowAll));
 }
 
 void TZVCamSender::HelloToAllowedSenders() {
-  SendSystemCmd(TZVCmd("ZVS_RECV_CONNECT").AddInteger("STATUS", 0));
+  FCore->SendSystemCmd(TZVCmd("ZVS_RECV_CONNECT").AddInteger("STATUS", 0));
 }
 
-void TZVCamSender::GoodbyeToAllowedSenders() { SendSystemCmd(TZVCmd("ZVS_RECV_DISCONNECT")); }
+void TZVCamSender::GoodbyeToAllowedSenders() {
+  FCore->SendSystemCmd(TZVCmd("ZVS_RECV_DISCONNECT"));
+}
 
 void TZVCamSender::AddDefaultReceiver(const TGUID& guid) {
-  SendSystemCmd(AboutUser("ZVS_ADD_SENDER_USER", guid));
+  FCore->SendSystemCmd(AboutUser("ZVS_ADD_SENDER_USER", guid));
 }
 
 void TZVCamSender::RemoveDefaultReceiver(const TGUID& guid) {
-  SendSystemCmd(AboutUser("ZVS_DEL_SENDER_USER", guid));
+  FCore->SendSystemCmd(AboutUser("ZVS_DEL_SENDER_USER", guid));
 }
 
 void TZVCamSender::HelloToDefaultReceivers() {
-  SendSystemCmd(TZVCmd("ZVS_SENDER_CONNECT").AddInteger("STATUS", 0));
+  FCore->SendSystemCmd(TZVCmd("ZVS_SENDER_CONNECT").AddInteger("STATUS", 0));
 }
 
-void TZVCamSender::GoodbyeToDefaultReceivers() { SendSystemCmd(TZVCmd("ZVS_SENDER_DISCONNECT")); }
+void TZVCamSender::GoodbyeToDefaultReceivers() {
+  FCore->SendSystemCmd(TZVCmd("ZVS_SENDER_DISCONNECT"));
+}
 
 void TZVCamSender::AllowMediaAccess(const std::string& guid) {
   AddDefaultReceiver(StringToGUIDA(guid));
@@ -217,34 +240,36 @@ void TZVCamSender::CancelMediaAccess(const std::string& guid) {
 }
 
 void TZVCamSender::ClearAudioBuffer(const TGUID& guid, uint16_t mediaIndex) {
-  SendSystemCmd(TZVCmd("ZVS_CLEAR_AUDIOBUFFER"), guid, mediaIndex);
+  FCore->SendSystemCmd(TZVCmd("ZVS_CLEAR_AUDIOBUFFER"), guid, mediaIndex);
 }
 
 void TZVCamSender::GettingFile(const std::string& fileName, int64_t fileOffs, int64_t totalFileSize,
                                const TGUID& guidTo, uint16_t mediaIndex) {
   TZVCmd cmd = AboutFile("ZVS_GETTING_FILE", fileName);
   cmd.AddInteger("FILE_OFFS", fileOffs).AddInteger("FILE_SIZE", totalFileSize);
-  SendSystemCmd(std::move(cmd), guidTo, mediaIndex);
+  FCore->SendSystemCmd(std::move(cmd), guidTo, mediaIndex);
 }
 
 void TZVCamSender::FileReceived(const std::string& fileName, const TGUID& guidTo,
                                 uint16_t mediaIndex) {
-  SendSystemCmd(
+  FCore->SendSystemCmd(
       AboutFile("ZVS_FILE_RECEIVED", fileName).AddInteger("FILE_SIZE", GetFileSize(fileName)),
       guidTo, mediaIndex);
 }
 
 void TZVCamSender::SendMediaAccessRequest(const TGUID& guid, uint16_t dataType) {
-  if (!FActive) return;
+  if (!FCore->Active) return;
   FCore->PostCall([this, guid, dataType] {
-    SendSystemCmd(TZVCmd("ZVS_REQUEST_ACCESS_MEDIA").AddInteger("DATA_TYPE", dataType), guid);
+    FCore->SendSystemCmd(TZVCmd("ZVS_REQUEST_ACCESS_MEDIA").AddInteger("DATA_TYPE", dataType),
+                         guid);
   });
 }
 
 void TZVCamSender::SendMediaAccessCancelRequest(const TGUID& guid, uint16_t dataType) {
-  if (!FActive) return;
+  if (!FCore->Active) return;
   FCore->PostCall([this, guid, dataType] {
-    SendSystemCmd(TZVCmd("ZVS_REQUEST_DENIED_MEDIA").AddInteger("DATA_TYPE", dataType), guid);
+    FCore->SendSystemCmd(TZVCmd("ZVS_REQUEST_DENIED_MEDIA").AddInteger("DATA_TYPE", dataType),
+                         guid);
   });
 }
 

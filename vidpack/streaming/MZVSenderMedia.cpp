@@ -26,31 +26,39 @@ TByteView FirstBytes(const TMemoryStream& stream, int count) {
   return TByteView(stream.Memory()).first(std::clamp<int64_t>(count, 0, stream.Size()));
 }
 
+TZVMotionSettings Motion(const TZVSenderCore& core) { return core.Encoder.Get().Motion; }
+
+template <class T>
+void StoreMotion(TZVSenderCore& core, T TZVMotionSettings::*setting, T value) {
+  core.Encoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
+  core.Sender.NeedSendFullFrame();
+}
+
 }  // namespace
 
 int TZVCamSender::FindVideoIndex(const TObject* source) const {
-  return IndexOf(FSources.Get(), &TZVMediaSourceLink::VideoSource, source);
+  return IndexOf(FCore->Sources.Get(), &TZVMediaSourceLink::VideoSource, source);
 }
 
 int TZVCamSender::FindAudioIndex(const TObject* source) const {
-  return IndexOf(FSources.Get(), &TZVMediaSourceLink::AudioSource, source);
+  return IndexOf(FCore->Sources.Get(), &TZVMediaSourceLink::AudioSource, source);
 }
 
 void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUID& guid,
                                   uint16_t videoIndex) {
-  if (IsDesigning() || !Sends(zvmtVideo) || frame.IsEmpty()) return;
-  const TLinks links = FSources.Get();
+  if (IsDesigning() || !FCore->Sends(zvmtVideo) || frame.IsEmpty()) return;
+  const TLinks links = FCore->Sources.Get();
   const int index = IndexOf(links, &TZVMediaSourceLink::VideoSource, sender);
   if (!Admits(links[index], guid) || links[index].SourceVideoIndex != videoIndex) return;
 
   const int64_t now = GetTickCountSinceStart();
-  const int64_t pause = now - FLastVideoTime.exchange(now);
+  const int64_t pause = now - FCore->LastVideoTime.exchange(now);
   TZVMBitmap picture =
       ScaleToResolution(frame, links[0].VideoSource ? VideoResolution() : zvDefault);
   TZVFrameTimes times = {now, pause > kLongestDiffTime ? 0 : std::max<int64_t>(pause, 0)};
-  TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(index);
+  TZVWaitingFrames::TSlot& slot = FCore->WaitingFrames->For(index);
   const TLockGuard lock(slot.Mutex);
-  if (const auto transport = FTransport.Get();
+  if (const auto transport = FCore->Transport.Get();
       slot.IsSendThreadCoding || (transport && !transport->CanTake(kDataVideo, index))) {
     // The send thread codes it when it is free, unless a newer frame comes first.
     if (slot.Frame) times.DiffTime = 0;
@@ -60,17 +68,17 @@ void TZVCamSender::SenderGetImage(TObject* sender, TZVMBitmap& frame, const TGUI
   }
   slot.Frame.reset();
   // The consumers after this one get the picture scaled and blurred as it was sent.
-  frame = EncodeVideo(index, std::move(picture), times);
+  frame = FCore->EncodeVideo(index, std::move(picture), times);
 }
 
-TZVMBitmap TZVCamSender::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
-                                     const TZVFrameTimes& times) {
+TZVMBitmap TZVSenderCore::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
+                                      const TZVFrameTimes& times) {
   TZVSendItem item = MakeItem(kDataVideo, mediaIndex);
   const auto rewrite = [&](TBytes& image, uint8_t imageType) {
-    if (!OnEncodeVideo) return;
+    if (!Sender.OnEncodeVideo) return;
     TMemoryStream stream(std::move(image));
     int size = static_cast<int>(stream.Size());
-    OnEncodeVideo(this, stream, size, mediaIndex, imageType);
+    Sender.OnEncodeVideo(&Sender, stream, size, mediaIndex, imageType);
     stream.SetSize(std::ssize(FirstBytes(stream, size)));
     image = std::move(stream.Memory());
   };
@@ -79,19 +87,19 @@ TZVMBitmap TZVCamSender::EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture,
     item.Info.VideoInfo.Encoding = encoding;
     return HandOver(std::move(item));
   };
-  TZVEncodeJob job = {std::move(picture), FCore->Encoder.Get(), times, rewrite, send};
-  FImageInfos->GetImageInfo(item.GUIDFrom, mediaIndex)->Encode(job);
+  TZVEncodeJob job = {std::move(picture), Encoder.Get(), times, rewrite, send};
+  ImageInfos->GetImageInfo(item.GUIDFrom, mediaIndex)->Encode(job);
   return std::move(job.Frame);
 }
 
 // The source's thread is not held up meanwhile: what it hands over waits for the next turn.
-void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
-  TZVWaitingFrames::TSlot& slot = FWaitingFrames->For(mediaIndex);
+void TZVSenderCore::SendWaitingFrame(uint16_t mediaIndex) {
+  TZVWaitingFrames::TSlot& slot = WaitingFrames->For(mediaIndex);
   TUniqueLock lock(slot.Mutex);
   if (!slot.Frame || slot.IsSendThreadCoding) return;
   TZVWaitingFrames::TFrame waiting = std::move(*slot.Frame);
   slot.Frame.reset();
-  if (IsDesigning() || !Sends(zvmtVideo)) return;
+  if (Sender.IsDesigning() || !Sends(zvmtVideo)) return;
   slot.IsSendThreadCoding = true;
   lock.unlock();
   const TScopeExit done([&slot] {
@@ -102,13 +110,13 @@ void TZVCamSender::SendWaitingFrame(uint16_t mediaIndex) {
 }
 
 void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
-  if (IsDesigning() || !Sends(zvmtAudio)) return;
-  const TLinks links = FSources.Get();
+  if (IsDesigning() || !FCore->Sends(zvmtAudio)) return;
+  const TLinks links = FCore->Sources.Get();
   const int index = IndexOf(links, &TZVMediaSourceLink::AudioSource, sender);
   if (!Admits(links[index], block.GUID) || links[index].SourceAudioIndex != block.AudioIndex)
     return;
 
-  TZVSendItem item = MakeItem(kDataAudio, index);
+  TZVSendItem item = FCore->MakeItem(kDataAudio, index);
   auto& [rate, bits, channels] = item.Info.AudioInfo = block.Format;
   TZVSoundBlock sound = {
       block.StartTime, static_cast<uint32_t>(GetTrackMSec(block.Data.size(), rate, bits, channels)),
@@ -122,13 +130,16 @@ void TZVCamSender::SenderGetAudio(TObject* sender, const TZVAudioBlock& block) {
     sound.Samples = FirstBytes(rewritten, size);
   }
   item.Payload = MakeSoundBlock(sound);
-  HandOver(std::move(item));
+  FCore->HandOver(std::move(item));
 }
 
-void TZVCamSender::NeedSendFullFrame() { FImageInfos->SetNeedSendFullFrame(); }
+TZVVideoResolution TZVCamSender::VideoResolution() const { return FCore->VideoResolution; }
+void TZVCamSender::SetVideoResolution(TZVVideoResolution value) { FCore->VideoResolution = value; }
+
+void TZVCamSender::NeedSendFullFrame() { FCore->ImageInfos->SetNeedSendFullFrame(); }
 
 void TZVCamSender::NeedSendFullFrameByGUID(const std::string& guid) {
-  FImageInfos->SetNeedSendFullFrame(StringToGUIDA(guid));
+  FCore->ImageInfos->SetNeedSendFullFrame(StringToGUIDA(guid));
 }
 
 TZVEncodingType TZVCamSender::Encoding() const { return FCore->Encoder.Get().Encoding; }
@@ -138,7 +149,6 @@ uint16_t TZVCamSender::FrameDifferenceInterval() const {
   return FCore->Encoder.Get().FrameDifferenceInterval;
 }
 bool TZVCamSender::FilterBlur() const { return FCore->Encoder.Get().FilterBlur; }
-TZVMotionSettings TZVCamSender::Motion() const { return FCore->Encoder.Get().Motion; }
 
 void TZVCamSender::SetEncoding(TZVEncodingType value) {
   FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Encoding = value; });
@@ -163,47 +173,49 @@ void TZVCamSender::SetFilterBlur(bool value) {
   FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.FilterBlur = value; });
 }
 
-template <class T>
-void TZVCamSender::StoreMotion(T TZVMotionSettings::*setting, T value) {
-  FCore->Encoder.With([&](TZVEncoderSettings& settings) { settings.Motion.*setting = value; });
-  NeedSendFullFrame();
-}
-
 void TZVCamSender::SetMinChangeAreaSize(int value) {
-  StoreMotion(&TZVMotionSettings::MinChangeAreaSize, value);
+  StoreMotion(*FCore, &TZVMotionSettings::MinChangeAreaSize, value);
 }
 
 void TZVCamSender::SetMaxChangeAreaCount(int value) {
-  StoreMotion(&TZVMotionSettings::MaxChangeAreaCount, value);
+  StoreMotion(*FCore, &TZVMotionSettings::MaxChangeAreaCount, value);
 }
 
+int TZVCamSender::MinChangeAreaSize() const { return Motion(*FCore).MinChangeAreaSize; }
+int TZVCamSender::MaxChangeAreaCount() const { return Motion(*FCore).MaxChangeAreaCount; }
+int TZVCamSender::PixelColorThreshold() const { return Motion(*FCore).PixelColorThreshold; }
+int TZVCamSender::PixelColorThresholdR() const { return Motion(*FCore).PixelColorThresholdR; }
+int TZVCamSender::PixelColorThresholdG() const { return Motion(*FCore).PixelColorThresholdG; }
+int TZVCamSender::PixelColorThresholdB() const { return Motion(*FCore).PixelColorThresholdB; }
+TZVBoundsTestMode TZVCamSender::TestMode() const { return Motion(*FCore).TestMode; }
+
 TZVChangedAreaProcessingMode TZVCamSender::ChangedAreaProcessingMode() const {
-  return Motion().ChangedAreaProcessingMode;
+  return Motion(*FCore).ChangedAreaProcessingMode;
 }
 
 void TZVCamSender::SetChangedAreaProcessingMode(TZVChangedAreaProcessingMode value) {
   if (value == ChangedAreaProcessingMode()) return;
-  StoreMotion(&TZVMotionSettings::ChangedAreaProcessingMode, value);
+  StoreMotion(*FCore, &TZVMotionSettings::ChangedAreaProcessingMode, value);
 }
 
 void TZVCamSender::SetPixelColorThreshold(int value) {
-  StoreMotion(&TZVMotionSettings::PixelColorThreshold, value);
+  StoreMotion(*FCore, &TZVMotionSettings::PixelColorThreshold, value);
 }
 
 void TZVCamSender::SetPixelColorThresholdR(int value) {
-  StoreMotion(&TZVMotionSettings::PixelColorThresholdR, value);
+  StoreMotion(*FCore, &TZVMotionSettings::PixelColorThresholdR, value);
 }
 
 void TZVCamSender::SetPixelColorThresholdG(int value) {
-  StoreMotion(&TZVMotionSettings::PixelColorThresholdG, value);
+  StoreMotion(*FCore, &TZVMotionSettings::PixelColorThresholdG, value);
 }
 
 void TZVCamSender::SetPixelColorThresholdB(int value) {
-  StoreMotion(&TZVMotionSettings::PixelColorThresholdB, value);
+  StoreMotion(*FCore, &TZVMotionSettings::PixelColorThresholdB, value);
 }
 
 void TZVCamSender::SetTestMode(TZVBoundsTestMode value) {
-  StoreMotion(&TZVMotionSettings::TestMode, value);
+  StoreMotion(*FCore, &TZVMotionSettings::TestMode, value);
 }
 
 }  // namespace vidpack

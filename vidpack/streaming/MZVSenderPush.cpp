@@ -185,7 +185,7 @@ class TZVSendStreamThread final : public TZVBaseThread {
       const TLockGuard lock(FMutex);
       FIsWriting = false;
     }
-    if (DataType == kDataVideo && FCore.VideoFreed) FCore.VideoFreed(MediaIndex);
+    if (DataType == kDataVideo) FCore.SendWaitingFrame(MediaIndex);
     WakeWaiters();
   }
 

@@ -4,6 +4,7 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/streaming/MZVSender.h>
+#include <vidpack/streaming/internal/MZVMediaSourceHost.h>
 #include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 #include <map>
@@ -88,17 +89,77 @@ struct TZVEncoderSettings {
   TZVMotionSettings Motion;
 };
 
-class TZVSenderCore {
+class TZVImageInfoList;
+class TZVWaitingFrames;
+struct TZVFrameTimes;
+
+// The sender's state, and the functions that serve it. Its settings are atomic or guarded, so that
+// the sources' and the send threads read them while the main thread sets them.
+class TZVSenderCore final : public IMediaSourceHost {
  public:
-  explicit TZVSenderCore(TZVCamSender& sender) : Sender(sender) {}
+  explicit TZVSenderCore(TZVCamSender& sender);
+  ~TZVSenderCore();
 
   TZVCamSender& Sender;
+
+  std::atomic<bool> Active = false;
+  std::atomic<TZVSessionKey> SessionKey = 0;
+  std::atomic<TZVTCPConnectionType> TCPConnectionType = zvtcpSenderToReceiver;
+  std::atomic<TZVProtocol> Protocol = zvpUDP;
+  TGuarded<std::string> ReceiverHost;
+  std::atomic<uint16_t> ReceiverPort = 7777;
+  uint16_t SenderPort = 0;
+  std::atomic<uint32_t> BufferSize = 8192;
+  TGuarded<TZVMediaTypes> SendMediaTypes = TZVMediaTypes::Range(zvmtVideo, zvmtCmdData);
+  TGuarded<TZVMediaTypes> SlowedTypes;
+  TZVProxyProperty ProxyProperty;
+  TZVConnectionProperties ConnectionProperties;
+  TZVCompressionOptions CompressionOptions;
+  TZVSendOptions SendOptions;
+
+  std::atomic<bool> UseGUID = true;
+  TGuarded<std::string> GUIDFrom = GUIDToStringA(CreateGUID());
+  TGuarded<std::string> GUIDTo;
+  TGuarded<std::string> GUIDGroup;
+
+  TZVMediaSourceItem OwnSources{*this};
+  TZVMediaSourceCollection ExtraSources{*this};
+  TGuarded<std::vector<TZVMediaSourceLink>> Sources;  // by media index, for the sources' threads
+
+  std::atomic<TZVVideoResolution> VideoResolution = zvDefault;
+  std::atomic<int64_t> StartTick = 0;
+  std::atomic<int64_t> LastVideoTime = 0;
+  std::atomic<bool> ShowCmd = false;
+  std::atomic<bool> UsePostDebug = false;
+  std::atomic<int> CmdLock = 0;
+
   TGuarded<TZVEncoderSettings> Encoder;
+  const std::unique_ptr<TZVImageInfoList> ImageInfos;
+  const std::unique_ptr<TZVWaitingFrames> WaitingFrames;
   TZVDump Dump;
   TZVCmdStacks Commands;
   TGuarded<TZVFPS> FPS;
+  TGuarded<std::shared_ptr<TZVSendTransport>> Transport;
+
+  // Main thread.
+  void ChangeActive(bool value);
+  void StartTransport();
+  void StopTransport();
+  void StopStream(uint16_t dataType);
+  bool IsPushing(uint16_t dataTypes) const;
+
+  bool Sends(TZVMediaType type) const { return Active && SendMediaTypes.Get().Contains(type); }
+  TZVSendItem MakeItem(uint16_t dataType, uint16_t mediaIndex, const std::string& guidTo = "",
+                       const std::string& guidGroup = "") const;
+  TZVHandOver HandOver(TZVSendItem item);
+  void WaitForPending(uint16_t dataType, std::optional<uint16_t> mediaIndex,
+                      int64_t limitMs = kInfinite, bool ignoreDestroying = false);
+  void SendSystemCmd(TZVCmd cmd, const TGUID& guidTo = {}, uint16_t mediaIndex = 0);
+
+  // Gives the picture as it was coded.
+  TZVMBitmap EncodeVideo(uint16_t mediaIndex, TZVMBitmap picture, const TZVFrameTimes& times);
   // On a video send thread once it has written what it took, and can take the next frame.
-  std::function<void(uint16_t mediaIndex)> VideoFreed;
+  void SendWaitingFrame(uint16_t mediaIndex);
 
   // Writes one packet with `payload` as its bytes. A failed write posts the connection error.
   bool ZVSendStream(const TZVSendTarget& target, const TZVSendItem& item, TStream& payload,
@@ -114,6 +175,11 @@ class TZVSenderCore {
                      TZVSocket socket) const;
   void RaiseSentCommands(const std::vector<TZVCmdInfo>& commands) const;
   void RaiseLostCommands(std::vector<TZVCmdInfo> commands, int code) const;
+
+  // The media source items'.
+  TComponent& SenderComponent() override;
+  IMediaSender& MediaSender() override;
+  void SourcesChanged() override;
 
  private:
   bool Write(const TZVSendTarget& target, TByteView bytes);
