@@ -8,12 +8,13 @@
 // destroyed and made anew.
 // Each report gives the resident memory, the heap in use (what the allocator has handed out and
 // not got back, with the pages of the pixel pool, which tells a leak from memory the allocator
-// keeps for later), what glibc's heaps hold from the system and how much of it is free, the threads
-// and the descriptors of this process. With SOAK_MALLOC_INFO set to a folder, each report also
-// writes glibc's account of each of its heaps there (malloc_info), as <report>.xml. At the end the
-// run fails when a figure after the first report climbs above the first report's by more than its
-// margin, when the main thread stalls (a watchdog aborts it), when threads or sockets are left once
-// the package has finalised, or when a finished recording does not pass ffprobe.
+// keeps for later), what glibc's heaps hold from the system, how much of it is free and how many
+// heaps there are, and the threads and the descriptors of this process. With SOAK_MALLOC_INFO set
+// to a folder, each report also writes glibc's account of each of its heaps there (malloc_info), as
+// <report>.xml. At the end the run fails when a figure after the first report climbs above the
+// first report's by more than its margin, when the main thread stalls (a watchdog aborts it), when
+// threads or sockets are left once the package has finalised, or when a finished recording does
+// not pass ffprobe.
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/vidpack.h>
 
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -102,7 +104,21 @@ struct TFigures {
   long Descriptors = 0;
   long ArenaKb = 0;      // what the allocator's heaps hold from the system, in use or free
   long ArenaFreeKb = 0;  // of that, free
+  long Arenas = 0;       // the allocator's heaps: one for each thread, up to its limit
 };
+
+long CountArenas() {
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* stream = open_memstream(&text, &size);
+  if (!stream) return 0;
+  malloc_info(0, stream);
+  std::fclose(stream);
+  long count = 0;
+  for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++count;
+  std::free(text);  // open_memstream's buffer
+  return count;
+}
 
 long CountEntries(const char* folder) {
   return std::distance(std::filesystem::directory_iterator(folder),
@@ -143,7 +159,8 @@ TFigures Measure() {
           CountEntries("/proc/self/task") - CountQtPoolThreads(),
           CountEntries("/proc/self/fd") - CountPortReservations(),
           static_cast<long>(heap.arena / 1024),
-          static_cast<long>(heap.fordblks / 1024)};
+          static_cast<long>(heap.fordblks / 1024),
+          CountArenas()};
 }
 
 // Once the package has finalised, what the run left behind.
@@ -614,11 +631,11 @@ void TSoak::Report() {
   }
   for (const auto& receiver : FReceivers) received += receiver->Frames;
   std::printf(
-      "| %2zu | %7.1f | %7.1f | %7.1f | %7.1f | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d | %2zu "
-      "|\n",
+      "| %2zu | %7.1f | %7.1f | %7.1f | %7.1f | %3ld | %4ld | %4ld | %6ld | %5ld | %2d | %3d | %3d "
+      "| %2zu |\n",
       FReports.size(), figures.RssKb / 1024.0, figures.HeapKb / 1024.0, figures.ArenaKb / 1024.0,
-      figures.ArenaFreeKb / 1024.0, figures.Threads, figures.Descriptors, frames - FLastFrames,
-      received - FLastReceived, live, FActions, FCreated, FRecordings.size());
+      figures.ArenaFreeKb / 1024.0, figures.Arenas, figures.Threads, figures.Descriptors,
+      frames - FLastFrames, received - FLastReceived, live, FActions, FCreated, FRecordings.size());
   std::fflush(stdout);
   FLastFrames = frames;
   FLastReceived = received;
@@ -790,11 +807,9 @@ int TSoak::Run(QApplication& app) {
     }
   });
   std::printf(
-      "| minute | RSS MB | heap MB | arenas MB | free in arenas MB | threads | fds | camera frames "
-      "| received | cameras with "
-      "frames | faults "
-      "| "
-      "remade | recordings |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+      "| minute | RSS MB | heap MB | arenas MB | free in arenas MB | arenas | threads | fds "
+      "| camera frames | received | cameras with frames | faults | remade | recordings |\n"
+      "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
   Setup();
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });

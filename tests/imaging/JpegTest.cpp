@@ -237,6 +237,26 @@ TEST(Png, KeepsColoursAndIgnoresAlpha) {
   EXPECT_TRUE(frame.IsEmpty());
   ASSERT_TRUE(LoadPNG(packed.Memory(), frame, 67 * 41));
   EXPECT_TRUE(std::ranges::equal(frame.ConstData(), Gradient(67, 41).ConstData()));
+
+  // A picture that fails leaves the frame as it was.
+  EXPECT_FALSE(LoadPNG(TByteView(stored.Memory()).first(stored.Size() - 20), frame));
+  EXPECT_TRUE(std::ranges::equal(frame.ConstData(), Gradient(67, 41).ConstData()));
+
+  // Pictures that the decoder does not give as colour pixels, converted.
+  for (const char* kind : {"gray", "rgba", "pal8"}) {
+    SCOPED_TRACE(kind);
+    const std::string png = Pipe(ToPPM(picture), std::string("ffmpeg -v error -f ppm_pipe -i - "
+                                                             "-pix_fmt ") +
+                                                     kind + " -c:v png -f image2pipe -");
+    const std::string expected =
+        Pipe(png, "ffmpeg -v error -f png_pipe -i - -pix_fmt rgb24 -f image2pipe -c:v ppm -");
+    TZVMBitmap decoded;
+    ASSERT_TRUE(LoadPNG(AsBytes(png), decoded));
+    EXPECT_TRUE(ToPPM(decoded) == expected);
+    EXPECT_TRUE(std::ranges::all_of(decoded.ConstData(), [](uint32_t pixel) {
+      return pixel >> 24 == 0xFF;
+    })) << "every pixel is opaque";
+  }
 }
 
 TEST(Mjpeg, PartsAreExactAndCountedAcrossAnySplit) {

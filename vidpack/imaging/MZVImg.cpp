@@ -1,3 +1,4 @@
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/imaging/MZVImg.h>
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
@@ -15,10 +16,19 @@ bool FalseOnException(auto attempt) {
   }
 }
 
+// Decodes into pooled pixels of its own, so that a picture that fails leaves the frame as it was.
 bool LoadWithPlatform(TByteView bytes, TImageFormat format, TZVMBitmap& frame, int64_t maxPixels) {
   return FalseOnException([&] {
-    return DecodeImage(bytes, format, std::min(maxPixels, kMaxDecodedPixels),
-                       [&](TSize size) { return frame.Overwrite(size.Width, size.Height); });
+    TPixelBuffer decoded;
+    TSize size;
+    const auto allocate = [&](TSize claimed) {
+      size = claimed;
+      decoded = TPixelBuffer(static_cast<size_t>(claimed.Width) * claimed.Height);
+      return decoded.Pixels();
+    };
+    if (!DecodeImage(bytes, format, std::min(maxPixels, kMaxDecodedPixels), allocate)) return false;
+    std::ranges::copy(decoded.Pixels(), frame.Overwrite(size.Width, size.Height).begin());
+    return true;
   });
 }
 

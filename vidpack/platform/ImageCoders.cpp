@@ -25,11 +25,20 @@ bool DecodeImage(TByteView bytes, TImageFormat format, int64_t maxPixels,
   const QSize claimed = reader.size();
   if (claimed.isEmpty() || int64_t{claimed.width()} * claimed.height() > maxPixels) return false;
 
-  const QImage image = reader.read().convertToFormat(QImage::Format_RGB32);
-  if (image.isNull()) return false;
-  const std::span<uint32_t> pixels = allocate({image.width(), image.height()});
-  Assert(std::ssize(pixels) * 4 == image.sizeInBytes());
-  std::memcpy(pixels.data(), image.constBits(), pixels.size_bytes());
+  // The decoders write a picture of their own format straight into an image of that size and
+  // format, so a colour picture needs no image of Qt's own: a large one would be made and freed on
+  // this thread for each picture.
+  const std::span<uint32_t> pixels = allocate({claimed.width(), claimed.height()});
+  Assert(std::ssize(pixels) == int64_t{claimed.width()} * claimed.height());
+  uchar* const place = reinterpret_cast<uchar*>(pixels.data());
+  QImage image(place, claimed.width(), claimed.height(), QImage::Format_RGB32);
+  if (!reader.read(&image) || image.size() != claimed) return false;
+  if (image.constBits() == place) return true;
+  // Grey, palette, alpha or deep pictures come in an image of their own and are converted.
+  const QImage converted = image.convertToFormat(QImage::Format_RGB32);
+  if (converted.isNull()) return false;
+  Assert(std::ssize(pixels) * 4 == converted.sizeInBytes());
+  std::memcpy(place, converted.constBits(), pixels.size_bytes());
   return true;
 }
 

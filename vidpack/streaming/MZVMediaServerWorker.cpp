@@ -31,7 +31,7 @@ TZVServerConnection::TZVServerConnection(TOwnedSocket socket, TZVServerWorker& w
       LastProgress(TickCount()) {}
 
 TZVServerWorker::TZVServerWorker(TZVMediaServerThread& service, size_t index)
-    : FService(service), FIndex(index), FBuffer(std::make_unique<uint8_t[]>(kReadBlockSize)) {}
+    : FService(service), FIndex(index) {}
 
 TZVServerWorker::~TZVServerWorker() { StopAndWait(); }
 
@@ -126,10 +126,12 @@ void TZVServerWorker::Read(const std::shared_ptr<TZVServerConnection>& connectio
     const bool isSlowed = connection->ClientError & kDestinationFull;
     const int count =
         ZVMRecv(connection->Socket.Get(),
-                {FBuffer.get(), isSlowed ? kSlowReadSize : kReadBlockSize}, sfDontWait);
+                {FBuffer.data(), isSlowed ? kSlowReadSize : kReadBlockSize}, sfDontWait);
     if (count < 0 && ZVMSocketError() == kSocketWouldBlock) break;
     if (count <= 0) return Close(connection, count < 0);
-    if (!CallAndReport([&] { Consume(connection, {FBuffer.get(), static_cast<size_t>(count)}); })) {
+    if (!CallAndReport([&] {
+          Consume(connection, {FBuffer.data(), static_cast<size_t>(count)});
+        })) {
       return Close(connection, true);
     }
     if (!FConnections.contains(connection->Id)) return;

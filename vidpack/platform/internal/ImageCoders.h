@@ -13,8 +13,9 @@ enum TImageFormat : uint8_t { ifJPEG, ifPNG };
 // Gives the place for a decoded picture's pixels.
 using TPixelAllocator = std::function<std::span<uint32_t>(TSize size)>;
 
-// Makes opaque 0xFFRRGGBB pixels, and calls `allocate` only when that has worked. A picture of
-// more than `maxPixels` is refused by its header.
+// Makes opaque 0xFFRRGGBB pixels. `allocate` is called once the header has given the size, and the
+// picture is decoded into what it gives: when the decoding then fails, false, and those pixels hold
+// whatever it had reached. A picture of more than `maxPixels` is refused by its header.
 bool DecodeImage(TByteView bytes, TImageFormat format, int64_t maxPixels,
                  const TPixelAllocator& allocate);
 

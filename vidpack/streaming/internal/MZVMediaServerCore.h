@@ -2,6 +2,7 @@
 // the relay that holds one client's data of one type, and the service that reads one port.
 #pragma once
 
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/platform/Clock.h>
 #include <vidpack/platform/EventPoll.h>
 #include <vidpack/platform/Guid.h>
@@ -341,7 +342,7 @@ class TZVServerWorker final : public TZVBaseThread {
   TZVMediaServerThread& FService;
   const size_t FIndex;
   TSocketPoller FPoller;
-  std::unique_ptr<uint8_t[]> FBuffer;
+  const TPooledBytes FBuffer{kReadBlockSize};  // a worker comes and goes with the server's port
   std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
   std::atomic<size_t> FCount = 0;
   TGuarded<std::vector<TOwnedSocket>> FNewcomers;
