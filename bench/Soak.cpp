@@ -770,6 +770,7 @@ int TSoak::Judge() {
 
   int passed = 0, empty = 0;
   for (const auto& [file, hasFrames] : FRecordings) {
+    --FHeartbeat;  // a long run judges hundreds of files: each is progress, not a hang
     std::string why;
     empty += !hasFrames;  // its camera was down, stalled or babbling the whole time
     if (!FileExists(file)) {
