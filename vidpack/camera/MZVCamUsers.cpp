@@ -1,6 +1,8 @@
 #include <vidpack/camera/MZVCamUsers.h>
 #include <vidpack/platform/ThreadSafety.h>
 
+#include <functional>
+
 namespace vidpack {
 
 // One lock for the list and all its accounts, so that a fill between BeginUpdate and EndUpdate
@@ -13,20 +15,22 @@ struct TZVCamUserList {
 };
 
 struct TZVCamUser::TCore {
+  struct TAccount {
+    std::string UserName;
+    std::string Password;
+    TZVUserAccess Access = uaNone;
+  };
+
   TCore(TZVCamUserList& list, TZVCamUser& user, int index)
-      : List(list), User(user), UserName("User" + std::to_string(index)) {}
+      : List(list), User(user), Now{.UserName = "User" + std::to_string(index)} {}
 
   template <class TValue>
-  void Change(TValue TCore::*value, TValue TCore::*oldValue, const TValue& newValue);
+  void Change(TValue TAccount::*value, const TValue& newValue);
 
   TZVCamUserList& List;
   TZVCamUser& User;
-  std::string UserName VIDPACK_GUARDED_BY(List.Mutex);
-  std::string Password VIDPACK_GUARDED_BY(List.Mutex);
-  TZVUserAccess Access VIDPACK_GUARDED_BY(List.Mutex) = uaNone;
-  std::string OldUserName VIDPACK_GUARDED_BY(List.Mutex);
-  std::string OldPassword VIDPACK_GUARDED_BY(List.Mutex);
-  TZVUserAccess OldAccess VIDPACK_GUARDED_BY(List.Mutex) = uaNone;
+  TAccount Now VIDPACK_GUARDED_BY(List.Mutex);
+  TAccount Old VIDPACK_GUARDED_BY(List.Mutex);
 };
 
 namespace {
@@ -56,61 +60,55 @@ int TZVCamUser::Index() const {
 }
 
 // A copy, taken under the list's lock.
-#define ZV_USER_VALUE(Type, Name)        \
-  Type TZVCamUser::Name() const {        \
-    const TLock lock(FCore->List.Mutex); \
-    return FCore->Name;                  \
+#define ZV_USER_VALUE(Type, Name, Account, Field) \
+  Type TZVCamUser::Name() const {                 \
+    const TLock lock(FCore->List.Mutex);          \
+    return FCore->Account.Field;                  \
   }
-ZV_USER_VALUE(std::string, UserName)
-ZV_USER_VALUE(std::string, Password)
-ZV_USER_VALUE(TZVUserAccess, Access)
-ZV_USER_VALUE(std::string, OldUserName)
-ZV_USER_VALUE(std::string, OldPassword)
-ZV_USER_VALUE(TZVUserAccess, OldAccess)
+ZV_USER_VALUE(std::string, UserName, Now, UserName)
+ZV_USER_VALUE(std::string, Password, Now, Password)
+ZV_USER_VALUE(TZVUserAccess, Access, Now, Access)
+ZV_USER_VALUE(std::string, OldUserName, Old, UserName)
+ZV_USER_VALUE(std::string, OldPassword, Old, Password)
+ZV_USER_VALUE(TZVUserAccess, OldAccess, Old, Access)
 #undef ZV_USER_VALUE
 
-// The analysis does not see through the member pointers: the value and its Old twin are written
-// under the list's lock all the same.
+// std::invoke takes the account by reference, which the analysis checks; `Now.*value` it would
+// let pass unlocked.
 template <class TValue>
-void TZVCamUser::TCore::Change(TValue TCore::*value, TValue TCore::*oldValue,
-                               const TValue& newValue) {
+void TZVCamUser::TCore::Change(TValue TAccount::*value, const TValue& newValue) {
   TZVCamUserCollection& users = List.Collection;
   {
     const TLock lock(List.Mutex);
-    if (this->*value == newValue) return;
-    this->*value = newValue;
+    TValue& current = std::invoke(value, Now);
+    if (current == newValue) return;
+    current = newValue;
     // Inside an update the Old values stay, so that one hook afterwards sees the whole change.
     if (users.IsUpdating()) return;
   }
   Raise(users, users.OnModify, User);
   const TLock lock(List.Mutex);
-  this->*oldValue = this->*value;
+  std::invoke(value, Old) = std::invoke(value, Now);
   users.Changed();
 }
 
 void TZVCamUser::SetUserName(const std::string& value) {
-  FCore->Change(&TCore::UserName, &TCore::OldUserName, value);
+  FCore->Change(&TCore::TAccount::UserName, value);
 }
 void TZVCamUser::SetPassword(const std::string& value) {
-  FCore->Change(&TCore::Password, &TCore::OldPassword, value);
+  FCore->Change(&TCore::TAccount::Password, value);
 }
-void TZVCamUser::SetAccess(TZVUserAccess value) {
-  FCore->Change(&TCore::Access, &TCore::OldAccess, value);
-}
+void TZVCamUser::SetAccess(TZVUserAccess value) { FCore->Change(&TCore::TAccount::Access, value); }
 
 void TZVCamUser::SyncOldValues() {
   const TLock lock(FCore->List.Mutex);
-  FCore->OldUserName = FCore->UserName;
-  FCore->OldPassword = FCore->Password;
-  FCore->OldAccess = FCore->Access;
+  FCore->Old = FCore->Now;
 }
 
 void TZVCamUser::Assign(const TZVCamUser& source) {
   const TLock lock(FCore->List.Mutex);
   const TLock sourceLock(source.FCore->List.Mutex);
-  FCore->UserName = source.FCore->UserName;
-  FCore->Password = source.FCore->Password;
-  FCore->Access = source.FCore->Access;
+  FCore->Now = source.FCore->Now;
   SyncOldValues();
 }
 
