@@ -269,6 +269,10 @@ TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
   EXPECT_EQ(std::tuple(minValue, maxValue, defValue, step), std::tuple(0, 6, 4, 1));
 }
 
+// A bare collection would delete an account without the hook that tells the camera, and read the
+// list without its lock.
+static_assert(!std::is_convertible_v<TZVCamUserCollection&, TCollection<TZVCamUser>&>);
+
 TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   TFakeCamera fake;
   TControlledCamera watched(fake);

@@ -63,6 +63,9 @@ TZVCamViewItem& AddCell(TZVCamMultiView& multi, TRect bounds, TZVVideoSource* so
 
 // The main path: a wall of live cameras, chosen by a click and by the keys, with a main viewer
 // that shows whatever is chosen.
+// A bare collection would delete a cell that still takes frames from its source.
+static_assert(!std::is_convertible_v<TZVCamViewCollection&, TCollection<TZVCamViewItem>&>);
+
 TEST(MultiView, ShowsLiveCamerasAndFollowsTheSelection) {
   TPaintedCamera red, blue, green;
   red.Color = clRed;

@@ -55,7 +55,9 @@ class VIDPACK_EXPORT TZVCamUser {
   const std::unique_ptr<TCore> FCore;
 };
 
-class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
+// The bare collection takes no lock, so it is not reachable from outside: every call goes through
+// these, which lock and run the hooks.
+class VIDPACK_EXPORT TZVCamUserCollection : private TCollection<TZVCamUser> {
  public:
   TZVCamUserCollection();
   ~TZVCamUserCollection() override;
@@ -88,6 +90,13 @@ class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
 
   // Copies the accounts, and runs no hook.
   void Assign(const TZVCamUserCollection& source);
+
+  // Only while nobody else changes the list.
+  using TCollection::begin;
+  using TCollection::end;
+  // For the accounts: these lock nothing either.
+  using TCollection::Changed;
+  using TCollection::IndexOf;
 
   using THook = TEvent<void(TZVCamUser& user)>;
   THook OnAppend;
