@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamUsers.h>
 #include <vidpack/platform/ThreadSafety.h>
+#include <vidpack/platform/internal/ScopeExit.h>
 
 #include <functional>
 
@@ -37,10 +38,18 @@ namespace {
 
 using TLock = TLockGuard<TRecursiveMutex>;
 
-// Hooks run outside the lock, and not at all while the list is being filled.
-void Raise(const TZVCamUserCollection& users, const TZVCamUserCollection::THook& hook,
+// Where Refuse marks the hook that runs on this thread.
+thread_local bool* tRefused = nullptr;
+
+// Hooks run outside the lock, and not at all while the list is being filled. True when the hook
+// refused the change.
+bool Raise(const TZVCamUserCollection& users, const TZVCamUserCollection::THook& hook,
            TZVCamUser& user) {
-  if (!users.IsUpdating() && hook) hook(user);
+  if (users.IsUpdating() || !hook) return false;
+  bool refused = false;
+  const TScopeExit restore([outer = std::exchange(tRefused, &refused)] { tRefused = outer; });
+  hook(user);
+  return refused;
 }
 
 }  // namespace
@@ -157,7 +166,7 @@ TZVCamUser& TZVCamUserCollection::Add() {
   return Append(std::make_unique<TZVCamUser>(*FList, TBase::Count()));
 }
 
-TZVCamUser& TZVCamUserCollection::AddUser(const std::string& userName, const std::string& password,
+TZVCamUser* TZVCamUserCollection::AddUser(const std::string& userName, const std::string& password,
                                           TZVUserAccess access) {
   BeginUpdate();
   TZVCamUser& user = Add();
@@ -166,14 +175,20 @@ TZVCamUser& TZVCamUserCollection::AddUser(const std::string& userName, const std
   user.SetAccess(access);
   user.SyncOldValues();
   EndUpdate();
-  Raise(*this, OnAppend, user);
-  return user;
+  if (!Raise(*this, OnAppend, user)) return &user;
+  const TLock lock(FList->Mutex);
+  if (const int index = IndexOf(&user); index >= 0) TBase::Delete(index);
+  return nullptr;
 }
 
 void TZVCamUserCollection::Delete(int index) {
-  Raise(*this, OnRemove, Items(index));
+  if (Raise(*this, OnRemove, Items(index))) return;
   const TLock lock(FList->Mutex);
   TBase::Delete(index);
+}
+
+void TZVCamUserCollection::Refuse() {
+  if (tRefused) *tRefused = true;
 }
 
 int TZVCamUserCollection::FindUser(std::string_view userName) const {

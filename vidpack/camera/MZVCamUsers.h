@@ -78,11 +78,16 @@ class VIDPACK_EXPORT TZVCamUserCollection : private TCollection<TZVCamUser> {
 
   // An item named "User" and its index. Runs no hook: a bare item is no account yet.
   TZVCamUser& Add();
-  // Sets the values, makes them the Old ones, and then runs OnAppend once, unless updating.
-  TZVCamUser& AddUser(const std::string& userName, const std::string& password,
+  // Sets the values, makes them the Old ones, and then runs OnAppend once, unless updating. Null
+  // when OnAppend refused the account, which is then no longer in the list.
+  TZVCamUser* AddUser(const std::string& userName, const std::string& password,
                       TZVUserAccess access);
-  // Runs OnRemove while the user is still in the list, unless updating. Clear runs no hook.
+  // Runs OnRemove while the user is still in the list, unless updating; it stays when OnRemove
+  // refused the removal. Clear runs no hook.
   void Delete(int index);
+  // From OnAppend or OnRemove, on the thread that runs it: the change did not reach the camera, so
+  // the list does not keep it either. Elsewhere it does nothing.
+  void Refuse();
   // Exact comparison; -1 when there is none.
   int FindUser(std::string_view userName) const;
   // One line for each user name.
