@@ -136,10 +136,17 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 200, 150) == kBlue; }));
   // The blue cell is hardly redrawn now, while the red one is redrawn with every frame.
   blue->Camera.SetFramePerSec(0.1);
-  PumpFor(200);  // lets a frame that the old rate had on its way land: no event tells of it
-  const int frames = red.Camera.FrameIndex();
+  // Twenty red frames with no blue one among them: a blue frame that the old rate had on its way
+  // would paint its cell again, so it starts the count anew.
+  int blueFrame = blue->Camera.FrameIndex();
+  int frames = red.Camera.FrameIndex();
   int blueSeen = 0;
   ASSERT_TRUE(PumpUntil([&] {
+    if (const int now = blue->Camera.FrameIndex(); now != blueFrame) {
+      blueFrame = now;
+      frames = red.Camera.FrameIndex();
+      blueSeen = 0;
+    }
     blueSeen += Pixel(multi, 200, 150) == kBlue;
     return red.Camera.FrameIndex() > frames + 20;
   }));
