@@ -74,9 +74,10 @@ bool Repainted(QWidget& widget) {
 void SaveScreenshot(const std::string& name) {
   const char* folder = getenv("VIDPACK_SCREENSHOTS");
   if (!folder) return;
-  // Each window paints once more, and the grab comes after its pixels on the same connection.
+  // Each window paints once more, and the grab comes after its pixels on the same connection. One
+  // that does not paint is taken as it stands.
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (window->isVisible()) Repainted(*window);
+    if (window->isVisible()) static_cast<void>(Repainted(*window));
   }
   QGuiApplication::primaryScreen()->grabWindow(0).save(
       QString::fromStdString(folder + ("/" + name + ".png")));
