@@ -1,4 +1,5 @@
 #include <vidpack/camera/MZVCamUsers.h>
+#include <vidpack/camera/internal/MZVCamUserHooks.h>
 #include <vidpack/platform/ThreadSafety.h>
 #include <vidpack/platform/internal/ScopeExit.h>
 
@@ -187,7 +188,7 @@ void TZVCamUserCollection::Delete(int index) {
   TBase::Delete(index);
 }
 
-void TZVCamUserCollection::Refuse() {
+void RefuseUserChange() {
   if (tRefused) *tRefused = true;
 }
 

@@ -85,9 +85,6 @@ class VIDPACK_EXPORT TZVCamUserCollection : private TCollection<TZVCamUser> {
   // Runs OnRemove while the user is still in the list, unless updating; it stays when OnRemove
   // refused the removal. Clear runs no hook.
   void Delete(int index);
-  // From OnAppend or OnRemove, on the thread that runs it: the change did not reach the camera, so
-  // the list does not keep it either. Elsewhere it does nothing.
-  void Refuse();
   // Exact comparison; -1 when there is none.
   int FindUser(std::string_view userName) const;
   // One line for each user name.

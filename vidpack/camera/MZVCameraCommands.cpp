@@ -2,6 +2,7 @@
 // the camera offers. Main thread.
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamUserHooks.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/platform/MainThread.h>
@@ -153,7 +154,7 @@ void TCameraCommands::HookUsers(TZVCamUserCollection& users) {
         return;
       // Otherwise the list keeps the accounts as the camera has them.
       if (operation == zvcioModify) return PutBack(user.Collection(), user);
-      user.Collection().Refuse();
+      RefuseUserChange();
     };
   };
   users.OnAppend = change(zvcioAdd);
