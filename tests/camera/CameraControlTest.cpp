@@ -269,6 +269,10 @@ TEST(CameraPicture, SettingsAreSentReadBackAndFailuresReported) {
   EXPECT_EQ(std::tuple(minValue, maxValue, defValue, step), std::tuple(0, 6, 4, 1));
 }
 
+// A bare collection would delete an account without the hook that tells the camera, and read the
+// list without its lock.
+static_assert(!std::is_convertible_v<TZVCamUserCollection&, TCollection<TZVCamUser>&>);
+
 TEST(CameraUsers, AccountsReachTheCameraOnceAndIntact) {
   TFakeCamera fake;
   TControlledCamera watched(fake);
@@ -342,6 +346,62 @@ TEST(CameraUsers, AChangeTheCameraDidNotTakeIsPutBack) {
   unknown.Users().AddUser("admin", "a", uaAdmin);
   unknown.Users()[0].SetUserName("root");
   EXPECT_EQ(unknown.Users()[0].UserName(), "root");
+}
+
+// A refused addition leaves the list without the account and a refused removal keeps it. A rename
+// that the camera makes only as a new account removes the old one only once the new one is there.
+TEST(CameraUsers, AnAdditionOrRemovalTheCameraRefusedLeavesTheListAsTheCameraHasIt) {
+  const std::string axisGroups =
+      "admin=\"root\"\r\noperator=\"\"\r\nptz=\"\"\r\nviewer=\"guest\"\r\n";
+  struct TCase {
+    std::string_view Name;
+    TZVCameraType Maker;
+    TZVProtocolVersion Version;
+    std::string Refused;  // the script that answers with an error
+    std::function<void(TZVCamera&)> Change;
+    TStrings Kept;
+    std::string_view NotSent;
+  };
+  const auto add = [](TZVCamera& camera) {
+    EXPECT_EQ(camera.Users().AddUser("bob", "b", uaOperator), nullptr);
+  };
+  const auto removeLast = [](TZVCamera& camera) {
+    camera.Users().Delete(camera.Users().Count() - 1);
+  };
+  const auto rename = [](TZVCamera& camera) { camera.ModifyUser(1, "visitor", "v", uaAdmin); };
+  const TStrings foscam = {"admin", "guest"};
+  const TStrings axis = {"root", "guest"};
+  const TCase cases[] = {
+      {"first generation, addition", zvctFoscam, zvpvVer1, "set_users", add, {"admin"}, ""},
+      {"first generation, removal", zvctFoscam, zvpvVer1, "set_users", removeLast, {"admin"}, ""},
+      {"second generation, addition", zvctFoscam, zvpvVer1_2, "cmd:addAccount", add, foscam, ""},
+      {"second generation, removal", zvctFoscam, zvpvVer1_2, "cmd:delAccount", removeLast, foscam,
+       ""},
+      {"second generation, rename to a new level", zvctFoscam, zvpvVer1_2, "cmd:addAccount", rename,
+       foscam, "delAccount"},
+      {"Axis, addition", zvctAxis, zvpvVer1, "axis-cgi/pwdgrp", add, axis, ""},
+      {"Axis, removal", zvctAxis, zvpvVer1, "axis-cgi/pwdgrp", removeLast, axis, ""},
+      {"Axis, rename", zvctAxis, zvpvVer1, "axis-cgi/pwdgrp", rename, axis, "action=remove"},
+  };
+  for (const TCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    TFakeCamera fake;
+    TControlledCamera watched(fake);
+    TZVCamera& camera = watched.Camera;
+    camera.DoSetIPCameraTypes({row.Maker});
+    camera.DoSetProtocolVersion(row.Version);
+    if (row.Maker == zvctAxis) fake.Set("axis-cgi/pwdgrp", 0, 0, axisGroups);
+    ASSERT_TRUE(camera.RefreshUsers());
+    fake.Set(row.Refused, 500);
+    const size_t sent = fake.Requests().size();
+    row.Change(camera);
+    EXPECT_EQ(camera.Users().UserNames(), row.Kept);
+    const TStrings requests = fake.Requests();
+    EXPECT_GT(requests.size(), sent) << "the change was sent";
+    for (size_t i = sent; i < requests.size() && !row.NotSent.empty(); ++i) {
+      EXPECT_EQ(requests[i].find(row.NotSent), std::string::npos) << requests[i];
+    }
+  }
 }
 
 // Both generations number the levels alike; a number of no level is no access to the first, a

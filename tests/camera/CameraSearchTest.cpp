@@ -157,7 +157,8 @@ TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
   EXPECT_EQ(camera.Users()[1].OldAccess(), uaOperator);
   fake.Set("axis-cgi/pwdgrp", 0, 0, groups);
 
-  // With it, the old account goes and the new one comes; then an account added and one removed.
+  // With it, the new account comes and then the old one goes; then an account added and one
+  // removed.
   camera.ModifyUser(1, "guest2", "p&w", uaOperator);
   camera.AddUser("bob", "b", uaVisitor);
   camera.Users().Delete(0);
@@ -167,8 +168,8 @@ TEST(CameraSearch, AxisBehindADigestLoginIsFoundReadAndItsAccountsChanged) {
     return sentQuery["action"] + " " + sentQuery["user"] + " " + sentQuery["pwd"] + " " +
            sentQuery["sgrp"];
   };
-  EXPECT_EQ(sent(2), "remove guest  ");
-  EXPECT_EQ(sent(3), "add guest2 p&w viewer:operator:ptz");
+  EXPECT_EQ(sent(2), "add guest2 p&w viewer:operator:ptz");
+  EXPECT_EQ(sent(3), "remove guest  ");
   EXPECT_EQ(sent(4), "add bob b viewer");
   EXPECT_EQ(sent(5), "remove root  ");
 }

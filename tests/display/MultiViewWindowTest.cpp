@@ -63,6 +63,9 @@ TZVCamViewItem& AddCell(TZVCamMultiView& multi, TRect bounds, TZVVideoSource* so
 
 // The main path: a wall of live cameras, chosen by a click and by the keys, with a main viewer
 // that shows whatever is chosen.
+// A bare collection would delete a cell that still takes frames from its source.
+static_assert(!std::is_convertible_v<TZVCamViewCollection&, TCollection<TZVCamViewItem>&>);
+
 TEST(MultiView, ShowsLiveCamerasAndFollowsTheSelection) {
   TPaintedCamera red, blue, green;
   red.Color = clRed;
@@ -133,10 +136,17 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 200, 150) == kBlue; }));
   // The blue cell is hardly redrawn now, while the red one is redrawn with every frame.
   blue->Camera.SetFramePerSec(0.1);
-  PumpFor(200);  // lets a frame that the old rate had on its way land: no event tells of it
-  const int frames = red.Camera.FrameIndex();
+  // Twenty red frames with no blue one among them: a blue frame that the old rate had on its way
+  // would paint its cell again, so it starts the count anew.
+  int blueFrame = blue->Camera.FrameIndex();
+  int frames = red.Camera.FrameIndex();
   int blueSeen = 0;
   ASSERT_TRUE(PumpUntil([&] {
+    if (const int now = blue->Camera.FrameIndex(); now != blueFrame) {
+      blueFrame = now;
+      frames = red.Camera.FrameIndex();
+      blueSeen = 0;
+    }
     blueSeen += Pixel(multi, 200, 150) == kBlue;
     return red.Camera.FrameIndex() > frames + 20;
   }));

@@ -1,5 +1,6 @@
 #include "tests/support/Display.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -73,7 +74,11 @@ bool Repainted(QWidget& widget) {
 void SaveScreenshot(const std::string& name) {
   const char* folder = getenv("VIDPACK_SCREENSHOTS");
   if (!folder) return;
-  PumpFor(200);  // lets pending paints reach the server
+  // Each window paints once more, and the grab comes after its pixels on the same connection. One
+  // that does not paint is taken as it stands.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window->isVisible()) static_cast<void>(Repainted(*window));
+  }
   QGuiApplication::primaryScreen()->grabWindow(0).save(
       QString::fromStdString(folder + ("/" + name + ".png")));
 }

@@ -1,5 +1,9 @@
 #include <vidpack/camera/MZVCamUsers.h>
+#include <vidpack/camera/internal/MZVCamUserHooks.h>
 #include <vidpack/platform/ThreadSafety.h>
+#include <vidpack/platform/internal/ScopeExit.h>
+
+#include <functional>
 
 namespace vidpack {
 
@@ -13,30 +17,40 @@ struct TZVCamUserList {
 };
 
 struct TZVCamUser::TCore {
+  struct TAccount {
+    std::string UserName;
+    std::string Password;
+    TZVUserAccess Access = uaNone;
+  };
+
   TCore(TZVCamUserList& list, TZVCamUser& user, int index)
-      : List(list), User(user), UserName("User" + std::to_string(index)) {}
+      : List(list), User(user), Now{.UserName = "User" + std::to_string(index)} {}
 
   template <class TValue>
-  void Change(TValue TCore::*value, TValue TCore::*oldValue, const TValue& newValue);
+  void Change(TValue TAccount::*value, const TValue& newValue);
 
   TZVCamUserList& List;
   TZVCamUser& User;
-  std::string UserName VIDPACK_GUARDED_BY(List.Mutex);
-  std::string Password VIDPACK_GUARDED_BY(List.Mutex);
-  TZVUserAccess Access VIDPACK_GUARDED_BY(List.Mutex) = uaNone;
-  std::string OldUserName VIDPACK_GUARDED_BY(List.Mutex);
-  std::string OldPassword VIDPACK_GUARDED_BY(List.Mutex);
-  TZVUserAccess OldAccess VIDPACK_GUARDED_BY(List.Mutex) = uaNone;
+  TAccount Now VIDPACK_GUARDED_BY(List.Mutex);
+  TAccount Old VIDPACK_GUARDED_BY(List.Mutex);
 };
 
 namespace {
 
 using TLock = TLockGuard<TRecursiveMutex>;
 
-// Hooks run outside the lock, and not at all while the list is being filled.
-void Raise(const TZVCamUserCollection& users, const TZVCamUserCollection::THook& hook,
+// Where Refuse marks the hook that runs on this thread.
+thread_local bool* tRefused = nullptr;
+
+// Hooks run outside the lock, and not at all while the list is being filled. True when the hook
+// refused the change.
+bool Raise(const TZVCamUserCollection& users, const TZVCamUserCollection::THook& hook,
            TZVCamUser& user) {
-  if (!users.IsUpdating() && hook) hook(user);
+  if (users.IsUpdating() || !hook) return false;
+  bool refused = false;
+  const TScopeExit restore([outer = std::exchange(tRefused, &refused)] { tRefused = outer; });
+  hook(user);
+  return refused;
 }
 
 }  // namespace
@@ -56,61 +70,55 @@ int TZVCamUser::Index() const {
 }
 
 // A copy, taken under the list's lock.
-#define ZV_USER_VALUE(Type, Name)        \
-  Type TZVCamUser::Name() const {        \
-    const TLock lock(FCore->List.Mutex); \
-    return FCore->Name;                  \
+#define ZV_USER_VALUE(Type, Name, Account, Field) \
+  Type TZVCamUser::Name() const {                 \
+    const TLock lock(FCore->List.Mutex);          \
+    return FCore->Account.Field;                  \
   }
-ZV_USER_VALUE(std::string, UserName)
-ZV_USER_VALUE(std::string, Password)
-ZV_USER_VALUE(TZVUserAccess, Access)
-ZV_USER_VALUE(std::string, OldUserName)
-ZV_USER_VALUE(std::string, OldPassword)
-ZV_USER_VALUE(TZVUserAccess, OldAccess)
+ZV_USER_VALUE(std::string, UserName, Now, UserName)
+ZV_USER_VALUE(std::string, Password, Now, Password)
+ZV_USER_VALUE(TZVUserAccess, Access, Now, Access)
+ZV_USER_VALUE(std::string, OldUserName, Old, UserName)
+ZV_USER_VALUE(std::string, OldPassword, Old, Password)
+ZV_USER_VALUE(TZVUserAccess, OldAccess, Old, Access)
 #undef ZV_USER_VALUE
 
-// The analysis does not see through the member pointers: the value and its Old twin are written
-// under the list's lock all the same.
+// std::invoke takes the account by reference, which the analysis checks; `Now.*value` it would
+// let pass unlocked.
 template <class TValue>
-void TZVCamUser::TCore::Change(TValue TCore::*value, TValue TCore::*oldValue,
-                               const TValue& newValue) {
+void TZVCamUser::TCore::Change(TValue TAccount::*value, const TValue& newValue) {
   TZVCamUserCollection& users = List.Collection;
   {
     const TLock lock(List.Mutex);
-    if (this->*value == newValue) return;
-    this->*value = newValue;
+    TValue& current = std::invoke(value, Now);
+    if (current == newValue) return;
+    current = newValue;
     // Inside an update the Old values stay, so that one hook afterwards sees the whole change.
     if (users.IsUpdating()) return;
   }
   Raise(users, users.OnModify, User);
   const TLock lock(List.Mutex);
-  this->*oldValue = this->*value;
+  std::invoke(value, Old) = std::invoke(value, Now);
   users.Changed();
 }
 
 void TZVCamUser::SetUserName(const std::string& value) {
-  FCore->Change(&TCore::UserName, &TCore::OldUserName, value);
+  FCore->Change(&TCore::TAccount::UserName, value);
 }
 void TZVCamUser::SetPassword(const std::string& value) {
-  FCore->Change(&TCore::Password, &TCore::OldPassword, value);
+  FCore->Change(&TCore::TAccount::Password, value);
 }
-void TZVCamUser::SetAccess(TZVUserAccess value) {
-  FCore->Change(&TCore::Access, &TCore::OldAccess, value);
-}
+void TZVCamUser::SetAccess(TZVUserAccess value) { FCore->Change(&TCore::TAccount::Access, value); }
 
 void TZVCamUser::SyncOldValues() {
   const TLock lock(FCore->List.Mutex);
-  FCore->OldUserName = FCore->UserName;
-  FCore->OldPassword = FCore->Password;
-  FCore->OldAccess = FCore->Access;
+  FCore->Old = FCore->Now;
 }
 
 void TZVCamUser::Assign(const TZVCamUser& source) {
   const TLock lock(FCore->List.Mutex);
   const TLock sourceLock(source.FCore->List.Mutex);
-  FCore->UserName = source.FCore->UserName;
-  FCore->Password = source.FCore->Password;
-  FCore->Access = source.FCore->Access;
+  FCore->Now = source.FCore->Now;
   SyncOldValues();
 }
 
@@ -159,7 +167,7 @@ TZVCamUser& TZVCamUserCollection::Add() {
   return Append(std::make_unique<TZVCamUser>(*FList, TBase::Count()));
 }
 
-TZVCamUser& TZVCamUserCollection::AddUser(const std::string& userName, const std::string& password,
+TZVCamUser* TZVCamUserCollection::AddUser(const std::string& userName, const std::string& password,
                                           TZVUserAccess access) {
   BeginUpdate();
   TZVCamUser& user = Add();
@@ -168,14 +176,20 @@ TZVCamUser& TZVCamUserCollection::AddUser(const std::string& userName, const std
   user.SetAccess(access);
   user.SyncOldValues();
   EndUpdate();
-  Raise(*this, OnAppend, user);
-  return user;
+  if (!Raise(*this, OnAppend, user)) return &user;
+  const TLock lock(FList->Mutex);
+  if (const int index = IndexOf(&user); index >= 0) TBase::Delete(index);
+  return nullptr;
 }
 
 void TZVCamUserCollection::Delete(int index) {
-  Raise(*this, OnRemove, Items(index));
+  if (Raise(*this, OnRemove, Items(index))) return;
   const TLock lock(FList->Mutex);
   TBase::Delete(index);
+}
+
+void RefuseUserChange() {
+  if (tRefused) *tRefused = true;
 }
 
 int TZVCamUserCollection::FindUser(std::string_view userName) const {

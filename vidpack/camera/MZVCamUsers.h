@@ -55,7 +55,9 @@ class VIDPACK_EXPORT TZVCamUser {
   const std::unique_ptr<TCore> FCore;
 };
 
-class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
+// The bare collection takes no lock, so it is not reachable from outside: every call goes through
+// these, which lock and run the hooks.
+class VIDPACK_EXPORT TZVCamUserCollection : private TCollection<TZVCamUser> {
  public:
   TZVCamUserCollection();
   ~TZVCamUserCollection() override;
@@ -76,10 +78,12 @@ class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
 
   // An item named "User" and its index. Runs no hook: a bare item is no account yet.
   TZVCamUser& Add();
-  // Sets the values, makes them the Old ones, and then runs OnAppend once, unless updating.
-  TZVCamUser& AddUser(const std::string& userName, const std::string& password,
+  // Sets the values, makes them the Old ones, and then runs OnAppend once, unless updating. Null
+  // when OnAppend refused the account, which is then no longer in the list.
+  TZVCamUser* AddUser(const std::string& userName, const std::string& password,
                       TZVUserAccess access);
-  // Runs OnRemove while the user is still in the list, unless updating. Clear runs no hook.
+  // Runs OnRemove while the user is still in the list, unless updating; it stays when OnRemove
+  // refused the removal. Clear runs no hook.
   void Delete(int index);
   // Exact comparison; -1 when there is none.
   int FindUser(std::string_view userName) const;
@@ -88,6 +92,13 @@ class VIDPACK_EXPORT TZVCamUserCollection : public TCollection<TZVCamUser> {
 
   // Copies the accounts, and runs no hook.
   void Assign(const TZVCamUserCollection& source);
+
+  // Only while nobody else changes the list.
+  using TCollection::begin;
+  using TCollection::end;
+  // For the accounts: these lock nothing either.
+  using TCollection::Changed;
+  using TCollection::IndexOf;
 
   using THook = TEvent<void(TZVCamUser& user)>;
   THook OnAppend;

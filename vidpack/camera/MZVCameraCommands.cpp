@@ -2,6 +2,7 @@
 // the camera offers. Main thread.
 #include <vidpack/camera/control/MZVIPCamAPI.h>
 #include <vidpack/camera/internal/MZVCamCommandThread.h>
+#include <vidpack/camera/internal/MZVCamUserHooks.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 #include <vidpack/platform/MainThread.h>
@@ -148,9 +149,12 @@ void TCameraCommands::HookUsers(TZVCamUserCollection& users) {
       TZVCamera& camera = Camera();
       if (camera.DeviceType() != zvdtIPCamera) return;
       // A camera whose maker writes no accounts keeps the edit in the list, as it always has.
-      if (!TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index()) &&
-          operation == zvcioModify && TZVIPCameraAPI::WritesUsers(&camera))
-        PutBack(user.Collection(), user);
+      if (TZVIPCameraAPI::ChangeUsers(&camera, operation, user.Index()) ||
+          !TZVIPCameraAPI::WritesUsers(&camera))
+        return;
+      // Otherwise the list keeps the accounts as the camera has them.
+      if (operation == zvcioModify) return PutBack(user.Collection(), user);
+      RefuseUserChange();
     };
   };
   users.OnAppend = change(zvcioAdd);

@@ -13,7 +13,8 @@ constexpr int64_t kShortestPauseMs = 10;
 
 }  // namespace
 
-TZVDrawImage::TZVDrawImage(TZVCamera& camera) : FCamera(camera), FLastTickDraw(ZVMGetTickCount()) {}
+TZVDrawImage::TZVDrawImage(TZVCamera& camera)
+    : FCamera(camera), FDisplayLock(camera.DisplayLock()), FLastTickDraw(ZVMGetTickCount()) {}
 
 void TZVDrawImage::AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> epoch) {
   if (frame.IsEmpty()) return;
@@ -39,7 +40,7 @@ void TZVDrawImage::OutputImageProtected(const TZVMBitmap& frame) {
     epoch = FEpoch;
   }
 
-  const TSafeLock display(FCamera.DisplayLock());
+  const TSafeLock display(FDisplayLock);
   if (epoch == FEpoch) OutputImage(frame, diffTime);
 }
 
@@ -50,7 +51,7 @@ void TZVDrawImage::Clear(TEpoch epoch) {
     FQueue.clear();
   }
   FEndPause.SetEvent();
-  const TSafeLock handOutInProgress(FCamera.DisplayLock());
+  const TSafeLock handOutInProgress(FDisplayLock);
   FEndPause.ResetEvent();
 }
 
@@ -115,24 +116,31 @@ void TZVDrawImage::DisplayFrames(std::deque<TQueuedFrame>& frames, TEpoch epoch)
     span += (--first)->DiffTime;
     if (latency > 0 && (first->DiffTime == 0 || span > latency)) break;
   }
-  const std::lock_guard display(FCamera.DisplayLock());
+  const TLockGuard display(FDisplayLock);
   for (; first != frames.end() && epoch == FEpoch && !Terminated(); ++first) {
     OutputImage(first->Image, first->DiffTime);
   }
 }
 
-// A handler that throws costs this frame, not the thread.
+// A handler that throws costs this frame, not the thread. CallAndReport's, written out: the
+// analysis would not carry the display lock into its lambda.
 void TZVDrawImage::OutputImage(const TZVMBitmap& source, int64_t diffTime) {
-  CallAndReport([&] {
-    FSmoothed.SetSmoothImage(FCamera.SmoothImage());
-    if (FSmoothed.SmoothImage()) FSmoothed.Assign(source);
-    FFrame = FSmoothed.SmoothImage() ? FSmoothed : source;
-    RotateImg(FFrame, FCamera.Rotation());
-    DetectMotion();
-    SaveImageToFile();
-    Pace(diffTime);
-    DoOutputImage();
-  });
+  try {
+    HandOut(source, diffTime);
+  } catch (...) {
+    Application().HandleException();
+  }
+}
+
+void TZVDrawImage::HandOut(const TZVMBitmap& source, int64_t diffTime) {
+  FSmoothed.SetSmoothImage(FCamera.SmoothImage());
+  if (FSmoothed.SmoothImage()) FSmoothed.Assign(source);
+  FFrame = FSmoothed.SmoothImage() ? FSmoothed : source;
+  RotateImg(FFrame, FCamera.Rotation());
+  DetectMotion();
+  SaveImageToFile();
+  Pace(diffTime);
+  DoOutputImage();
 }
 
 void TZVDrawImage::DetectMotion() {
@@ -142,9 +150,10 @@ void TZVDrawImage::DetectMotion() {
   if (FFrame.Modified) FFrame.Update();
 }
 
-// A full disk ends the recording, and is reported once; the picture goes on.
+// A full disk ends the recording, and is reported once, outside the file's lock; the picture goes
+// on. CallAndReport's, written out, as above.
 void TZVDrawImage::SaveImageToFile() {
-  CallAndReport([this] {
+  try {
     const TLockGuard lock(FFileMutex);
     try {
       if (FFile) SaveToStreamMJPEG_(*FFile, FFrame);
@@ -152,7 +161,9 @@ void TZVDrawImage::SaveImageToFile() {
       FFile.reset();
       throw;
     }
-  });
+  } catch (...) {
+    Application().HandleException();
+  }
 }
 
 // Spreads a burst: a frame waits until half its spacing has passed since the one before.
@@ -165,14 +176,18 @@ void TZVDrawImage::Pace(int64_t diffTime) {
 void TZVDrawImage::DoOutputImage() {
   FCamera.OnGetImage(&FCamera, FFrame);
   if (FFrame.Modified) FFrame.Update();
-  FCamera.CamViews().ForEach([this](IVideoViewer& view) {
+  // The lists call each of these under the display lock, which the analysis knows there only by
+  // the list's name for it, so it cannot check them.
+  FCamera.CamViews().ForEach([this](IVideoViewer& view) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
     if (!view.IsFullScreen()) view.ViewerGetImageBMP(&FCamera, FFrame, EmptyGUID(), 0, true);
   });
-  FCamera.CamSenders().ForEach(
-      [this](IMediaSender& sender) { sender.SenderGetImage(&FCamera, FFrame, EmptyGUID(), 0); });
-  FCamera.CamRecorders().ForEach([this](IMediaRecorder& recorder) {
-    recorder.RecorderGetImage(&FCamera, FFrame, EmptyGUID(), 0);
+  FCamera.CamSenders().ForEach([this](IMediaSender& sender) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+    sender.SenderGetImage(&FCamera, FFrame, EmptyGUID(), 0);
   });
+  FCamera.CamRecorders().ForEach([this](IMediaRecorder& recorder)
+                                     VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+                                       recorder.RecorderGetImage(&FCamera, FFrame, EmptyGUID(), 0);
+                                     });
 }
 
 int64_t TZVDrawImage::GetDiffTime() {

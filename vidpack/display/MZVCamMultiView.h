@@ -125,10 +125,22 @@ class VIDPACK_EXPORT TZVCamViewItem {
   const std::unique_ptr<TZVCamViewItemCore> FCore;
 };
 
-class VIDPACK_EXPORT TZVCamViewCollection : public TCollection<TZVCamViewItem> {
+// The bare collection would delete a cell without letting go of its source, so it is not
+// reachable from outside.
+class VIDPACK_EXPORT TZVCamViewCollection : private TCollection<TZVCamViewItem> {
  public:
   // Made by the multiview.
   explicit TZVCamViewCollection(ICellHost& host) : FHost(host) {}
+
+  using TCollection::begin;
+  using TCollection::BeginUpdate;
+  using TCollection::Changed;
+  using TCollection::Count;
+  using TCollection::end;
+  using TCollection::EndUpdate;
+  using TCollection::IndexOf;
+  using TCollection::IsUpdating;
+  using TCollection::Items;
 
   TZVCamViewItem& Add();
   // A negative index is taken as 0.

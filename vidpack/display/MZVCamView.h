@@ -166,7 +166,8 @@ class VIDPACK_EXPORT TZVCamView : public TControl, public IVideoViewer {
   bool IsFullScreenButtonVisible() const;
   // Frames painted in the last whole second.
   double GetFPS();
-  // The last accepted frame; read it only under LastFrameLock.
+  // The last accepted frame; read it only under LastFrameLock. Not marked for the analysis: the
+  // view's own paint holds that lock by its private name, which this header cannot spell.
   TZVMBitmap& GetLastFrame();
   TZVCriticalSection& LastFrameLock();
   struct TImageInfo {

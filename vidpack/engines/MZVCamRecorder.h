@@ -197,7 +197,7 @@ class VIDPACK_EXPORT TZVCamRecorder : public TComponent, public IMediaRecorder {
   // Taken after a source's display lock, and before the encoder's.
   mutable TZVCriticalSection FEncodeCriticalSection;
   // The main thread changes them under the lock and reads them without it; workers read them
-  // under it.
+  // under it. Not marked: the analysis knows no rule that lets one thread read without the lock.
   TZVMediaSource* FVideoSource = nullptr;
   TZVMediaSource* FAudioSource = nullptr;
   std::unique_ptr<TZVFFMpegEncode> FEncode VIDPACK_GUARDED_BY(FEncodeCriticalSection);

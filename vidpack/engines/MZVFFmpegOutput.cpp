@@ -50,6 +50,8 @@ class TFFmpegOutput {
   TZVAudioBufferArray SoundPlanes();
   void WriteSound(int sampleCount);
   const TSoundFormat& SoundFormat() const { return FSoundFormat; }
+  // Where this file's stamps stand.
+  TZVMFFMPEGCore::TStamps& Stamps() { return FStamps; }
 
   // --- Closing
   void FinishVideo() { Encode(*FVideo, nullptr); }
@@ -68,6 +70,7 @@ class TFFmpegOutput {
   TZVMFFMPEG& FMedia;
   AVFormatContext* FFile = nullptr;
   TAVOwner<AVPacket> FPacket = AllocPacket();
+  TZVMFFMPEGCore::TStamps FStamps;
 
   std::unique_ptr<TStreamCodec> FVideo;
   TAVOwner<AVFrame> FVideoFrame;
@@ -219,7 +222,7 @@ void TFFmpegOutput::WritePicture() {
     ConvertPicture(picture);
     FPicture = std::move(picture);
   }
-  VIDPACK_AV(FVideoFrame.get(), pts) = ++FCore.LastVideoPts;
+  VIDPACK_AV(FVideoFrame.get(), pts) = ++FStamps.LastVideoPts;
   Encode(*FVideo, FVideoFrame.get());
 }
 
@@ -289,8 +292,8 @@ TZVAudioBufferArray TFFmpegOutput::SoundPlanes() {
 void TFFmpegOutput::WriteSound(int sampleCount) {
   AVFrame* frame = FSoundFrame.get();
   VIDPACK_AV(frame, nb_samples) = sampleCount;
-  VIDPACK_AV(frame, pts) = FCore.NextAudioPts;
-  FCore.NextAudioPts += sampleCount;
+  VIDPACK_AV(frame, pts) = FStamps.NextAudioPts;
+  FStamps.NextAudioPts += sampleCount;
   Encode(*FSound, frame);
 }
 
@@ -340,6 +343,7 @@ bool TZVMFFMPEGCore::OpenOutput(const std::function<void(TFFmpegOutput&)>& open)
   VideoEncodeDeinit();
   if (!IsSupportedFFmpeg()) return false;
   auto output = std::make_shared<TFFmpegOutput>(*this);
+  output->Stamps() = Stamps;
   if (!Attempt([&] { open(*output); })) return false;
   Output = std::move(output);
   Media.ErrInit = false;
@@ -384,6 +388,7 @@ void TZVMFFMPEGCore::VideoEncodeDeinit() {
   if (videoRuns) Attempt([&] { output->FinishVideo(); });
   if (soundRuns) Attempt([&] { output->FinishSound(); });
   Attempt([&] { output->CloseFile(); });
+  Stamps = output->Stamps();
   Media.InAudioBufferSize = 0;
 }
 

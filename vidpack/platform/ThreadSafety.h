@@ -6,6 +6,9 @@
 //   int FCount VIDPACK_GUARDED_BY(FMutex) = 0;
 //   void Grow() VIDPACK_REQUIRES(FMutex);
 //   ... { const TLockGuard lock(FMutex); Grow(); }
+//
+// A lambda that runs under the lock says so too, `[&]() VIDPACK_REQUIRES(FMutex) { ... }`, and its
+// body is checked; a standard algorithm that calls it is not.
 #pragma once
 
 #include <condition_variable>

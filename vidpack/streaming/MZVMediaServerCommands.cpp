@@ -159,19 +159,19 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
   TUniqueLock lock(FMutex);
   TRegistry& registry = *FRegistry;
   registry.SweepCommandRecords();
-  // Under FMutex: an answer or a forward, sent once the lock is released.
-  const auto queue = [&](const TZVCmd& what, const TGUID& from, const TGUID& to,
-                         const TGUID& group) {
-    // Made only for a member that polls for commands: a group of thousands forwards each join.
-    const TZVClientRecord* client = registry.ListAllowedSenders.Find(to);
-    if (!client || !client->Relays[std::countr_zero(kDataCommand)]) return;
-    TSend send = MakeCommandSend(what, from, to, group);
-    send.Relay = client->Relays[std::countr_zero(kDataCommand)];
-    sends.push_back(std::move(send));
-  };
-  const auto answer = [&](const TZVCmd& what, const TGUID& group) {
-    queue(what, guidFrom, guidFrom, group);
-  };
+  // An answer or a forward, sent once the lock is released.
+  const auto queue = [&](const TZVCmd& what, const TGUID& from, const TGUID& to, const TGUID& group)
+                         VIDPACK_REQUIRES(FMutex) {
+                           // Made only for a member that polls for commands: a group of thousands
+                           // forwards each join.
+                           const TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(to);
+                           if (!client || !client->Relays[std::countr_zero(kDataCommand)]) return;
+                           TSend send = MakeCommandSend(what, from, to, group);
+                           send.Relay = client->Relays[std::countr_zero(kDataCommand)];
+                           sends.push_back(std::move(send));
+                         };
+  const auto answer = [&](const TZVCmd& what, const TGUID& group)
+                          VIDPACK_REQUIRES(FMutex) { queue(what, guidFrom, guidFrom, group); };
   bool isConsumed = true;
   bool isPasswordWrong = false;
 

@@ -100,6 +100,11 @@ bool ChangeAccount(TZVCamera& camera, TZVCollectionItemOperation operation, int 
 
 bool ReplaceAccount(TZVCamera& camera, const TZVCamUser& user, const TZVAccountRequests& requests) {
   if (user.Password().empty()) return false;
+  // Under a new name the account is added first, so that a refusal leaves the old one in place.
+  // Under the same name the camera takes no second account, so the old one has to go first.
+  if (user.UserName() != user.OldUserName()) {
+    return requests.Add(camera, user) && requests.Remove(camera, user.OldUserName());
+  }
   return requests.Remove(camera, user.OldUserName()) && requests.Add(camera, user);
 }
 

@@ -165,8 +165,9 @@ struct TZVAccountRequests {
 // Sends the change of the account at `index` of the camera's Users.
 VIDPACK_EXPORT bool ChangeAccount(TZVCamera& camera, TZVCollectionItemOperation operation,
                                   int index, const TZVAccountRequests& requests);
-// Removes the account by its old name and adds it anew: for a change that the camera makes only
-// to a new account. False without the password, which the new account needs.
+// Adds the account anew and removes it by its old name (under an unchanged name, the other way
+// round): for a change that the camera makes only to a new account. False without the password,
+// which the new account needs.
 VIDPACK_EXPORT bool ReplaceAccount(TZVCamera& camera, const TZVCamUser& user,
                                    const TZVAccountRequests& requests);
 

@@ -54,14 +54,18 @@ class TZVDrawImage : public TZVBaseThread {
 
   void Execute() override;
   void DisplayFrames(std::deque<TQueuedFrame>& frames, TEpoch epoch);
-  void OutputImage(const TZVMBitmap& source, int64_t diffTime);
-  void DetectMotion();
-  void SaveImageToFile();
-  void Pace(int64_t diffTime);
-  void DoOutputImage();
+  // A hand-out holds the camera's display lock.
+  void OutputImage(const TZVMBitmap& source, int64_t diffTime) VIDPACK_REQUIRES(FDisplayLock);
+  void HandOut(const TZVMBitmap& source, int64_t diffTime) VIDPACK_REQUIRES(FDisplayLock);
+  void DetectMotion() VIDPACK_REQUIRES(FDisplayLock);
+  void SaveImageToFile() VIDPACK_REQUIRES(FDisplayLock);
+  void Pace(int64_t diffTime) VIDPACK_REQUIRES(FDisplayLock);
+  void DoOutputImage() VIDPACK_REQUIRES(FDisplayLock);
   int64_t GetDiffTime() VIDPACK_REQUIRES(Section);
 
   TZVCamera& FCamera;
+  // The camera's: its consumers are called under it.
+  TZVCriticalSection& FDisplayLock;
 
   std::deque<TQueuedFrame> FQueue VIDPACK_GUARDED_BY(Section);
   TZVMBitmap FLastFrame VIDPACK_GUARDED_BY(Section);
@@ -69,10 +73,10 @@ class TZVDrawImage : public TZVBaseThread {
   bool FIsBusy VIDPACK_GUARDED_BY(Section) = false;
   std::atomic<TEpoch> FEpoch = 0;
 
-  // Under the camera's display lock.
-  TZVMBitmap FFrame;
-  TZVMBitmap FSmoothed;
-  int64_t FLastTickDraw;
+  TZVMBitmap FFrame VIDPACK_GUARDED_BY(FDisplayLock);
+  TZVMBitmap FSmoothed VIDPACK_GUARDED_BY(FDisplayLock);
+  int64_t FLastTickDraw VIDPACK_GUARDED_BY(FDisplayLock);
+  // Cuts a hand-out's pause short.
   TWaitEvent FEndPause;
 
   TMutex FFileMutex;

@@ -17,6 +17,12 @@ class TFFmpegOutput;
 struct TZVMFFMPEGCore {
   explicit TZVMFFMPEGCore(TZVMFFMPEG& media) : Media(media) {}
 
+  // The stamps of the next picture and sound, in the streams' own ticks.
+  struct TStamps {
+    int64_t LastVideoPts = 0;
+    int64_t NextAudioPts = 0;
+  };
+
   struct TVideoTimer {
     double LastPts = 0;
     double LastDelay = 0;
@@ -56,9 +62,9 @@ struct TZVMFFMPEGCore {
 
   TZVCriticalSection Section;
   std::shared_ptr<TFFmpegOutput> Output VIDPACK_GUARDED_BY(Section);
-  // They run on from one file to the next.
-  int64_t LastVideoPts = 0;
-  int64_t NextAudioPts = 0;
+  // They run on from one file to the next: the open file counts on from these, and hands its
+  // count back when it closes.
+  TStamps Stamps VIDPACK_GUARDED_BY(Section);
 };
 
 }  // namespace vidpack

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ThreadSafety.h>
 
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/internal/InetHandle.h>
@@ -48,13 +49,15 @@ struct VIDPACK_INTERNAL TRoute {
   TEndpoint Receiver;
 };
 
+// The pool's lock (InetPool.cpp): over the list of connections and their use.
+extern TMutex gPoolLock;
+
 // The pool closes the socket while it is idle, the handle while it is in use.
 struct VIDPACK_INTERNAL TConnection {
   const TRoute Route;
   const TZVSocket Socket;
-  // Under the pool's lock.
-  bool IsUsed = false;
-  int64_t LastUpdate = 0;
+  bool IsUsed VIDPACK_GUARDED_BY(gPoolLock) = false;
+  int64_t LastUpdate VIDPACK_GUARDED_BY(gPoolLock) = 0;
   // Only for the handle that uses it.
   bool IsTunnel = false;
   bool IsReusable = true;  // no byte of an earlier reply is still to come
