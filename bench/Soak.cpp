@@ -58,42 +58,6 @@ constexpr auto kStallLimit = 60s;  // of the main thread, before the watchdog ab
 
 const std::string kSenderGUID = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
 
-// A client of the media server that names new GUIDs: by polls on one connection, by clearing polls,
-// by commands and by joins of new groups with too much user data; and connections that stay
-// silent. It goes on until it is killed.
-const std::string kHostileClient = R"(
-import os, socket, struct, sys, time
-port = int(sys.argv[1])
-def link():
-    return socket.create_connection(("127.0.0.1", port), timeout=5)
-def command(name, sender, **params):
-    record = bytes([1, len(name)]) + name.encode() + bytes([len(params)])
-    for key, value in params.items():
-        record += bytes([len(key)]) + key.encode() + struct.pack("<BI", 1, len(value)) + value.encode()
-    return b"mdBD" + struct.pack("<H", 8 | 0x100) + sender + struct.pack("<HHq", 0, 0, len(record)) + record
-def braced(guid):
-    return "{%s}" % "-".join((guid.hex()[:8], guid.hex()[8:12], guid.hex()[12:16], guid.hex()[16:20], guid.hex()[20:])).upper()
-silent = []
-while True:
-    try:
-        with link() as one:
-            one.sendall(b"".join(b"VDGET" + os.urandom(16) + bytes(4) for _ in range(2000)))
-            while one.recv(65536):
-                pass
-        for _ in range(50):
-            with link() as clearing:
-                clearing.sendall(b"CLRUD" + os.urandom(16) + bytes(4))
-                clearing.recv(16)
-        with link() as push:
-            push.sendall(b"".join(command("ZVS_DEL_RECV_ALL", os.urandom(16)) for _ in range(2000)))
-            for _ in range(5):
-                push.sendall(command("ZVS_GROUP_JOIN", os.urandom(16), GUIDGroup=braced(os.urandom(16)),
-                                     USERDATA1="x" * 900000))
-        silent = silent[-40:] + [link() for _ in range(10)]
-    except OSError:
-        pass
-    time.sleep(0.2)
-)";
 const std::string kReceiverGUIDs[kReceivers] = {"{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}",
                                                 "{CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC}"};
 
@@ -311,25 +275,12 @@ struct TShownCamera {
   TZVCamView View;  // goes first
 };
 
-// What hostile senders play against a receiver that listens for them, with the Python peer of the
-// streaming tests: frames stamped ever further back, unfinished frames from many senders, changes
-// of encoding, files without a plain name, and sound from many sources.
-const char* const kHostileScripts[] = {
-    R"(link, image = connect(), png(1024, 1024, 77)
-for i in range(20):
-    link.send(packet(VIDEO, full_frame(image, 10**8 - i * 10**6, 40, b'PN'), b'\6', sender=BOB))
-    time.sleep(0.02))",
-    R"(link, part = connect(), b'JGB' + struct.pack('<I', 9000000) + bytes(100000)
-for i in range(80):
-    link.send(packet(VIDEO, part, b'\0', sender=uuid.uuid4().bytes_le)))",
-    R"(link = connect()
-for i in range(20):
-    link.send(packet(VIDEO, full_frame(png(64, 64, i), 40 * i, 40, b'PN'), b'\6') if i % 2 else
-              packet(VIDEO, full_frame(jpeg(64, 64, i), 40 * i, 40, b'JG'), b'\0')))",
-    R"(connect().send(packet(FILE, b'up', file_info('..', 2)) + packet(FILE, b'nul', file_info('a\0b', 3))))",
-    R"(link = connect()
-for i in range(300):
-    link.send(packet(AUDIO, audio_block(bytes(800), 0, 50), audio_info(8000, 1), sender=uuid.uuid4().bytes_le)))"};
+// What hostile senders play against a receiver that listens for them (bench/soak_peers.py, with
+// the Python peer of the streaming tests): frames stamped ever further back, unfinished frames from
+// many senders, changes of encoding, files without a plain name, and sound from many sources.
+const char* const kHostileScenarios[] = {"frames_ever_further_back",
+                                       "unfinished_frames_from_many_senders", "changes_of_encoding",
+                                       "files_without_a_plain_name", "sound_from_many_sources"};
 
 struct THostileTarget {
   THostileTarget() {
@@ -338,11 +289,9 @@ struct THostileTarget {
     Receiver.OnGetImage = [this](auto&&...) { ++Frames; };
     Receiver.SetActive(true);
   }
-  std::unique_ptr<TProcess> Attack(const char* script) const {
+  std::unique_ptr<TProcess> Attack(const char* scenario) const {
     return std::make_unique<TProcess>(std::vector<std::string>{
-        kPython, "-B", "-c",
-        std::string("import sys; sys.path.insert(0, sys.argv[2]); from peer import *\n") + script,
-        std::to_string(Port), SourceFile("tests/streaming")});
+        kPython, "-B", SourceFile("bench/soak_peers.py"), scenario, std::to_string(Port)});
   }
   const uint16_t Port = static_cast<uint16_t>(FreePort());
   std::atomic<long> Frames = 0;
@@ -558,7 +507,8 @@ void TSoak::Chaos() {
       if (FNextReport - now < 45s) break;
       std::printf("a hostile client of the media server\n");
       auto peer = std::make_shared<TProcess>(
-          std::vector<std::string>{kPython, "-c", kHostileClient, std::to_string(FServerPort)});
+          std::vector<std::string>{kPython, "-B", SourceFile("bench/soak_peers.py"),
+                                   "media_server_client", std::to_string(FServerPort)});
       later(3 + FRandom() % 5, [peer]() mutable { peer.reset(); });
       break;
     }
@@ -571,7 +521,7 @@ void TSoak::Chaos() {
       break;
     }
     case 7: {  // a hostile sender; it ends by itself
-      FHostile.push_back(FTarget->Attack(kHostileScripts[FRandom() % std::size(kHostileScripts)]));
+      FHostile.push_back(FTarget->Attack(kHostileScenarios[FRandom() % std::size(kHostileScenarios)]));
       TProcess* attack = FHostile.back().get();
       later(15, [this, attack] {
         std::erase_if(FHostile, [&](const auto& process) { return process.get() == attack; });
