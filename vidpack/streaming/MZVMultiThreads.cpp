@@ -5,7 +5,7 @@ namespace vidpack {
 namespace {
 
 // For the unfinished frames and the reference pictures of all streams together.
-constexpr size_t kMostStreamBytes = size_t{1} << 30;
+constexpr int64_t kMostStreamBytes = int64_t{1} << 30;
 
 size_t HeldBytes(const TZVBaseDataItem& stream) {
   const auto* video = dynamic_cast<const TZVVideoDataItem*>(&stream);
@@ -81,12 +81,14 @@ void TZVStreamStage::ConsumeStreams() {
   // Counted once a pass, and kept up to date from what each arrival changes. The count may run
   // high, when older streams make way for a new one, but never low; it is taken again before it
   // costs a sender its streams.
-  size_t held = HeldBytes(Streams());
+  auto held = static_cast<int64_t>(HeldBytes(Streams()));
   for (TArrival& arrival : arrived) {
     if (Terminated()) return;
     CallAndReport([&] { held += ConsumeArrival(arrival); });
     if (held <= kMostStreamBytes) continue;
-    while ((held = HeldBytes(Streams())) > kMostStreamBytes) DropOldestSender();
+    while ((held = static_cast<int64_t>(HeldBytes(Streams()))) > kMostStreamBytes) {
+      DropOldestSender();
+    }
   }
   DropPartialBytes();
 }
