@@ -45,8 +45,13 @@ void TZVStreamStage::CopyFrom(const TZVHeaderPack& pack, const TZVPacket& packet
       arrival.Time = now;
     } else {
       last->second = FInput.size();
-      FInput.push_back(
-          {pack, key, info, TBytes(packet.Payload.begin(), packet.Payload.end()), now});
+      TBytes bytes;
+      if (!FSpareInputs.empty()) {
+        bytes = std::move(FSpareInputs.back());
+        FSpareInputs.pop_back();
+      }
+      bytes.assign(packet.Payload.begin(), packet.Payload.end());
+      FInput.push_back({pack, key, info, std::move(bytes), now});
     }
     FHolds.push_back(std::move(hold));
     FUnreadBytes += packet.Payload.size();
@@ -91,6 +96,13 @@ void TZVStreamStage::ConsumeStreams() {
     }
   }
   DropPartialBytes();
+  lock.lock();
+  for (TArrival& arrival : arrived) {
+    if (FSpareInputs.size() == kSpareInputs) break;
+    if (arrival.Bytes.capacity() > kLargestSpareInput) continue;
+    arrival.Bytes.clear();
+    FSpareInputs.push_back(std::move(arrival.Bytes));
+  }
 }
 
 int64_t TZVStreamStage::ConsumeArrival(TArrival& arrival) {

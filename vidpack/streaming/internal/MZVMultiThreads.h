@@ -82,6 +82,10 @@ class TZVStreamStage : public TZVBaseThread {
 
   // Unread bytes beyond this wake the thread, whatever they are.
   static constexpr size_t kMostUnreadBytes = size_t{1} << 20;
+  // Input buffers kept for the next arrivals, so that a frame's datagrams do not grow a new one
+  // each time; a few frames of datagrams fit.
+  static constexpr size_t kSpareInputs = 2;
+  static constexpr size_t kLargestSpareInput = size_t{256} << 10;
 
   // Gives the change of what the streams hold.
   int64_t ConsumeArrival(TArrival& arrival);
@@ -99,6 +103,7 @@ class TZVStreamStage : public TZVBaseThread {
       VIDPACK_GUARDED_BY(FInputMutex);
   std::vector<TZVBacklog::THold> FHolds VIDPACK_GUARDED_BY(FInputMutex);
   size_t FUnreadBytes VIDPACK_GUARDED_BY(FInputMutex) = 0;
+  std::vector<TBytes> FSpareInputs VIDPACK_GUARDED_BY(FInputMutex);
   // Set while the thread has nothing to wait for but new bytes.
   bool FWakesForAny VIDPACK_GUARDED_BY(FInputMutex) = false;
   TZVDataList FStreams;                  // the least recently fed first
