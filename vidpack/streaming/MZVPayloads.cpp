@@ -98,6 +98,11 @@ bool HasMarker(TByteView bytes, TByteView marker) {
 }
 
 bool MayEnd(TByteView bytes, const TEnvelope& envelope) {
+  // A whole packet, as TCP brings them, ends with its payload.
+  if (bytes.size() >= envelope.End.size() &&
+      std::ranges::equal(bytes.last(envelope.End.size()), envelope.End)) {
+    return true;
+  }
   if (HasMarker(bytes, envelope.End)) return true;
   for (size_t cut = 1; cut < envelope.End.size(); ++cut) {
     const TByteView rest = envelope.End.subspan(cut);
