@@ -13,6 +13,20 @@ TZVImageCoders& Coders() {
   return coders;
 }
 
+// A receiver reads a stream's gathered bytes again only once the newest may end a payload. Cut at
+// `cut`, the second piece must say so whenever it completes one.
+template <class TTake, class TMayEnd>
+void CheckLastPiece(TByteView bytes, size_t cut, TTake take, TMayEnd mayEnd) {
+  TByteView rest = bytes.first(cut);
+  take(rest, 0);
+  TBytes joined(rest.begin(), rest.end());
+  const size_t seen = joined.size();
+  const TByteView piece = bytes.subspan(cut);
+  joined.insert(joined.end(), piece.begin(), piece.end());
+  TByteView all = joined;
+  if (take(all, seen) > 0 && !mayEnd(piece)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,5 +65,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
   }
   if (rest.size() > bytes.size()) __builtin_trap();
+
+  const size_t cut = bytes.size() * data[size - 1] / 256;
+  const uint8_t imageType = kind / 3 % 4 + 1;
+  CheckLastPiece(
+      bytes, cut,
+      [&](TByteView& part, size_t seen) { return TakeFullFrames(part, imageType, seen).size(); },
+      [&](TByteView piece) { return MayEndFullFrame(piece, imageType); });
+  CheckLastPiece(
+      bytes, cut, [](TByteView& part, size_t seen) { return TakeChangeFrames(part, seen).size(); },
+      MayEndChangeFrame);
+  CheckLastPiece(
+      bytes, cut, [](TByteView& part, size_t seen) { return TakeSoundBlocks(part, seen).size(); },
+      MayEndSoundBlock);
   return 0;
 }

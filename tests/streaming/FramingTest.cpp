@@ -96,5 +96,32 @@ TEST(Framing, DamagedStreamsReadAlikeHoweverTheyAreCut) {
   }
 }
 
+// A receiver reads a stream's bytes only when the newest may end a payload, so wherever the last
+// piece of one begins, it must say so.
+TEST(Framing, EveryLastPieceOfAPayloadMayEndIt) {
+  const TBytes image(5000, 7);
+  const TZVFrameBlock block = {Bounds(0, 0, 8, 8), kImageBMP, 0, image};
+  const struct {
+    const char* Kind;
+    TBytes Payload;
+    std::function<bool(TByteView)> MayEnd;
+  } kCases[] = {
+      {"full frame", MakeFullFrame(kImageJPEG, {{1, 2}, image}),
+       [](TByteView bytes) { return MayEndFullFrame(bytes, kImageJPEG); }},
+      {"change frame", MakeChangeFrame({{8, 8}, {1, 2}, 1, {block}}), MayEndChangeFrame},
+      {"sound block", MakeSoundBlock({1, 20, image}), MayEndSoundBlock},
+  };
+  for (const auto& [kind, payload, mayEnd] : kCases) {
+    SCOPED_TRACE(kind);
+    const TByteView bytes = payload;
+    std::vector<size_t> missed;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      if (!mayEnd(bytes.subspan(cut))) missed.push_back(cut);
+    }
+    EXPECT_EQ(missed, std::vector<size_t>());
+    EXPECT_FALSE(mayEnd(bytes.first(bytes.size() - 4)));
+  }
+}
+
 }  // namespace
 }  // namespace vidpack::test

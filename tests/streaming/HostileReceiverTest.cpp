@@ -18,8 +18,8 @@ int64_t HeldBytes() {
 
 // Counts what it shows, and keeps no frame.
 struct THostileRig {
-  THostileRig() {
-    Receiver.SetProtocol(zvpTCP);
+  explicit THostileRig(TZVProtocol protocol = zvpTCP) {
+    Receiver.SetProtocol(protocol);
     Receiver.SetPort(Port);
     Receiver.OnGetImage = [this](TObject*, TZVMBitmap&, int, const TGUID& from, auto&&...) {
       ++(from == StringToGUIDA(kAlice)   ? FromAlice
@@ -43,7 +43,9 @@ struct THostileRig {
   // A well-behaved sender's frames, stamped on.
   void ShowAlice() {
     const int shown = FromAlice;
-    ASSERT_EQ(TPeer(Port, "hostile_peers.alice").Wait(), 0);
+    const bool isUDP = Receiver.Protocol() == zvpUDP;
+    ASSERT_EQ(TPeer(Port, isUDP ? "hostile_peers.alice_datagrams" : "hostile_peers.alice").Wait(),
+              0);
     EXPECT_TRUE(PumpUntil([&] { return FromAlice > shown; }));
   }
 
@@ -79,6 +81,17 @@ TEST(HostileReceiver, UnfinishedFramesOfManySendersAreBoundedInTotalAndGoInTime)
   const int64_t start = HeldBytes();
   // Each sender announces a frame of 9 MB and sends 1 MB of it.
   rig.Play("unfinished_frames");
+  EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
+  rig.ShowAlice();
+  EXPECT_TRUE(FallsBackTo(start));
+}
+
+// Datagrams that finish no frame do not wake the thread that gathers them; they must go in time all
+// the same.
+TEST(HostileReceiver, UnfinishedFramesInDatagramsAreBoundedInTotalAndGoInTime) {
+  THostileRig rig(zvpUDP);
+  const int64_t start = HeldBytes();
+  rig.Play("unfinished_datagrams");
   EXPECT_LT(HeldBytes() - start, 64 * kMegabyte);
   rig.ShowAlice();
   EXPECT_TRUE(FallsBackTo(start));

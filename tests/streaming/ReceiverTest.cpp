@@ -57,6 +57,17 @@ TEST(Receiver, JoinsDatagramsAndReportsOnlyWholeFiles) {
   EXPECT_EQ(Grey(log.Frames()[0].Image, 99, 99), 3);
 }
 
+TEST(Receiver, ShowsAFrameOfInterleavedDatagramsAsSoonAsItsLastBytesCome) {
+  TLoggedReceiver log(zvpUDP);
+  Feed(log, "receiver_peers.interleaved_datagrams");
+  // Nothing comes after Carol's last datagram, and unfinished bytes may wait for 5 s.
+  ASSERT_TRUE(PumpUntil([&] { return log.Frames().size() == 2; }, 2500));
+  std::vector<int> greys;
+  for (const auto& frame : log.Frames()) greys.push_back(Grey(frame.Image, 50, 50));
+  std::ranges::sort(greys);
+  EXPECT_EQ(greys, std::vector<int>({10, 20}));
+}
+
 TEST(Receiver, DrawsChangesOnlyOnAPictureThatIsInStep) {
   TLoggedReceiver log;
   log.Receiver.SetActive(true);

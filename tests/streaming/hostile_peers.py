@@ -33,6 +33,22 @@ def unfinished_frames():
     carol_last(link)
 
 
+def unfinished_datagrams():
+    """90 senders over UDP, each announcing a frame of 9 MB and sending 1 MB of it."""
+    part = b'JGB' + struct.pack('<I', 9000000) + bytes(1000000)
+    for i in range(90):
+        sender = uuid.uuid4().bytes_le
+        send_datagrams(*[header(VIDEO, 0, b'\0', sender=sender) + c for c in chunks(part, 60000)])
+    send_datagrams(packet(VIDEO, full_frame(jpeg(8, 8, 9), 0, 0, b'JG'), b'\0', sender=CAROL))
+
+
+def alice_datagrams():
+    """Alice's frames over UDP."""
+    for at in range(5):
+        send_datagrams(packet(VIDEO, full_frame(jpeg(16, 16, 128), 1000 * at, 40, b'JG'), b'\0', sender=ALICE))
+        time.sleep(0.05)
+
+
 def encodings():
     """Frames that change their coding each time, far enough apart to be shown in turn."""
     frames = [packet(VIDEO, full_frame(png(8, 8, i), 200 * i, 200, b'PN'), b'\6') if i % 2 else

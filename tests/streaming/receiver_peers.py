@@ -59,6 +59,16 @@ def datagrams():
         *file('holed', 0, 0, 4), *file('swapped', 4, 0, 0, 2))
 
 
+def interleaved_datagrams():
+    """Alice's and Carol's frames, a datagram of each in turn. Carol's last datagram holds only the
+    last two bytes of her frame, and nothing comes after it."""
+    def pieces(sender, payload):
+        return [header(VIDEO, 0, b'\4', sender=sender) + c for c in chunks(payload, 9000)]
+    alice, carol = full_frame(bmp(100, 100, 10)), full_frame(bmp(100, 100, 20))
+    alice, carol = pieces(ALICE, alice), pieces(CAROL, carol[:-2]) + pieces(CAROL, carol[-2:])
+    send_datagrams(*[d for pair in zip(alice + [b''] * len(carol), carol) for d in pair if d])
+
+
 def changes():
     """The change frames of the case sys.argv[2] on an 8 x 8 picture: (its number, its blocks)."""
     cases = {

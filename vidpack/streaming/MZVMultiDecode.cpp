@@ -98,6 +98,14 @@ void TZVMultiDecode::Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream,
   }
 }
 
+bool TZVMultiDecode::MayFinish(uint16_t /*key*/, const TZVInfo& info, TByteView bytes) const {
+  const TZVEncodingType encoding = info.VideoInfo.Encoding;
+  if (!IsChangeEncoding(encoding) && ImageTypeOf(encoding) != 0) {
+    return MayEndFullFrame(bytes, ImageTypeOf(encoding));
+  }
+  return MayEndChangeFrame(bytes);
+}
+
 // Of the frames that have piled up, only those within the latency of the newest can be shown. They
 // wait coded, and the draw thread decodes those that it shows.
 void TZVMultiDecode::DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream,

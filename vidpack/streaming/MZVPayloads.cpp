@@ -2,6 +2,7 @@
 #include <vidpack/streaming/internal/MZVPayloads.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vidpack {
 namespace {
@@ -81,6 +82,35 @@ std::vector<TByteView> TakePayloads(TByteView& bytes, const TEnvelope& envelope,
   const size_t tail = bytes.size() - std::min(bytes.size(), envelope.Begin.size() - 1);
   bytes = bytes.subspan(std::min(keep, std::max(from, tail)));
   return payloads;
+}
+
+// Looks through a datagram's worth of bytes for each datagram, on the thread that reads them; a
+// search for the first byte is several times quicker there than memmem.
+bool HasMarker(TByteView bytes, TByteView marker) {
+  for (size_t at = 0; at + marker.size() <= bytes.size(); ++at) {
+    const void* found =
+        std::memchr(bytes.data() + at, marker[0], bytes.size() - marker.size() + 1 - at);
+    if (!found) return false;
+    at = static_cast<const uint8_t*>(found) - bytes.data();
+    if (std::equal(marker.begin(), marker.end(), bytes.begin() + at)) return true;
+  }
+  return false;
+}
+
+bool MayEnd(TByteView bytes, const TEnvelope& envelope) {
+  // A whole packet, as TCP brings them, ends with its payload.
+  if (bytes.size() >= envelope.End.size() &&
+      std::ranges::equal(bytes.last(envelope.End.size()), envelope.End)) {
+    return true;
+  }
+  if (HasMarker(bytes, envelope.End)) return true;
+  for (size_t cut = 1; cut < envelope.End.size(); ++cut) {
+    const TByteView rest = envelope.End.subspan(cut);
+    if (bytes.size() >= rest.size() && std::ranges::equal(bytes.first(rest.size()), rest)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void WriteTimes(TByteWriter& writer, const TZVFrameTimes& times) {
@@ -187,5 +217,13 @@ std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen) {
   }
   return blocks;
 }
+
+bool MayEndFullFrame(TByteView bytes, uint8_t imageType) {
+  return MayEnd(bytes, FullFrameEnvelope(imageType));
+}
+
+bool MayEndChangeFrame(TByteView bytes) { return MayEnd(bytes, kChangeFrame); }
+
+bool MayEndSoundBlock(TByteView bytes) { return MayEnd(bytes, kSoundBlock); }
 
 }  // namespace vidpack

@@ -151,10 +151,20 @@ void TZVListenerThread::Execute() {
   }
 }
 
+void TZVListenerThread::Abort() {
+  TZVAcceptThread::Abort();
+  if (FListening->Protocol == zvpUDP) ZVMShutdownSocket(FListening->Socket.Get());
+}
+
+// Datagrams come one at a time, and a blocking read costs each one system call; Abort ends the
+// read by shutting the socket down.
 void TZVListenerThread::ReadDatagrams() {
   TBytes buffer(kMaxDatagramSize);
+  const TZVSocket socket = FListening->Socket.Get();
+  ZVMRestoreSocket(socket, 0);
   while (!Terminated() && !Application().Terminated()) {
-    const int size = ZVMRecvNonBlock(FListening->Socket.Get(), buffer, kInfinite, Termination());
+    const int size = ZVMRecv(socket, buffer);
+    if (Terminated()) break;
     if (size < 0) Pause(kFailurePauseMs);
     const int counted = FSettings.Reader.IsPacketProcessing();
     if (size <= 0 || (counted && FPacketCount > kMaxPacketsInProcess)) continue;

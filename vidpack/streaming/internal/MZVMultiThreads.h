@@ -13,6 +13,7 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -36,6 +37,10 @@ class TZVBacklog {
 // Gathers the bytes of each stream until they make whole frames or blocks. What the streams hold of
 // frames and blocks not yet whole is bounded in total; the least recently fed go first, and all go
 // once nothing has been added to them for a while.
+//
+// A frame may come in many datagrams. The thread is woken for the one that may finish it, and for
+// the rest only when it has nothing to wait for or a good deal has piled up; what came meanwhile
+// waits in the input and is read with the bytes that finish it.
 class TZVStreamStage : public TZVBaseThread {
  public:
   explicit TZVStreamStage(size_t mostPartialBytes) : FMostPartialBytes(mostPartialBytes) {}
@@ -54,6 +59,9 @@ class TZVStreamStage : public TZVBaseThread {
   bool AwaitBytes();
   // Calls Consume for every stream that has new bytes.
   void ConsumeStreams();
+  // Any thread. True when `bytes`, the newest of a stream, may end one of its frames or blocks, or
+  // finish the marker that does. A wrong yes only costs a wake-up.
+  virtual bool MayFinish(uint16_t key, const TZVInfo& info, TByteView bytes) const = 0;
   // Leaves in `bytes` what it cannot use yet; `seen` is how much it left the last time.
   virtual void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
                        size_t seen) = 0;
@@ -69,9 +77,18 @@ class TZVStreamStage : public TZVBaseThread {
     uint16_t Key;
     TZVInfo Info;
     TBytes Bytes;
+    int64_t Time;  // of its newest bytes
   };
 
-  void ConsumeArrival(TArrival& arrival);
+  // Unread bytes beyond this wake the thread, whatever they are.
+  static constexpr size_t kMostUnreadBytes = size_t{1} << 20;
+  // Input buffers kept for the next arrivals, so that a frame's datagrams do not grow a new one
+  // each time; a few frames of datagrams fit.
+  static constexpr size_t kSpareInputs = 2;
+  static constexpr size_t kLargestSpareInput = size_t{256} << 10;
+
+  // Gives the change of what the streams hold.
+  int64_t ConsumeArrival(TArrival& arrival);
   void DropPartialBytes();
   void DropOldestSender();
   // Only the stage's own thread uses the streams, so they need no lock; the analysis cannot know
@@ -85,8 +102,12 @@ class TZVStreamStage : public TZVBaseThread {
   std::map<std::tuple<TGUID, uint16_t, uint16_t>, size_t> FLastArrivals
       VIDPACK_GUARDED_BY(FInputMutex);
   std::vector<TZVBacklog::THold> FHolds VIDPACK_GUARDED_BY(FInputMutex);
-  TZVDataList FStreams;  // the least recently fed first
-  bool FHoldsPartial = false;
+  size_t FUnreadBytes VIDPACK_GUARDED_BY(FInputMutex) = 0;
+  std::vector<TBytes> FSpareInputs VIDPACK_GUARDED_BY(FInputMutex);
+  // Set while the thread has nothing to wait for but new bytes.
+  bool FWakesForAny VIDPACK_GUARDED_BY(FInputMutex) = false;
+  TZVDataList FStreams;                  // the least recently fed first
+  std::optional<int64_t> FPartialDueAt;  // when the oldest unfinished bytes go
 };
 
 class TZVMultiGetData final : public TZVStreamStage {
@@ -98,6 +119,7 @@ class TZVMultiGetData final : public TZVStreamStage {
   void Execute() override;
   void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
                size_t seen) override;
+  bool MayFinish(uint16_t key, const TZVInfo& info, TByteView bytes) const override;
   void Dropping(const TZVBaseDataItem& stream) override;
 
   TZVCustomReceiverCore& FOwner;
@@ -177,6 +199,7 @@ class TZVMultiDecode final : public TZVStreamStage {
 
   void Consume(const TZVHeaderPack& pack, TZVBaseDataItem& stream, TByteView& bytes,
                size_t seen) override;
+  bool MayFinish(uint16_t key, const TZVInfo& info, TByteView bytes) const override;
   void DecodeFullFrames(const TZVHeaderPack& pack, const TZVVideoDataItem& stream, TByteView& bytes,
                         size_t seen);
   bool ApplyChangeFrame(TZVVideoDataItem& stream, const TZVChangeFrame& frame);

@@ -68,4 +68,10 @@ VIDPACK_INTERNAL std::vector<TZVFullFrame> TakeFullFrames(TByteView& bytes, uint
 VIDPACK_INTERNAL std::vector<TZVChangeFrame> TakeChangeFrames(TByteView& bytes, size_t seen = 0);
 VIDPACK_INTERNAL std::vector<TZVSoundBlock> TakeSoundBlocks(TByteView& bytes, size_t seen = 0);
 
+// True when the next bytes of a stream may end one of its payloads: they hold its end marker, or
+// begin with the rest of one. A payload that no such bytes end is not yet whole.
+VIDPACK_INTERNAL bool MayEndFullFrame(TByteView bytes, uint8_t imageType);
+VIDPACK_INTERNAL bool MayEndChangeFrame(TByteView bytes);
+VIDPACK_INTERNAL bool MayEndSoundBlock(TByteView bytes);
+
 }  // namespace vidpack

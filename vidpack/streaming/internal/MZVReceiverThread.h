@@ -107,6 +107,8 @@ class TZVListenerThread final : public TZVAcceptThread {
   TZVListenerThread(TOwnedSocket socket, TZVProtocol protocol, const TSettings& settings);
   ~TZVListenerThread() override { StopAndWait(); }
 
+  void Abort() override;
+
  private:
   class TCPClientThread;
 
