@@ -278,9 +278,9 @@ struct TShownCamera {
 // What hostile senders play against a receiver that listens for them (bench/soak_peers.py, with
 // the Python peer of the streaming tests): frames stamped ever further back, unfinished frames from
 // many senders, changes of encoding, files without a plain name, and sound from many sources.
-const char* const kHostileScenarios[] = {"frames_ever_further_back",
-                                       "unfinished_frames_from_many_senders", "changes_of_encoding",
-                                       "files_without_a_plain_name", "sound_from_many_sources"};
+const char* const kHostileScenarios[] = {
+    "frames_ever_further_back", "unfinished_frames_from_many_senders", "changes_of_encoding",
+    "files_without_a_plain_name", "sound_from_many_sources"};
 
 struct THostileTarget {
   THostileTarget() {
@@ -521,7 +521,8 @@ void TSoak::Chaos() {
       break;
     }
     case 7: {  // a hostile sender; it ends by itself
-      FHostile.push_back(FTarget->Attack(kHostileScenarios[FRandom() % std::size(kHostileScenarios)]));
+      FHostile.push_back(
+          FTarget->Attack(kHostileScenarios[FRandom() % std::size(kHostileScenarios)]));
       TProcess* attack = FHostile.back().get();
       later(15, [this, attack] {
         std::erase_if(FHostile, [&](const auto& process) { return process.get() == attack; });
