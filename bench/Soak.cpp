@@ -11,10 +11,11 @@
 // keeps for later), what glibc's heaps hold from the system, how much of it is free and how many
 // heaps there are, and the threads and the descriptors of this process. With SOAK_MALLOC_INFO set
 // to a folder, each report also writes glibc's account of each of its heaps there (malloc_info), as
-// <report>.xml. At the end the run fails when a figure after the first report climbs above the
-// first report's by more than its margin, when the main thread stalls (a watchdog aborts it), when
-// threads or sockets are left once the package has finalised, or when a finished recording does
-// not pass ffprobe.
+// <report>.xml. With SOAK_NO_RECORDING set the recorders never start, which shows what the rest of
+// the library leaves in the heaps without the encoder's blocks. At the end the run fails when a
+// figure after the first report climbs above the first report's by more than its margin, when the
+// main thread stalls (a watchdog aborts it), when threads or sockets are left once the package has
+// finalised, or when a finished recording does not pass ffprobe.
 #include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/vidpack.h>
 
@@ -60,6 +61,8 @@ const std::string kSenderGUID = "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}";
 
 const std::string kReceiverGUIDs[kReceivers] = {"{BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB}",
                                                 "{CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC}"};
+
+bool IsRecordingLeftOut() { return std::getenv("SOAK_NO_RECORDING") != nullptr; }
 
 struct TFigures {
   long RssKb = 0;
@@ -437,6 +440,7 @@ void TSoak::Setup() {
 
 // Ends the recorder's file, if any, and starts the next.
 void TSoak::CycleRecorder(int index) {
+  if (IsRecordingLeftOut()) return;
   TZVCamRecorder& recorder = *FRecorders[index];
   if (recorder.Active()) {
     recorder.SetActive(false);
@@ -736,7 +740,7 @@ int TSoak::Judge() {
       "recordings: %zu finished, %d with pictures pass ffprobe, %d got no picture and are "
       "read without error\n",
       FRecordings.size(), passed, empty);
-  if (passed == 0) fail("no recording to judge");
+  if (passed == 0 && !IsRecordingLeftOut()) fail("no recording to judge");
   return failures;
 }
 
