@@ -148,9 +148,17 @@ TEST_P(ViewPanTilt, KeysHoldADirection) {
   ASSERT_TRUE(playing.Settled());
   ASSERT_TRUE(playing.Codes().empty());
 
-  // Each move that ends is followed by the next while the key is held.
+  // Each repeat of the held key moves again. The display repeats no key by itself: the repeats
+  // come here as the widget hands a repeated press on, each once the move before has ended.
   SendInput("keydown Left");
-  ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() >= 3; }));
+  for (size_t moves = 1; moves <= 3; ++moves) {
+    if (moves > 1) {
+      TKey left = VK_LEFT;
+      view.KeyDown(left, {});
+    }
+    ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() >= moves; }));
+    ASSERT_TRUE(playing.Settled());
+  }
   for (const std::string& code : playing.Codes()) EXPECT_EQ(code, "4") << "no stop while held";
   SendInput("keyup Left");
   ASSERT_TRUE(PumpUntil([&] { return playing.Codes().back() == "5"; }));

@@ -14,9 +14,10 @@ namespace vidpack::test {
 
 TVirtualDisplay::TVirtualDisplay(int width, int height)
     // A key held down stays one press: the server repeats none within a test's span, however
-    // slowly a sanitizer build runs.
+    // slowly a sanitizer build runs. The delay is a 16-bit count of milliseconds: 600000 became
+    // 10 s, after which a repeat's release, read under load, could look like a real one.
     : FServer({"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-noreset", "-dpi", "96", "-ardelay",
-               "600000", "-screen", "0",
+               "65535", "-screen", "0",
                std::to_string(width) + "x" + std::to_string(height) + "x24"}) {
   setenv("DISPLAY", (":" + FServer.ReadLine()).c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
