@@ -85,7 +85,7 @@ TEST(CameraCommands, TheSecondRequestTakesTheFirstOnesPort) {
   const std::string first =
       "http://127.0.0.1:" + std::to_string(fake.Port()) + "/decoder_control.cgi?command=1";
   EXPECT_TRUE(
-      camera.MultiExecutePair(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
+      camera.MultiExecute2(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
   EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"1", "2"}));
 }
 

@@ -105,7 +105,7 @@ bool SetFlip(TZVCamera& camera, const std::string& flipText) {
       FoscamVer2CGI(camera, "mirrorVideo", "&isMirror=" + Flag((flip & 2) != 0));
   const std::string flipURL =
       FoscamVer2CGI(camera, "flipVideo", "&isFlip=" + Flag((flip & 1) != 0));
-  return camera.MultiExecutePair(
+  return camera.MultiExecute2(
       mirror, flipURL, zvcmdFlipHorizontallyFlipVertically,
       [&camera](TZVCamCommandThread& thread) { camera.ThreadDoneVideoPropertyFor(thread); });
 }
