@@ -1,0 +1,39 @@
+// Compiled against the installed package by scripts/check-names, never run: the calls that a host
+// makes by these names, in the form in which it makes them. When a name goes or changes its form,
+// this stops compiling.
+#include <vidpack/vidpack.h>
+
+namespace host {
+
+using namespace vidpack;
+
+class TOwnThread : public TZVBaseThread {
+  void Execute() override {}
+};
+
+void Messages(const TObject& object) {
+  ZVMessages().RegisterMessageHandler2(&object, 1025,
+                                       [](TMessage& message) { message.Result = 1; });
+  ZVMessages().PostMessage2(&object, 1025, 1, 2);
+  ZVMessages().UnRegister2(&object);
+}
+
+void Threads(TZVCriticalSection& section, TOwnThread*& thread) {
+  if (section.TryEnter_()) section.Release();
+  thread->ExecuteFinished();
+  ZVMTerminateThreadAndWaitForFreeing(thread, 50);
+}
+
+void Camera(TZVCamera& camera, TZVImageWrapper& image, TCustomZVAudioOutput& output) {
+  camera.MultiExecute2("http://camera/one.cgi", "http://camera/two.cgi", zvcmdNone);
+  const TZVCoderType loads = image.CurCoderTypeL();
+  const TZVCoderType saves = image.CurCoderTypeS();
+  output.AudioTimeInterval = output.AudioLatency + loads + saves;
+}
+
+void MediaServer(TZVMediaServer& server) {
+  ZVMessages().PostMessage2(&server, WM_ZV_RESTART_SERVER);
+  static_assert(WM_ZV_LIMIT_BUFFER == 1025 && WM_ZV_NOT_LIMIT_BUFFER == 1026);
+}
+
+}  // namespace host
