@@ -1,6 +1,7 @@
 // Compiled against the installed package by scripts/check-names, never run: the calls that a host
 // makes by these names, in the form in which it makes them. When a name goes or changes its form,
 // this stops compiling.
+#include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/vidpack.h>
 
 namespace host {
@@ -29,6 +30,13 @@ void Camera(TZVCamera& camera, TZVImageWrapper& image, TCustomZVAudioOutput& out
   const TZVCoderType loads = image.CurCoderTypeL();
   const TZVCoderType saves = image.CurCoderTypeS();
   output.AudioTimeInterval = output.AudioLatency + loads + saves;
+}
+
+void Player(TZVCustomPlayer& player) {
+  player.CreateVideoDevice();
+  player.RunVideo();
+  player.StopVideo();
+  player.SetVolume(player.GetVolume());
 }
 
 void MediaServer(TZVMediaServer& server) {
