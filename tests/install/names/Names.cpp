@@ -1,6 +1,7 @@
 // Compiled against the installed package by scripts/check-names, never run: the calls that a host
 // makes by these names, in the form in which it makes them. When a name goes or changes its form,
 // this stops compiling.
+#include <vidpack/camera/control/MZVFoscamAPI1.h>
 #include <vidpack/devices/MZVFilePlayer.h>
 #include <vidpack/vidpack.h>
 
@@ -30,6 +31,21 @@ void Camera(TZVCamera& camera, TZVImageWrapper& image, TCustomZVAudioOutput& out
   const TZVCoderType loads = image.CurCoderTypeL();
   const TZVCoderType saves = image.CurCoderTypeS();
   output.AudioTimeInterval = output.AudioLatency + loads + saves;
+}
+
+void FoscamFirstGeneration(TZVCamera& camera) {
+  using API = TZVFoscamAPI_Ver1;
+  const TZVCamAPIGetFunction readers[] = {API::GetNetwork, API::GetDateTime, API::GetWirelessLan,
+                                          API::GetADSL, API::GetCameraParameters};
+  const TZVCamAPIParseProcedure parsers[] = {API::ParseNetwork, API::ParseCameraParameters};
+  const TZVCamAPIURLFunction writers[] = {API::SetNetworkURL, API::SetDecoderURL};
+  API::Reboot(camera);
+  API::RestoreFactorySettings(camera);
+  API::UpgradeFirmware(camera, "firmware.bin");
+  API::WirelessLanScan(camera);
+  API::GetWirelessLanScanResults(camera);
+  const std::string rtsp = GetRTSPUserInfo(camera) + GetRTSPPortText(camera);
+  (void)readers, (void)parsers, (void)writers, (void)rtsp;
 }
 
 void Player(TZVCustomPlayer& player) {

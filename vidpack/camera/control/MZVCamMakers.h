@@ -90,7 +90,6 @@ VIDPACK_EXPORT std::string DLinkSnapshotCommand(const std::string& host, uint16_
 VIDPACK_EXPORT TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
 VIDPACK_EXPORT std::span<const TZVCamGroupRow> FoscamVer1Groups();
-VIDPACK_EXPORT bool FoscamVer1ScanResults(TZVCamera& camera);
 // One "get_params", read into every group that it holds.
 VIDPACK_EXPORT bool FoscamVer1AllParams(TZVCamera& camera);
 
