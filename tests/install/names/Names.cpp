@@ -48,6 +48,25 @@ void FoscamFirstGeneration(TZVCamera& camera) {
   (void)readers, (void)parsers, (void)writers, (void)rtsp;
 }
 
+void Parameters(TZVCameraParameters& model) {
+  if (std::optional<TZVWirelessNetworkItem> network = model.WirelessLan().CurrentConnection()) {
+    TZVWEP wep = network->WEP();
+    TZVWEPKeyCollection keys = wep.Keys();
+    TZVWEPKey key = keys.AddKey("0123456789", zveb64bits);
+    key.SetKey("9876543210");
+    TZVWPA wpa = network->WPA();
+    wpa.SetShareKey("passphrase");
+    network->SetWEP(wep);
+    network->SetWPA(wpa);
+  }
+  TZVWirelessNetworkCollection& networks = model.WirelessLan().Networks();
+  model.WirelessLan().SetNetworks(networks);
+  TZVMailAuthentication& login = model.MailService().Authentication();
+  login.SetSMTPUser("camera");
+  TZVMailReceiverCollection& receivers = model.MailService().Receivers();
+  receivers.AddReceiver("me@example.org").SetReceiver("you@example.org");
+}
+
 void Player(TZVCustomPlayer& player) {
   player.CreateVideoDevice();
   player.RunVideo();

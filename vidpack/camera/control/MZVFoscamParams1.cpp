@@ -174,8 +174,9 @@ TEnum EnumOf(int value, TEnum last) {
 }
 
 // A key's length goes as the model numbers it.
-constexpr TZVWEPNames kWEPNames{"&authtype=", "&keyformat=", "&defkey=", "_bits",
-                                [](const TZVWEPKey& key) { return std::to_string(key.KeyBits); }};
+constexpr TZVWEPNames kWEPNames{
+    "&authtype=", "&keyformat=", "&defkey=", "_bits",
+    [](const TZVWEPKeyData& key) { return std::to_string(key.KeyBits); }};
 
 }  // namespace
 
@@ -231,7 +232,7 @@ void API::ParseDateTime(TZVCamera& camera, const std::string& reply) {
 void API::ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  TZVWirelessNetwork network;
+  TZVWirelessNetworkData network;
   network.SSID = ReplyText(reply, "wifi_ssid");
   network.Encryption = EnumOf(ReplyInt(reply, "wifi_encrypt", 0), zvetWPA2_Personal_TKIP);
   network.NetworkType = EnumOf(ReplyInt(reply, "wifi_mode", 0), zvntAdhoc);
@@ -239,9 +240,9 @@ void API::ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   network.Authentication = EnumOf(ReplyInt(reply, "wifi_authtype", 0), zvaeShareKey);
   network.KeyFormat = EnumOf(ReplyInt(reply, "wifi_keyformat", 0), zvefAscii);
   network.DefaultTXKey = DefaultTXKeyOf(ReplyInt(reply, "wifi_defkey", 0));
-  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+  for (int i = 1; i <= TZVWirelessNetworkData::kWEPKeys; ++i) {
     const std::string key = "wifi_key" + std::to_string(i);
-    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    TZVWEPKeyData& slot = network.Keys[static_cast<size_t>(i - 1)];
     slot.Key = ReplyText(reply, key);
     if (slot.Key.empty()) continue;  // the slot stays, empty
     slot.KeyBits =
@@ -255,7 +256,7 @@ std::string API::SetWirelessLanURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   const std::optional<TZVSentNetwork> sent = NetworkToSend(camera);
   if (!sent) return {};
-  const TZVWirelessNetwork& network = sent->Network;
+  const TZVWirelessNetworkData& network = sent->Network;
   return API::GetCGI(camera, "set_wifi",
                      std::string("channel=5&enable=") + (sent->Used ? "1" : "0") +
                          "&ssid=" + PercentEncode(network.SSID) +
@@ -274,7 +275,7 @@ void API::ParseMailService(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TMail& mail = camera.Parameters().MailService();
   ReadFields(mail, reply, kMailFields);
-  mail.Store(TMail::kNeedAuthentication, !mail.SMTPUser().empty());
+  mail.Store(TMail::kNeedAuthentication, !mail.Authentication().SMTPUser().empty());
   mail.Store(TMail::kSMTPTLS, static_cast<int>(zvtlsNone));
   TStrings receivers;
   for (int i = 1; i <= kMailReceivers; ++i) {
@@ -376,13 +377,13 @@ std::string API::SetMailServiceURL(TZVCamera& camera, int index) {
   TMail& mail = camera.Parameters().MailService();
   std::string query =
       "svr=" + PercentEncode(mail.SMTPServer()) + "&port=" + PercentEncode(mail.SMTPPort());
-  if (mail.NeedAuthentication()) {
-    query +=
-        "&user=" + PercentEncode(mail.SMTPUser()) + "&pwd=" + PercentEncode(mail.SMTPPassword());
+  if (mail.Authentication().NeedAuthentication()) {
+    query += "&user=" + PercentEncode(mail.Authentication().SMTPUser()) +
+             "&pwd=" + PercentEncode(mail.Authentication().SMTPPassword());
   } else {
     query += "&user=&pwd=";
   }
-  const TStrings receivers = mail.Receivers();
+  const TStrings receivers = mail.ReceiverTexts();
   for (int i = 0; i < kMailReceivers; ++i) {
     query += "&receiver" + std::to_string(i + 1) + "=" +
              (i < static_cast<int>(receivers.size()) ? PercentEncode(receivers[i]) : "");
@@ -527,13 +528,13 @@ bool API::GetWirelessLanScanResults(TZVCamera& camera) {
   const std::string reply =
       camera.ExecuteAnswer(API::GetCGI(camera, "get_wifi_scan_result", "", false)).value_or("");
   if (!API::IsAnswer(reply)) return false;
-  std::vector<TZVWirelessNetwork> networks;
+  std::vector<TZVWirelessNetworkData> networks;
   const int count = ReplyInt(reply, "ap_number", 0);
   for (int i = 0; i < count; ++i) {
     const std::string n = "[" + std::to_string(i) + "]";
     const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);
     if (!ssid) break;
-    TZVWirelessNetwork network;
+    TZVWirelessNetworkData network;
     network.SSID = *ssid;
     network.Encryption = EnumOf(ReplyInt(reply, "ap_security" + n, 0), zvetWPA2_Personal_TKIP);
     network.NetworkType = EnumOf(ReplyInt(reply, "ap_mode" + n, 0), zvntAdhoc);
