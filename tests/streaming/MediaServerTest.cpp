@@ -58,6 +58,45 @@ struct TRelayedReceiver : TLoggedReceiver {
   }
 };
 
+// A sender and a receiver that behave, through the server, beside a hostile peer: Alice pushes
+// video to Bob, who pulls it.
+struct TGoodPair {
+  explicit TGoodPair(TServer& server) : Bob(server.Port, kBob, {zvmtVideo}) {
+    StartAlice(Sender, Source, server.Port);
+    Sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", kBob));
+    Sender.WaitForSendCmd();
+    EXPECT_TRUE(PumpUntil([&] {
+      Source.Deliver(Scene(160, 120, 0));
+      PumpFor(40);
+      return !Bob.Frames().empty();
+    }));
+  }
+
+  // Sends frames, ten a second, until the peer says its next line, which it gives; counts what
+  // was sent and what Bob was shown meanwhile.
+  std::string SendUntilLine(TPeer& peer) {
+    const size_t before = Bob.Frames().size();
+    std::string line;
+    for (Sent = 0; line.empty() && Sent < 3000;) {
+      Source.Deliver(Scene(160, 120, ++Sent % 100));
+      PumpFor(100);
+      try {
+        line = peer.ReadLine(1);
+      } catch (const std::exception&) {
+      }
+    }
+    (void)PumpUntil([&] { return Bob.Frames().size() >= before + Sent; }, 3000);
+    Shown = Bob.Frames().size() - before;
+    return line;
+  }
+
+  TRelayedReceiver Bob;
+  TTestSource Source;
+  TZVCamSender Sender;
+  size_t Sent = 0;
+  size_t Shown = 0;
+};
+
 std::string Sha256Of(std::string_view bytes) {
   const auto digest = Sha256(AsBytes(bytes));
   return {digest.begin(), digest.end()};
@@ -78,12 +117,7 @@ TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
 
   TTestSource source;
   TZVCamSender sender;
-  sender.SetProtocol(zvpTCP);
-  sender.SetReceiverHost("127.0.0.1");
-  sender.SetReceiverPort(server.Port);
-  sender.SetGUIDFrom(kAlice);
-  sender.SetVideoSource(&source);
-  sender.SetActive(true);
+  StartAlice(sender, source, server.Port);
   for (const std::string& guid : {kBob, kCarol}) {
     sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", guid));
   }
@@ -291,6 +325,74 @@ TEST(MediaServer, ForgetsAClientWithItsLastRelayUnlessToldToKeepIt) {
     server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
     EXPECT_EQ(isNew, mode == zvkclmWhileOnline);
   }
+}
+
+}  // namespace
+}  // namespace vidpack::test
+
+namespace vidpack::test {
+namespace {
+
+// Hostile peers of the server's shared workers and of its clients' rights, each in a process of
+// its own, beside a pair that behaves.
+
+TEST(MediaServer, AnswersWrongPasswordsLateHoldingNobodyBackAndLocksTheGuesserOut) {
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage before = Usage();
+  TPeer peer(server.Port, "media_server_peers.wrong_passwords", std::to_string(server.UDPPort));
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "attacking");
+  // 200 wrong joins in one packet and 30 a second by UDP, each once paused a worker 100 ms.
+  EXPECT_EQ(pair.SendUntilLine(peer), "answered late");
+  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  EXPECT_LE(Usage().Threads, before.Threads + 2);
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "locked out");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, ServesAFullGroupAndLongListsAtTheCostOfAShortOne) {
+  // Each join costs the sanitizers many times what it costs a plain build.
+  const int members = kSanitized ? 20000 : 65535;
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage before = Usage();
+  TPeer peer(server.Port, "media_server_peers.full_group", std::to_string(members));
+  // A join to the full group is refused, as one to a full registry.
+  EXPECT_EQ(PumpForLine(peer, 150000), "filled");
+  bool isNew = false;
+  const auto group =
+      server.Server.GetGroupGUID(StringToGUIDA("{12345678-1234-1234-1234-123456789ABC}"), isNew);
+  ASSERT_TRUE(group);
+  EXPECT_EQ(group->GUIDs.Count(), members);
+  EXPECT_FALSE(group->GUIDs.Contains(StringToGUIDA(kCarol)) && members == 65535);
+  // Packets of a few bytes to it, and lists of accepted senders, once cost a worker milliseconds
+  // each.
+  EXPECT_EQ(pair.SendUntilLine(peer), "flooded");
+  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  EXPECT_LE(Usage().Threads, before.Threads + 2);
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, int64_t{128} << 20)
+        << (Usage().Resident - before.Resident) / 1000 << " KB more";
+  }
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, LetsNobodyElsewhereActAsAConnectedClientNorLookIntoAPasswordedGroup) {
+  TServer server;
+  TGoodPair pair(server);
+  TPeer peer(server.Port, "media_server_peers.claims");
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "attacking");
+  // Bob's relay is neither cleared nor taken over, he is not muted, and Alice's GUID carries no
+  // frame of the attacker's.
+  EXPECT_EQ(pair.SendUntilLine(peer), "refused");
+  EXPECT_EQ(pair.Shown, pair.Sent);
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  for (const auto& frame : pair.Bob.Frames()) EXPECT_EQ(frame.Image.Width(), 160);
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_EQ(peer.Wait(), 0);
 }
 
 }  // namespace

@@ -282,10 +282,9 @@ void TZVMediaServerCore::EndRelay(TZVClientRedirect& relay, bool isStop,
   std::shared_ptr<TZVClientRedirect> ended;
   const TLockGuard lock(FMutex);
   TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
-  auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
-  if (!slot || slot->get() != &relay) return;
-  ended = std::exchange(*slot, nullptr);
-  --FRegistry->RelayCount;
+  const size_t slot = std::countr_zero(relay.DataType);
+  if (!client || client->Relays[slot].get() != &relay) return;
+  ended = FRegistry->TakeRelay(guid, *client, slot);
   const bool isIdle = std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
   if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
     FRegistry->ListAllowedSenders.FreeGUID(guid);
@@ -443,11 +442,10 @@ void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
   {
     const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
-      for (auto& relay : client->Relays) {
-        if (relay) relays.push_back(std::exchange(relay, nullptr));
+      for (size_t slot = 0; slot < client->Relays.size(); ++slot) {
+        if (auto relay = FRegistry->TakeRelay(guid, *client, slot)) relays.push_back(relay);
       }
     }
-    FRegistry->RelayCount -= relays.size();
   }
   for (const auto& relay : relays) relay->End();
   const TLockGuard lock(FMutex);

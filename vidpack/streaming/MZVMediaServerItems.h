@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vidpack {
@@ -16,21 +18,48 @@ inline constexpr uint16_t kMaskAnySender = 0x2000;
 inline constexpr uint16_t kMaskNothing = 0x4000;
 inline constexpr uint16_t kMaskDefault = 0x201F;
 
-// A list of GUIDs inside a record; it travels in listings with a 16-bit count.
+// Spreads GUIDs over a hash table with a key of the process's own, so that a peer cannot choose
+// GUIDs that all fall into one bucket.
+struct VIDPACK_EXPORT TGUIDHash {
+  size_t operator()(const TGUID& guid) const;
+};
+
+// A list of GUIDs inside a record, in the order they were added; it travels in listings with a
+// 16-bit count. Looking one up, adding and removing cost the same in a list of any length.
 class VIDPACK_EXPORT TZVGUIDList {
  public:
   static constexpr size_t kMaxCount = 65535;
 
-  const std::vector<TGUID>& Items() const { return FItems; }
-  size_t Count() const { return FItems.size(); }
-  bool Contains(const TGUID& guid) const { return std::ranges::find(FItems, guid) != FItems.end(); }
+  // In order.
+  std::vector<TGUID> Items() const;
+  size_t Count() const { return FIndex.size(); }
+  bool Contains(const TGUID& guid) const { return FIndex.contains(guid); }
   // False when present or full.
   bool Add(const TGUID& guid);
   bool Remove(const TGUID& guid);
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FIndex.clear();
+    FOrder.clear();
+  }
+  // In order, for as long as `call` returns true.
+  template <class TCall>
+  void ForEach(TCall call) const {
+    for (const auto& [order, guid] : FOrder) {
+      if (!call(guid)) return;
+    }
+  }
+  // The same, in no order: the quicker walk.
+  template <class TCall>
+  void ForEachUnordered(TCall call) const {
+    for (const auto& [guid, order] : FIndex) {
+      if (!call(guid)) return;
+    }
+  }
 
  private:
-  std::vector<TGUID> FItems;
+  std::unordered_map<TGUID, uint64_t, TGUIDHash> FIndex;  // to its place in FOrder
+  std::map<uint64_t, TGUID> FOrder;
+  uint64_t FNext = 0;
 };
 
 // A sender's default receivers.
