@@ -259,7 +259,7 @@ TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
   const TUsage usage = Usage();
   TPeer peer(server.Port, "media_server_peers.silent_relays");
   EXPECT_EQ(peer.ReadLine(60000), "pushed");
-  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound) + " warn"));
+  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound / 2) + " warn"));
   if (!kSanitized) {
     EXPECT_LT(Usage().Resident - usage.Resident, kBound + (8 << 20))
         << (Usage().Resident - usage.Resident) / 1000 << " KB more";
@@ -267,7 +267,7 @@ TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
   // The silent clients' relays end as if 15 seconds had passed.
   AdvanceClock(16000);
   EXPECT_EQ(peer.ReadLine(30000), "served");
-  EXPECT_TRUE(server.WaitFor("room 1 " + std::to_string(kBound / 4 * 3)));
+  EXPECT_TRUE(server.WaitFor("room 1 " + std::to_string(kBound / 2)));
   EXPECT_EQ(peer.Wait(), 0);
 }
 
@@ -392,6 +392,31 @@ TEST(MediaServer, LetsNobodyElsewhereActAsAConnectedClientNorLookIntoAPassworded
   EXPECT_EQ(pair.Bob.Lines("link down"), "");
   for (const auto& frame : pair.Bob.Frames()) EXPECT_EQ(frame.Image.Width(), 160);
   EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, RefusesThePacketsOfTheRelaysThatHoldMostAndOnlyThose) {
+  constexpr int64_t kBound = 24 << 20;
+  const int64_t before = MostHeldBytes().exchange(kBound);
+  struct TRestore {
+    int64_t Most;
+    ~TRestore() { MostHeldBytes() = Most; }
+  } restore{before};
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage usage = Usage();
+  TPeer peer(server.Port, "media_server_peers.hogs");
+  EXPECT_EQ(PumpForLine(peer, 60000), "hogging");
+  // A hundred relays whose clients do not read once took all of the bound, and every relay's
+  // packets were refused.
+  EXPECT_EQ(pair.SendUntilLine(peer), "done");
+  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound / 2) + " warn"));
+  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - usage.Resident, kBound + (16 << 20))
+        << (Usage().Resident - usage.Resident) / 1000 << " KB more";
+  }
   EXPECT_EQ(peer.Wait(), 0);
 }
 

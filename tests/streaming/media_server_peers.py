@@ -503,3 +503,29 @@ def claims():
     assert answer(connect_from(ELSEWHERE), b"CLRCD", CAROL) == []
     say("done")
 
+
+
+def hogs():
+    """From another address, a hundred clients poll and then stop reading, and Mallory pushes them
+    video as fast as the server takes it, for five seconds."""
+    guids, hogs = [os.urandom(16) for _ in range(100)], []
+    for guid in guids:
+        link = connect_from(ELSEWHERE)
+        link.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        assert answer(link, b"VDGET", guid) == []
+        hogs.append(link)
+    push = socket.create_connection(("127.0.0.1", port()), source_address=(ELSEWHERE, 0))
+    push.settimeout(0.2)  # the server slows a sender that it refuses
+    frame = packet(VIDEO, b"JGB" + os.urandom(100000), info=b"\0", sender=MALLORY, to=guids[0])
+    say("hogging")
+    end = time.time() + 5
+    while time.time() < end:
+        for guid, link in zip(guids, hogs):
+            if time.time() > end:
+                break
+            try:
+                push.sendall(frame[:6] + MALLORY + guid + frame[38:])
+            except socket.timeout:
+                pass
+            link.send(b"VDGET" + guid + bytes(4))  # and reads nothing
+    say("done")

@@ -167,21 +167,21 @@ TSharedBytes TZVMediaServerCore::HoldBytes(TBytes bytes) const {
 
 bool TZVMediaServerCore::HasRoomFor(int64_t size, uint16_t dataType) {
   const int64_t held = FHeld->Count;
-  const int64_t most = FHeld->Most;
-  const auto info = [&](int64_t maxSize) {
-    return TZVBufferInfo{{},
+  if (held + size <= FHeld->Most) return true;
+  NoteHolding(true, held, dataType);
+  return false;
+}
+
+void TZVMediaServerCore::NoteHolding(bool isRefusing, int64_t held, uint16_t dataType) {
+  if (isRefusing == FIsHoldingMost.load() || FIsHoldingMost.exchange(isRefusing) == isRefusing) {
+    return;
+  }
+  const int64_t half = FHeld->Most / 2;
+  PostLimit(isRefusing, {{},
                          dataType,
                          static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
-                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)),
-                         zvmklWarrning};
-  };
-  if (FIsHoldingMost) {
-    if (held > most / 4 * 3) return false;
-    if (FIsHoldingMost.exchange(false)) PostLimit(false, info(most / 4 * 3));
-  }
-  if (held + size <= most) return true;
-  if (!FIsHoldingMost.exchange(true)) PostLimit(true, info(most));
-  return false;
+                         static_cast<int>(std::min<int64_t>(half, INT32_MAX)),
+                         zvmklWarrning});
 }
 
 void TZVMediaServerCore::PostLimit(bool isOver, const TZVBufferInfo& info) {

@@ -302,6 +302,7 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
     piece.Packet = counter.second;
   }
 
+  const int64_t size = std::ssize(rest ? TByteView(*rest) : packet.Wire);
   const bool hasTo = header.Flags & kHasGUIDTo;
   const bool hasGroup = header.Flags & kHasGUIDGroup;
   const bool hasFrom = header.Flags & kHasGUIDFrom;
@@ -354,6 +355,20 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
       return;
     }
     if (!hasAny) error = 2;
+    // Past half the bound, each relay may hold its share of that half and no more, so that the
+    // relays that hold most, such as those of clients that do not read, hold up nobody else.
+    const int64_t held = FHeld->Count;
+    const int64_t half = FHeld->Most / 2;
+    if (!sends.empty() && held + size <= half) NoteHolding(false, held, type);
+    if (!sends.empty() && held + size > half) {
+      const int64_t share = half / static_cast<int64_t>(std::max<size_t>(registry.RelayCount, 1));
+      const size_t refused = std::erase_if(
+          sends, [&](const TSend& send) { return send.Relay->Held() + size > share; });
+      if (refused > 0) {
+        error |= sends.empty() ? 2 | kDestinationFull : 2;
+        NoteHolding(true, held, type);
+      }
+    }
   }
   if (sends.empty()) {
     connection.ClientError = error;

@@ -96,8 +96,8 @@ inline constexpr size_t kMostGroupValueBytes = 8192;
 // is in a group, and sooner when more than kMostCommandRecords wait.
 inline constexpr int64_t kCommandRecordMs = 15000;
 inline constexpr size_t kMostCommandRecords = 9999;
-// The packets that all relays and the answers on their way hold together, in bytes. Beyond it a
-// new packet is refused until they hold at most three quarters of it.
+// The packets that all relays and the answers on their way hold together, in bytes. Beyond half of
+// it, each relay may hold its share of that half; beyond it, nothing more is taken.
 inline constexpr int64_t kMostHeldBytes = int64_t{256} << 20;
 // What a server made from now on may hold; tests lower it.
 VIDPACK_INTERNAL std::atomic<int64_t>& MostHeldBytes();
@@ -232,8 +232,13 @@ struct TZVRelayPiece {
   bool IsLast = true;
 };
 
-// Pieces in a relay or an answer, counted against the server's bound while they are held. The
-// list keeps its room between answers, so that a steady stream allocates nothing.
+// What one relay holds of packets, in its buffer and in the answer on its way to its client: the
+// share of the server's bound that it takes.
+using TZVAccount = std::shared_ptr<std::atomic<int64_t>>;
+
+// Pieces in a relay or an answer, counted against the server's bound while they are held, and
+// against the account of the relay whose they are. The list keeps its room between answers, so
+// that a steady stream allocates nothing.
 class TZVPieceList {
  public:
   explicit TZVPieceList(std::shared_ptr<TZVHeldBytes> held) : FHeld(std::move(held)) {}
@@ -241,17 +246,27 @@ class TZVPieceList {
   TZVPieceList& operator=(const TZVPieceList&) = delete;
   ~TZVPieceList() { Clear(); }
 
+  // While empty.
+  void SetAccount(TZVAccount account) { FAccount = std::move(account); }
   void Push(const TZVRelayPiece& piece) {
     FPieces.push_back(piece);
     FHeld->Count += kRecordCost;
+    const auto bytes = static_cast<int64_t>(kHeaderPackSize + piece.Bytes->size());
+    FBytes += bytes;
+    if (FAccount) *FAccount += bytes;
   }
   void Clear() {
     FHeld->Count -= static_cast<int64_t>(FPieces.size()) * kRecordCost;
+    if (FAccount) *FAccount -= FBytes;
+    FBytes = 0;
     FPieces.clear();
     if (FPieces.capacity() > kKeptRoom) FPieces = {};
   }
-  // Both count against the same bound.
-  void Swap(TZVPieceList& other) noexcept { FPieces.swap(other.FPieces); }
+  // Both count against the same bound and account.
+  void Swap(TZVPieceList& other) noexcept {
+    FPieces.swap(other.FPieces);
+    std::swap(FBytes, other.FBytes);
+  }
   auto begin() const { return FPieces.begin(); }
   auto end() const { return FPieces.end(); }
   size_t size() const { return FPieces.size(); }
@@ -263,7 +278,9 @@ class TZVPieceList {
   static constexpr size_t kKeptRoom = 64;
 
   std::shared_ptr<TZVHeldBytes> FHeld;
+  TZVAccount FAccount;
   std::vector<TZVRelayPiece> FPieces;
+  int64_t FBytes = 0;
 };
 
 struct TZVServerSend {
@@ -354,6 +371,8 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   // goes.
   bool End(const TZVConnection* asker = nullptr);
   bool IsEnded() const { return FIsEnded; }
+  // Any thread: what it holds in memory, with the answer on its way.
+  int64_t Held() const { return *FAccount; }
   int64_t LastPoll() const { return FLastPoll; }
 
  private:
@@ -363,6 +382,7 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
 
   TZVMediaServerCore& FServer;
   const std::string FFileName;
+  const TZVAccount FAccount = std::make_shared<std::atomic<int64_t>>(0);
   std::atomic<bool> FIsEnded = false;
   std::atomic<int64_t> FLastPoll;
 
@@ -572,10 +592,11 @@ class TZVMediaServerCore {
                         const TGUID& guidGroup) const;
   // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
   void PostLimit(bool isOver, const TZVBufferInfo& info);
-  // Any thread. False when a packet of `size` bytes would take the relays beyond their bound, or
-  // they have not yet come back under three quarters of it. Each change is reported once, with
-  // the null GUID, as the bound is the whole server's.
+  // Any thread. False when a packet of `size` bytes would take the relays beyond their bound.
   bool HasRoomFor(int64_t size, uint16_t dataType);
+  // Any thread: packets are refused for the bound, or no longer. Each change is reported once,
+  // with the null GUID, as the bound is the whole server's.
+  void NoteHolding(bool isRefusing, int64_t held, uint16_t dataType);
   // The bytes of a packet, shared by the relays and answers that hold it and counted while they do.
   TSharedBytes HoldBytes(TBytes bytes) const;
 
