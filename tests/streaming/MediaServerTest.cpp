@@ -58,6 +58,13 @@ struct TRelayedReceiver : TLoggedReceiver {
   }
 };
 
+// Servers made meanwhile hold at most `most` bytes of packets.
+struct TLowerBound {
+  explicit TLowerBound(int64_t most) : Before(MostHeldBytes().exchange(most)) {}
+  ~TLowerBound() { MostHeldBytes() = Before; }
+  const int64_t Before;
+};
+
 // A sender and a receiver that behave, through the server, beside a hostile peer: Alice pushes
 // video to Bob, who pulls it.
 struct TGoodPair {
@@ -82,7 +89,8 @@ struct TGoodPair {
       PumpFor(100);
       try {
         line = peer.ReadLine(1);
-      } catch (const std::exception&) {
+      } catch (const std::exception& error) {
+        if (std::string_view(error.what()).ends_with("ended early")) break;
       }
     }
     (void)PumpUntil([&] { return Bob.Frames().size() >= before + Sent; }, 3000);
@@ -250,11 +258,7 @@ TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
   // A hundred clients that poll once and never again would each be kept 500 KB, within what their
   // own relays may hold: 50 MB in all, against a bound of 12 MB.
   constexpr int64_t kBound = 12 << 20;
-  const int64_t before = MostHeldBytes().exchange(kBound);
-  struct TRestore {
-    int64_t Most;
-    ~TRestore() { MostHeldBytes() = Most; }
-  } restore{before};
+  const TLowerBound lower(kBound);
   TServer server;
   const TUsage usage = Usage();
   TPeer peer(server.Port, "media_server_peers.silent_relays");
@@ -397,11 +401,7 @@ TEST(MediaServer, LetsNobodyElsewhereActAsAConnectedClientNorLookIntoAPassworded
 
 TEST(MediaServer, RefusesThePacketsOfTheRelaysThatHoldMostAndOnlyThose) {
   constexpr int64_t kBound = 24 << 20;
-  const int64_t before = MostHeldBytes().exchange(kBound);
-  struct TRestore {
-    int64_t Most;
-    ~TRestore() { MostHeldBytes() = Most; }
-  } restore{before};
+  const TLowerBound lower(kBound);
   TServer server;
   TGoodPair pair(server);
   const TUsage usage = Usage();
