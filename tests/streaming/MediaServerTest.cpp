@@ -368,8 +368,10 @@ TEST(MediaServer, ServesAFullGroupAndLongListsAtTheCostOfAShortOne) {
   const auto group =
       server.Server.GetGroupGUID(StringToGUIDA("{12345678-1234-1234-1234-123456789ABC}"), isNew);
   ASSERT_TRUE(group);
-  EXPECT_EQ(group->GUIDs.Count(), members);
-  EXPECT_FALSE(group->GUIDs.Contains(StringToGUIDA(kCarol)) && members == 65535);
+  // Carol is one more, unless the group is full.
+  const bool isFull = members == TZVGUIDList::kMaxCount;
+  EXPECT_EQ(group->GUIDs.Count(), members + (isFull ? 0 : 1));
+  EXPECT_EQ(group->GUIDs.Contains(StringToGUIDA(kCarol)), !isFull);
   // Packets of a few bytes to it, and lists of accepted senders, once cost a worker milliseconds
   // each.
   EXPECT_EQ(pair.SendUntilLine(peer), "flooded");

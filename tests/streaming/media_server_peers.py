@@ -467,7 +467,9 @@ def full_group():
                 **{"GUIDUser%d" % i: "{" + str(uuid.uuid4()).upper() + "}" for i in range(1, 251)})
     end = time.time() + 4
     while time.time() < end:
-        push.send(tiny * 2000 + users * 20)
+        # Some 20,000 packets a second: each once cost the worker 15 ms.
+        push.send(tiny * 200 + users * 2)
+        time.sleep(0.01)
     say("flooded")
     answer(carol, b"CDGET", CAROL)
     say("done")
