@@ -122,23 +122,62 @@ size_t TGUIDHash::operator()(const TGUID& guid) const {
 
 std::vector<TGUID> TZVGUIDList::Items() const {
   std::vector<TGUID> items;
-  items.reserve(FOrder.size());
-  for (const auto& [order, guid] : FOrder) items.push_back(guid);
+  items.reserve(FCount);
+  ForEach([&](const TGUID& guid) {
+    items.push_back(guid);
+    return true;
+  });
   return items;
 }
 
+bool TZVGUIDList::Contains(const TGUID& guid) const {
+  if (!FIndex.empty()) return FIndex.contains(guid);
+  return !IsNull(guid) && std::ranges::find(FItems, guid) != FItems.end();
+}
+
 bool TZVGUIDList::Add(const TGUID& guid) {
-  if (FIndex.size() >= kMaxCount || !FIndex.try_emplace(guid, FNext).second) return false;
-  FOrder.emplace(FNext++, guid);
+  if (IsNull(guid) || FCount >= kMaxCount || Contains(guid)) return false;
+  FItems.push_back(guid);
+  ++FCount;
+  if (!FIndex.empty()) {
+    FIndex.emplace(guid, static_cast<uint32_t>(FItems.size() - 1));
+  } else if (FItems.size() >= kHashedFrom) {
+    Pack();
+  }
   return true;
 }
 
 bool TZVGUIDList::Remove(const TGUID& guid) {
+  if (FIndex.empty()) {
+    const auto found = IsNull(guid) ? FItems.end() : std::ranges::find(FItems, guid);
+    if (found == FItems.end()) return false;
+    FItems.erase(found);
+    --FCount;
+    return true;
+  }
   const auto found = FIndex.find(guid);
   if (found == FIndex.end()) return false;
-  FOrder.erase(found->second);
+  FItems[found->second] = {};
   FIndex.erase(found);
+  --FCount;
+  // Packed when half is gaps, so that removing costs the same on average.
+  if (FItems.size() - FCount > FCount) Pack();
   return true;
+}
+
+void TZVGUIDList::Clear() {
+  FItems.clear();
+  FIndex.clear();
+  FCount = 0;
+}
+
+void TZVGUIDList::Pack() {
+  std::erase_if(FItems, [](const TGUID& guid) { return IsNull(guid); });
+  FIndex.clear();
+  if (FItems.size() < kHashedFrom / 2) return;
+  FIndex.reserve(FItems.size());
+  for (size_t at = 0; at < FItems.size(); ++at)
+    FIndex.emplace(FItems[at], static_cast<uint32_t>(at));
 }
 
 void TZVMediaServerCore::RaiseServerCmd(const TGUID& from, const std::string& to,

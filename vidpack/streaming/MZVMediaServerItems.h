@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,41 +24,37 @@ struct VIDPACK_EXPORT TGUIDHash {
 };
 
 // A list of GUIDs inside a record, in the order they were added; it travels in listings with a
-// 16-bit count. Looking one up, adding and removing cost the same in a list of any length.
+// 16-bit count. A long list is hashed, so that looking one up, adding and removing cost the same in
+// a list of any length.
 class VIDPACK_EXPORT TZVGUIDList {
  public:
   static constexpr size_t kMaxCount = 65535;
 
   // In order.
   std::vector<TGUID> Items() const;
-  size_t Count() const { return FIndex.size(); }
-  bool Contains(const TGUID& guid) const { return FIndex.contains(guid); }
-  // False when present or full.
+  size_t Count() const { return FCount; }
+  bool Contains(const TGUID& guid) const;
+  // False when present, full or null.
   bool Add(const TGUID& guid);
   bool Remove(const TGUID& guid);
-  void Clear() {
-    FIndex.clear();
-    FOrder.clear();
-  }
+  void Clear();
   // In order, for as long as `call` returns true.
   template <class TCall>
   void ForEach(TCall call) const {
-    for (const auto& [order, guid] : FOrder) {
-      if (!call(guid)) return;
-    }
-  }
-  // The same, in no order: the quicker walk.
-  template <class TCall>
-  void ForEachUnordered(TCall call) const {
-    for (const auto& [guid, order] : FIndex) {
-      if (!call(guid)) return;
+    for (const TGUID& guid : FItems) {
+      if (!IsNull(guid) && !call(guid)) return;
     }
   }
 
  private:
-  std::unordered_map<TGUID, uint64_t, TGUIDHash> FIndex;  // to its place in FOrder
-  std::map<uint64_t, TGUID> FOrder;
-  uint64_t FNext = 0;
+  static constexpr size_t kHashedFrom = 32;
+
+  void Pack();
+
+  // A removed one leaves a null GUID behind in a hashed list, until the list is packed.
+  std::vector<TGUID> FItems;
+  size_t FCount = 0;
+  std::unordered_map<TGUID, uint32_t, TGUIDHash> FIndex;  // to the place in FItems, when hashed
 };
 
 // A sender's default receivers.

@@ -172,7 +172,7 @@ struct TZVServerRegistry {
   void ForEachServed(const TZVGUIDList& list, size_t slot, TCall call) const {
     const auto& served = Served[slot];
     if (list.Count() <= served.size()) {
-      list.ForEachUnordered([&](const TGUID& guid) {
+      list.ForEach([&](const TGUID& guid) {
         if (served.contains(guid)) call(guid);
         return true;
       });
@@ -187,7 +187,7 @@ struct TZVServerRegistry {
   template <class TCall>
   void ForEachRecorded(const TZVGUIDList& list, TCall call) {
     if (list.Count() <= ListAllowedSenders.Count()) {
-      list.ForEachUnordered([&](const TGUID& guid) {
+      list.ForEach([&](const TGUID& guid) {
         if (TZVClientRecord* client = ListAllowedSenders.Find(guid)) call(guid, *client);
         return true;
       });
