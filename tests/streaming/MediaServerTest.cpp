@@ -406,7 +406,11 @@ TEST(MediaServer, ServesAFullGroupAndLongListsAtTheCostOfAShortOne) {
   // Packets of a few bytes to it, and lists of accepted senders, once cost a worker milliseconds
   // each.
   EXPECT_EQ(pair.SendUntilLine(peer), "flooded");
-  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  // The sanitizers make each of the attacker's packets cost many times what it costs a plain
+  // build, so only a plain build counts the pair's frames.
+  if (!kSanitized) {
+    EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  }
   EXPECT_EQ(pair.Bob.Lines("link down"), "");
   EXPECT_LE(Usage().Threads, before.Threads + 2);
   if (!kSanitized) {
@@ -433,7 +437,8 @@ TEST(MediaServer, LetsNobodyElsewhereActAsAConnectedClientNorLookIntoAPassworded
 }
 
 TEST(MediaServer, RefusesThePacketsOfTheRelaysThatHoldMostAndOnlyThose) {
-  constexpr int64_t kBound = 24 << 20;
+  // Low enough for a sanitized build's attacker to fill.
+  constexpr int64_t kBound = (kSanitized ? 6 : 24) << 20;
   const TLowerBound lower(kBound);
   TServer server;
   TGoodPair pair(server);
@@ -444,7 +449,9 @@ TEST(MediaServer, RefusesThePacketsOfTheRelaysThatHoldMostAndOnlyThose) {
   // packets were refused.
   EXPECT_EQ(pair.SendUntilLine(peer), "done");
   EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound / 2) + " warn"));
-  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  if (!kSanitized) {
+    EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  }
   EXPECT_EQ(pair.Bob.Lines("link down"), "");
   if (!kSanitized) {
     EXPECT_LT(Usage().Resident - usage.Resident, kBound + (16 << 20))
