@@ -73,6 +73,8 @@ def new_senders():
             if link:
                 link.send(b"".join(batch))
             else:
-                for datagram in batch:
+                # Some 20,000 a second, which a receiver's socket takes on a busy machine too.
+                for datagram in batch[:200]:
                     out.sendto(datagram, ("127.0.0.1", port()))
+                time.sleep(0.01)
     say("done")

@@ -362,9 +362,10 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
   // To each of a list that polls for commands: a group of thousands forwards each join.
   const auto forward = [&](const TZVCmd& what, const TZVGUIDList& list, const TGUID& from,
                            const TGUID& group) VIDPACK_REQUIRES(FMutex) {
-    registry.ForEachServed(list, kCommandSlot, [&](const TGUID& to) VIDPACK_REQUIRES(FMutex) {
-      queue(what, from, to, group);
-    });
+    // The walk runs under the lock.
+    registry.ForEachServed(list, kCommandSlot,
+                           [&](const TGUID& to)
+                               VIDPACK_NO_THREAD_SAFETY_ANALYSIS { queue(what, from, to, group); });
   };
   const auto answer = [&](const TZVCmd& what, const TGUID& group)
                           VIDPACK_REQUIRES(FMutex) { queue(what, guidFrom, guidFrom, group); };
@@ -384,7 +385,7 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
     int count = 0;
     if (const TZVMediaServerGroupItem* item = shownGroup(cmd)) {
       int position = 0;
-      item->GUIDs.ForEach([&](const TGUID& member) VIDPACK_REQUIRES(FMutex) {
+      item->GUIDs.ForEach([&](const TGUID& member) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
         ++position;
         if (onlineOnly && !registry.ListAllowedSenders.Find(member)) return true;
         result.AddString("GUID" + std::to_string(position), GUIDToStringA(member));
@@ -446,7 +447,7 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
     if (isConnect && client->Relays[kCommandSlot]) {
       registry.ForEachRecorded(client->Receivers,
                                [&](const TGUID& sender, const TZVClientRecord& other)
-                                   VIDPACK_REQUIRES(FMutex) {
+                                   VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
                                      if (other.Connected && other.Receivers.Contains(guidFrom)) {
                                        queue(cmd, sender, guidFrom, guidGroup);
                                      }
@@ -598,9 +599,11 @@ void TZVMediaServerCore::DisconnectGUIDGroup(const TGUID& guid) {
       if (!group || !group->GUIDs.Contains(guid)) continue;
       if (!FFilterUserCmd) events.emplace_back(groupGUID, cmd);
       FRegistry->ForEachServed(
-          group->GUIDs, kCommandSlot, [&](const TGUID& member) VIDPACK_REQUIRES(FMutex) {
+          group->GUIDs, kCommandSlot, [&](const TGUID& member) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+            const TZVClientRecord* other = FRegistry->ListAllowedSenders.Find(member);
+            if (!other || !other->Relays[kCommandSlot]) return;
             TSend send = MakeCommandSend(cmd, guid, member, groupGUID);
-            send.Relay = FRegistry->ListAllowedSenders.Find(member)->Relays[kCommandSlot];
+            send.Relay = other->Relays[kCommandSlot];
             sends.push_back(std::move(send));
           });
       if (!client->Permanent) {

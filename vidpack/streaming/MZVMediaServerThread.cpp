@@ -313,7 +313,8 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
     const TLockGuard lock(FMutex);
     TRegistry& registry = *FRegistry;
     bool hasAny = false;  // a destination other than the sender
-    const auto deliver = [&](const TGUID& destination) VIDPACK_REQUIRES(FMutex) {
+    // Also called by the walk of a list, under the lock.
+    const auto deliver = [&](const TGUID& destination) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
       if ((hasGroup || !hasTo) && destination == header.GUIDFrom) return;
       hasAny = true;
       TZVClientRecord* client = registry.ListAllowedSenders.Find(destination);

@@ -31,8 +31,7 @@ bool TZVNewSenders::Admit(uint64_t source, const TGUID& sender) {
   known.At = now;
   if (known.Tokens < 1) return false;
   known.Tokens -= 1;
-  // A source that has brought as many as all streams may hold starts a new list.
-  if (known.Known.size() >= kMostStreams) known.Known.clear();
+  if (known.Known.size() >= kBurst) known.Known.clear();
   known.Known.insert(sender);
   return true;
 }

@@ -27,7 +27,9 @@ class TZVNewSenders {
     double Tokens = kBurst;
     int64_t At = 0;
   };
-  static constexpr size_t kMostSources = 4096;
+  // What it keeps is bounded too: the senders that each source has brought, up to a burst's worth
+  // (beyond, it starts a new list), of this many sources (beyond, it forgets them all).
+  static constexpr size_t kMostSources = 1024;
 
   TMutex FMutex;
   std::unordered_map<uint64_t, TSource> FSources VIDPACK_GUARDED_BY(FMutex);
