@@ -139,7 +139,9 @@ TEST(HostileReceiver, SendersMadeUpByTheThousandCostTheOthersNothing) {
     (void)PumpUntil([&] { return rig.FromAlice >= shown + sent; }, 3000);
     EXPECT_GE((rig.FromAlice - shown) * 4, sent * 3) << rig.FromAlice - shown << " of " << sent;
     EXPECT_LE(Usage().Threads, before.Threads + 2);
-    if (!kSanitized) EXPECT_LT(Usage().Resident - before.Resident, 64 * kMegabyte);
+    if (!kSanitized) {
+      EXPECT_LT(Usage().Resident - before.Resident, 64 * kMegabyte);
+    }
     EXPECT_EQ(peer.Wait(), 0);
   }
 }
