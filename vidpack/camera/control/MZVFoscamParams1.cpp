@@ -28,7 +28,7 @@ struct TParam {
   int Id;
 };
 
-void ReadFields(TZVParamGroup& group, std::string_view reply, std::span<const TField> fields) {
+void ReadFields(TZVParamGroup& group, const TReplyKeys& reply, std::span<const TField> fields) {
   for (const TField& field : fields) {
     switch (field.Default.index()) {
       case 0:
@@ -163,16 +163,19 @@ constexpr std::array<TBaud, 8> kBauds{{{9, 1200},
                                        {4098, 115200}}};
 constexpr int kUnknownBitrate = 1 << 21;
 
-// --- Parsers: each stores under the command lock, so that nothing goes back to the camera.
+// --- Parsers: each indexes the answer first and then stores under the command lock, so that
+// nothing goes back to the camera and the lock is held only for the look-ups.
 
-void ParseNetwork(TZVCamera& camera, const std::string& reply) {
+void ParseNetwork(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TNet& network = camera.Parameters().Network();
   ReadFields(network, reply, kNetworkFields);
   network.Store(TNet::kDynamicIP, network.IPAddr().empty());
 }
 
-void ParseDateTime(TZVCamera& camera, const std::string& reply) {
+void ParseDateTime(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (const std::optional<int64_t> now = ReplyStrictInt(reply, "now")) {
@@ -194,7 +197,8 @@ TEnum EnumOf(int value, TEnum last) {
   return value >= 0 && value <= last ? static_cast<TEnum>(value) : static_cast<TEnum>(0);
 }
 
-void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
+void ParseWirelessLan(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
   TZVWirelessNetwork network;
@@ -235,12 +239,14 @@ std::string WirelessLanURL(TZVCamera& camera, int index) {
                      false);
 }
 
-void ParseADSL(TZVCamera& camera, const std::string& reply) {
+void ParseADSL(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   ReadFields(camera.Parameters().ADSL(), reply, kADSLFields);
 }
 
-void ParseMailService(TZVCamera& camera, const std::string& reply) {
+void ParseMailService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TMail& mail = camera.Parameters().MailService();
   ReadFields(mail, reply, kMailFields);
@@ -254,14 +260,16 @@ void ParseMailService(TZVCamera& camera, const std::string& reply) {
   mail.DoSetReceivers(std::move(receivers));
 }
 
-void ParseFtpService(TZVCamera& camera, const std::string& reply) {
+void ParseFtpService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TFtp& ftp = camera.Parameters().FtpService();
   ReadFields(ftp, reply, kFtpFields);
   ftp.Store(TFtp::kUploadImageEnabled, ftp.UploadInterval() > 0);
 }
 
-void ParseAlarmService(TZVCamera& camera, const std::string& reply) {
+void ParseAlarmService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TAlarm& alarm = camera.Parameters().AlarmService();
   ReadFields(alarm, reply, kAlarmFields);
@@ -291,7 +299,8 @@ void ParseAlarmService(TZVCamera& camera, const std::string& reply) {
   }
 }
 
-void ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+void ParsePTZSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TPTZ& ptz = camera.Parameters().PTZSettings();
   ReadFields(ptz, reply, kPTZFields);
@@ -299,7 +308,8 @@ void ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
   ptz.Store(TPTZ::kAutoLed, false);
 }
 
-void ParseDecoder(TZVCamera& camera, const std::string& reply) {
+void ParseDecoder(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   const int code = ReplyInt(reply, "decoder_baud", -1);
   const auto found = std::ranges::find(kBauds, code, &TBaud::Code);
@@ -307,7 +317,8 @@ void ParseDecoder(TZVCamera& camera, const std::string& reply) {
                                       found == kBauds.end() ? kUnknownBitrate : found->Bitrate);
 }
 
-void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+void ParseCameraParameters(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVCameraParameters& root = camera.Parameters();
   root.DoSetIdentity(ReplyText(reply, "id"), ReplyText(reply, "sys_ver"));
@@ -503,13 +514,15 @@ constexpr TZVCamGroupRow kGroups[] = {
 }  // namespace
 
 // The answer first, and the lock only to store it, so that the request is made and a failed one
-// leaves the list as it was. Entries count up to "ap_number" or the first one that is missing.
+// leaves the list as it was. Entries count up to "ap_number" or the first one that is missing, and
+// to no more than a scan lists.
 bool FoscamVer1ScanResults(TZVCamera& camera) {
-  const std::string reply =
+  const std::string text =
       camera.ExecuteAnswer(API::GetCGI(camera, "get_wifi_scan_result", "", false)).value_or("");
-  if (!API::IsAnswer(reply)) return false;
+  if (!API::IsAnswer(text)) return false;
+  const TReplyKeys reply(text);
   std::vector<TZVWirelessNetwork> networks;
-  const int count = ReplyInt(reply, "ap_number", 0);
+  const int count = std::min(ReplyInt(reply, "ap_number", 0), kMostScannedNetworks);
   for (int i = 0; i < count; ++i) {
     const std::string n = "[" + std::to_string(i) + "]";
     const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);
