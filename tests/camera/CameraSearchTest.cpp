@@ -2,8 +2,10 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 #include "tests/camera/FakeCamera.h"
+#include "tests/support/HostileCamera.h"
 #include "tests/support/MjpegCamera.h"
 #include "tests/support/Network.h"
 #include "tests/support/Wait.h"
@@ -344,6 +346,39 @@ TEST(CameraSearch, SingleProbesStoreTheLevelThatRefusalsAllow) {
     ASSERT_TRUE(camera.IsDLink("127.0.0.1", dlinkPort));
     EXPECT_EQ(camera.UserAccess(), uaPresent) << picture;
   }
+}
+
+// Twenty cameras whose every request is answered a byte at a time: each probe is given up at
+// its deadline, so every search ends, and no more probes ask at once than the process allows.
+TEST(CameraSearch, SearchesOfCamerasThatDripEndWithinTheirProbesDeadlines) {
+  const THostileCamera server("drip");
+  const int port = std::stoi(server.URL().substr(server.URL().rfind(':') + 1));
+  const int threadsBefore = ThreadCount();
+  const int descriptorsBefore = DescriptorCount();
+  constexpr int kCameras = 20;
+  std::vector<std::unique_ptr<TSearchingCamera>> cameras;
+  for (int i = 1; i <= kCameras; ++i) {
+    cameras.push_back(
+        std::make_unique<TSearchingCamera>("127.0.9." + std::to_string(i), port, zvsmNoWait));
+    cameras.back()->Camera.SetCameraSearchTimeOut(500);
+    cameras.back()->Camera.SearchCamera();
+  }
+  int mostThreads = 0;
+  int mostDescriptors = 0;
+  const auto ended = [&] {
+    mostThreads = std::max(mostThreads, ThreadCount() - threadsBefore);
+    mostDescriptors = std::max(mostDescriptors, DescriptorCount() - descriptorsBefore);
+    return std::ranges::all_of(cameras, [](const auto& c) { return !c->Completed.empty(); });
+  };
+  // Without the deadline none had ended after 300 s.
+  EXPECT_TRUE(PumpUntil(ended, 120000));
+  ::testing::Test::RecordProperty("MostThreads", mostThreads);
+  ::testing::Test::RecordProperty("MostDescriptors", mostDescriptors);
+  for (const auto& camera : cameras) EXPECT_EQ(camera->Completed, std::vector<int>{1});
+  // A few threads and descriptors for each camera, and those of the probes' turns: 118 and 412
+  // were measured.
+  EXPECT_LE(mostThreads, 3 * kCameras + kMostProbesAtOnce + 8);
+  EXPECT_LE(mostDescriptors, 8 * (kCameras + kMostProbesAtOnce));
 }
 
 }  // namespace

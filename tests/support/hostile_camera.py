@@ -13,6 +13,8 @@ Modes:
               get them all again, so a client that reconnects sees every part
   many-streams  an RTSP DESCRIBE is answered with 20,000 video streams
   huge-describe an RTSP DESCRIBE announces 2 GB of description and sends lines of 64 kB
+  drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
+              port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
 """
 import os
 import socket
@@ -123,6 +125,11 @@ def serve(connection):
         connection.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + target.encode() +
                            b"\r\nContent-Length: 0\r\n\r\n")
         hold(connection)
+    elif mode == "drip":
+        reply = b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8" + b"x" * 1000000
+        for byte in reply:
+            connection.sendall(bytes([byte]))
+            time.sleep(0.2)
     elif mode == "refuse":
         while head is not None:
             connection.sendall(b"HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"door\"\r\n"
@@ -140,11 +147,23 @@ def run(connection):
         pass
 
 
-listener = socket.socket()
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", port))
-listener.listen(64)
+def listen(host):
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((host, port))
+    listener.listen(64)
+    return listener
+
+
+def accept(listener):
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=run, args=(client,), daemon=True).start()
+
+
+main_listener = listen("127.0.0.1")
+if mode == "drip":
+    for host in range(1, 21):
+        threading.Thread(target=accept, args=(listen("127.0.9.%d" % host),), daemon=True).start()
 note("ready")
-while True:
-    client, _ = listener.accept()
-    threading.Thread(target=run, args=(client,), daemon=True).start()
+accept(main_listener)
