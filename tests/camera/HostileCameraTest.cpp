@@ -221,6 +221,38 @@ TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
   }
 }
 
+// A camera that answers each request with no picture is asked again later and later, and after
+// five such answers in a row the stream ends; a good camera beside it plays on.
+TEST(HostileCamera, AnswersWithoutAPictureBackOffAndEndTheStream) {
+  TStrings pictures;
+  for (int number = 1; number <= 1500; ++number) pictures.push_back(NumberedJpeg(number % 250 + 1));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  const THostileCamera good("parts", folder.Path());
+  TWatchedCamera beside(good.URL());
+  beside.Camera.PlayVideoStream();
+  ASSERT_TRUE(beside.WaitForFrames(1));
+  for (const char* mode : {"reset", "empty"}) {
+    const THostileCamera server(mode);
+    for (const bool ffmpeg : {false, true}) {
+      TWatchedCamera watched(server.URL("/video.mjpg"));
+      watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+      const int requestsBefore = server.CountRequests("GET");
+      const size_t shownBefore = beside.Numbers.Get().size();
+      watched.Camera.PlayVideoStream();
+      // Before, such a camera was asked 48 times a second for as long as it played.
+      EXPECT_EQ(watched.WaitForEnd(), 1) << mode << ffmpeg;
+      const int requests = server.CountRequests("GET") - requestsBefore;
+      ::testing::Test::RecordProperty(std::string(mode) + (ffmpeg ? "RequestsFFmpeg" : "Requests"),
+                                      requests);
+      // Five each for FFmpeg and for the own reader that takes over from it.
+      EXPECT_LE(requests, ffmpeg ? 10 : 5) << mode;
+      EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 0) << mode << ffmpeg;
+      EXPECT_GT(beside.Numbers.Get().size(), shownBefore) << mode << ffmpeg;
+    }
+  }
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {

@@ -13,11 +13,15 @@ Modes:
               get them all again, so a client that reconnects sees every part
   many-streams  an RTSP DESCRIBE is answered with 20,000 video streams
   huge-describe an RTSP DESCRIBE announces 2 GB of description and sends lines of 64 kB
+  reset       each GET gets the head of a multipart reply and 1,000 bytes of no picture, and then
+              a reset
+  empty       each GET gets 200 OK and an empty body
   drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
               port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
 """
 import os
 import socket
+import struct
 import sys
 import threading
 import time
@@ -125,6 +129,13 @@ def serve(connection):
         connection.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + target.encode() +
                            b"\r\nContent-Length: 0\r\n\r\n")
         hold(connection)
+    elif mode == "reset":
+        connection.sendall(MULTIPART_HEAD + b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" +
+                           bytes(range(1, 251)) * 4)
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    elif mode == "empty":
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 0\r\n"
+                           b"\r\n")
     elif mode == "drip":
         reply = b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8" + b"x" * 1000000
         for byte in reply:

@@ -91,15 +91,26 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
 
 // A stream that ends in good order is opened again; an address that gives one picture each time is
 // thereby fetched at the frame rate.
+// A stream that ends is opened again, once a frame interval has passed. An opening that shows no
+// picture fails, and each failure in a row doubles the wait before the next; the fifth gives the
+// stream up (to the own reader, for MJPEG).
 void TZVCamThreadWithFFMPEG::RunFFmpeg() {
+  constexpr int kMostFailures = 5;
+  constexpr int64_t kFirstBackOffMs = 250;
+  int failures = 0;
   for (bool again = !Terminated(); again;) {
-    const int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+    const int64_t shownBefore = FFFmpegPictures;
+    int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
     FFFmpeg->PlayVideo(FExpandedURL);
-    again = FFFmpeg->Err == kAVErrorEOF && Pause(nextOpening - ZVMGetTickCount());
+    failures = FFFmpegPictures == shownBefore ? failures + 1 : 0;
+    if (failures > 0) nextOpening += kFirstBackOffMs << (failures - 1);
+    again = FFFmpeg->Err == kAVErrorEOF && failures < kMostFailures &&
+            Pause(nextOpening - ZVMGetTickCount());
   }
 }
 
 bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
+  ++FFFmpegPictures;
   if (Terminated()) return false;
   if (FHost.HasFrameConsumers()) {
     FCamera.CamDrawImage(frame);

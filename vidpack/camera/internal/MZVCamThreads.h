@@ -64,6 +64,7 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   bool NewFFmpegImage(const TZVMBitmap& frame);
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
+  std::atomic<int64_t> FFFmpegPictures = 0;
   std::string FExpandedURL;
   std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
@@ -82,6 +83,8 @@ class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
   bool LogIn(PInet inet, bool atProxy);
   TNext ReadReply(PInet inet);
   size_t ReadRestOfPicture(PInet inet, size_t count);
+  bool ShowedPicture(int64_t decodedBefore);
+  TNext Failed(TNext next);
   void Pace();
   bool IsTooDamaged();
 
