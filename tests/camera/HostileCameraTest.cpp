@@ -253,6 +253,65 @@ TEST(HostileCamera, AnswersWithoutAPictureBackOffAndEndTheStream) {
   }
 }
 
+// A camera that hangs up after every few pictures is one stream on every road: it starts once,
+// and goes on without an end.
+TEST(HostileCamera, ACameraThatHangsUpAgainAndAgainStartsOnce) {
+  const TTempDir folder;
+  WriteParts(folder, {NumberedJpeg(1), NumberedJpeg(2), NumberedJpeg(3)});
+  const THostileCamera server("broken", folder.Path());
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      ASSERT_TRUE(IsSupportedGStreamer());
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    const int before = server.CountRequests("GET");
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= before + 5; })) << road;
+    ASSERT_TRUE(watched.WaitForFrames(1)) << road;
+    // Before, FFmpeg and GStreamer raised a start for each connection.
+    EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 1) << road;
+    EXPECT_EQ(watched.Status, -1) << road << " ended";
+  }
+}
+
+// A camera that refuses every login is asked at most the logins allowed for one play, and the play
+// ends once, whichever road meets the refusals.
+TEST(HostileCamera, EveryLoginRefusedAsksTheAllowedLoginsAndEndsOnce) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera server("refuse");
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    watched.Camera.SetUserName("admin");
+    watched.Camera.SetUserPassword("wrong");
+    watched.Camera.SetLoginPrompt(true);
+    int asked = 0;
+    watched.Camera.OnLogin = [&](TObject*, const std::string&, std::string&, std::string&,
+                                 bool& proceed) {
+      ++asked;
+      proceed = true;
+    };
+    std::vector<int> ends;
+    watched.Camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); })) << road;
+    PumpFor(500);  // no second end
+    ::testing::Test::RecordProperty(std::string(road) + "LoginsAsked", asked);
+    // Before, FFmpeg asked four times and the own reader five more; GStreamer ended five times.
+    EXPECT_LE(asked, glLoginAttemptCount) << road;
+    EXPECT_GE(asked, 1) << road;
+    EXPECT_EQ(ends.size(), 1u) << road;
+    EXPECT_EQ(watched.LoginFailures, 1) << road;
+  }
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {

@@ -36,7 +36,7 @@ TZVCamHTTPGetThread::TZVCamHTTPGetThread(ICameraWorkerHost& host, TZVGetData& pi
 void TZVCamHTTPGetThread::Run() {
   ParseURL2(FURL, FHostName, FPath, FPort, FCamera.CameraPort());
   if (FHostName.empty()) return;
-  FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  FLoginsLeft = std::max(std::max(glLoginAttemptCount, 1) - FFmpegLogins(), 1);
   FProxy = FCamera.ProxyProperty().Settings();
   FBlock.emplace(kBlockSize);
   while (RunSession() == NextSession) {

@@ -199,6 +199,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   P.State = 1;
   if (!reconnects) {
     P.FState = zvgsStart;  // a reconnection is the same stream, which has started
+    P.FHasStarted = false;
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
@@ -210,7 +211,10 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     return false;
   }
   if (FReAuthentication) {
-    if (!Reauthenticate()) return false;
+    if (!Reauthenticate()) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_NOT_AUTHORIZED);
+      return false;
+    }
   } else {
     FAuthCount = 0;
     FAuthMaxCount = std::max(1, glLoginAttemptCount);
@@ -416,7 +420,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         }
         P.OnError(&P, code, text);
         g_error_free(error);
-        P.ChangeState(zvgsError, code);
+        // A refused login is asked again, and the stream ends only when no login is left.
+        if (!FReAuthentication) P.ChangeState(zvgsError, code);
       } else {
         P.ChangeState(zvgsError, kGstUnknownError);
       }
@@ -451,7 +456,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
-      if (OnStartVideoStream)
+      if (!FHasStarted.exchange(true) && OnStartVideoStream)
         RaiseOnMainThread([this] { OnStartVideoStream(ZVCameraEventSender); });
       break;
     case zvgsStopping:

@@ -49,6 +49,8 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   virtual void Run() = 0;
 
   bool HasTriedFFmpeg() const { return FFFmpeg != nullptr; }
+  // The logins that FFmpeg has asked for in this play; the own reading asks only for the rest.
+  int FFmpegLogins() const { return FFFmpegLogins; }
   void Progress(int64_t bytesRead);
 
   const std::string FURL;  // without a login
@@ -65,6 +67,7 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
   std::atomic<int64_t> FFFmpegPictures = 0;
+  std::atomic<int> FFFmpegLogins = 0;
   std::string FExpandedURL;
   std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
