@@ -88,12 +88,14 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
 }
 
 // A stream that ends is opened again, once a frame interval has passed (an address that gives one
-// picture each time is thereby fetched at the frame rate). An opening that shows no
-// picture fails, and each failure in a row doubles the wait before the next; the fifth gives the
-// stream up (to the own reader, for MJPEG).
+// picture each time is thereby fetched at the frame rate); so is an RTSP camera that has shown
+// pictures in this play and then fails, since no other reader can take it over. An opening that
+// shows no picture fails, and each failure in a row doubles the wait before the next; the fifth
+// gives the stream up (to the own reader, for MJPEG).
 void TZVCamThreadWithFFMPEG::RunFFmpeg() {
   constexpr int kMostFailures = 5;
   constexpr int64_t kFirstBackOffMs = 250;
+  const bool isRTSP = StartsText(FExpandedURL, "rtsp://");
   int failures = 0;
   for (bool again = !Terminated(); again;) {
     const int64_t shownBefore = FFFmpegPictures;
@@ -101,8 +103,8 @@ void TZVCamThreadWithFFMPEG::RunFFmpeg() {
     FFFmpeg->PlayVideo(FExpandedURL);
     failures = FFFmpegPictures == shownBefore ? failures + 1 : 0;
     if (failures > 0) nextOpening += kFirstBackOffMs << (failures - 1);
-    again = FFFmpeg->Err == kAVErrorEOF && failures < kMostFailures &&
-            Pause(nextOpening - ZVMGetTickCount());
+    const bool reopens = FFFmpeg->Err == kAVErrorEOF || (isRTSP && FFFmpegPictures > 0);
+    again = reopens && failures < kMostFailures && Pause(nextOpening - ZVMGetTickCount());
   }
 }
 
