@@ -312,6 +312,29 @@ TEST(HostileCamera, EveryLoginRefusedAsksTheAllowedLoginsAndEndsOnce) {
   }
 }
 
+// An RTSP camera that answers up to PLAY and then sends nothing: FFmpeg gives it up with Status 1,
+// GStreamer asks again, and neither raises a start.
+TEST(HostileCamera, AnRTSPCameraThatSendsNothingIsGivenUpOrAskedAgain) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera forFFmpeg("quiet-rtsp");
+  const THostileCamera forGStreamer("quiet-rtsp");
+  TWatchedCamera ffmpeg(forFFmpeg.RtspURL());
+  ffmpeg.Camera.FFMpegProperty().SetUseFFMpeg(true);
+  TWatchedCamera gstreamer(forGStreamer.RtspURL());
+  gstreamer.Camera.SetVideoFormat(zvvfH264);
+  gstreamer.Camera.SetDeviceType(zvdtRTSP);
+  ffmpeg.Camera.PlayVideoStream();
+  gstreamer.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 1; }));
+  // Each road allows a camera 20 s without a picture.
+  EXPECT_TRUE(PumpUntil([&] { return ffmpeg.Status >= 0; }, 60000));
+  EXPECT_EQ(ffmpeg.Status, 1);
+  EXPECT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 2; }, 60000));
+  EXPECT_EQ(gstreamer.Status, -1) << "one failed connection ends nothing";
+  EXPECT_EQ(std::ranges::count(ffmpeg.Events, "stream"), 0);
+  EXPECT_EQ(std::ranges::count(gstreamer.Events, "stream"), 0);
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {

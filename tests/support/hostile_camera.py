@@ -16,6 +16,7 @@ Modes:
   reset       each GET gets the head of a multipart reply and 1,000 bytes of no picture, and then
               a reset
   empty       each GET gets 200 OK and an empty body
+  quiet-rtsp  an RTSP camera with one H.264 stream that answers up to PLAY and then sends nothing
   drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
               port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
 """
@@ -96,6 +97,20 @@ def serve_rtsp(connection, head, buffered):
             line = b"a=" + b"x" * 65533 + b"\r\n"
             while True:
                 connection.sendall(line)
+        elif verb == "DESCRIBE" and mode == "quiet-rtsp":
+            sdp = (b"v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                   b"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                   b"a=fmtp:96 packetization-mode=1\r\na=control:track0\r\n")
+            rtsp_reply(connection, head, b"Content-Type: application/sdp\r\nContent-Base: "
+                       + address.encode() + b"/\r\nContent-Length: %d\r\n" % len(sdp), sdp)
+        elif verb == "SETUP" and mode == "quiet-rtsp":
+            asked = next((line.split(":", 1)[1].strip() for line in head.split("\r\n")
+                          if line.lower().startswith("transport:")), "RTP/AVP/TCP;interleaved=0-1")
+            if "interleaved" not in asked:
+                asked += ";server_port=9-10"
+            rtsp_reply(connection, head, b"Session: 1\r\nTransport: " + asked.encode() + b"\r\n")
+        elif verb == "PLAY" and mode == "quiet-rtsp":
+            rtsp_reply(connection, head, b"Session: 1\r\nRange: npt=0.000-\r\n")
         elif verb == "SETUP":
             rtsp_reply(connection, head, b"Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n")
         else:

@@ -31,6 +31,9 @@ constexpr const char* kPartsName = "vidpack-parts";
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
 constexpr int kMostFailedConnections = 5;
+// A network stream that shows no picture for this long counts as a failed connection, as the
+// FFmpeg road gives such a stream up.
+constexpr int64_t kLongestQuietMs = 20000;
 // What a session description may hold, as the camera's own RTSP session reads it.
 constexpr int64_t kLongestDescription = 64 << 10;
 constexpr int kMostStreams = 16;
@@ -203,6 +206,8 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
+  FLastPictureTick = TickCount();
+  FIsHeld = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
   if (cur_pipeline) return false;
@@ -351,10 +356,15 @@ bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
 }
 
 // After an error or the end of a network stream, on the player's thread.
+bool TZVMGstreamer::TPipeline::IsNetworkSource() const {
+  return P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG ||
+         P.FSourceDevice == zvgdsRTSP;
+}
+
 bool TZVMGstreamer::TPipeline::ReconnectsAfter(const char* what) {
-  const bool isNetwork =
-      P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG || P.FSourceDevice == zvgdsRTSP;
-  if (!P.Reconnects || !isNetwork || P.Terminated() || FRequest == StopRequest) return false;
+  if (!P.Reconnects || !IsNetworkSource() || P.Terminated() || FRequest == StopRequest) {
+    return false;
+  }
   FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
   if (FFailedConnections >= kMostFailedConnections) return false;
   P.Log(std::string("Reconnecting after ") + what);
@@ -383,6 +393,13 @@ void TZVMGstreamer::TPipeline::PollBus() {
     if (request == StopRequest || FReconnect) return;
     if (FIsPartTooLarge && !ReconnectsAfter("a part beyond the bound")) {
       P.ChangeState(zvgsError, GST_STREAM_ERROR_DEMUX);
+      return;
+    }
+    if (FReconnect) return;
+    if (IsNetworkSource() && !FIsHeld && TickCount() - FLastPictureTick > kLongestQuietMs &&
+        !ReconnectsAfter("no picture came")) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+      StopAndWaitFor(false);
       return;
     }
     if (FReconnect) return;
@@ -437,7 +454,10 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       // Every element reports its own; only the pipeline's is the stream's.
       if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
       if (newState == GST_STATE_PAUSED) P.ChangeState(zvgsPause);
-      if (newState == GST_STATE_PLAYING) P.ChangeState(zvgsPlaying);
+      if (newState == GST_STATE_PLAYING) {
+        if (FIsHeld.exchange(false)) FLastPictureTick = TickCount();
+        P.ChangeState(zvgsPlaying);
+      }
       return;
     }
     default: {
@@ -501,7 +521,10 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
 
 bool TZVMGstreamer::TPipeline::Pause() {
   const bool playing = P.IsPlaying();
-  if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  if (playing && cur_pipeline) {
+    FIsHeld = true;
+    gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  }
   return playing;
 }
 
@@ -547,6 +570,7 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   FHasShownPicture = true;
+  FLastPictureTick = TickCount();
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
   const int threshold = P.DropFrameDelayThreshold;
