@@ -335,6 +335,25 @@ TEST(HostileCamera, AnRTSPCameraThatSendsNothingIsGivenUpOrAskedAgain) {
   EXPECT_EQ(std::ranges::count(gstreamer.Events, "stream"), 0);
 }
 
+// What the other roads play, GStreamer plays too: a Content-Length shorter than the stream, and a
+// multipart reply that names no boundary.
+TEST(HostileCamera, GStreamerPlaysWhatTheOtherRoadsPlay) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings pictures;
+  for (int number = 1; number <= 200; ++number) pictures.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  for (const char* mode : {"short-length", "no-boundary"}) {
+    const THostileCamera server(mode, folder.Path());
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.SetVideoFormat(zvvfMJPEG);
+    watched.Camera.SetDeviceType(zvdtHTTP);
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(watched.WaitForFrames(20)) << mode;
+    EXPECT_EQ(watched.Status, -1) << mode;
+  }
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {

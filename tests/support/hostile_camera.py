@@ -16,6 +16,8 @@ Modes:
   reset       each GET gets the head of a multipart reply and 1,000 bytes of no picture, and then
               a reset
   empty       each GET gets 200 OK and an empty body
+  short-length  each GET gets the parts of FOLDER as in "parts", under a Content-Length of 1,000
+  no-boundary   the same as "parts" with no boundary named in the Content-Type
   quiet-rtsp  an RTSP camera with one H.264 stream that answers up to PLAY and then sends nothing
   drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
               port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
@@ -56,8 +58,8 @@ def parts():
             yield part.read()
 
 
-def send_parts(connection):
-    connection.sendall(MULTIPART_HEAD)
+def send_parts(connection, head=MULTIPART_HEAD):
+    connection.sendall(head)
     for part in parts():
         connection.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
                            % len(part) + part + b"\r\n")
@@ -143,6 +145,12 @@ def serve(connection):
         target = "/b" if path == "/a" else "/a"
         connection.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + target.encode() +
                            b"\r\nContent-Length: 0\r\n\r\n")
+        hold(connection)
+    elif mode == "short-length":
+        send_parts(connection, MULTIPART_HEAD[:-2] + b"Content-Length: 1000\r\n\r\n")
+        hold(connection)
+    elif mode == "no-boundary":
+        send_parts(connection, b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n")
         hold(connection)
     elif mode == "reset":
         connection.sendall(MULTIPART_HEAD + b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" +
