@@ -335,15 +335,15 @@ TEST(HostileCamera, AnRTSPCameraThatSendsNothingIsGivenUpOrAskedAgain) {
   EXPECT_EQ(std::ranges::count(gstreamer.Events, "stream"), 0);
 }
 
-// What the other roads play, GStreamer plays too: a Content-Length shorter than the stream, and a
-// multipart reply that names no boundary.
+// What the other roads play, GStreamer plays too: a Content-Length shorter than the stream, a
+// multipart reply that names no boundary, one picture for each request.
 TEST(HostileCamera, GStreamerPlaysWhatTheOtherRoadsPlay) {
   ASSERT_TRUE(IsSupportedGStreamer());
   TStrings pictures;
   for (int number = 1; number <= 200; ++number) pictures.push_back(NumberedJpeg(number));
   const TTempDir folder;
   WriteParts(folder, pictures);
-  for (const char* mode : {"short-length", "no-boundary"}) {
+  for (const char* mode : {"short-length", "no-boundary", "one-jpeg"}) {
     const THostileCamera server(mode, folder.Path());
     TWatchedCamera watched(server.URL("/video.mjpg"));
     watched.Camera.SetVideoFormat(zvvfMJPEG);

@@ -18,6 +18,7 @@ Modes:
   empty       each GET gets 200 OK and an empty body
   short-length  each GET gets the parts of FOLDER as in "parts", under a Content-Length of 1,000
   no-boundary   the same as "parts" with no boundary named in the Content-Type
+  one-jpeg      each GET gets the next part of FOLDER as a JPEG of its own, and a close
   quiet-rtsp  an RTSP camera with one H.264 stream that answers up to PLAY and then sends nothing
   drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
               port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
@@ -152,6 +153,15 @@ def serve(connection):
     elif mode == "no-boundary":
         send_parts(connection, b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n")
         hold(connection)
+    elif mode == "one-jpeg":
+        with output:
+            served[0] += 1
+            number = served[0]
+        names = sorted(os.listdir(folder))
+        with open(os.path.join(folder, names[number % len(names)]), "rb") as picture:
+            part = picture.read()
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n"
+                           b"\r\n" % len(part) + part)
     elif mode == "reset":
         connection.sendall(MULTIPART_HEAD + b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" +
                            bytes(range(1, 251)) * 4)

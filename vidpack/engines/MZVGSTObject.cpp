@@ -203,6 +203,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   if (!reconnects) {
     P.FState = zvgsStart;  // a reconnection is the same stream, which has started
     P.FHasStarted = false;
+    FIsOnePicturePerReply = false;
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
@@ -430,6 +431,13 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         P.Log(text);
+        // A reply that is one picture is no multipart stream: the next connection reads it as a
+        // picture, and each after it, as the camera's own reader does.
+        if (error->domain == gst_stream_error_quark() && code == GST_STREAM_ERROR_DEMUX &&
+            P.SourceVideoFormat.Get().VideoType == zvgfJPEG && !FHasShownPicture &&
+            !FIsOnePicturePerReply) {
+          FIsOnePicturePerReply = true;
+        }
         if (!FReAuthentication && ReconnectsAfter(error->message)) {
           g_error_free(error);
           g_free(debug);
@@ -691,8 +699,9 @@ std::string TZVMGstreamer::BuildDecoderElements() const {
   const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
   switch (SourceVideoFormat.Get().VideoType) {
     case zvgfJPEG:
-      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec"
-                   : std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
+      if (isRtp) return "rtpjpegdepay ! jpegparse ! jpegdec";
+      if (FPipeline->FIsOnePicturePerReply) return "jpegparse ! jpegdec";
+      return std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
     case zvgfH264:
       return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
     case zvgfAVI_H264:

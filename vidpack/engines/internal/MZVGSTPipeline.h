@@ -42,6 +42,8 @@ class TZVMGstreamer::TPipeline {
 
   _GstElement* cur_pipeline = nullptr;
   TZVMBitmap acapture;  // the frame that OnNewImage gets
+  // An MJPEG camera over HTTP that answers each request with one picture: no demuxer is built.
+  std::atomic<bool> FIsOnePicturePerReply = false;
 
  private:
   enum TRequest : uint8_t { None, PlayRequest, StopRequest };
