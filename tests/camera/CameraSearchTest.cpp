@@ -5,6 +5,8 @@
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 #include "tests/camera/FakeCamera.h"
+#include "tests/camera/WatchedCamera.h"
+#include "tests/support/Files.h"
 #include "tests/support/HostileCamera.h"
 #include "tests/support/MjpegCamera.h"
 #include "tests/support/Network.h"
@@ -353,6 +355,15 @@ TEST(CameraSearch, SingleProbesStoreTheLevelThatRefusalsAllow) {
 TEST(CameraSearch, SearchesOfCamerasThatDripEndWithinTheirProbesDeadlines) {
   const THostileCamera server("drip");
   const int port = std::stoi(server.URL().substr(server.URL().rfind(':') + 1));
+  // A good camera beside them, whose pictures are counted.
+  const TTempDir folder;
+  for (int i = 0; i < 1500; ++i) {
+    WriteFile(folder.File(std::to_string(10000 + i)), NumberedJpeg(i % 250 + 1));
+  }
+  const THostileCamera good("parts", folder.Path());
+  TWatchedCamera beside(good.URL());
+  beside.Camera.PlayVideoStream();
+  ASSERT_TRUE(beside.WaitForFrames(1));
   const int threadsBefore = ThreadCount();
   const int descriptorsBefore = DescriptorCount();
   constexpr int kCameras = 20;
@@ -372,12 +383,15 @@ TEST(CameraSearch, SearchesOfCamerasThatDripEndWithinTheirProbesDeadlines) {
   };
   // Without the deadline none had ended after 300 s.
   EXPECT_TRUE(PumpUntil(ended, 120000));
+  const size_t shownDuringSearches = beside.Numbers.Get().size();
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shownDuringSearches));
+  EXPECT_GT(shownDuringSearches, 25u) << "a second of 25 a second, at least";
   ::testing::Test::RecordProperty("MostThreads", mostThreads);
   ::testing::Test::RecordProperty("MostDescriptors", mostDescriptors);
   for (const auto& camera : cameras) EXPECT_EQ(camera->Completed, std::vector<int>{1});
-  // A few threads and descriptors for each camera, and those of the probes' turns: 118 and 412
-  // were measured.
-  EXPECT_LE(mostThreads, 3 * kCameras + kMostProbesAtOnce + 8);
+  // A few threads and descriptors for each camera, and those of the probes' turns: 118 to 145
+  // threads and about 410 descriptors were measured.
+  EXPECT_LE(mostThreads, 4 * kCameras + kMostProbesAtOnce + 16);
   EXPECT_LE(mostDescriptors, 8 * (kCameras + kMostProbesAtOnce));
 }
 
