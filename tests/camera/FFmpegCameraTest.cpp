@@ -50,6 +50,22 @@ TEST(FFmpegCamera, ARefusedLoginOrALostServerEndsWithFailure) {
   EXPECT_EQ(watched.WaitForEnd(), 1);
 }
 
+// An RTSP camera that goes away and comes back plays on, with no second start and no end.
+TEST(FFmpegCamera, AnRTSPCameraThatComesBackIsOpenedAgain) {
+  auto server = std::make_unique<TRtspServer>();
+  const int port = server->Port();
+  TFFmpegCamera watched(server->URL());
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(watched.WaitForFrames(2));
+  server.reset();
+  server = std::make_unique<TRtspServer>(TRtspOptions{.Port = port});
+  const size_t shown = watched.Numbers.Get().size();
+  // Before, the stream ended with Status 1 and was not opened again.
+  EXPECT_TRUE(PumpUntil([&] { return watched.Numbers.Get().size() > shown + 10; }));
+  EXPECT_EQ(watched.Status, -1);
+  EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 1);
+}
+
 TEST(FFmpegCamera, AStalledServerDoesNotHoldAnAbort) {
   const TRtspServer server;
   TFFmpegCamera watched(server.URL());

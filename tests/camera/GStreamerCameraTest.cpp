@@ -81,7 +81,8 @@ TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   camera.SetUserPassword("wrong");
   camera.SetGStreamer(false);  // the login handler is taken when the player is set up
   camera.PlayVideoStream();
-  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1; }));
+  // The stream ends after the refusal is reported.
+  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1 && watched.Status >= 0; }));
   glLoginAttemptCount = oldCount;
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(watched.Status, 15);

@@ -290,7 +290,7 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(watched.Errors.Get(), (std::vector<int>{15, 15, 15}));
   EXPECT_EQ(watched.Starts, 0);
-  EXPECT_EQ(watched.Ends, (std::vector<int>{15, 15, 15}));
+  EXPECT_EQ(watched.Ends, std::vector<int>{15}) << "one end, after the last refusal";
   // Shown without the password.
   EXPECT_EQ(realm, server.URL());
   EXPECT_EQ(watched.FailedURL.Get(), server.URL());

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
@@ -70,13 +71,10 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
   engine.ProxyPassword = proxy.Password;
 
   engine.OnNewImage = [this](TObject*, TZVMBitmap& frame) { return NewFFmpegImage(frame); };
-  engine.OnChangeState = [this](TObject*, TZVFFMState state) {
-    if (state == zvffmsPlaying && FCamera.OnStartVideoStream)
-      RaiseOnMainThread([this] { FCamera.DoOnStartVideoStream(); });
-  };
   if (FCamera.LoginPrompt()) {
     engine.OnLogin = [this](TObject* sender, const std::string& realm, std::string& userName,
                             std::string& password, bool& proceed) {
+      ++FFFmpegLogins;
       RaiseOnMainThread([&] { FCamera.DoGetLogin(sender, realm, userName, password, proceed); });
     };
   }
@@ -89,18 +87,33 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
   }
 }
 
-// A stream that ends in good order is opened again; an address that gives one picture each time is
-// thereby fetched at the frame rate.
+// A stream that ends is opened again, once a frame interval has passed (an address that gives one
+// picture each time is thereby fetched at the frame rate); so is an RTSP camera that has shown
+// pictures in this play and then fails, since no other reader can take it over. An opening that
+// shows no picture fails, and each failure in a row doubles the wait before the next; the fifth
+// gives the stream up (to the own reader, for MJPEG).
 void TZVCamThreadWithFFMPEG::RunFFmpeg() {
+  constexpr int kMostFailures = 5;
+  constexpr int64_t kFirstBackOffMs = 250;
+  const bool isRTSP = StartsText(FExpandedURL, "rtsp://");
+  int failures = 0;
   for (bool again = !Terminated(); again;) {
-    const int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+    const int64_t shownBefore = FFFmpegPictures;
+    int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
     FFFmpeg->PlayVideo(FExpandedURL);
-    again = FFFmpeg->Err == kAVErrorEOF && Pause(nextOpening - ZVMGetTickCount());
+    failures = FFFmpegPictures == shownBefore ? failures + 1 : 0;
+    if (failures > 0) nextOpening += kFirstBackOffMs << (failures - 1);
+    const bool reopens = FFFmpeg->Err == kAVErrorEOF || (isRTSP && FFFmpegPictures > 0);
+    again = reopens && failures < kMostFailures && Pause(nextOpening - ZVMGetTickCount());
   }
 }
 
+// The stream starts with its first picture, once for the play, however often it is opened.
 bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
+  ++FFFmpegPictures;
   if (Terminated()) return false;
+  if (!FPipeline.Decode.IsStartVideo.exchange(true) && FCamera.OnStartVideoStream)
+    RaiseOnMainThread([this] { FCamera.DoOnStartVideoStream(); });
   if (FHost.HasFrameConsumers()) {
     FCamera.CamDrawImage(frame);
     Progress(0);

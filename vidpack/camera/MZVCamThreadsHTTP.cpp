@@ -3,13 +3,15 @@
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 constexpr int kMostFailures = 5;
-constexpr int kEmptyReplyPauseMs = 100;
+constexpr int kFirstBackOffMs = 250;
+constexpr int kPipelineWaitMs = 2000;
 constexpr int kLongestGapInPictureMs = 5;
 constexpr int kMostDamagedPictures = 5;
 constexpr int kDamageMemoryMs = 60'000;
@@ -36,7 +38,7 @@ TZVCamHTTPGetThread::TZVCamHTTPGetThread(ICameraWorkerHost& host, TZVGetData& pi
 void TZVCamHTTPGetThread::Run() {
   ParseURL2(FURL, FHostName, FPath, FPort, FCamera.CameraPort());
   if (FHostName.empty()) return;
-  FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  FLoginsLeft = std::max(std::max(glLoginAttemptCount, 1) - FFmpegLogins(), 1);
   FProxy = FCamera.ProxyProperty().Settings();
   FBlock.emplace(kBlockSize);
   while (RunSession() == NextSession) {
@@ -59,6 +61,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
 TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   if (!HttpOpenRequest(inet, "GET", FCycleVideoImages ? FPath + FHost.NextVideoImage() : FPath))
     return Finish;
+  const int64_t decodedBefore = FPipeline.Decode.DecodedCount;
   int status = 0;
   const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
 
@@ -66,12 +69,29 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
   // A redirect back to where the request began would be asked again for ever.
   const bool failed = (!answered && !wantsLogin) || IsRedirectLoop(inet);
-  if (failed) return ++FFailures < kMostFailures ? NextRequest : Finish;
-  FFailures = 0;
+  if (failed) return Failed(NextRequest);
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
   FIsLoginSettled = true;
-  return ReadReply(inet);
+  const TNext next = ReadReply(inet);
+  return next == Finish || ShowedPicture(decodedBefore) ? next : Failed(next);
+}
+
+// A request counts as answered once a picture of it has been shown: an answer that shows none,
+// because it is empty, cut short or no picture, fails as an unanswered one does.
+bool TZVCamHTTPGetThread::ShowedPicture(int64_t decodedBefore) {
+  // The pipeline decodes behind the reader.
+  WaitUntil([&] { return Terminated() || FPipeline.IsIdle(); }, kPipelineWaitMs);
+  if (FPipeline.Decode.DecodedCount == decodedBefore) return false;
+  FFailures = 0;
+  return true;
+}
+
+// Five failures in a row end the stream; before each new attempt the reader waits twice as long
+// as before the last.
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Failed(TNext next) {
+  if (++FFailures >= kMostFailures) return Finish;
+  return Pause(int64_t{kFirstBackOffMs} << (FFailures - 1)) ? next : Finish;
 }
 
 bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
@@ -102,10 +122,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
   for (int64_t bytesRead = 0;;) {
     size_t count = 0;
     const bool isAlive = InternetReadFile(inet, {FBlock->data(), kBlockSize}, count);
-    if (count == 0) {
-      if (bytesRead == 0) Pause(kEmptyReplyPauseMs);
-      return isAlive ? NextSession : NextRequest;
-    }
+    if (count == 0) return isAlive ? NextSession : NextRequest;
     count = ReadRestOfPicture(inet, count);
     FHost.PostDataRead(static_cast<int64_t>(count), FHostName);
     Pace();

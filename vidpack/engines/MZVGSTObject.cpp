@@ -31,6 +31,9 @@ constexpr const char* kPartsName = "vidpack-parts";
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
 constexpr int kMostFailedConnections = 5;
+// A network stream that shows no picture for this long counts as a failed connection, as the
+// FFmpeg road gives such a stream up.
+constexpr int64_t kLongestQuietMs = 20000;
 // What a session description may hold, as the camera's own RTSP session reads it.
 constexpr int64_t kLongestDescription = 64 << 10;
 constexpr int kMostStreams = 16;
@@ -199,9 +202,13 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   P.State = 1;
   if (!reconnects) {
     P.FState = zvgsStart;  // a reconnection is the same stream, which has started
+    P.FHasStarted = false;
+    FIsOnePicturePerReply = false;
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
+  FLastPictureTick = TickCount();
+  FIsHeld = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
   if (cur_pipeline) return false;
@@ -210,7 +217,10 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     return false;
   }
   if (FReAuthentication) {
-    if (!Reauthenticate()) return false;
+    if (!Reauthenticate()) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_NOT_AUTHORIZED);
+      return false;
+    }
   } else {
     FAuthCount = 0;
     FAuthMaxCount = std::max(1, glLoginAttemptCount);
@@ -347,10 +357,15 @@ bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
 }
 
 // After an error or the end of a network stream, on the player's thread.
+bool TZVMGstreamer::TPipeline::IsNetworkSource() const {
+  return P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG ||
+         P.FSourceDevice == zvgdsRTSP;
+}
+
 bool TZVMGstreamer::TPipeline::ReconnectsAfter(const char* what) {
-  const bool isNetwork =
-      P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG || P.FSourceDevice == zvgdsRTSP;
-  if (!P.Reconnects || !isNetwork || P.Terminated() || FRequest == StopRequest) return false;
+  if (!P.Reconnects || !IsNetworkSource() || P.Terminated() || FRequest == StopRequest) {
+    return false;
+  }
   FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
   if (FFailedConnections >= kMostFailedConnections) return false;
   P.Log(std::string("Reconnecting after ") + what);
@@ -382,6 +397,13 @@ void TZVMGstreamer::TPipeline::PollBus() {
       return;
     }
     if (FReconnect) return;
+    if (IsNetworkSource() && !FIsHeld && TickCount() - FLastPictureTick > kLongestQuietMs &&
+        !ReconnectsAfter("no picture came")) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+      StopAndWaitFor(false);
+      return;
+    }
+    if (FReconnect) return;
     if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
     GstMessage* message = gst_bus_timed_pop(OwnBus(), kLongestWait);
     if (!message) continue;
@@ -409,6 +431,13 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         P.Log(text);
+        // A reply that is one picture is no multipart stream: the next connection reads it as a
+        // picture, and each after it, as the camera's own reader does.
+        if (error->domain == gst_stream_error_quark() && code == GST_STREAM_ERROR_DEMUX &&
+            P.SourceVideoFormat.Get().VideoType == zvgfJPEG && !FHasShownPicture &&
+            !FIsOnePicturePerReply) {
+          FIsOnePicturePerReply = true;
+        }
         if (!FReAuthentication && ReconnectsAfter(error->message)) {
           g_error_free(error);
           g_free(debug);
@@ -416,7 +445,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         }
         P.OnError(&P, code, text);
         g_error_free(error);
-        P.ChangeState(zvgsError, code);
+        // A refused login is asked again, and the stream ends only when no login is left.
+        if (!FReAuthentication) P.ChangeState(zvgsError, code);
       } else {
         P.ChangeState(zvgsError, kGstUnknownError);
       }
@@ -432,7 +462,10 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       // Every element reports its own; only the pipeline's is the stream's.
       if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
       if (newState == GST_STATE_PAUSED) P.ChangeState(zvgsPause);
-      if (newState == GST_STATE_PLAYING) P.ChangeState(zvgsPlaying);
+      if (newState == GST_STATE_PLAYING) {
+        if (FIsHeld.exchange(false)) FLastPictureTick = TickCount();
+        P.ChangeState(zvgsPlaying);
+      }
       return;
     }
     default: {
@@ -451,7 +484,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
-      if (OnStartVideoStream)
+      if (!FHasStarted.exchange(true) && OnStartVideoStream)
         RaiseOnMainThread([this] { OnStartVideoStream(ZVCameraEventSender); });
       break;
     case zvgsStopping:
@@ -496,7 +529,10 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
 
 bool TZVMGstreamer::TPipeline::Pause() {
   const bool playing = P.IsPlaying();
-  if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  if (playing && cur_pipeline) {
+    FIsHeld = true;
+    gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  }
   return playing;
 }
 
@@ -542,6 +578,7 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   FHasShownPicture = true;
+  FLastPictureTick = TickCount();
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
   const int threshold = P.DropFrameDelayThreshold;
@@ -662,8 +699,9 @@ std::string TZVMGstreamer::BuildDecoderElements() const {
   const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
   switch (SourceVideoFormat.Get().VideoType) {
     case zvgfJPEG:
-      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec"
-                   : std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
+      if (isRtp) return "rtpjpegdepay ! jpegparse ! jpegdec";
+      if (FPipeline->FIsOnePicturePerReply) return "jpegparse ! jpegdec";
+      return std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
     case zvgfH264:
       return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
     case zvgfAVI_H264:
