@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -89,6 +90,24 @@ bool Configure(TZVCamera& camera, const std::string& source) {
   camera.SetDeviceType(zvdtHTTP);
   camera.SetURL(source);
   return true;
+}
+
+// Linux gives the ports of its local range to outgoing connections, and any of them may be held so
+// by another program; the receiver listens below that range, and tries another port if one is
+// taken all the same. 0 when none could be had.
+uint16_t ListenOnFreePort(TZVCamReceiver& receiver) {
+  int ephemeralFirst = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralFirst;
+  constexpr int kFirst = 10000;
+  const int last = ephemeralFirst > kFirst + 1000 ? ephemeralFirst - 1 : 65535;
+  std::uniform_int_distribution<int> ports(kFirst, last);
+  std::random_device random;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    receiver.SetPort(static_cast<uint16_t>(ports(random)));
+    receiver.SetActive(true);  // off again at once when the port is taken
+    if (receiver.Active()) return receiver.Port();
+  }
+  return 0;
 }
 
 void OutlineMotion(TZVCamera& camera) {
@@ -180,10 +199,13 @@ int main(int argc, char** argv) {
   TZVCamRecorder recorder;
   recorder.SetVideoSource(&first);
   recorder.SetOutputFileName(recording);
-  const auto port = static_cast<uint16_t>(std::random_device{}() % 20000 + 30000);
   TZVCamReceiver receiver;
   receiver.SetProtocol(zvpTCP);
-  receiver.SetPort(port);
+  const uint16_t port = ListenOnFreePort(receiver);
+  if (port == 0) {
+    std::fputs("monitor: no port on which to receive\n", stderr);
+    return 1;
+  }
   TZVCamSender sender;
   sender.SetProtocol(zvpTCP);
   sender.SetReceiverHost("127.0.0.1");
@@ -212,7 +234,6 @@ int main(int argc, char** argv) {
       "recorded in %s\n",
       port, recording.c_str());
   std::fflush(stdout);
-  receiver.SetActive(true);
   sender.SetActive(true);
   for (auto& camera : cameras) camera->PlayVideoStream();
   recorder.SetActive(true);

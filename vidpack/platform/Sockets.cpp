@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -181,6 +182,8 @@ int ZVMSocketError() {
       return tLastError;
   }
 }
+
+std::string ZVMSocketErrorText() { return std::strerror(tLastError); }
 
 uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback) {
   constexpr uint32_t kLargestDatagram = 65507;
