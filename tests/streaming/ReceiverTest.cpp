@@ -32,7 +32,10 @@ class THeldPort {
     }
     FPort = ntohs(address.sin_port);
   }
+  // Reset, so that the client's port is free at once and not held in TIME_WAIT.
   ~THeldPort() {
+    const linger reset{.l_onoff = 1, .l_linger = 0};
+    setsockopt(FClient, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     close(FClient);
     close(FListener);
   }
@@ -62,25 +65,25 @@ TEST(Receiver, RaisesTheSameEventsHoweverTheBytesAreCut) {
 
 TEST(Receiver, ThatCannotListenSaysWhyAndIsOff) {
   const TDebugLog debug;
-  std::optional<THeldPort> held(std::in_place);
+  const THeldPort held;
   TLoggedReceiver log;
-  log.Receiver.SetPort(held->Port());
+  log.Receiver.SetPort(held.Port());
   log.Receiver.SetActive(true);
   EXPECT_FALSE(log.Receiver.Active());
   EXPECT_EQ(log.Receiver.State(), zvmsDisconnect);
   ASSERT_TRUE(log.WaitFor("error"));
   EXPECT_EQ(log.Lines(), "link  error");
-  const std::string port = std::to_string(held->Port());
+  const std::string port = std::to_string(held.Port());
   EXPECT_NE(debug.Text().find("vidpack.streaming: receiver: cannot listen on TCP port " + port +
                               ": Address already in use"),
             std::string::npos)
       << debug.Text();
 
-  // Set on again once the port is free, it listens.
-  held.reset();
+  // Set on again on a port that is free, it listens.
+  log.Receiver.SetPort(log.Port);
   log.Receiver.SetActive(true);
   EXPECT_EQ(log.Receiver.State(), zvmsConnect);
-  ASSERT_EQ(TPeer(log.Receiver.Port(), "receiver_peers.cut_stream", "100000").Wait(), 0);
+  ASSERT_EQ(TPeer(log.Port, "receiver_peers.cut_stream", "100000").Wait(), 0);
   EXPECT_TRUE(log.WaitFor("command b"));
 }
 

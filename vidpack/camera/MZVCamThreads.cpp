@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
@@ -80,6 +81,9 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
       RaiseOnMainThread([&] { FCamera.DoGetLogin(sender, realm, userName, password, proceed); });
     };
   }
+  engine.OnError = [this](TObject*, int code, const std::string& text) {
+    if (!Terminated()) LogCameraFailure(FURL, text + " (" + std::to_string(code) + ")");
+  };
   engine.OnLoginFailed = [this](TObject* sender, const std::string& url) {
     FFFmpegLoginFailed.emplace(sender, url);
   };

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
@@ -47,7 +48,10 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
   const TInetHandle inet = FHost.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
   InternetSetOption(inet, kOptionProxyUserName, FProxy.Username);
   InternetSetOption(inet, kOptionProxyPassword, FProxy.Password);
-  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) return Finish;
+  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) {
+    if (!Terminated()) LogCameraFailure(FURL, "cannot connect: " + ZVMSocketErrorText());
+    return Finish;
+  }
 
   TNext next = NextRequest;
   while (next == NextRequest && !Terminated() && !Application().Terminated()) next = Request(inet);
@@ -60,11 +64,24 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   int status = 0;
   const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
 
-  if (std::ranges::count(kRefusals, status) > 0) return Finish;
+  if (std::ranges::count(kRefusals, status) > 0) {
+    LogCameraFailure(FURL, "refused with HTTP status " + std::to_string(status));
+    return Finish;
+  }
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
   // A redirect back to where the request began would be asked again for ever.
-  const bool failed = (!answered && !wantsLogin) || IsRedirectLoop(inet);
-  if (failed) return ++FFailures < kMostFailures ? NextRequest : Finish;
+  const bool isLoop = IsRedirectLoop(inet);
+  const bool failed = (!answered && !wantsLogin) || isLoop;
+  if (failed && ++FFailures < kMostFailures) return NextRequest;
+  if (failed) {
+    if (!Terminated()) {
+      LogCameraFailure(FURL, std::to_string(kMostFailures) + " requests in a row failed, the last " +
+                                 (isLoop      ? "with a redirect back to itself"
+                                  : status != 0 ? "with HTTP status " + std::to_string(status)
+                                                : "with no answer"));
+    }
+    return Finish;
+  }
   FFailures = 0;
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
@@ -86,7 +103,11 @@ bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
     });
   }
   if (!proceed) {
-    if (!Terminated()) FCamera.OnLoginFailed(&FCamera, FURL);
+    if (!Terminated()) {
+      LogCameraFailure(FURL, atProxy ? "the proxy refused the login (HTTP status 407)"
+                                     : "the login was refused (HTTP status 401)");
+      FCamera.OnLoginFailed(&FCamera, FURL);
+    }
     FIsLoginSettled = true;
     return false;
   }

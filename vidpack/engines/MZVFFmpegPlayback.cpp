@@ -7,6 +7,7 @@
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
@@ -213,6 +214,11 @@ bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
     result = OpenInput(url);
   }
   if (result >= 0) return true;
+  if (result != kAVErrorExit) {
+    // A query may carry a password too.
+    DebugText("engines", "FFmpeg: cannot open " + bareURL.substr(0, bareURL.find('?')) + ": " +
+                             av::av_err2str(result));
+  }
   FCore.ShowErrorEx(zvffeOpenInput);
   if (result == kAVErrorUnauthorized) FMedia.OnLoginFailed(FMedia.Owner, bareURL);
   return false;
