@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/camera/WatchedCamera.h"
-#include "tests/support/DebugLog.h"
 #include "tests/support/Clips.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/RtspServer.h"
 #include "tests/support/WebServer.h"
 

@@ -75,8 +75,9 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   if (failed && ++FFailures < kMostFailures) return NextRequest;
   if (failed) {
     if (!Terminated()) {
-      LogCameraFailure(FURL, std::to_string(kMostFailures) + " requests in a row failed, the last " +
-                                 (isLoop      ? "with a redirect back to itself"
+      LogCameraFailure(FURL, std::to_string(kMostFailures) +
+                                 " requests in a row failed, the last " +
+                                 (isLoop        ? "with a redirect back to itself"
                                   : status != 0 ? "with HTTP status " + std::to_string(status)
                                                 : "with no answer"));
     }

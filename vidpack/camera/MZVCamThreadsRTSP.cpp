@@ -34,7 +34,8 @@ void TZVCamRTSPGetThread::Run() {
   SetUpChannels(inet);
   PlayChannels(inet);
   if (!HasTriedFFmpeg() && !Terminated()) {
-    LogCameraFailure(FURL, "the camera answers, but RTSP plays only through FFmpeg, which is off or missing");
+    LogCameraFailure(
+        FURL, "the camera answers, but RTSP plays only through FFmpeg, which is off or missing");
   }
 }
 

@@ -144,10 +144,10 @@ bool TCameraRequests::Succeeds(const std::string& url, const TInterrupt* interru
                                camera.UserPassword(), interrupt, defaultPort);
   if (IsAborted(reply.Interrupt)) return false;
   if (reply.Answered && !IsErrorStatus(reply.Status)) return true;
-  LogCameraFailure(camera.CameraHost(),
-                   "the request " + HideSecretsInURL(url) +
-                       (reply.Answered ? " was refused with HTTP status " + std::to_string(reply.Status)
-                                       : " had no answer"));
+  LogCameraFailure(camera.CameraHost(), "the request " + HideSecretsInURL(url) +
+                                            (reply.Answered ? " was refused with HTTP status " +
+                                                                  std::to_string(reply.Status)
+                                                            : " had no answer"));
   return false;
 }
 
