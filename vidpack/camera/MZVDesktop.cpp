@@ -1,6 +1,9 @@
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/internal/Math.h>
+
+#include <cstdlib>
 
 namespace vidpack {
 namespace {
@@ -109,6 +112,12 @@ bool TZVDesktop::SetDesktopVideoMode(int index) {
 }
 
 void TZVDesktop::NextFrame() {
+  if (!FScreen.IsConnected()) {
+    const char* display = std::getenv("DISPLAY");
+    DebugText("camera", std::string("desktop: no X server to grab from (DISPLAY ") +
+                            (display ? std::string("is ") + display : "is not set") + ")");
+    return EndWithFailure();
+  }
   TZVMBitmap frame;
   if (!Capture(frame)) return;
   if (Brightness() != kUnchanged || Contrast() != kUnchanged)

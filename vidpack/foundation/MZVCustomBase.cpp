@@ -26,6 +26,13 @@ void TZVCustomBase::Stop() {
   FCamera.CallDoneVideoStream(kStatusSuccess);
 }
 
+void TZVCustomBase::EndWithFailure() {
+  FPlay = false;
+  if (!FIsStarted.exchange(false)) return;
+  FCamera.DoOnEndVideoStream(kStatusFailure);
+  FCamera.CallDoneVideoStream(kStatusFailure);
+}
+
 void TZVCustomBase::RunVideo() {
   FPlay = true;
   Event.SetEvent();

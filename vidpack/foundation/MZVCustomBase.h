@@ -62,6 +62,8 @@ class VIDPACK_EXPORT TZVCustomBase : public TZVDeviceThread, public IVideoDevice
   virtual void NextFrame() = 0;
   // Hands a finished frame to the camera.
   void Deliver(const TZVMBitmap& frame);
+  // From NextFrame, when no frame can come any more: the camera hears of an end in failure.
+  void EndWithFailure();
 
   IDeviceOwner& FCamera;
 
