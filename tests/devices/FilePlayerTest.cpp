@@ -137,8 +137,10 @@ TEST_F(Player, AConsumerThatThrowsIsReportedAndThePlayGoesOn) {
     EXPECT_STREQ(error.what(), "consumer");
     ++reported;
   };
-  watched.Camera.SetDebugDataRead(
-      [](TObject*, int64_t, const std::string&) { throw std::runtime_error("consumer"); });
+  watched.Camera.OnGetImage = [&](TObject*, TZVMBitmap& frame) {
+    watched.Frames.With([&](auto& frames) { frames.push_back(frame); });
+    throw std::runtime_error("consumer");
+  };
   watched.Camera.PlayVideoStream();
   const bool ended = watched.WaitForEnd();
   Application().OnException = [](const std::exception& error) { ADD_FAILURE() << error.what(); };

@@ -20,7 +20,8 @@ TZVCamThreadWithFFMPEG::TZVCamThreadWithFFMPEG(ICameraWorkerHost& host, TZVGetDa
     : TZVCamReader(host, pipeline),
       FURL(DeleteUserFromURL(address)),
       FUserName(host.Camera().UserName()),
-      FPassword(host.Camera().UserPassword()) {
+      FPassword(host.Camera().UserPassword()),
+      FShownURL(HideSecretsInURL(FURL)) {
   if (FURL != address) {
     ExtractUserFromURL(address, FUserName, FPassword);
     FUserName = PercentDecode(FUserName);
@@ -98,12 +99,24 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
 void TZVCamThreadWithFFMPEG::RunFFmpeg() {
   for (bool again = !Terminated(); again;) {
     const int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+    FBytesReported = 0;
     FFFmpeg->PlayVideo(FExpandedURL);
+    ReportFFmpegBytes();
     again = FFFmpeg->Err == kAVErrorEOF && Pause(nextOpening - ZVMGetTickCount());
   }
 }
 
+// What FFmpeg has read from the host since the last report goes to the debug-data hook, as the
+// own readers report each block.
+void TZVCamThreadWithFFMPEG::ReportFFmpegBytes() {
+  const int64_t read = FFFmpeg->InputBytes();
+  if (read <= FBytesReported) return;
+  FHost.PostDataRead(read - FBytesReported, FShownURL);
+  FBytesReported = read;
+}
+
 bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
+  ReportFFmpegBytes();
   if (Terminated()) return false;
   if (FHost.HasFrameConsumers()) {
     FCamera.CamDrawImage(frame);

@@ -45,7 +45,7 @@ void ScaleWithBoxFilter(const TZVMBitmap& source, TZVMBitmap& target) {
 }  // namespace
 
 TZVDesktop::TZVDesktop(IDeviceOwner& camera)
-    : TZVCustomBase(camera, "Desktop"), FSourceRect(FScreen.DesktopRect()) {
+    : TZVCustomBase(camera), FSourceRect(FScreen.DesktopRect()) {
   SetBrightness(kUnchanged);
   SetContrast(kUnchanged);
 }

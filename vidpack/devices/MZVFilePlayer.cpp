@@ -246,10 +246,8 @@ void TZVPlayer::Play() {
 void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
   FShown = true;
   // A consumer's fault is reported and must not end the play.
-  CallAndReport([&] {
-    FCamera.CamDrawImage(frame);
-    FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);
-  });
+  // A file comes from no host, so the traffic meter hears nothing of it.
+  CallAndReport([&] { FCamera.CamDrawImage(frame); });
 }
 
 int TZVPlayer::PlayGraph() {

@@ -186,8 +186,10 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 void TFFmpegPlayback::Run(const std::string& fileName) {
   std::string url = FCore.MakeURL(fileName);
   FCore.PacedByArrival = IsLiveURL(url);
+  FCore.InputBytes = 0;
   if (!OpenWithLogin(url)) return;
   OpenDecoders(url);
+  FCore.InputBytes = BytesRead();
   FCore.SetState(zvffmsPlaying);
   FMedia.OnStartPlay(FMedia.Owner);
 
@@ -278,7 +280,9 @@ void TFFmpegPlayback::ReadPacket() {
   FMedia.DecCurTime = TickCount();
   FBytesAtPacket = BytesRead();
   FReadBudget = kMostBytesForAPacket;
-  if (const int result = av::av_read_frame(FInput, packet); result < 0) {
+  const int result = av::av_read_frame(FInput, packet);
+  FCore.InputBytes = BytesRead();
+  if (result < 0) {
     FMedia.Err = result;
     if (result != kAVErrorExit) {  // the decoders still hold the last frames
       DecodeVideo(nullptr);

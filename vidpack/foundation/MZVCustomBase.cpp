@@ -76,7 +76,6 @@ void TZVCustomBase::SetVideoDeviceIndex(int index) {
 void TZVCustomBase::Deliver(const TZVMBitmap& frame) {
   if (!FPlay || Terminated()) return;
   FCamera.CamDrawImage(frame);
-  FCamera.ReportDataRead(frame.GetSize(), FAlias);
 }
 
 void TZVCustomBase::Execute() {

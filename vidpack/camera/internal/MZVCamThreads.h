@@ -62,9 +62,12 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   void CreateFFmpegObject();
   void RunFFmpeg();
   bool NewFFmpegImage(const TZVMBitmap& frame);
+  void ReportFFmpegBytes();
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
   std::string FExpandedURL;
+  const std::string FShownURL;                                         // for the debug-data hook
+  int64_t FBytesReported = 0;                                          // of the current play
   std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
 
