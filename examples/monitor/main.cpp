@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
+
 using namespace vidpack;
 
 namespace {
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A host that runs for long fixes glibc's mmap threshold before the library starts, so that
+  // the codecs' large blocks go back to the system when they are freed (docs/architecture.md).
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
   const bool offscreen = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -171,10 +176,15 @@ int main(int argc, char** argv) {
       cell.SetTitle("Painted scene");
       OutlineMotion(camera);
     } else if (!Configure(camera, sources[i])) {
-      std::fprintf(stderr,
-                   "monitor: %s: not an address, a file, \"desktop\", \"webcam\" or "
-                   "\"scene\"\n%s",
-                   sources[i].c_str(), kUsage);
+      // A name with a slash or a dot in it was meant as a file.
+      if (sources[i].find_first_of("/.") != std::string::npos) {
+        std::fprintf(stderr, "monitor: %s: no such file\n", sources[i].c_str());
+      } else {
+        std::fprintf(stderr,
+                     "monitor: %s: not an address, a file, \"desktop\", \"webcam\" or "
+                     "\"scene\"\n%s",
+                     sources[i].c_str(), kUsage);
+      }
       return 2;
     }
     const std::string name =
