@@ -23,7 +23,10 @@ void TZVCamRTSPGetThread::Run() {
   ParseURL2(FURL, host, path, port, port);
   const TInetHandle inet = FHost.OpenSession(FCamera.SearchRTSPTimeOut(), &Termination());
   if (host.empty() || !RtspInternetConnect(inet, host, port, path, FUserName, FPassword)) {
-    if (!Terminated()) LogCameraFailure(FURL, "cannot connect: " + ZVMSocketErrorText());
+    if (!Terminated()) {
+      LogCameraFailure(FURL, host.empty() ? "no host in the address"
+                                          : "cannot connect: " + ZVMSocketErrorText());
+    }
     return;
   }
   for (const char* method : {"OPTIONS", "DESCRIBE"}) {
