@@ -14,8 +14,8 @@
 // <report>.xml. With SOAK_NO_RECORDING set the recorders never start, which shows what the rest of
 // the library leaves in the heaps without the encoder's blocks. It fixes glibc's mmap threshold at
 // 128 KB in its main, as a host that runs for long should, unless SOAK_GLIBC_OWN or GLIBC_TUNABLES
-// is set. At the end the run fails when a figure ends above the first report's by more than its
-// margin, or passes it at any report by more than its wider peak margin (Judge), when the
+// is set. At the end the run fails when a figure passes the first report's by more than its margin
+// or ends above the median of the later ones (Judge), when the
 // main thread stalls (a watchdog aborts it), when threads or sockets are left once the package has
 // finalised, or when a finished recording does not pass ffprobe.
 #include <vidpack/foundation/MZVPixelBuffer.h>
@@ -694,11 +694,11 @@ int TSoak::Judge() {
     ++failures;
   };
   if (FReports.size() < 2) fail("too few reports to judge");
-  // Flat: the last report is not above the first by more than the margin, nor above the median of
-  // those after the first by half of it (a slow climb that stays in the margin); and no report
-  // passes the first by more than the peak margin. Memory has a wider peak margin than its end
-  // margin, because some of what the peers do is held for a while and then goes: the babbling
-  // server's reply that FFmpeg maps, a recording's encoder, a hostile sender's unfinished frames.
+  // Flat: no report after the first passes the first by more than the peak margin, and the last is
+  // not above the median of those after the first by more than half the margin (a climb that is
+  // still going at the end). The resident memory has the wider peak margin: beside what is in use
+  // it holds what glibc keeps free for reuse, which even with its mmap threshold fixed settles some
+  // 15 to 25 % above the first minute; the heap in use is the figure that tells a leak.
   struct TMeasure {
     const char* Name;
     long TFigures::*Field;
@@ -706,8 +706,8 @@ int TSoak::Judge() {
     double PeakMargin;  // likewise
     long Floor;
   };
-  const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 0.25, 16384},
-                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 0.25, 16384},
+  const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 0.30, 16384},
+                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 0.10, 16384},
                                {"threads", &TFigures::Threads, 0.05, 0.05, 8},
                                {"descriptors", &TFigures::Descriptors, 0.05, 0.05, 16}};
   for (const TMeasure& measure : measures) {
@@ -728,8 +728,6 @@ int TSoak::Judge() {
         "%s: first %ld, highest after %ld, median after %ld, last %ld, margin %ld, peak margin "
         "%ld\n",
         measure.Name, first, highest, median, later.back(), margin, peakMargin);
-    if (later.back() > first + margin)
-      fail(std::string(measure.Name) + " ends above the first report");
     if (highest > first + peakMargin)
       fail(std::string(measure.Name) + " climbed after the first report");
     if (later.size() >= 4 && later.back() > median + margin / 2) {
