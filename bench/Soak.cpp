@@ -698,7 +698,8 @@ int TSoak::Judge() {
   // not above the median of those after the first by more than half the margin (a climb that is
   // still going at the end). The resident memory has the wider peak margin: beside what is in use
   // it holds what glibc keeps free for reuse, which even with its mmap threshold fixed settles some
-  // 15 to 25 % above the first minute; the heap in use is the figure that tells a leak.
+  // 15 to 25 % above the first minute. The heap in use, the figure that tells a leak, moves by some
+  // 10 % from minute to minute with what the hostile peers make the library hold for a while.
   struct TMeasure {
     const char* Name;
     long TFigures::*Field;
@@ -707,7 +708,7 @@ int TSoak::Judge() {
     long Floor;
   };
   const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 0.30, 16384},
-                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 0.10, 16384},
+                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 0.15, 16384},
                                {"threads", &TFigures::Threads, 0.05, 0.05, 8},
                                {"descriptors", &TFigures::Descriptors, 0.05, 0.05, 16}};
   for (const TMeasure& measure : measures) {
