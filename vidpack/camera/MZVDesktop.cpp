@@ -1,9 +1,8 @@
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
 #include <vidpack/platform/DebugText.h>
+#include <vidpack/platform/System.h>
 #include <vidpack/platform/internal/Math.h>
-
-#include <cstdlib>
 
 namespace vidpack {
 namespace {
@@ -113,9 +112,9 @@ bool TZVDesktop::SetDesktopVideoMode(int index) {
 
 void TZVDesktop::NextFrame() {
   if (!FScreen.IsConnected()) {
-    const char* display = std::getenv("DISPLAY");
-    DebugText("camera", std::string("desktop: no X server to grab from (DISPLAY ") +
-                            (display ? std::string("is ") + display : "is not set") + ")");
+    const std::string display = GetEnvironmentVariable("DISPLAY");
+    DebugText("camera", "desktop: no X server to grab from (DISPLAY " +
+                            (display.empty() ? "is not set" : "is " + display) + ")");
     return EndWithFailure();
   }
   TZVMBitmap frame;

@@ -183,7 +183,10 @@ int ZVMSocketError() {
   }
 }
 
-std::string ZVMSocketErrorText() { return std::strerror(tLastError); }
+std::string ZVMSocketErrorText() {
+  char buffer[256];
+  return strerror_r(tLastError, buffer, sizeof buffer);  // GNU's: the text, in buffer or not
+}
 
 uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback) {
   constexpr uint32_t kLargestDatagram = 65507;
