@@ -362,6 +362,20 @@ TEST(GStreamerPlayer, ABadLaunchTextOrOneWithoutItsSinkFailsQuietly) {
   }
 }
 
+TEST(GStreamerPlayer, ItsLogShowsNoPassword) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStartedPlayer watched;
+  TGuarded<std::string> log;
+  watched.Player.OnLog = [&](TObject*, const std::string& text) {
+    log.With([&](std::string& all) { all += text + "\n"; });
+  };
+  watched.Player.SetSourceName("rtsp://me:s3cret@127.0.0.1:" + std::to_string(FreePort()) + "/s");
+  watched.Player.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return log.Get().find("Error: ") != std::string::npos; }));
+  EXPECT_NE(log.Get().find(R"(user-id="me" user-pw="***")"), std::string::npos) << log.Get();
+  EXPECT_EQ(log.Get().find("s3cret"), std::string::npos) << log.Get();
+}
+
 TEST(GStreamerPlayer, AStreamThatEndsEndsWithZero) {
   ASSERT_TRUE(IsSupportedGStreamer());
   TStartedPlayer watched;

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/foundation/MZVUtils.h>
@@ -20,7 +21,8 @@ TZVCamThreadWithFFMPEG::TZVCamThreadWithFFMPEG(ICameraWorkerHost& host, TZVGetDa
     : TZVCamReader(host, pipeline),
       FURL(DeleteUserFromURL(address)),
       FUserName(host.Camera().UserName()),
-      FPassword(host.Camera().UserPassword()) {
+      FPassword(host.Camera().UserPassword()),
+      FShownURL(HideSecretsInURL(FURL)) {
   if (FURL != address) {
     ExtractUserFromURL(address, FUserName, FPassword);
     FUserName = PercentDecode(FUserName);
@@ -78,6 +80,9 @@ void TZVCamThreadWithFFMPEG::CreateFFmpegObject() {
       RaiseOnMainThread([&] { FCamera.DoGetLogin(sender, realm, userName, password, proceed); });
     };
   }
+  engine.OnError = [this](TObject*, int code, const std::string& text) {
+    if (!Terminated()) LogCameraFailure(FURL, text + " (" + std::to_string(code) + ")");
+  };
   engine.OnLoginFailed = [this](TObject* sender, const std::string& url) {
     FFFmpegLoginFailed.emplace(sender, url);
   };
@@ -100,7 +105,9 @@ void TZVCamThreadWithFFMPEG::RunFFmpeg() {
   for (bool again = !Terminated(); again;) {
     const int64_t shownBefore = FFFmpegPictures;
     int64_t nextOpening = ZVMGetTickCount() + FrameInterval(FCamera.FramePerSec());
+    FBytesReported = 0;
     FFFmpeg->PlayVideo(FExpandedURL);
+    ReportFFmpegBytes();
     failures = FFFmpegPictures == shownBefore ? failures + 1 : 0;
     if (failures > 0) nextOpening += kFirstBackOffMs << (failures - 1);
     const bool reopens = FFFmpeg->Err == kAVErrorEOF || (isRTSP && FFFmpegPictures > 0);
@@ -108,8 +115,18 @@ void TZVCamThreadWithFFMPEG::RunFFmpeg() {
   }
 }
 
+// What FFmpeg has read from the host since the last report goes to the debug-data hook, as the
+// own readers report each block.
+void TZVCamThreadWithFFMPEG::ReportFFmpegBytes() {
+  const int64_t read = FFFmpeg->InputBytes();
+  if (read <= FBytesReported) return;
+  FHost.PostDataRead(read - FBytesReported, FShownURL);
+  FBytesReported = read;
+}
+
 // The stream starts with its first picture, once for the play, however often it is opened.
 bool TZVCamThreadWithFFMPEG::NewFFmpegImage(const TZVMBitmap& frame) {
+  ReportFFmpegBytes();
   ++FFFmpegPictures;
   if (Terminated()) return false;
   if (!FPipeline.Decode.IsStartVideo.exchange(true) && FCamera.OnStartVideoStream)

@@ -1,5 +1,6 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
@@ -51,7 +52,10 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
   const TInetHandle inet = FHost.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
   InternetSetOption(inet, kOptionProxyUserName, FProxy.Username);
   InternetSetOption(inet, kOptionProxyPassword, FProxy.Password);
-  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) return Finish;
+  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) {
+    if (!Terminated()) LogCameraFailure(FURL, "cannot connect: " + ZVMSocketErrorText());
+    return Finish;
+  }
 
   TNext next = NextRequest;
   while (next == NextRequest && !Terminated() && !Application().Terminated()) next = Request(inet);
@@ -65,16 +69,24 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   int status = 0;
   const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
 
-  if (std::ranges::count(kRefusals, status) > 0) return Finish;
+  if (std::ranges::count(kRefusals, status) > 0) {
+    LogCameraFailure(FURL, "refused with HTTP status " + std::to_string(status));
+    return Finish;
+  }
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
   // A redirect back to where the request began would be asked again for ever.
-  const bool failed = (!answered && !wantsLogin) || IsRedirectLoop(inet);
-  if (failed) return Failed(NextRequest);
+  const bool isLoop = IsRedirectLoop(inet);
+  const bool failed = (!answered && !wantsLogin) || isLoop;
+  if (failed) {
+    return Failed(NextRequest, isLoop        ? "with a redirect back to itself"
+                               : status != 0 ? "with HTTP status " + std::to_string(status)
+                                             : "with no answer");
+  }
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
   FIsLoginSettled = true;
   const TNext next = ReadReply(inet);
-  return next == Finish || ShowedPicture(decodedBefore) ? next : Failed(next);
+  return next == Finish || ShowedPicture(decodedBefore) ? next : Failed(next, "showing no picture");
 }
 
 // A request counts as answered once a picture of it has been shown: an answer that shows none,
@@ -87,10 +99,16 @@ bool TZVCamHTTPGetThread::ShowedPicture(int64_t decodedBefore) {
   return true;
 }
 
-// Five failures in a row end the stream; before each new attempt the reader waits twice as long
-// as before the last.
-TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Failed(TNext next) {
-  if (++FFailures >= kMostFailures) return Finish;
+// Five failures in a row end the stream, and the log says how the last one failed; before each
+// new attempt the reader waits twice as long as before the last.
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Failed(TNext next, const std::string& how) {
+  if (++FFailures >= kMostFailures) {
+    if (!Terminated()) {
+      LogCameraFailure(
+          FURL, std::to_string(kMostFailures) + " requests in a row failed, the last " + how);
+    }
+    return Finish;
+  }
   return Pause(int64_t{kFirstBackOffMs} << (FFailures - 1)) ? next : Finish;
 }
 
@@ -108,7 +126,11 @@ bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
     });
   }
   if (!proceed) {
-    if (!Terminated()) FCamera.OnLoginFailed(&FCamera, FURL);
+    if (!Terminated()) {
+      LogCameraFailure(FURL, atProxy ? "the proxy refused the login (HTTP status 407)"
+                                     : "the login was refused (HTTP status 401)");
+      FCamera.OnLoginFailed(&FCamera, FURL);
+    }
     FIsLoginSettled = true;
     return false;
   }

@@ -7,6 +7,7 @@
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/platform/internal/Math.h>
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <regex>
 
 namespace vidpack {
 
@@ -60,6 +62,18 @@ std::string Quoted(std::string_view value) {
 }
 
 bool Differs(double a, double b) { return std::fabs(a - b) >= 0.00001; }
+
+// GStreamer's own words for an error are the last line of its debug text, after the place in its
+// sources; an address that they repeat is left out, since the text names it already.
+std::string Reason(const char* debug) {
+  if (!debug) return "";
+  std::string_view text = debug;
+  const size_t lineEnd = text.rfind('\n');
+  if (lineEnd == text.npos) return "";
+  text.remove_prefix(lineEnd + 1);
+  text = text.substr(0, text.find(", URL: "));
+  return text.empty() ? "" : ": " + std::string(text);
+}
 
 std::string RealText(double value) {
   char text[32];
@@ -281,7 +295,9 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
 bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
   const std::string text = P.BuildLaunchString();
   P.FLastLaunchText = text;
-  P.Log(text);
+  // The log is shown to people: no password in it.
+  static const std::regex kPassword(R"re(((user|proxy)-pw=)"(\\.|[^"\\])*")re");
+  P.Log(std::regex_replace(text, kPassword, "$1\"***\""));
   GError* error = nullptr;
   cur_pipeline = gst_parse_launch(text.c_str(), &error);
   if (error) {
@@ -356,6 +372,13 @@ bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
   return announced <= kLongestDescription && std::ssize(GetRTSPChannels(inet)) <= kMostStreams;
 }
 
+std::string TZVMGstreamer::TPipeline::ShownLocation() const {
+  std::string scheme, host, path, ignored, port;
+  if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
+  ParseURL(P.SourceName(), scheme, host, path, ignored, ignored, port);
+  return scheme + host + (port.empty() ? "" : ":" + port) + path.substr(0, path.find('?'));
+}
+
 // After an error or the end of a network stream, on the player's thread.
 bool TZVMGstreamer::TPipeline::IsNetworkSource() const {
   return P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG ||
@@ -427,7 +450,9 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       gst_message_parse_error(message, &error, &debug);
       if (error) {
         const int code = error->code;
-        const std::string text = std::string("Error: ") + error->message;
+        const std::string text =
+            std::string("Error: ") + error->message + " (" + ShownLocation() + Reason(debug) + ")";
+        DebugText("engines", "GStreamer: " + text);
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         P.Log(text);

@@ -64,11 +64,14 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   void CreateFFmpegObject();
   void RunFFmpeg();
   bool NewFFmpegImage(const TZVMBitmap& frame);
+  void ReportFFmpegBytes();
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
   std::atomic<int64_t> FFFmpegPictures = 0;
   std::atomic<int> FFFmpegLogins = 0;
   std::string FExpandedURL;
+  const std::string FShownURL;                                         // for the debug-data hook
+  int64_t FBytesReported = 0;                                          // of the current play
   std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
 
@@ -87,7 +90,7 @@ class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
   TNext ReadReply(PInet inet);
   size_t ReadRestOfPicture(PInet inet, size_t count);
   bool ShowedPicture(int64_t decodedBefore);
-  TNext Failed(TNext next);
+  TNext Failed(TNext next, const std::string& how);
   void Pace();
   bool IsTooDamaged();
 

@@ -71,6 +71,8 @@ class TZVMGstreamer::TPipeline {
   bool IsDescriptionBounded();
   bool IsNetworkSource() const;
   bool ReconnectsAfter(const char* what);
+  // The source's address as the player reaches it, without login or query, for error texts.
+  std::string ShownLocation() const;
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
