@@ -68,6 +68,7 @@ class TZVMGstreamer::TPipeline {
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
   bool ReconnectsAfter(const char* what);
+  void EndStoppedStream();
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
@@ -105,7 +106,8 @@ class TZVMGstreamer::TPipeline {
   std::atomic<bool> FHasShownPicture = false;  // since the last connection
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
-  TInterrupt FStopping;  // set by a stop request, for the player's own network waits
+  bool FStreamRuns = false;  // its pipeline has been set to play, and the host has had no end
+  TInterrupt FStopping;      // set by a stop request, for the player's own network waits
 };
 
 bool IsAppSink(_GstElement* element);
