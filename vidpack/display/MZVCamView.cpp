@@ -575,7 +575,7 @@ void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
   // is already home answers at once, and would be sent it without end.
   if (FCore->Held.Center) return;
   ZVMessages().PostCall(this, [this] {
-    if (!FCore->Held.Center) MoveStateDownButton();
+    if (!IsDestroying() && !FCore->Held.Center) MoveStateDownButton();
   });
 }
 
