@@ -188,6 +188,9 @@ TEST(MediaServer, StaysSmallAndServesOthersUnderHostileClients) {
     server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
     EXPECT_TRUE(isNew);
   }
+  // A host may post the restart by its id, as RestartServer does.
+  ZVMessages().PostMessage2(&server.Server, WM_ZV_RESTART_SERVER);
+  EXPECT_TRUE(WaitUntil([&] { return server.Server.GetSessionKey() == first + 4; }, kPatienceMs));
 }
 
 TEST(MediaServer, HoldsAFloodOfNewGUIDsToItsBoundsAndForgetsItWhenThePeerGoes) {

@@ -158,7 +158,7 @@ TZVCamControl::TZVCamControl(TComponent* owner)
 
 TZVCamControl::~TZVCamControl() {
   BeginDestroy();
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
   // The cameras forget this joystick; each unregisters itself.
   while (!FCore->Cams.empty()) FCore->Cams.back()->SetCameraControl(nullptr);
 }

@@ -12,13 +12,17 @@ constexpr std::string_view kDefaultGUIDMy = "{00000000-0000-0000-0000-0000000000
 }  // namespace
 
 TZVMediaServer::TZVMediaServer(TComponent* owner)
-    : TComponent(owner), FCore(std::make_unique<TZVMediaServerCore>(*this)) {}
+    : TComponent(owner), FCore(std::make_unique<TZVMediaServerCore>(*this)) {
+  ZVMessages().RegisterMessageHandler2(this, WM_ZV_RESTART_SERVER, [this](TMessage&) {
+    if (!IsDestroying()) Restart();
+  });
+}
 
 TZVMediaServer::~TZVMediaServer() {
   BeginDestroy();
   FCore->Finish();
   // Only now can no thread post any more.
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 void TZVMediaServer::Loaded() {
@@ -342,9 +346,7 @@ void TZVMediaServerCore::Restart() {
 }
 
 void TZVMediaServerCore::RestartServer() {
-  ZVMessages().PostCall(&Server, [this] {
-    if (!Server.IsDestroying()) Restart();
-  });
+  ZVMessages().PostMessage2(&Server, WM_ZV_RESTART_SERVER);
 }
 
 TZVSessionKey TZVMediaServerCore::GetSessionKey() const {

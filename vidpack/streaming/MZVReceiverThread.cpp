@@ -190,7 +190,7 @@ void TZVListenerThread::CountConnections(int change) {
 }
 
 void TZVListenerThread::Post(int message) const {
-  if (FSettings.Parent) ZVMessages().PostObjectMessage(FSettings.Parent, message);
+  if (FSettings.Parent) ZVMessages().PostMessage2(FSettings.Parent, message);
 }
 
 }  // namespace vidpack

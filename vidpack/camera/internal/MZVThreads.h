@@ -117,7 +117,6 @@ class TZVDecodeImage : public TZVBaseThread {
   void DecodeStream(TStageData& data);
   void DecodeBitmap(const TStageData& data);
   void LoadJPEGStream(TByteView jpeg);
-  void LimitPictureSize();
   void Pace();
   void QueueFrame();
   bool IsCancelled() const { return Terminated() || FScannedEpoch != FEpoch; }
@@ -132,8 +131,7 @@ class TZVDecodeImage : public TZVBaseThread {
   TJpegScanner FScanner;
   TZVImageWrapper FCoder;
   int64_t FLastPacing = 0;
-  int64_t FLargestShown = 0;  // pixels, in this epoch
-  int FRefusedInARow = 0;
+  TStreamPixelLimit FPixelLimit;  // of this epoch
 };
 
 // The pipeline as a whole. Producers may be on any thread; Run and Clear are the main thread's.
