@@ -63,6 +63,22 @@ TEST(GStreamerCamera, SwitchingItOffAndOnRemakesThePlayer) {
   EXPECT_EQ(watched.Events, (TStrings{"stream", "stream"}));
 }
 
+TEST(GStreamerCamera, EachAbortEndsItsStreamWithOneSuccess) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TScriptedServer server(ServeNumberedFrames);
+  TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+  TZVCamera& camera = watched.Camera;
+  std::vector<int> ends;
+  camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+  for (const size_t plays : {1u, 2u}) {
+    camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(2));
+    camera.Abort();
+    EXPECT_FALSE(camera.IsVideoPlaying());
+    EXPECT_EQ(ends, std::vector<int>(plays, kStatusSuccess));
+  }
+}
+
 TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const TRtspServer server({.UserName = "admin", .Password = "secret"});

@@ -331,6 +331,73 @@ TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
                      {{319, 120}, kBlue}}));
 }
 
+// Cells beyond the edges are reached by the bars, the wheel and the keys, and the mouse goes to the
+// cell that shows under it.
+TEST_P(MultiViewPainters, ScrollsToCellsBeyondItsEdges) {
+  TPaintedCamera red, blue, green, lime;
+  red.Color = clRed;
+  blue.Color = clBlue;
+  green.Color = clGreen;
+  lime.Color = clLime;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  multi.SetCamMoveMode(vcmmNone);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  AddCell(multi, Bounds(320, 0, 320, 240), &blue.Camera);
+  AddCell(multi, Bounds(0, 240, 320, 240), &green.Camera);
+  AddCell(multi, Bounds(320, 240, 320, 240), &lime.Camera);
+  for (const auto& item : multi.Viewers()) item->SetShowCaption(true);
+  ShowMulti(multi, 320, 240);
+  for (TPaintedCamera* c : {&red, &blue, &green, &lime}) c->Camera.PlayVideoStream();
+  const TControlScrollBars& bars = multi.ScrollBars();
+  ASSERT_TRUE(bars.IsHorzVisible() && bars.IsVertVisible());
+  const int thickness = bars.Thickness();
+  EXPECT_EQ(bars.MaxPosition(), (TPoint{320 + thickness, 240 + thickness}));
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }, 3000));
+
+  // Half way, a quarter of each cell shows.
+  multi.SetScrollPosition({160, 120});
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Pixel(multi, 80, 60) == kRed && Pixel(multi, 240, 60) == kBlue &&
+               Pixel(multi, 80, 180) == 0x008000 && Pixel(multi, 240, 180) == kGreen;
+      },
+      3000));
+  SaveScreenshot(std::string("multiview-scrolled-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+
+  // Scrolled to the right: the blue cell shows, and a click there chooses it.
+  multi.SetScrollPosition({320, 0});
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 100, 120) == kBlue; }, 3000))
+      << std::hex << Pixel(multi, 100, 120);
+  SendInput("mousemove " + At(multi, 100, 120) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 1; }));
+
+  // The wheel goes down, and sideways with Shift.
+  SendInput("mousemove " + At(multi, 100, 120) + " click 5 click 5 click 5 click 5 click 5");
+  EXPECT_TRUE(PumpUntil([&] { return bars.Position().Y == bars.MaxPosition().Y; }))
+      << bars.Position().Y;
+  SendInput("keydown shift click 4 click 4 click 4 click 4 click 4 click 4 keyup shift");
+  EXPECT_TRUE(PumpUntil([&] { return bars.Position().X == 0; })) << bars.Position().X;
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 100, 100) == 0x008000; }, 3000))
+      << std::hex << Pixel(multi, 100, 100);
+
+  // A cell chosen by the keys is brought into view: its top left, when it is larger than what
+  // the bars leave.
+  SendInput("key End");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 3; }));
+  EXPECT_EQ(bars.Position(), (TPoint{320, 240}));
+  SendInput("key Home");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 0; }));
+  EXPECT_EQ(bars.Position(), (TPoint{0, 0}));
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }, 3000));
+
+  // Cells that fit need no bars.
+  for (int n = 3; n >= 1; --n) multi.Viewers().Delete(n);
+  EXPECT_FALSE(bars.IsHorzVisible() || bars.IsVertVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
 
 // The copy that Assign makes, as the full-screen window's is, looks like its source in every cell.

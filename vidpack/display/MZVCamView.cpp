@@ -570,10 +570,13 @@ void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {
 
 void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
   OnEndMove(sender, status);
-  // A held direction goes again. Home goes once a press: sent again, a camera that is already
-  // home answers at once, and would be sent it without end.
+  // A held direction goes again, once the camera has taken this notice: until then it still counts
+  // the move as under way, and refuses another. Home goes once a press: sent again, a camera that
+  // is already home answers at once, and would be sent it without end.
   if (FCore->Held.Center) return;
-  MoveStateDownButton();
+  ZVMessages().PostCall(this, [this] {
+    if (!IsDestroying() && !FCore->Held.Center) MoveStateDownButton();
+  });
 }
 
 // --- Repaints

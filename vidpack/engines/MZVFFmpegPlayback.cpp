@@ -152,6 +152,7 @@ class TFFmpegPlayback {
   int OpenInput(const std::string& url);
   void OpenDecoders(const std::string& url);
   bool IsRunning() const;
+  void ShowQueuedPictures();
   void ReadPacket();
   void DecodeVideo(const AVPacket* packet);
   void DecodeSound(const AVPacket* packet);
@@ -233,6 +234,7 @@ void TFFmpegPlayback::Run(const std::string& fileName) {
       ReadPacket();
     }
   }
+  ShowQueuedPictures();
   if (FMedia.Terminated()) FMedia.Err = kAVErrorExit;
   if (FMedia.Err == kAVErrorEOF && !FHasPacket) FMedia.Err = kAVErrorEmptyStream;
 }
@@ -310,6 +312,14 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 bool TFFmpegPlayback::IsRunning() const {
   // The queue's thread ends early only when a handler has thrown.
   return !FEnded && !FMedia.Terminated() && !(FQueue && FQueue->IsFinished());
+}
+
+// The pictures that wait for their time when the stream ends are part of it; an abort drops them.
+void TFFmpegPlayback::ShowQueuedPictures() {
+  if (!FQueue) return;
+  while (!FMedia.Terminated() && !FQueue->IsFinished() && !FQueue->IsIdle()) {
+    FCore.QueueChanged.WaitFor(kFullQueueStepMs);
+  }
 }
 
 void TFFmpegPlayback::ReadPacket() {

@@ -199,10 +199,21 @@ void TZVMGstreamer::TPipeline::Run() {
       const TRequest request = FRequest.exchange(None);
       const bool reconnects = FReconnect.exchange(false) && request != StopRequest;
       if (FReAuthentication || reconnects || request == PlayRequest) Play(reconnects);
+      // A stop that only asks for a login again leaves the stream running for the host.
+      if (!FReAuthentication && (request == StopRequest || FRequest == StopRequest))
+        EndStoppedStream();
       StopPipeline();
     } while ((FReAuthentication || FReconnect) && !P.Terminated());
   }
   StopPipeline();
+}
+
+// A stream that a stop request ends, and that has not ended by itself, ends with success. The end
+// comes while the pipeline still stands, as it does at the stream's own end, so that the stop's
+// waiter has it when it returns.
+void TZVMGstreamer::TPipeline::EndStoppedStream() {
+  if (!std::exchange(FStreamRuns, false)) return;
+  if (P.FState != zvgsStopping && P.FState != zvgsError) P.ChangeState(zvgsStopping);
 }
 
 void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
@@ -219,6 +230,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     P.FHasStarted = false;
     FIsOnePicturePerReply = false;
     FFailedConnections = 0;
+    FStreamRuns = false;
   }
   FHasShownPicture = false;
   FLastPictureTick = TickCount();
@@ -270,6 +282,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
   P.State = 4;
+  FStreamRuns = true;
   PollBus();
   return true;
 }
@@ -506,6 +519,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
 void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   if (state == FState) return;
   FState = state;
+  // The handler of the change reads the status of this end.
+  if (state == zvgsStopping || state == zvgsError) FErrorCode = state == zvgsError ? errorCode : 0;
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
@@ -514,7 +529,6 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
       break;
     case zvgsStopping:
     case zvgsError:
-      FErrorCode = state == zvgsError ? errorCode : 0;
       if (OnEndVideoStream)
         RaiseOnMainThread([this] { OnEndVideoStream(ZVCameraEventSender, FErrorCode); });
       break;

@@ -73,6 +73,7 @@ class TZVMGstreamer::TPipeline {
   bool ReconnectsAfter(const char* what);
   // The source's address as the player reaches it, without login or query, for error texts.
   std::string ShownLocation() const;
+  void EndStoppedStream();
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
@@ -112,7 +113,8 @@ class TZVMGstreamer::TPipeline {
   std::atomic<bool> FIsHeld = false;           // paused by the caller, until it plays again
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
-  TInterrupt FStopping;  // set by a stop request, for the player's own network waits
+  bool FStreamRuns = false;  // its pipeline has been set to play, and the host has had no end
+  TInterrupt FStopping;      // set by a stop request, for the player's own network waits
 };
 
 bool IsAppSink(_GstElement* element);
