@@ -197,6 +197,34 @@ TEST(HostileCamera, AFileIsFedByPicturesAndFailsWhenItShowsNone) {
   }
 }
 
+// The decode stage waits for a main thread that does not answer while the camera sends 200 MiB
+// that hold no picture, then small pictures.
+TEST(HostileCamera, AStageThatFallsBehindKeepsOnlyTheNewestPicture) {
+  TStrings parts;
+  for (int number = 1; number <= 40; ++number) parts.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("rubbish", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.SetFramePerSec(1000);
+  const int64_t resident = ResidentBytes();
+  const int64_t peak = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  // A plain sleep handles nothing that the first picture's OnStartVideoStream waits for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (server.CountRequests("rubbish sent") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.CountRequests("rubbish sent"), 1);
+  const int64_t heldGrowth = PeakResidentBytes() - peak;
+  ASSERT_TRUE(watched.WaitForNumber(40));
+  const int64_t keptGrowth = ResidentBytes() - resident;
+  ::testing::Test::RecordProperty("HeldPeakGrowthMB", static_cast<int>(heldGrowth / kMegabyte));
+  ::testing::Test::RecordProperty("KeptGrowthMB", static_cast<int>(keptGrowth / kMegabyte));
+  EXPECT_LT(heldGrowth, kSanitizerRoom * 56 * kMegabyte);
+  EXPECT_LT(keptGrowth, kSanitizerRoom * 16 * kMegabyte);
+  EXPECT_GE(watched.Numbers.Get().size(), 20u);  // of 40; the first and the newest among them
+}
+
 TEST(HostileCamera, ARedirectLoopEndsTheStreamWithFailure) {
   const THostileCamera server("redirect");
   for (const char* path : {"/a", "/c"}) {

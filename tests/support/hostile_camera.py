@@ -13,6 +13,8 @@ Modes:
               get them all again, so a client that reconnects sees every part
   many-streams  an RTSP DESCRIBE is answered with 20,000 video streams
   huge-describe an RTSP DESCRIBE announces 2 GB of description and sends lines of 64 kB
+  rubbish     each GET gets the first part of FOLDER, 200 MiB without a marker, the line
+              "rubbish sent", and the other parts as in "parts"
 """
 import os
 import socket
@@ -54,6 +56,18 @@ def send_parts(connection):
     for part in parts():
         connection.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
                            % len(part) + part + b"\r\n")
+        time.sleep(0.04)
+
+
+def send_rubbish(connection):
+    pictures = parts()
+    connection.sendall(MULTIPART_HEAD + next(pictures))
+    rubbish = b"\x55" * (1 << 20)
+    for _ in range(200):
+        connection.sendall(rubbish)
+    note("rubbish sent")
+    for part in pictures:
+        connection.sendall(b"--frame\r\n\r\n" + part)
         time.sleep(0.04)
 
 
@@ -113,6 +127,9 @@ def serve(connection):
         return serve_rtsp(connection, head, buffered)
     if mode == "parts":
         send_parts(connection)
+        hold(connection)
+    elif mode == "rubbish":
+        send_rubbish(connection)
         hold(connection)
     elif mode == "broken":
         send_parts(connection)
