@@ -27,6 +27,7 @@ constexpr int kDefaultUDPBufferSize = 524288;
 constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
 constexpr const char* kPartsName = "vidpack-parts";
+constexpr const char* kFeedName = "vidpack-http";
 // The multipart demuxer keeps a part until its boundary comes, however long that takes: a camera
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
@@ -245,6 +246,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
         reinterpret_cast<gpointer>(P.FControlDest.load()), nullptr);
   }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
+  if (FFeed) FFeed->Start();  // the source takes bytes from now on
   P.State = 4;
   PollBus();
   return true;
@@ -269,7 +271,13 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
 }
 
 bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
-  const std::string text = P.BuildLaunchString();
+  std::string text = P.BuildLaunchString();
+  const bool feeds = P.LaunchString.Get().empty() &&
+                     (P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG);
+  if (feeds) {
+    text = std::string("appsrc name=") + kFeedName + " is-live=true block=true format=bytes" +
+           text.substr(P.BuildSourceElement().size());
+  }
   P.FLastLaunchText = text;
   P.Log(text);
   GError* error = nullptr;
@@ -282,6 +290,12 @@ bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
   if (!cur_pipeline) return false;
   sink = gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), "mysink");
   if (!IsAppSink(sink)) return false;
+  if (GstElement* feed =
+          feeds ? gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kFeedName)
+                : nullptr) {
+    FFeed = std::make_unique<THttpFeed>(feed, HttpSource());
+    gst_object_unref(feed);
+  }
   if (GstElement* parts =
           gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kPartsName)) {
     BoundParts(parts);
@@ -467,6 +481,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
 
 bool TZVMGstreamer::TPipeline::StopPipeline() {
   const bool wasPlaying = P.IsPlaying();
+  if (FFeed) FFeed->Stop();
   FinishFile();
   if (IsAppSink(sink)) {
     GstAppSinkCallbacks none{};
@@ -484,6 +499,7 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
     }
   }
   if (cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_NULL);
+  FFeed.reset();
   for (GstElement** element : {&sink, &cur_pipeline}) {
     if (*element) gst_object_unref(std::exchange(*element, nullptr));
   }
@@ -601,6 +617,39 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
 
 // --- The launch text
 
+// A login in the address goes before UserName and UserPassword.
+TZVMGstreamer::TSourceAddress TZVMGstreamer::SourceAddress() const {
+  const std::string sourceName = SourceName();
+  TSourceAddress address;
+  std::string ignored;
+  if (FSourcePort != 0) address.Port = std::to_string(FSourcePort);
+  ParseURL(sourceName, address.Scheme, address.Host, address.Path, ignored, ignored, address.Port);
+  address.User = UserName.Get();
+  address.Password = UserPassword.Get();
+  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
+                                        !urlUser.empty() || !urlPassword.empty()) {
+    address.User = PercentDecode(urlUser);
+    address.Password = PercentDecode(urlPassword);
+  }
+  return address;
+}
+
+THttpFeed::TSource TZVMGstreamer::TPipeline::HttpSource() const {
+  const TSourceAddress address = P.SourceAddress();
+  THttpFeed::TSource source{.Host = address.Host,
+                            .Path = address.Path.empty() ? "/" : address.Path,
+                            .UserName = address.User,
+                            .Password = address.Password,
+                            .UserAgent = P.UserAgent()};
+  source.Port = static_cast<uint16_t>(ParseInt64(address.Port).value_or(80));
+  if (const std::string proxy = P.ProxyHost.Get(); P.ProxyMode != zvmNoProxy && !proxy.empty()) {
+    source.Proxy = proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : "");
+    source.ProxyUserName = P.ProxyUsername.Get();
+    source.ProxyPassword = P.ProxyPassword.Get();
+  }
+  return source;
+}
+
 std::string TZVMGstreamer::BuildLaunchString() {
   const std::string launch = LaunchString.Get();
   std::string text = launch;
@@ -615,16 +664,8 @@ std::string TZVMGstreamer::BuildLaunchString() {
 }
 
 std::string TZVMGstreamer::BuildSourceElement() {
-  const std::string sourceName = SourceName();
-  std::string scheme, host, path, ignored, port;
-  if (FSourcePort != 0) port = std::to_string(FSourcePort);
-  ParseURL(sourceName, scheme, host, path, ignored, ignored, port);
-  std::string user = UserName.Get(), password = UserPassword.Get();
-  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
-                                        !urlUser.empty() || !urlPassword.empty()) {
-    user = PercentDecode(urlUser);
-    password = PercentDecode(urlPassword);
-  }
+  const TSourceAddress address = SourceAddress();
+  const auto& [scheme, host, path, port, user, password] = address;
   const std::string lowerScheme = LowerCase(scheme);
   if (lowerScheme == "rtsp://") FSourceDevice = zvgdsRTSP;
   if (lowerScheme == "udp://") FSourceDevice = zvgdsUDP;

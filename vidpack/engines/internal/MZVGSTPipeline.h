@@ -4,7 +4,10 @@
 #pragma once
 
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/MZVGSTHttpFeed.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
+
+#include <memory>
 
 struct _GstElement;
 struct _GstBus;
@@ -65,6 +68,7 @@ class TZVMGstreamer::TPipeline {
                    TGstPlayerError errorCode);
   bool Link(_GstElement* from, _GstElement* to, TGstPlayerError errorCode, void* caps = nullptr);
   bool BuildFromLaunchText();
+  THttpFeed::TSource HttpSource() const;
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
   bool ReconnectsAfter(const char* what);
@@ -106,6 +110,8 @@ class TZVMGstreamer::TPipeline {
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
   TInterrupt FStopping;  // set by a stop request, for the player's own network waits
+  // Reads the address of a stream pipeline that the player built, while it runs.
+  std::unique_ptr<THttpFeed> FFeed;
 };
 
 bool IsAppSink(_GstElement* element);

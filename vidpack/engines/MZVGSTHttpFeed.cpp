@@ -1,0 +1,105 @@
+// The bytes of an HTTP stream, read by the library's own client and pushed into an appsrc.
+#include <vidpack/engines/internal/MZVGSTHttpFeed.h>
+#include <vidpack/netclient/MZVInet.h>
+#include <vidpack/netclient/MZVInetTypes.h>
+#include <vidpack/platform/Text.h>
+#include <vidpack/engines/MzvgstreamerEntries.inc>
+
+#include <cstring>
+
+namespace vidpack {
+
+using namespace gst;
+
+namespace {
+
+// Reads of this size keep a picture's bytes together without holding many of them.
+constexpr size_t kReadSize = 64 << 10;
+constexpr int kLoginRefused = 401;
+constexpr int kProxyLoginRefused = 407;
+constexpr int kMissing = 404;
+
+}  // namespace
+
+THttpFeed::THttpFeed(_GstElement* appSrc, TSource source)
+    : FAppSrc(appSrc), FSource(std::move(source)) {}
+
+THttpFeed::~THttpFeed() {
+  Stop();
+  if (FThread.joinable()) FThread.join();
+}
+
+void THttpFeed::Start() {
+  FThread = std::thread([this] { Run(); });
+}
+
+void THttpFeed::Stop() { FStop.Set(); }
+
+// As an error of the source element, so that the player meets it as it meets any other.
+void THttpFeed::Fail(int code, const std::string& text) {
+  if (FStop.IsSet()) return;
+  GError* error = g_error_new_literal(gst_resource_error_quark(), code, text.c_str());
+  GstBus* bus = gst_element_get_bus(FAppSrc);
+  if (bus) {
+    gst_bus_post(bus, gst_message_new_error(reinterpret_cast<GstObject*>(FAppSrc), error, nullptr));
+    gst_object_unref(bus);
+  }
+  g_error_free(error);
+}
+
+void THttpFeed::Run() {
+  auto* const appSrc = reinterpret_cast<GstAppSrc*>(FAppSrc);
+  const TInetHandle inet(InternetOpen(FSource.UserAgent, FSource.Proxy, &FStop));
+  SetInetTimeOut(inet, zvtMedium);
+  InternetSetOption(inet, kOptionProxyUserName, FSource.ProxyUserName);
+  InternetSetOption(inet, kOptionProxyPassword, FSource.ProxyPassword);
+  if (!InternetConnect(inet, FSource.Host, FSource.Port, FSource.UserName, FSource.Password)) {
+    return Fail(GST_RESOURCE_ERROR_OPEN_READ, "Could not establish connection to server.");
+  }
+  int status = 0;
+  const bool answered = HttpOpenRequest(inet, "GET", FSource.Path) && HttpSendRequest(inet) &&
+                        HttpQueryInfo(inet, status);
+  if (status == kLoginRefused || status == kProxyLoginRefused)
+    return Fail(GST_RESOURCE_ERROR_NOT_AUTHORIZED, "Unauthorized");
+  if (status == kMissing) return Fail(GST_RESOURCE_ERROR_NOT_FOUND, "Not Found");
+  if (!answered || status < 200 || status >= 300) {
+    return Fail(GST_RESOURCE_ERROR_OPEN_READ,
+                status == 0 ? "Could not read the server's reply."
+                            : "The server answered " + std::to_string(status) + ".");
+  }
+  // The demuxer of a multipart stream learns its boundary from the caps.
+  const std::string type = GetHeaderValue(GetReplyHeader(inet), "Content-Type");
+  if (StartsText(type, "multipart/")) {
+    const std::string boundary = GetHeaderParam(type, "boundary");
+    GstCaps* caps = boundary.empty()
+                        ? gst_caps_new_empty_simple("multipart/x-mixed-replace")
+                        : gst_caps_new_simple("multipart/x-mixed-replace", "boundary",
+                                              G_TYPE_STRING, boundary.c_str(), nullptr);
+    gst_app_src_set_caps(appSrc, caps);
+    Unref(caps);
+  }
+
+  std::vector<uint8_t> block(kReadSize);
+  while (!FStop.IsSet()) {
+    size_t count = 0;
+    if (!InternetReadFile(inet, block, count)) {
+      return Fail(GST_RESOURCE_ERROR_READ, "Could not read from the server.");
+    }
+    if (count == 0) {
+      gst_app_src_end_of_stream(appSrc);
+      return;
+    }
+    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, count, nullptr);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+      Unref(buffer);
+      return;
+    }
+    std::memcpy(map.data, block.data(), count);
+    gst_buffer_unmap(buffer, &map);
+    // It takes the buffer; it waits while its queue is full, and refuses once the pipeline stops.
+    if (gst_app_src_push_buffer(appSrc, buffer) != GST_FLOW_OK) return;
+  }
+}
+
+}  // namespace vidpack
