@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/imaging/PixelLimits.h>
 
 #include <random>
 
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Files.h"
 #include "tests/support/HostileCamera.h"
+#include "tests/support/RtspServer.h"
 
 namespace vidpack::test {
 namespace {
@@ -111,6 +113,34 @@ TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
     EXPECT_EQ(lastFrame.Width(), 64) << ffmpeg;
     EXPECT_LT(PeakResidentBytes() - before, kSanitizerRoom * 100 * kMegabyte) << ffmpeg;
   }
+}
+
+// Pictures of 320x240 whose frame header claims 12000x12000, one in ten, over HTTP into GStreamer.
+TEST(HostileCamera, GStreamerRefusesPicturesThatClaimTooMuch) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings parts;
+  for (int number = 1; number <= 60; ++number) {
+    parts.push_back(NumberedJpeg(number, 320, 240));
+    if (number % 10 == 5) parts.push_back(WithClaimedSize(NumberedJpeg(0, 320, 240), 12000, 12000));
+  }
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("parts", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(false);
+  watched.Camera.SetVideoFormat(zvvfMJPEG);
+  watched.Camera.SetDeviceType(zvdtHTTP);
+  ResetPeakResidentBytes();
+  const int64_t before = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForNumber(60));
+  const int64_t growth = PeakResidentBytes() - before;
+  const std::vector<int> shown = watched.Numbers.Get();
+  ::testing::Test::RecordProperty("PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  EXPECT_EQ(std::ranges::count(shown, 0), 0);
+  EXPECT_GE(shown.size(), 30u);  // of 60
+  EXPECT_LT(growth, kSanitizerRoom * 100 * kMegabyte);
 }
 
 TEST(HostileCamera, AnExifLengthThatTheBytesContradictHidesNoPicture) {
@@ -259,6 +289,47 @@ void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
   ::testing::Test::RecordProperty("DestructorMs", static_cast<int>(destroy));
   EXPECT_LT(abort, longestMs);
   EXPECT_LT(destroy, longestMs);
+}
+
+std::unique_ptr<TWatchedCamera> RtspCamera(const std::string& url, bool ffmpeg) {
+  auto watched = std::make_unique<TWatchedCamera>(url);
+  watched->Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+  watched->Camera.SetVideoFormat(zvvfH264);
+  watched->Camera.SetDeviceType(zvdtRTSP);
+  return watched;
+}
+
+// A camera whose SPS, in its description and in-band, claims 16000x16000 over the slices of a
+// 320x240 stream, beside a good camera whose frames are counted.
+TEST(HostileCamera, AnH264SizeBeyondTheLimitIsRefusedOnEitherRoad) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer goodServer;
+  for (const bool ffmpeg : {true, false}) {
+    const std::string road = ffmpeg ? "FFmpeg" : "GStreamer";
+    SCOPED_TRACE(road);
+    {  // the same camera, telling the truth, plays
+      const THostileCamera honest("h264");
+      const auto watched = RtspCamera(honest.RtspURL(), ffmpeg);
+      watched->Camera.PlayVideoStream();
+      ASSERT_TRUE(watched->WaitForSize({320, 240}));
+    }
+    const THostileCamera hostile("huge-sps");
+    const auto good = RtspCamera(goodServer.URL(), ffmpeg);
+    auto watched = RtspCamera(hostile.RtspURL(), ffmpeg);
+    ResetPeakResidentBytes();
+    const int64_t before = PeakResidentBytes();
+    good->Camera.PlayVideoStream();
+    watched->Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return hostile.CountRequests("PLAY") > 0; }));
+    // Three seconds of the good camera's frames: three key pictures of the other, each with an SPS.
+    EXPECT_TRUE(good->WaitForFrames(75));
+    const int64_t growth = PeakResidentBytes() - before;
+    ::testing::Test::RecordProperty(road + "PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+    EXPECT_LT(growth, kSanitizerRoom * 200 * kMegabyte);
+    EXPECT_LE(int64_t{watched->LastFrame.Get().Width()} * watched->LastFrame.Get().Height(),
+              kMaxUntrustedPixels);
+    ExpectQuickEnd(watched);
+  }
 }
 
 TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {

@@ -3,6 +3,7 @@
 #include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
@@ -28,6 +29,7 @@ constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
 constexpr const char* kPartsName = "vidpack-parts";
 constexpr const char* kFeedName = "vidpack-http";
+constexpr const char* kDecoderName = "vidpack-decoder";
 // The multipart demuxer keeps a part until its boundary comes, however long that takes: a camera
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
@@ -205,6 +207,7 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   FHasShownPicture = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
+  FIsRefusingSize = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
     ShowError(&P, kGstInit);
@@ -270,14 +273,28 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
   }
 }
 
-bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
+// A host's own text runs as it stands. In the library's own, an HTTP address is fed by the
+// library's client, and the decoder is named, so that what enters it is watched.
+std::string TZVMGstreamer::TPipeline::LaunchText(bool& feeds) {
   std::string text = P.BuildLaunchString();
-  const bool feeds = P.LaunchString.Get().empty() &&
-                     (P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG);
+  feeds = false;
+  if (!P.LaunchString.Get().empty()) return text;
+  const std::string source = P.BuildSourceElement();
+  const std::string decoders = P.BuildDecoderElements();
+  const size_t decodersAt = source.size() + 3;
+  if (!decoders.empty() && text.compare(decodersAt, decoders.size(), decoders) == 0)
+    text.insert(decodersAt + decoders.size(), std::string(" name=") + kDecoderName);
+  feeds = P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG;
   if (feeds) {
-    text = std::string("appsrc name=") + kFeedName + " is-live=true block=true format=bytes" +
-           text.substr(P.BuildSourceElement().size());
+    text.replace(0, source.size(),
+                 std::string("appsrc name=") + kFeedName + " is-live=true block=true format=bytes");
   }
+  return text;
+}
+
+bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
+  bool feeds = false;
+  const std::string text = LaunchText(feeds);
   P.FLastLaunchText = text;
   P.Log(text);
   GError* error = nullptr;
@@ -295,6 +312,11 @@ bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
                 : nullptr) {
     FFeed = std::make_unique<THttpFeed>(feed, HttpSource());
     gst_object_unref(feed);
+  }
+  if (GstElement* decoder =
+          gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kDecoderName)) {
+    BoundPictureSize(decoder);
+    gst_object_unref(decoder);
   }
   if (GstElement* parts =
           gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kPartsName)) {
@@ -337,6 +359,40 @@ void TZVMGstreamer::TPipeline::BoundParts(_GstElement* demuxer) {
   };
   g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(+padAdded), this, nullptr,
                         GConnectFlags(0));
+}
+
+// A few forged header bytes (a JPEG frame header, an H.264 SPS) can claim a picture of gigabytes,
+// for which the decoder would allocate every frame that it keeps. The parser before it tells the
+// size in its caps; while they claim more than the network limit, they and the bytes after them are
+// dropped.
+void TZVMGstreamer::TPipeline::BoundPictureSize(_GstElement* decoder) {
+  GstPad* input = gst_element_get_static_pad(decoder, "sink");
+  if (!input) return;
+  gst_pad_add_probe(
+      input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto& player = *static_cast<TPipeline*>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+          return player.FIsRefusingSize ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        auto* event = static_cast<GstEvent*>(info->data);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        const int width = structure ? IntField(structure, "width") : 0;
+        const int height = structure ? IntField(structure, "height") : 0;
+        const bool refused = int64_t{width} * height > kMaxUntrustedPixels;
+        if (refused && !player.FIsRefusingSize) {
+          CallAndReport([&] {
+            player.P.Log("Refused pictures of " + std::to_string(width) + "x" +
+                         std::to_string(height) + ", beyond the limit");
+          });
+        }
+        player.FIsRefusingSize = refused;
+        return refused ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      this, nullptr);
+  gst_object_unref(input);
 }
 
 // rtspsrc reads a session description of any length and sets up every stream in it, so a camera

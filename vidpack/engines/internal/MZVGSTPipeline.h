@@ -67,7 +67,9 @@ class TZVMGstreamer::TPipeline {
   bool SetProperty(_GstElement* element, const char* name, const std::string& value,
                    TGstPlayerError errorCode);
   bool Link(_GstElement* from, _GstElement* to, TGstPlayerError errorCode, void* caps = nullptr);
+  std::string LaunchText(bool& feeds);
   bool BuildFromLaunchText();
+  void BoundPictureSize(_GstElement* decoder);
   THttpFeed::TSource HttpSource() const;
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
@@ -106,6 +108,9 @@ class TZVMGstreamer::TPipeline {
   // What has entered the multipart demuxer since a part last left it; streaming threads'.
   std::atomic<int64_t> FPartBytes = 0;
   std::atomic<bool> FIsPartTooLarge = false;
+  // The decoder's input claims a picture beyond the limit, so its bytes are dropped; streaming
+  // threads'.
+  std::atomic<bool> FIsRefusingSize = false;
   std::atomic<bool> FHasShownPicture = false;  // since the last connection
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
