@@ -1,11 +1,10 @@
 // The bytes of an HTTP stream, read by the library's own client and pushed into an appsrc.
 #include <vidpack/engines/internal/MZVGSTHttpFeed.h>
+#include <vidpack/foundation/MZVPixelBuffer.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/engines/MzvgstreamerEntries.inc>
-
-#include <cstring>
 
 namespace vidpack {
 
@@ -13,8 +12,9 @@ using namespace gst;
 
 namespace {
 
-// Reads of this size keep a picture's bytes together without holding many of them.
-constexpr size_t kReadSize = 64 << 10;
+// As the camera's own reader reads. A camera that sends fast fills whole blocks, and the multipart
+// demuxer looks through what it holds once for each block it gets.
+constexpr size_t kReadSize = 1 << 20;
 constexpr int kLoginRefused = 401;
 constexpr int kProxyLoginRefused = 407;
 constexpr int kMissing = 404;
@@ -79,24 +79,20 @@ void THttpFeed::Run() {
     Unref(caps);
   }
 
-  std::vector<uint8_t> block(kReadSize);
+  const TPooledBytes block(kReadSize);
   while (!FStop.IsSet()) {
     size_t count = 0;
-    if (!InternetReadFile(inet, block, count)) {
+    if (!InternetReadFile(inet, {block.data(), block.size()}, count)) {
       return Fail(GST_RESOURCE_ERROR_READ, "Could not read from the server.");
     }
     if (count == 0) {
       gst_app_src_end_of_stream(appSrc);
       return;
     }
+    // Filled by GStreamer, whose allocator hands its memory between threads in its own way.
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, count, nullptr);
-    GstMapInfo map;
-    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
-      Unref(buffer);
-      return;
-    }
-    std::memcpy(map.data, block.data(), count);
-    gst_buffer_unmap(buffer, &map);
+    if (!buffer) return;
+    gst_buffer_fill(buffer, 0, block.data(), count);
     // It takes the buffer; it waits while its queue is full, and refuses once the pipeline stops.
     if (gst_app_src_push_buffer(appSrc, buffer) != GST_FLOW_OK) return;
   }
