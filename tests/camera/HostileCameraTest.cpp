@@ -250,7 +250,10 @@ TEST(HostileCamera, AStageThatFallsBehindKeepsOnlyTheNewestPicture) {
   const int64_t keptGrowth = ResidentBytes() - resident;
   ::testing::Test::RecordProperty("HeldPeakGrowthMB", static_cast<int>(heldGrowth / kMegabyte));
   ::testing::Test::RecordProperty("KeptGrowthMB", static_cast<int>(keptGrowth / kMegabyte));
+  // Under the thread sanitizer the shadow of every page touched outweighs the bound.
+#if !defined(__SANITIZE_THREAD__)
   EXPECT_LT(heldGrowth, kSanitizerRoom * 56 * kMegabyte);
+#endif
   EXPECT_LT(keptGrowth, kSanitizerRoom * 16 * kMegabyte);
   EXPECT_GE(watched.Numbers.Get().size(), 20u);  // of 40; the first and the newest among them
 }

@@ -22,14 +22,14 @@ void MoveBack(size_t& position, size_t count) {
 }  // namespace
 
 void TJpegScanner::Append(TByteView bytes) {
-  TStageBytes copy(bytes.begin(), bytes.end());
+  TStageBytes copy(bytes);
   Append(copy);
 }
 
 void TJpegScanner::Append(TStageBytes& bytes) {
   if (FStart != kNotFound && FBytes.size() - FStart > kLargestPicture) Clear();
   const size_t done = std::min({FStart, FScanned, FBytes.size()});
-  FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<ptrdiff_t>(done));
+  FBytes.DropFront(done);
   FScanned -= done;
   for (size_t* position : {&FStart, &FExifBody, &FExifEnd}) MoveBack(*position, done);
   // What a large picture needed goes back once it has been dealt with.
@@ -39,7 +39,7 @@ void TJpegScanner::Append(TStageBytes& bytes) {
   if (FBytes.empty()) {
     FBytes.swap(bytes);
   } else {
-    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    FBytes.Append(bytes);
   }
   bytes.clear();
 }

@@ -57,7 +57,7 @@ void TStageInput::Append(TByteView bytes) {
     const size_t startInBytes = LastStart(bytes, 0, kNotFound);
     if (startInBytes != kNotFound) {
       Cut(waiting.size());
-      waiting.assign(bytes.begin() + static_cast<ptrdiff_t>(startInBytes), bytes.end());
+      waiting.Assign(bytes.subspan(startInBytes));
       FLastStart = 0;
       return;
     }
@@ -68,13 +68,13 @@ void TStageInput::Append(TByteView bytes) {
     }
     if (FLastStart > 0) Cut(FLastStart);
   }
-  waiting.insert(waiting.end(), bytes.begin(), bytes.end());
+  waiting.Append(bytes);
 }
 
 // Into a buffer of its own size, so that the memory of what was dropped goes back.
 void TStageInput::Cut(size_t keptFrom) {
   TStageBytes& waiting = FWaiting.Bytes;
-  TStageBytes kept(waiting.begin() + static_cast<ptrdiff_t>(keptFrom), waiting.end());
+  TStageBytes kept(TByteView(waiting).subspan(keptFrom));
   waiting.swap(kept);
   FSearched = keptFrom < FSearched ? FSearched - keptFrom : 0;
   FLastStart = waiting.empty() ? kNotFound : 0;

@@ -4,41 +4,43 @@
 // threshold, and every later block of that size would stay in the heap of the thread that freed it.
 #pragma once
 
-#include <vidpack/platform/System.h>
-
-#include <cstdint>
-#include <new>
-#include <vector>
+#include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 
 namespace vidpack {
 
-template <class T>
-struct TStageAllocator {
-  using value_type = T;
-  static constexpr size_t kMappedFrom = 128 << 10;
+// Moves, never copies. The names that ranges and spans look for are theirs.
+class VIDPACK_INTERNAL TStageBytes {
+ public:
+  TStageBytes() = default;
+  explicit TStageBytes(TByteView bytes) { Append(bytes); }
+  TStageBytes(TStageBytes&& other) noexcept { swap(other); }
+  TStageBytes& operator=(TStageBytes&& other) noexcept;
+  ~TStageBytes() { Release(); }
 
-  TStageAllocator() = default;
-  template <class U>
-  TStageAllocator(const TStageAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+  operator TByteView() const { return {FData, FSize}; }  // NOLINT(google-explicit-constructor)
+  uint8_t* data() const { return FData; }
+  size_t size() const { return FSize; }
+  uint8_t* begin() const { return FData; }
+  uint8_t* end() const { return FData + FSize; }
+  uint8_t& operator[](size_t index) const { return FData[index]; }
+  bool empty() const { return FSize == 0; }
+  size_t capacity() const { return FCapacity; }
 
-  T* allocate(size_t count) {
-    const size_t bytes = count * sizeof(T);
-    return static_cast<T*>(bytes >= kMappedFrom ? MapPages(bytes) : ::operator new(bytes));
-  }
-  void deallocate(T* block, size_t count) noexcept {
-    const size_t bytes = count * sizeof(T);
-    if (bytes >= kMappedFrom) {
-      UnmapPages(block, bytes);
-    } else {
-      ::operator delete(block);
-    }
-  }
-  template <class U>
-  bool operator==(const TStageAllocator<U>&) const noexcept {
-    return true;
-  }
+  void clear() { FSize = 0; }
+  void swap(TStageBytes& other) noexcept;
+  void shrink_to_fit();
+  void Append(TByteView bytes);
+  void Assign(TByteView bytes);
+  void DropFront(size_t count);
+
+ private:
+  void Reallocate(size_t capacity);
+  void Release();
+
+  uint8_t* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
 };
-
-using TStageBytes = std::vector<uint8_t, TStageAllocator<uint8_t>>;
 
 }  // namespace vidpack
