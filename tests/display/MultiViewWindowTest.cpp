@@ -331,6 +331,34 @@ TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
                      {{319, 120}, kBlue}}));
 }
 
+// A cell's rate counts the frames that reached the screen, in either painter and with or without
+// batched redraws: each frame here goes up before the next one comes.
+TEST_P(MultiViewPainters, ACellCountsTheFramesItPaints) {
+  for (const int refreshRate : {0, 50}) {
+    SCOPED_TRACE(refreshRate);
+    TZVCamera camera;
+    TZVCamMultiView multi;
+    multi.SetBounds(0, 0, 320, 240);
+    multi.SetRenderMode(GetParam());
+    multi.SetRefreshRate(refreshRate);
+    TZVCamView& cell = *AddCell(multi, Bounds(0, 0, 320, 240), &camera).Viewer();
+    ShowMulti(multi, 320, 240);
+    const TZVMBitmap frames[] = {SolidFrame(clRed, 320, 240), SolidFrame(clBlue, 320, 240)};
+    const int64_t start = ZVMGetTickCount();
+    int painted = 0;
+    while (ZVMGetTickCount() - start < 2500) {
+      const bool red = painted % 2 == 0;
+      const int taken = cell.GetLastImageInfo().ImgCount;
+      cell.ViewerGetImageBMP(&camera, frames[red ? 0 : 1], EmptyGUID(), 0, true);
+      ASSERT_EQ(cell.GetLastImageInfo().ImgCount, taken + 1) << "the frame was taken";
+      ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == (red ? kRed : kBlue); }));
+      ++painted;
+    }
+    const double shown = painted * 1000.0 / double(ZVMGetTickCount() - start);
+    EXPECT_GE(cell.GetFPS(), std::max(1.0, shown / 3)) << painted << " frames shown";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));
 
 // The copy that Assign makes, as the full-screen window's is, looks like its source in every cell.
