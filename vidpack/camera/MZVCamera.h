@@ -344,8 +344,8 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   using TCommandDone = std::function<void(TZVCamCommandThread&)>;
   bool MultiExecute(const std::string& url, TZVCamCommand command,
                     const TCommandDone& done = nullptr);
-  bool MultiExecutePair(const std::string& url1, const std::string& url2, TZVCamCommand command,
-                        const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
+  bool MultiExecute2(const std::string& url1, const std::string& url2, TZVCamCommand command,
+                     const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
   // Reads the image settings again after it succeeded, then raises OnMoved.
   bool MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command);
   // That end of a command, for those who send two requests as one.
