@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -159,6 +160,43 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   blue.reset();
   EXPECT_EQ(multi.Viewers()[1].VideoSource(), nullptr);
   EXPECT_EQ(twice.VideoSource(), nullptr);
+}
+
+// What the window repaints of the multiview.
+class TRepainted : public QObject {
+ public:
+  explicit TRepainted(QWidget& widget) { widget.installEventFilter(this); }
+  QRegion Region;
+
+ private:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+// A cell's new frame is drawn between paints, and with it the bevel and border over all cells:
+// what the window then repaints is that cell and those strips, not the cells that stayed.
+TEST(MultiView, ACellsFrameRepaintsThatCellAlone) {
+  TZVCamera camera;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetBevelKind(bkFlat);
+  multi.SetBorderWidth(2);
+  TZVCamView& first = *AddCell(multi, Bounds(0, 0, 160, 120), &camera).Viewer();
+  TZVCamView& last = *AddCell(multi, Bounds(160, 120, 160, 120), &camera).Viewer();
+  ShowMulti(multi, 320, 240);
+  last.ViewerGetImageBMP(&camera, SolidFrame(clRed, 160, 120), EmptyGUID(), 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 240, 180) == kRed; }));
+  const TRepainted repainted(*multi.Widget());
+  first.ViewerGetImageBMP(&camera, SolidFrame(clBlue, 160, 120), EmptyGUID(), 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 80, 60) == kBlue; }));
+  EXPECT_TRUE(repainted.Region.contains(QPoint(80, 60)));
+  EXPECT_FALSE(repainted.Region.contains(QPoint(240, 180)))
+      << "repainted " << repainted.Region.boundingRect().width() << " x "
+      << repainted.Region.boundingRect().height();
+  EXPECT_EQ(Pixel(multi, 240, 180), kRed);
+  EXPECT_EQ(Pixel(multi, 0, 120), Shown(clBtnShadow)) << "the bevel";
 }
 
 TEST(MultiView, DrawsItsCellsWithOpenGL) {
@@ -396,6 +434,34 @@ TEST_P(MultiViewPainters, ScrollsToCellsBeyondItsEdges) {
   // Cells that fit need no bars.
   for (int n = 3; n >= 1; --n) multi.Viewers().Delete(n);
   EXPECT_FALSE(bars.IsHorzVisible() || bars.IsVertVisible());
+}
+
+// A cell's rate counts the frames that reached the screen, in either painter and with or without
+// batched redraws: each frame here goes up before the next one comes.
+TEST_P(MultiViewPainters, ACellCountsTheFramesItPaints) {
+  for (const int refreshRate : {0, 50}) {
+    SCOPED_TRACE(refreshRate);
+    TZVCamera camera;
+    TZVCamMultiView multi;
+    multi.SetBounds(0, 0, 320, 240);
+    multi.SetRenderMode(GetParam());
+    multi.SetRefreshRate(refreshRate);
+    TZVCamView& cell = *AddCell(multi, Bounds(0, 0, 320, 240), &camera).Viewer();
+    ShowMulti(multi, 320, 240);
+    const TZVMBitmap frames[] = {SolidFrame(clRed, 320, 240), SolidFrame(clBlue, 320, 240)};
+    const int64_t start = ZVMGetTickCount();
+    int painted = 0;
+    while (ZVMGetTickCount() - start < 2500) {
+      const bool red = painted % 2 == 0;
+      const int taken = cell.GetLastImageInfo().ImgCount;
+      cell.ViewerGetImageBMP(&camera, frames[red ? 0 : 1], EmptyGUID(), 0, true);
+      ASSERT_EQ(cell.GetLastImageInfo().ImgCount, taken + 1) << "the frame was taken";
+      ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == (red ? kRed : kBlue); }));
+      ++painted;
+    }
+    const double shown = painted * 1000.0 / double(ZVMGetTickCount() - start);
+    EXPECT_GE(cell.GetFPS(), std::max(1.0, shown / 3)) << painted << " frames shown";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));

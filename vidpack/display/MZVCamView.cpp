@@ -465,6 +465,7 @@ bool TZVCamView::TCore::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, 
     LastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
   }
   IsViewerImage = 1;
+  FrameToCount = true;
   ++ImgCount;
   return true;
 }
@@ -501,6 +502,7 @@ void TZVCamView::AssignLastFrame(TZVCamView* view) {
     FCore->HasImage = info.HasImage;
     FCore->ImgCount = info.ImgCount;
     FCore->IsViewerImage = info.IsViewerImage;
+    FCore->FrameToCount = info.IsViewerImage > 0;
     FCore->OldImageWidth = info.OldImageWidth;
     FCore->OldImageHeight = info.OldImageHeight;
     FCore->NewFrame = FCore->NewFrame || newFrame;
@@ -516,6 +518,7 @@ void TZVCamView::ClearLastFrame(bool isCallEvent) {
     const TLockGuard lock(FCore->LastFrameSection);
     hadImage = FCore->HasImage.exchange(false);
     FCore->IsViewerImage = 0;
+    FCore->FrameToCount = false;
     FCore->LastFrame.Reset();
   }
   if (hadImage) RepaintControl();
@@ -664,7 +667,7 @@ void TZVCamView::DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPain
     OnPaint(this, frame, canvas, canDrawPaint);
     OnMultiPaint(this, frame, canvas, offX, offY, canDrawPaint);
   }
-  if (FCore->IsViewerImage > 0) ZVRecalcFPS(1, FCore->FPS);
+  if (FCore->FrameToCount.exchange(false)) ZVRecalcFPS(1, FCore->FPS);
 }
 
 double TZVCamView::GetFPS() { return ZVRecalcFPS(0, FCore->FPS); }
