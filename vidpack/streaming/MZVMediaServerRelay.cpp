@@ -245,7 +245,7 @@ bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
     FFile->SetSize(rest);
     FFileTaken = 0;
   }
-  piece = {};  // a connection keeps no piece of a file between answers
+  piece = TBytes();  // a connection keeps no piece of a file between answers
   return true;
 }
 

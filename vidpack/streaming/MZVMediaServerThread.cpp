@@ -142,7 +142,10 @@ void TZVMediaServerThread::DoRead(const std::shared_ptr<TZVConnection>& connecti
 void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& connection,
                                    TByteView bytes) {
   TZVSocketItem* const item = &connection->Input;
-  item->Append(bytes);
+  if (!item->Append(bytes)) {
+    connection->IsRefused = true;
+    return;
+  }
   for (;;) {
     if (item->Parser.IsBetweenPackets()) {
       const TByteView rest = item->RecvStream.Rest();
@@ -165,6 +168,7 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
     // The last packet read decides whether the connection is slowed, and whose sender is told.
     if (!packet->IsDamaged) Route(*connection, *packet);
   }
+  item->GiveBackRoom();
   connection->IsBetweenPackets = item->IsIdle();
 }
 

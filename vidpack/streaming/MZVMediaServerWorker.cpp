@@ -135,6 +135,7 @@ void TZVServerWorker::Read(const std::shared_ptr<TZVServerConnection>& connectio
       return Close(connection, true);
     }
     if (!FConnections.contains(connection->Id)) return;
+    if (connection->IsRefused) return Close(connection, false);
     // A short read has emptied the socket.
     if (std::cmp_less(count, isSlowed ? kSlowReadSize : kReadBlockSize)) break;
   }
@@ -255,8 +256,9 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
     connection.OutPieces.Clear();
     connection.FileLeft = connection.FileCount = 0;
     // An answer of many small packets leaves no large room behind on each connection.
-    if (connection.Out.capacity() > kKeptViews) connection.Out = {};
-    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize) connection.OutHeads = {};
+    if (connection.Out.capacity() > kKeptViews) connection.Out = std::vector<TByteView>();
+    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize)
+      connection.OutHeads = TBytes();
     if (connection.IsPollWaiting && relay) {
       connection.IsPollWaiting = false;
       relay->Answer(connection);

@@ -58,6 +58,11 @@ void TZVReceiverSession::DoRead(const std::shared_ptr<TZVConnection>& connection
     }
   } else {
     const TZVSocketList::TItem item = FSocketList.AddData(socket, bytes);
+    // Beyond the process's input budget the connection is refused.
+    if (!item) {
+      connection->IsRefused = true;
+      return;
+    }
     while (const auto packet = item->NextPacket()) {
       header = packet->Header;
       if (!packet->IsDamaged) Deliver(AddressingOf(header, zvpTCP), *packet);

@@ -112,6 +112,7 @@ class TZVListenerThread::TCPClientThread final : public TZVBaseThread {
     const bool wasSlowed = IsSlowed();
     if (FConnection->IsBetweenPackets) bytes = WithoutKeepAlives(bytes);
     if (!bytes.empty() && !CallAndReport([&] { FReader.DoRead(FConnection, bytes); })) Terminate();
+    if (FConnection->IsRefused) Terminate();
     if (IsSlowed() != wasSlowed) {
       SendBufferNotice(IsSlowed() ? "ZVS_LIMIT_BUFFER" : "ZVS_NOT_LIMIT_BUFFER");
     }

@@ -112,9 +112,15 @@ TZVSocketReader::TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDu
     : FSocket(socket), FStop(stop), FDump(dump) {}
 
 int TZVSocketReader::Read(int64_t limitMs, size_t maxCount) {
-  std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
+  if (FBegin == FEnd) {
+    FBegin = FEnd = 0;
+    if (FBuffer && !WaitForSocket(FSocket, swRead, 0)) FBuffer.reset();
+    if (!FBuffer && !WaitForSocket(FSocket, swRead, limitMs, &FStop)) return 0;
+  }
+  if (!FBuffer) FBuffer.emplace(kReadBlockSize);
+  std::memmove(FBuffer->data(), FBuffer->data() + FBegin, FEnd - FBegin);
   FEnd -= std::exchange(FBegin, 0);
-  const std::span room(FBuffer.data() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
+  const std::span room(FBuffer->data() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
   const int count = ZVMRecvNonBlock(FSocket, room, limitMs, FStop);
   if (count <= 0) return count;
   if (FDump) FDump->Append(room.first(count));

@@ -195,7 +195,7 @@ class TZVPieceList {
   void Clear() {
     FHeld->Count -= static_cast<int64_t>(FPieces.size()) * kRecordCost;
     FPieces.clear();
-    if (FPieces.capacity() > kKeptRoom) FPieces = {};
+    if (FPieces.capacity() > kKeptRoom) FPieces = std::vector<TZVRelayPiece>();
   }
   // Both count against the same bound.
   void Swap(TZVPieceList& other) noexcept { FPieces.swap(other.FPieces); }

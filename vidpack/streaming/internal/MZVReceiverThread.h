@@ -41,6 +41,8 @@ struct TZVConnection {
   uint16_t DataType = 0;  // chooses the time-out of the next read
   int ClientError = 0;    // from the last packet routed; a read that routes none keeps it
   bool IsBetweenPackets = true;
+  // What it sends is refused, beyond a bound of the process: it is to be closed.
+  bool IsRefused = false;
   TGUID Polled;  // the client whose relay a polling connection serves
   // The relays that hold a packet of which it has sent only some pieces.
   std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;

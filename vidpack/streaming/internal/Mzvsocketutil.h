@@ -68,7 +68,9 @@ class TZVSocketReader {
   TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDump* dump = nullptr);
 
   // Good until the next read.
-  TByteView Unread() const { return {FBuffer.data() + FBegin, FEnd - FBegin}; }
+  TByteView Unread() const {
+    return FBuffer ? TByteView(FBuffer->data() + FBegin, FEnd - FBegin) : TByteView();
+  }
   void Skip(size_t count) { FBegin += count; }
 
   // One read of at most `maxCount` further bytes.
@@ -82,7 +84,8 @@ class TZVSocketReader {
   const TZVSocket FSocket;
   const TInterrupt& FStop;
   TZVDump* const FDump;
-  const TPooledBytes FBuffer{kReadBlockSize};
+  // Only while bytes are unread or come: a connection that waits holds none.
+  std::optional<TPooledBytes> FBuffer;
   size_t FBegin = 0;
   size_t FEnd = 0;
 };

@@ -1,0 +1,162 @@
+// Hostile peers that send little and try to make a receiver or the relay media server hold much for
+// it, beside a well-behaved sender whose frames are counted as they are shown: what they cost stays
+// within the bounds that the docs state, goes when they go, and the good frames keep coming.
+#include <malloc.h>
+#include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/platform/System.h>
+#include <vidpack/streaming/MZVMediaServer.h>
+#include <vidpack/streaming/internal/MZVInputRoom.h>
+
+#include "tests/streaming/Rig.h"
+#include "tests/support/ProcessUse.h"
+
+namespace vidpack::test {
+namespace {
+
+constexpr int64_t kMegabyte = 1 << 20;
+
+// What the library holds, as a host sees it that keeps glibc from raising its mmap threshold (see
+// docs/architecture.md): else each freed block of 10 MB would raise it, and the tops of the
+// per-thread heaps would keep what the allocator, not the library, chooses to keep. The pool of
+// pixel buffers keeps up to 128 MiB for reuse by anyone.
+int64_t HeldBytes() {
+  static const bool isFixed = mallopt(M_MMAP_THRESHOLD, 128 << 10) == 1;
+  EXPECT_TRUE(isFixed);
+  ReleasePixelPool();
+  return ResidentBytes();
+}
+
+// Sets a bound for the test and puts it back after.
+template <class TValue>
+struct TLowered {
+  TLowered(std::atomic<TValue>& bound, TValue value)
+      : Bound(bound), Before(bound.exchange(value)) {}
+  ~TLowered() { Bound = Before; }
+  std::atomic<TValue>& Bound;
+  const TValue Before;
+};
+
+// A sender that pushes small frames to a receiver, straight or through a relay, and counts those
+// that are shown. Hostile peers attack Port: the receiver's, or the relay's.
+class TGoodPair {
+ public:
+  explicit TGoodPair(bool viaRelay) : FViaRelay(viaRelay) {
+    Receiver.SetGUIDMy(kBob);
+    Receiver.SetVideoLatency(0);
+    Receiver.SetReceiveMediaTypes({zvmtVideo});
+    Receiver.OnGetImage = [this](TObject*, TZVMBitmap&, int, const TGUID& from, auto&&...) {
+      if (from == StringToGUIDA(kAlice)) ++Shown;
+    };
+    Sender.SetProtocol(zvpTCP);
+    Sender.SetReceiverHost("127.0.0.1");
+    Sender.SetReceiverPort(static_cast<uint16_t>(Port));
+    Sender.SetGUIDFrom(kAlice);
+    Sender.SetVideoSource(&FSource);
+    if (viaRelay) {
+      Server.SetHTTPPort(static_cast<uint16_t>(Port));
+      Server.SetUDPPort(static_cast<uint16_t>(FreePort()));
+      Server.SetTempFolder(FTemp.Path());
+      Server.SetHTTPActive(true);
+      Receiver.SetTCPConnectionType(zvtcpReceiverToSender);
+      TZVSenderItemEx& entry = Receiver.Senders().Add();
+      entry.SetSenderHost("127.0.0.1");
+      entry.SetSenderPort(static_cast<uint16_t>(Port));
+    } else {
+      Receiver.SetProtocol(zvpTCP);
+      Receiver.SetPort(static_cast<uint16_t>(Port));
+    }
+    Receiver.SetActive(true);
+    Sender.SetActive(true);
+    if (viaRelay) {
+      Sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", kBob));
+      Sender.WaitForSendCmd();
+    }
+    EXPECT_TRUE(ShowsMore());
+  }
+
+  // Feeds frames until some more have been shown.
+  [[nodiscard]] bool ShowsMore(int count = 5, int limitMs = kPatienceMs) {
+    const int target = Shown + count;
+    if (PumpUntil([&] { return Feed(), Shown >= target; }, limitMs)) return true;
+    ADD_FAILURE() << "Only " << Shown << " frames shown of " << target;
+    return false;
+  }
+  void Feed() { FSource.Deliver(FFrame); }
+
+  const int Port = FreePort();
+  std::atomic<int> Shown = 0;
+  TZVMediaServer Server;
+  TZVCamReceiver Receiver;
+  TZVCamSender Sender;
+
+ private:
+  const bool FViaRelay;
+  TTempDir FTemp;
+  TTestSource FSource;
+  const TZVMBitmap FFrame = Scene(64, 48, 10);
+};
+
+// Runs a peer of cost_peers.py against the pair, and lets it go when told.
+class THostilePeer {
+ public:
+  THostilePeer(TGoodPair& pair, const std::string& scenario)
+      : FPair(pair), FPeer(pair.Port, "cost_peers." + scenario, FGo) {}
+  ~THostilePeer() { Release(); }
+
+  // Its next line, while the good pair goes on.
+  std::string Line(int limitMs = 60000) {
+    return PumpForLine(FPeer, limitMs, [&] { FPair.Feed(); });
+  }
+  void Release() {
+    if (FIsReleased) return;
+    FIsReleased = true;
+    WriteFile(FGo, "");
+    EXPECT_EQ(Line(), "gone");
+    EXPECT_EQ(FPeer.Wait(), 0);
+  }
+
+ private:
+  TGoodPair& FPair;
+  TTempDir FTemp;
+  const std::string FGo = FTemp.File("go");
+  TPeer FPeer;
+  bool FIsReleased = false;
+};
+
+class ConnectionCost : public testing::TestWithParam<bool> {};
+
+std::string TargetName(const testing::TestParamInfo<bool>& info) {
+  return info.param ? "Relay" : "Receiver";
+}
+
+TEST_P(ConnectionCost, BombsAndUnfinishedPacketsHoldNoMoreThanTheInputBudget) {
+  constexpr int64_t kBudget = 32 * kMegabyte;
+  const TLowered<int64_t> budget(MostInputBytes(), kBudget);
+  TGoodPair pair(GetParam());
+  // Unfinished packets are held for as long as the test looks, not for a read's time-out.
+  pair.Receiver.ConnectionProperties().SetVideoTimeout(120000);
+  pair.Server.SenderConnectionProperties().SetVideoTimeout(120000);
+  const int64_t before = HeldBytes();
+  THostilePeer peer(pair, "bombs");
+  // Of 30 unfinished packets of 4 MB, those that would pass the budget are refused.
+  const std::string held = peer.Line();
+  ASSERT_TRUE(held.starts_with("held; refused ")) << held;
+  EXPECT_GE(std::stoi(held.substr(14)), 20) << held;
+  EXPECT_TRUE(held.ends_with(" bombs closed 0")) << held;
+  EXPECT_LE(InputBytes(), kBudget);
+  EXPECT_TRUE(pair.ShowsMore());
+  // The bombs have given their room back; what the unfinished packets hold is counted, and the
+  // receiver's decode thread keeps at most one payload of a stream that made no frame.
+  if (!kSanitized) {
+    EXPECT_LT(HeldBytes() - before, kBudget + 24 * kMegabyte)
+        << (HeldBytes() - before) / kMegabyte << " MiB more";
+  }
+  peer.Release();
+  EXPECT_TRUE(PumpUntil([&] { return InputBytes() == 0; })) << InputBytes();
+  EXPECT_TRUE(pair.ShowsMore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ConnectionCost, testing::Bool(), TargetName);
+
+}  // namespace
+}  // namespace vidpack::test
