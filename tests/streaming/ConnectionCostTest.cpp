@@ -36,11 +36,20 @@ struct TLowered {
   const TValue Before;
 };
 
-// A sender that pushes small frames to a receiver, straight or through a relay, and counts those
-// that are shown. Hostile peers attack Port: the receiver's, or the relay's.
+// Whom the hostile peer attacks: a receiver that senders push to, a sender that receivers pull
+// from, or the relay between them.
+enum TTarget : uint8_t { kReceiver, kPullingSender, kRelay };
+
+std::string TargetName(const testing::TestParamInfo<TTarget>& info) {
+  return std::array{"Receiver", "PullingSender", "Relay"}[info.param];
+}
+
+// A sender whose small frames reach a receiver, straight or through a relay, counted as they are
+// shown. Hostile peers attack Port: the receiver's, the sender's or the relay's.
 class TGoodPair {
  public:
-  explicit TGoodPair(bool viaRelay) : FViaRelay(viaRelay) {
+  explicit TGoodPair(TTarget target) {
+    const bool viaRelay = target == kRelay;
     Receiver.SetGUIDMy(kBob);
     Receiver.SetVideoLatency(0);
     Receiver.SetReceiveMediaTypes({zvmtVideo});
@@ -57,6 +66,13 @@ class TGoodPair {
       Server.SetUDPPort(static_cast<uint16_t>(FreePort()));
       Server.SetTempFolder(FTemp.Path());
       Server.SetHTTPActive(true);
+      Receiver.SetTCPConnectionType(zvtcpReceiverToSender);
+      TZVSenderItemEx& entry = Receiver.Senders().Add();
+      entry.SetSenderHost("127.0.0.1");
+      entry.SetSenderPort(static_cast<uint16_t>(Port));
+    } else if (target == kPullingSender) {
+      Sender.SetSenderPort(static_cast<uint16_t>(Port));
+      Sender.SetTCPConnectionType(zvtcpReceiverToSender);
       Receiver.SetTCPConnectionType(zvtcpReceiverToSender);
       TZVSenderItemEx& entry = Receiver.Senders().Add();
       entry.SetSenderHost("127.0.0.1");
@@ -90,7 +106,6 @@ class TGoodPair {
   TZVCamSender Sender;
 
  private:
-  const bool FViaRelay;
   TTempDir FTemp;
   TTestSource FSource;
   const TZVMBitmap FFrame = Scene(64, 48, 10);
@@ -99,8 +114,8 @@ class TGoodPair {
 // Runs a peer of cost_peers.py against the pair, and lets it go when told.
 class THostilePeer {
  public:
-  THostilePeer(TGoodPair& pair, const std::string& scenario)
-      : FPair(pair), FPeer(pair.Port, "cost_peers." + scenario, FGo) {}
+  THostilePeer(TGoodPair& pair, const std::string& scenario, const std::string& asked = "")
+      : FPair(pair), FPeer(pair.Port, "cost_peers." + scenario, FGo + ";" + asked) {}
   ~THostilePeer() { Release(); }
 
   // Its next line, while the good pair goes on.
@@ -123,11 +138,7 @@ class THostilePeer {
   bool FIsReleased = false;
 };
 
-class ConnectionCost : public testing::TestWithParam<bool> {};
-
-std::string TargetName(const testing::TestParamInfo<bool>& info) {
-  return info.param ? "Relay" : "Receiver";
-}
+class ConnectionCost : public testing::TestWithParam<TTarget> {};
 
 TEST_P(ConnectionCost, BombsAndUnfinishedPacketsHoldNoMoreThanTheInputBudget) {
   constexpr int64_t kBudget = 32 * kMegabyte;
@@ -142,7 +153,6 @@ TEST_P(ConnectionCost, BombsAndUnfinishedPacketsHoldNoMoreThanTheInputBudget) {
   const std::string held = peer.Line();
   ASSERT_TRUE(held.starts_with("held; refused ")) << held;
   EXPECT_GE(std::stoi(held.substr(14)), 20) << held;
-  EXPECT_TRUE(held.ends_with(" bombs closed 0")) << held;
   EXPECT_LE(InputBytes(), kBudget);
   EXPECT_TRUE(pair.ShowsMore());
   // The bombs have given their room back; what the unfinished packets hold is counted, and the
@@ -156,7 +166,35 @@ TEST_P(ConnectionCost, BombsAndUnfinishedPacketsHoldNoMoreThanTheInputBudget) {
   EXPECT_TRUE(pair.ShowsMore());
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ConnectionCost, testing::Bool(), TargetName);
+INSTANTIATE_TEST_SUITE_P(Targets, ConnectionCost, testing::Values(kReceiver, kRelay), TargetName);
+
+class SilentSlots : public testing::TestWithParam<TTarget> {};
+
+// One address may hold only some of the slots, a connection that is silent between packets goes
+// after the time that a first packet has, whatever its type, and bytes that trickle in make no
+// first packet last longer.
+TEST_P(SilentSlots, OneAddressHoldsOnlyItsShareAndSilenceEndsEveryConnection) {
+  const size_t share = GetParam() == kRelay ? 1024 : 256;
+  if (RaiseDescriptorLimit() < 2 * share + 200) GTEST_SKIP() << "too few descriptors";
+  TGoodPair pair(GetParam());
+  const TUsage before = Usage();
+  const std::string kind = GetParam() == kPullingSender ? "poll" : "push";
+  THostilePeer peer(pair, "silent_slots", kind + ";" + std::to_string(share + 50));
+  const std::string refused = peer.Line();
+  // Three of its connections trickle.
+  EXPECT_EQ(refused, "open; refused 53");
+  EXPECT_TRUE(pair.ShowsMore());
+  const std::string closed = peer.Line(60000);
+  const std::string all = std::to_string(share + 50);
+  EXPECT_TRUE(closed.starts_with("closed " + all + " of " + all + " and 3 of 3 within ")) << closed;
+  EXPECT_TRUE(pair.ShowsMore());
+  peer.Release();
+  EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 2; }))
+      << Usage().Threads << " threads, " << before.Threads << " before";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, SilentSlots, testing::Values(kReceiver, kPullingSender, kRelay),
+                         TargetName);
 
 }  // namespace
 }  // namespace vidpack::test

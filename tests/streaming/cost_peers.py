@@ -1,15 +1,18 @@
-"""Peers that try to make a receiver or the media server hold memory, slots or descriptors for what
-little they send, run by run_peer.py. Each holds its connections until the file named by
-sys.argv[2] exists, then goes."""
+"""Peers that try to make a receiver, a pulling sender or the media server hold memory, slots or
+descriptors for what little they send, run by run_peer.py. sys.argv[2] is a file name, then what the
+scenario asks, all joined by ";". Each holds its connections until that file exists, then goes."""
 import os
+import resource
 import select
 
 from peer import *  # noqa: F401,F403
 
+GO, *ASKED = sys.argv[2].split(";")
+
 
 def hold_until_told(links):
     end = time.time() + 120
-    while not os.path.exists(sys.argv[2]) and time.time() < end:
+    while not os.path.exists(GO) and time.time() < end:
         time.sleep(0.05)
     for link in links:
         link.socket.close()
@@ -20,7 +23,9 @@ def closed(links):
     """How many of them the other side has closed."""
     count = 0
     for link in links:
-        if select.select([link.socket], [], [], 0)[0]:
+        poller = select.poll()
+        poller.register(link.socket, select.POLLIN)
+        if poller.poll(0):
             try:
                 count += link.socket.recv(1 << 16, socket.MSG_DONTWAIT) == b""
             except BlockingIOError:
@@ -30,23 +35,54 @@ def closed(links):
     return count
 
 
+def opened(count, first, make=connect):
+    """Links that have each sent `first`, or tried to: some may have been refused."""
+    links = []
+    for _ in range(count):
+        links.append(make())
+        try:
+            links[-1].send(first)
+        except OSError:
+            pass
+    return links
+
+
 def bombs():
     """30 connections that each send a video packet of 9.8 KB that inflates to 9,999,999 bytes, then
     a command, then nothing; then 30 that each send 4 MB of a packet of 9,999,999 bytes."""
     bomb = (packet(VIDEO, bytes(9999999), b"\0", packing=WHOLE, sender=CAROL) +
             packet(COMMAND, command("Hello"), sender=CAROL))
-    links = []
-    for _ in range(30):
-        links.append(connect())
-        links[-1].send(bomb)
-    partial = header(VIDEO, 9999999, b"\0", sender=CAROL) + bytes(4 << 20)
-    partials = []
-    for _ in range(30):
-        partials.append(connect())
-        try:
-            partials[-1].send(partial)
-        except OSError:
-            pass
+    links = opened(30, bomb)
+    partials = opened(30, header(VIDEO, 9999999, b"\0", sender=CAROL) + bytes(4 << 20))
     time.sleep(1)
-    say("held; refused", closed(partials), "bombs closed", closed(links))
+    say("held; refused", closed(partials))
     hold_until_told(links + partials)
+
+
+def silent_slots():
+    """Opens, from 127.0.0.2, three connections that send a byte of a first packet every 2 s, and
+    ASKED[1] that each send one command packet, or one poll when ASKED[0] is "poll", and then
+    nothing."""
+    limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+    first = (b"CDGET" + BOB + struct.pack("<i", 77) if ASKED[0] == "poll" else
+             packet(COMMAND, command("Hi"), sender=CAROL))
+    def attacker():
+        return Link(socket.create_connection(("127.0.0.1", port()), source_address=("127.0.0.2", 0)))
+    trickled = [attacker() for _ in range(3)]
+    silent = opened(int(ASKED[1]), first, attacker)
+    time.sleep(1)
+    start = time.time()
+    say("open; refused", closed(silent + trickled))
+    for at in range(30):
+        for link in trickled:
+            try:
+                link.send(first[at:at + 1])
+            except OSError:
+                pass
+        if closed(silent + trickled) == len(silent) + len(trickled):
+            break
+        time.sleep(2)
+    say("closed", closed(silent), "of", len(silent), "and", closed(trickled), "of", len(trickled),
+        "within", round(time.time() - start), "s")
+    hold_until_told(silent + trickled)

@@ -55,6 +55,23 @@ void TZVMediaServerThread::Start() {
   if (!FWorkers.empty()) CountConnections(0);
 }
 
+bool TZVMediaServerThread::AdmitAddress(uint32_t host) {
+  return FAddressCounts.With([&](auto& counts) {
+    size_t& count = counts[host];
+    if (count >= kMostServerConnectionsPerAddress) return false;
+    ++count;
+    return true;
+  });
+}
+
+void TZVMediaServerThread::ReleaseAddress(uint32_t host) {
+  FAddressCounts.With([&](auto& counts) {
+    if (const auto found = counts.find(host); found != counts.end() && --found->second == 0) {
+      counts.erase(found);
+    }
+  });
+}
+
 TZVServerWorker& TZVMediaServerThread::NextWorker() {
   TZVServerWorker* least = FWorkers.front().get();
   for (const auto& worker : FWorkers) {
@@ -155,6 +172,7 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
         const std::optional<TZVPoll> poll = ParsePoll(rest);
         item->Skip(kPollSize);
         if (poll) {
+          connection->HasPacket = true;
           FServer.HandlePoll(*this, connection, poll->DataType, poll->IsClear, poll->GUID);
           continue;
         }
@@ -165,6 +183,7 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
     connection->HeaderPack = AddressingOf(packet->Header, zvpTCP);
     connection->DataType =
         (connection->DataType & kPollingConnection) | (packet->Header.DataType & kDataTypeMask);
+    connection->HasPacket |= packet->IsLast && !packet->IsDamaged;
     // The last packet read decides whether the connection is slowed, and whose sender is told.
     if (!packet->IsDamaged) Route(*connection, *packet);
   }

@@ -40,10 +40,9 @@ void TZVServerWorker::Abort() {
   FPoller.Wake();
 }
 
-void TZVServerWorker::Adopt(TOwnedSocket socket) {
+void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host) {
   ++FCount;
-  FNewcomers.With(
-      [&](std::vector<TOwnedSocket>& newcomers) { newcomers.push_back(std::move(socket)); });
+  FNewcomers.With([&](auto& newcomers) { newcomers.emplace_back(std::move(socket), host); });
   FHasNewcomers = true;
   FPoller.Wake();
 }
@@ -87,18 +86,21 @@ void TZVServerWorker::Execute() {
     auto& connection = entry.second;
     FPoller.Forget(connection->Socket.Get());
     CallAndReport([&] { FService.DeleteSocket(*connection); });
+    FService.ReleaseAddress(connection->Host);
     FService.CountConnections(-1);
   }
   FCount = 0;
 }
 
 void TZVServerWorker::TakeNewcomers() {
-  for (TOwnedSocket& socket : FNewcomers.Exchange({})) {
+  for (auto& [socket, host] : FNewcomers.Exchange({})) {
     const auto connection =
         std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
+    connection->Host = host;
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
       --FCount;
+      FService.ReleaseAddress(host);
       FService.CountConnections(-1);
       continue;
     }
@@ -108,16 +110,19 @@ void TZVServerWorker::TakeNewcomers() {
 
 void TZVServerWorker::Accept() {
   for (;;) {
-    TOwnedSocket socket(ZVMAccept(FService.FListening.Get()));
+    TSocketAddress peer;
+    TOwnedSocket socket(ZVMAccept(FService.FListening.Get(), &peer));
     if (!socket) return;
     // At the limit a newcomer is closed at once; those that are served go on.
-    if (FService.IsFull() || Application().Terminated()) continue;
+    if (FService.IsFull() || Application().Terminated() || !FService.AdmitAddress(peer.Host)) {
+      continue;
+    }
     int mode = 0;
     ZVMSetNotBlockSocket(socket.Get(), mode);
     ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
     ZVMSetSockOpt(socket.Get(), soKeepAlive, 1);
     FService.CountConnections(+1);
-    FService.NextWorker().Adopt(std::move(socket));
+    FService.NextWorker().Adopt(std::move(socket), peer.Host);
   }
 }
 
@@ -190,19 +195,13 @@ void TZVServerWorker::SendBufferNotice(TZVServerConnection& connection, const ch
   FService.SendCommandToGUID(notice, FService.GetGUIDMy(), connection.HeaderPack.GUIDFrom, {});
 }
 
-// A read blocks only between packets of a type that says so. Before its first packet or poll,
-// and inside a packet, a silent connection is closed after the type's time-out.
 void TZVServerWorker::SetDeadline(TZVServerConnection& connection) const {
   TZVMediaServerCore& server = FService.FServer;
-  const uint16_t type = connection.DataType;
-  const TZVConnectionProperties& properties = type & kPollingConnection
+  const TZVConnectionProperties& properties = connection.DataType & kPollingConnection
                                                   ? server.FReceiverConnectionProperties
                                                   : server.FSenderConnectionProperties;
-  int64_t limit = GetReadLimit(properties, type & kDataTypeMask);
-  if (limit == kInfinite && (type == 0 || !connection.IsBetweenPackets)) {
-    const int timeout = GetTimeOut(properties, type & kDataTypeMask);
-    limit = timeout > 0 ? timeout : kInfinite;
-  }
+  const int64_t limit = ReadLimitOf(properties, connection.DataType, connection.IsBetweenPackets,
+                                    connection.HasPacket, connection.AcceptedAt);
   connection.ReadDeadline = limit == kInfinite ? INT64_MAX : TickCount() + limit;
 }
 
@@ -280,6 +279,7 @@ void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connecti
     if (const auto relay = connection->Relay.lock()) FService.FServer.EndRelay(*relay, false);
   }
   CallAndReport([&] { FService.DeleteSocket(*connection); });
+  FService.ReleaseAddress(connection->Host);
   FService.CountConnections(-1);
 }
 
@@ -294,7 +294,10 @@ void TZVServerWorker::Sweep() {
     }
     const bool isStalled =
         connection->OutAt < connection->Out.size() && now - connection->LastProgress > kSendStallMs;
-    if (isStalled || (!connection->IsPaused && now >= connection->ReadDeadline)) {
+    // A client reads its answer before it polls again; the stall limit bounds that.
+    const bool isSilent =
+        !connection->IsPaused && !connection->IsWriting() && now >= connection->ReadDeadline;
+    if (isStalled || isSilent) {
       expired.push_back(connection);
     }
   }

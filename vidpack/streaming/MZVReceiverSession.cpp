@@ -65,6 +65,7 @@ void TZVReceiverSession::DoRead(const std::shared_ptr<TZVConnection>& connection
     }
     while (const auto packet = item->NextPacket()) {
       header = packet->Header;
+      connection->HasPacket |= packet->IsLast && !packet->IsDamaged;
       if (!packet->IsDamaged) Deliver(AddressingOf(header, zvpTCP), *packet);
     }
     connection->IsBetweenPackets = item->IsIdle();

@@ -128,20 +128,37 @@ int TZVSocketReader::Read(int64_t limitMs, size_t maxCount) {
   return count;
 }
 
+namespace {
+
+// What is left until `deadline`; kInfinite for no deadline.
+int64_t Until(int64_t deadline) {
+  return deadline == kInfinite ? kInfinite : std::max<int64_t>(deadline - TickCount(), 0);
+}
+
+int64_t DeadlineIn(int64_t limitMs) {
+  return limitMs == kInfinite ? kInfinite : TickCount() + limitMs;
+}
+
+}  // namespace
+
 int TZVSocketReader::Need(size_t count, int64_t limitMs) {
+  const int64_t deadline = DeadlineIn(limitMs);
   while (Unread().size() < count) {
-    if (const int result = Read(limitMs, count - Unread().size()); result <= 0) return result;
+    if (const int result = Read(Until(deadline), count - Unread().size()); result <= 0) {
+      return result;
+    }
   }
   return 1;
 }
 
 int TZVSocketReader::SkipHttpHead(int64_t limitMs) {
+  const int64_t deadline = DeadlineIn(limitMs);
   for (;;) {
     const std::optional<size_t> size = MeasureHttpHead(Unread());
     if (size == 0) return 1;
     if (size) {
       Skip(*size);
-    } else if (const int result = Read(limitMs); result <= 0) {
+    } else if (const int result = Read(Until(deadline)); result <= 0) {
       return result;
     }
   }

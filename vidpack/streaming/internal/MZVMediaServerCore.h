@@ -98,8 +98,9 @@ class TZVListGUID {
 
 // What peers can make the server hold. A relay is a buffer; it has no thread.
 inline constexpr size_t kMostRelays = 4096;
-// TCP connections at once; a further one is closed at once.
+// TCP connections at once, and of them from one address; a further one is closed at once.
 inline constexpr int kMostServerConnections = 4096;
+inline constexpr size_t kMostServerConnectionsPerAddress = 1024;
 // The threads that serve them. A worker takes this many connections before the next one is woken
 // for any, so that a few clients cost one thread's wake-ups; beyond that the least busy takes a
 // newcomer.
@@ -225,6 +226,7 @@ struct TZVServerConnection final : TZVConnection {
                       std::shared_ptr<TZVHeldBytes> held);
 
   TZVServerWorker& Worker;
+  uint32_t Host = 0;    // the peer's address
   TZVSocketItem Input;  // bytes wait here until they make a packet
   TBytes Head;          // the first bytes, until an HTTP request head can be told apart
   bool IsHeadDone = false;
@@ -318,7 +320,7 @@ class TZVServerWorker final : public TZVBaseThread {
   ~TZVServerWorker() override;
 
   // Any thread: the worker takes the connection over.
-  void Adopt(TOwnedSocket socket);
+  void Adopt(TOwnedSocket socket, uint32_t host);
   void Abort() override;
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
@@ -345,7 +347,7 @@ class TZVServerWorker final : public TZVBaseThread {
   const TPooledBytes FBuffer{kReadBlockSize};  // a worker comes and goes with the server's port
   std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
   std::atomic<size_t> FCount = 0;
-  TGuarded<std::vector<TOwnedSocket>> FNewcomers;
+  TGuarded<std::vector<std::pair<TOwnedSocket, uint32_t>>> FNewcomers;
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
@@ -387,6 +389,9 @@ class TZVMediaServerThread final : private TZVStreamReader {
   void CountConnections(int change);
   void CountPackets(int change);
   bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
+  // Any worker: false when the address holds as many connections as it may.
+  bool AdmitAddress(uint32_t host);
+  void ReleaseAddress(uint32_t host);
   TZVServerWorker& NextWorker();
 
   TZVMediaServerCore& FServer;
@@ -395,6 +400,7 @@ class TZVMediaServerThread final : private TZVStreamReader {
   std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
   std::atomic<int> FConnectionCount = 0;
   std::atomic<int> FPacketCount = 0;
+  TGuarded<std::unordered_map<uint32_t, size_t>> FAddressCounts;
 };
 
 // What TZVMediaServer keeps behind its API. Main thread, but for the calls marked otherwise and the

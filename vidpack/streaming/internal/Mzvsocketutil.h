@@ -75,9 +75,11 @@ class TZVSocketReader {
 
   // One read of at most `maxCount` further bytes.
   int Read(int64_t limitMs, size_t maxCount = kReadBlockSize);
-  // Reads until `count` bytes are unread, and no further.
+  // Reads until `count` bytes are unread, and no further, within `limitMs` in all: bytes that
+  // trickle in do not make it last longer.
   int Need(size_t count, int64_t limitMs);
-  // For the start of a connection: reads until it can tell, and skips any heads.
+  // For the start of a connection: reads until it can tell, and skips any heads; within `limitMs`
+  // in all.
   int SkipHttpHead(int64_t limitMs);
 
  private:
