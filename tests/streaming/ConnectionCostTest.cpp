@@ -2,10 +2,14 @@
 // it, beside a well-behaved sender whose frames are counted as they are shown: what they cost stays
 // within the bounds that the docs state, goes when they go, and the good frames keep coming.
 #include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/foundation/Mzvsocket.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/internal/MZVInputRoom.h>
+#include <csignal>
 
 #include "tests/streaming/Rig.h"
 #include "tests/support/ProcessUse.h"
@@ -122,6 +126,7 @@ class THostilePeer {
   std::string Line(int limitMs = 60000) {
     return PumpForLine(FPeer, limitMs, [&] { FPair.Feed(); });
   }
+  void Signal(int signal) const { FPeer.Signal(signal); }
   void Release() {
     if (FIsReleased) return;
     FIsReleased = true;
@@ -191,6 +196,57 @@ TEST_P(SilentSlots, OneAddressHoldsOnlyItsShareAndSilenceEndsEveryConnection) {
   peer.Release();
   EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 2; }))
       << Usage().Threads << " threads, " << before.Threads << " before";
+}
+
+// The processor time that this process has used, in ms.
+int64_t ProcessorMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
+
+// A process that holds a relay and a receiver: out of descriptors, their listeners close newcomers
+// and do not spin; at its limit of 1024, one address takes no more than its share of the
+// descriptors that connections may hold, and the relay still takes a newcomer.
+TEST(DescriptorBudget, ListenersShedNewcomersWhenOutOfDescriptorsAndOneAddressTakesItsShare) {
+  constexpr rlim_t kLimit = 1024;
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  if (limit.rlim_max < kLimit) GTEST_SKIP() << "too few descriptors";
+  const rlim_t before = limit.rlim_cur;
+  limit.rlim_cur = kLimit;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  struct TRestore {
+    rlimit Limit;
+    ~TRestore() { setrlimit(RLIMIT_NOFILE, &Limit); }
+  } restore{{before, limit.rlim_max}};
+
+  TGoodPair pair(kRelay);
+  TZVCamReceiver target;
+  const int port = FreePort();
+  target.SetProtocol(zvpTCP);
+  target.SetPort(static_cast<uint16_t>(port));
+  target.SetActive(true);
+  THostilePeer peer(pair, "descriptors", std::to_string(pair.Port) + ";" + std::to_string(port));
+  EXPECT_EQ(peer.Line(), "ready");
+
+  std::vector<TOwnedSocket> taken;
+  for (int spare; (spare = dup(2)) >= 0;) taken.emplace_back(spare);
+  const int64_t start = ProcessorMs();
+  peer.Signal(SIGUSR1);
+  EXPECT_EQ(peer.Line(), "shed 3 3");
+  const int64_t spent = ProcessorMs() - start;
+  taken.clear();
+  EXPECT_LT(spent, 1000) << "ms of processor time while the descriptors were out";
+  EXPECT_TRUE(pair.ShowsMore());
+
+  peer.Signal(SIGUSR1);
+  // Of the 896 descriptors that connections may hold, an address may hold 224: 112 connections
+  // of a receiver.
+  EXPECT_EQ(peer.Line(), "refused 188");
+  EXPECT_EQ(peer.Line(), "probe served");
+  EXPECT_TRUE(pair.ShowsMore());
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, SilentSlots, testing::Values(kReceiver, kPullingSender, kRelay),

@@ -86,3 +86,39 @@ def silent_slots():
     say("closed", closed(silent), "of", len(silent), "and", closed(trickled), "of", len(trickled),
         "within", round(time.time() - start), "s")
     hold_until_told(silent + trickled)
+
+
+def descriptors():
+    """Against a process that has no descriptor left, until a signal tells it that the process has
+    some again: connects three times to the relay's port and to the receiver's, ASKED[0] and
+    ASKED[1], and tells how many were closed at once. Then opens 300 silent connections to the
+    receiver from 127.0.0.2 and polls the relay from 127.0.0.1."""
+    import signal
+    signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGUSR1])
+    limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
+    relay, receiver = (int(asked) for asked in ASKED)
+    say("ready")
+    signal.sigwait([signal.SIGUSR1])
+    tried = {where: [Link(socket.create_connection(("127.0.0.1", where))) for _ in range(3)]
+             for where in (relay, receiver)}
+    end = time.time() + 5
+    while time.time() < end and any(closed(links) < 3 for links in tried.values()):
+        time.sleep(0.1)
+    say("shed", closed(tried[relay]), closed(tried[receiver]))
+    signal.sigwait([signal.SIGUSR1])
+    flood = opened(300, b"", lambda: Link(socket.create_connection(
+        ("127.0.0.1", receiver), source_address=("127.0.0.2", 0))))
+    time.sleep(1)
+    say("refused", closed(flood))
+    probe = Link(socket.create_connection(("127.0.0.1", relay)))
+    say("probe", "served" if answer_of(probe) else "refused")
+    hold_until_told(flood + [probe] + tried[relay] + tried[receiver])
+
+
+def answer_of(link):
+    try:
+        link.send(b"CDGET" + CAROL + struct.pack("<i", 77))
+        return link.read(16)[:4] in (b"hmSN", b"hmSB")
+    except OSError:
+        return False

@@ -13,6 +13,7 @@ constexpr int64_t kSendStallMs = 15000;
 constexpr int64_t kSweepMs = 1000;
 constexpr int kTickMs = 250;
 constexpr int64_t kPausedSweepMs = 50;
+constexpr int64_t kListenPauseMs = 100;
 constexpr size_t kSlowReadSize = 8192;
 constexpr int64_t kSlowReadPauseMs = 200;
 // Reads of one connection in one turn, so that a fast sender does not starve the others.
@@ -40,9 +41,11 @@ void TZVServerWorker::Abort() {
   FPoller.Wake();
 }
 
-void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host) {
+void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host, TZVDescriptorShare descriptors) {
   ++FCount;
-  FNewcomers.With([&](auto& newcomers) { newcomers.emplace_back(std::move(socket), host); });
+  FNewcomers.With([&](auto& newcomers) {
+    newcomers.push_back({std::move(socket), host, std::move(descriptors)});
+  });
   FHasNewcomers = true;
   FPoller.Wake();
 }
@@ -52,8 +55,13 @@ void TZVServerWorker::Execute() {
   std::vector<TSocketPoller::TReady> ready(kReadyBatch);
   while (!Terminated() && !Application().Terminated()) {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
-    const bool isPaused = FPausedCount > 0;
-    const bool isIdle = FConnections.empty() && (FIndex != 0 || FService.FServer.RelayCount() == 0);
+    if (FListenAgainAt != 0 && TickCount() >= FListenAgainAt) {
+      FListenAgainAt = 0;
+      FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+    }
+    const bool isPaused = FPausedCount > 0 || FListenAgainAt != 0;
+    const bool isIdle = FConnections.empty() && FListenAgainAt == 0 &&
+                        (FIndex != 0 || FService.FServer.RelayCount() == 0);
     // A busy worker is woken for its sweeps by the poller's tick, and arms no time-out of its
     // own for each wait; a worker with a paused reader looks at it more often.
     const bool wantsTick = !isIdle && !isPaused;
@@ -93,10 +101,12 @@ void TZVServerWorker::Execute() {
 }
 
 void TZVServerWorker::TakeNewcomers() {
-  for (auto& [socket, host] : FNewcomers.Exchange({})) {
-    const auto connection =
-        std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
+  for (TNewcomer& newcomer : FNewcomers.Exchange({})) {
+    const uint32_t host = newcomer.Host;
+    const auto connection = std::make_shared<TZVServerConnection>(std::move(newcomer.Socket), *this,
+                                                                  FService.FServer.FHeld);
     connection->Host = host;
+    connection->Descriptors = std::move(newcomer.Descriptors);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
       --FCount;
@@ -111,18 +121,25 @@ void TZVServerWorker::TakeNewcomers() {
 void TZVServerWorker::Accept() {
   for (;;) {
     TSocketAddress peer;
-    TOwnedSocket socket(ZVMAccept(FService.FListening.Get(), &peer));
+    const TZVSocket listening = FService.FListening.Get();
+    TOwnedSocket socket(ZVMAccept(listening, &peer));
+    // Out of descriptors, the listener would be ready at once again: a waiting newcomer is closed,
+    // or without a spare descriptor the listener rests for a while.
+    if (!socket && IsOutOfDescriptors() && !ZVMShedConnection(listening)) {
+      FPoller.Forget(listening);
+      FListenAgainAt = TickCount() + kListenPauseMs;
+    }
     if (!socket) return;
     // At the limit a newcomer is closed at once; those that are served go on.
-    if (FService.IsFull() || Application().Terminated() || !FService.AdmitAddress(peer.Host)) {
-      continue;
-    }
+    if (FService.IsFull() || Application().Terminated()) continue;
+    TZVDescriptorShare descriptors = TZVDescriptorShare::Take(peer.Host, 1);
+    if (!descriptors || !FService.AdmitAddress(peer.Host)) continue;
     int mode = 0;
     ZVMSetNotBlockSocket(socket.Get(), mode);
     ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
     ZVMSetSockOpt(socket.Get(), soKeepAlive, 1);
     FService.CountConnections(+1);
-    FService.NextWorker().Adopt(std::move(socket), peer.Host);
+    FService.NextWorker().Adopt(std::move(socket), peer.Host, std::move(descriptors));
   }
 }
 

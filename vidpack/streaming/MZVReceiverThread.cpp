@@ -61,6 +61,9 @@ void TZVAcceptThread::Accept(TZVSocket listener) {
   TSocketAddress peer;
   TOwnedSocket socket(ZVMAccept(listener, &peer));
   if (!socket && ZVMSocketError() == kSocketWouldBlock) return;
+  // Out of descriptors, a waiting newcomer is closed, so that the listener is not ready again at
+  // once.
+  if (!socket && IsOutOfDescriptors() && ZVMShedConnection(listener)) return;
   // At the limit a newcomer is closed at once; those that are served go on.
   const bool isFull = FClients.With([&](const TClients& clients) {
     size_t live = 0;
@@ -73,6 +76,8 @@ void TZVAcceptThread::Accept(TZVSocket listener) {
     return live >= kMostConnections || fromPeer >= kMostConnectionsPerAddress;
   });
   if (socket && isFull) return;
+  TZVDescriptorShare descriptors = TZVDescriptorShare::Take(peer.Host, 2);
+  if (socket && !descriptors) return;
   const bool served =
       socket && CallAndReport([&] {
         ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
@@ -80,7 +85,7 @@ void TZVAcceptThread::Accept(TZVSocket listener) {
         std::unique_ptr<TZVBaseThread> client = MakeClient(std::move(socket));
         FClients.With([&](TClients& clients) {
           StartThread(*client);
-          clients.push_back({peer.Host, std::move(client)});
+          clients.push_back({peer.Host, std::move(client), std::move(descriptors)});
         });
       });
   // Out of descriptors or threads, the next try would fail at once.

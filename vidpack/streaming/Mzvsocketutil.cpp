@@ -32,6 +32,7 @@ void TZVDump::SaveToFile(const std::string& fileName) const {
 
 TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port) {
   const bool isUDP = protocol == zvpUDP;
+  if (!isUDP) ZVMKeepSpareDescriptor();
   TOwnedSocket socket(ZVMSocket(isUDP ? skUDP : skTCP));
   if (!socket) return socket;
   if (isUDP) {

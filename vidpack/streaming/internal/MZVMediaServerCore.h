@@ -226,7 +226,8 @@ struct TZVServerConnection final : TZVConnection {
                       std::shared_ptr<TZVHeldBytes> held);
 
   TZVServerWorker& Worker;
-  uint32_t Host = 0;    // the peer's address
+  uint32_t Host = 0;  // the peer's address
+  TZVDescriptorShare Descriptors;
   TZVSocketItem Input;  // bytes wait here until they make a packet
   TBytes Head;          // the first bytes, until an HTTP request head can be told apart
   bool IsHeadDone = false;
@@ -320,7 +321,7 @@ class TZVServerWorker final : public TZVBaseThread {
   ~TZVServerWorker() override;
 
   // Any thread: the worker takes the connection over.
-  void Adopt(TOwnedSocket socket, uint32_t host);
+  void Adopt(TOwnedSocket socket, uint32_t host, TZVDescriptorShare descriptors);
   void Abort() override;
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
@@ -347,11 +348,18 @@ class TZVServerWorker final : public TZVBaseThread {
   const TPooledBytes FBuffer{kReadBlockSize};  // a worker comes and goes with the server's port
   std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
   std::atomic<size_t> FCount = 0;
-  TGuarded<std::vector<std::pair<TOwnedSocket, uint32_t>>> FNewcomers;
+  struct TNewcomer {
+    TOwnedSocket Socket;
+    uint32_t Host = 0;
+    TZVDescriptorShare Descriptors;
+  };
+  TGuarded<std::vector<TNewcomer>> FNewcomers;
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
   bool FIsTicking = false;
+  // While the process has no descriptor to accept with, the listener is not watched until then.
+  int64_t FListenAgainAt = 0;
 };
 
 // Reads one port: polls bind connections to relays, packets are routed. TCP is served by a few

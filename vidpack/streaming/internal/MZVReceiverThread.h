@@ -7,6 +7,7 @@
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
+#include <vidpack/streaming/internal/MZVDescriptorBudget.h>
 #include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 namespace vidpack {
@@ -79,6 +80,7 @@ class TZVAcceptThread : public TZVBaseThread {
   struct TClient {
     uint32_t Host = 0;
     std::unique_ptr<TZVBaseThread> Thread;
+    TZVDescriptorShare Descriptors;  // its socket and its thread's wake-up
   };
   using TClients = std::vector<TClient>;
 
