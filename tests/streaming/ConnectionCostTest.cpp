@@ -9,6 +9,7 @@
 #include <vidpack/platform/System.h>
 #include <vidpack/streaming/MZVMediaServer.h>
 #include <vidpack/streaming/internal/MZVInputRoom.h>
+#include <vidpack/streaming/internal/MZVMediaServerCore.h>
 #include <csignal>
 
 #include "tests/streaming/Rig.h"
@@ -196,6 +197,40 @@ TEST_P(SilentSlots, OneAddressHoldsOnlyItsShareAndSilenceEndsEveryConnection) {
   peer.Release();
   EXPECT_TRUE(PumpUntil([&] { return Usage().Threads <= before.Threads + 2; }))
       << Usage().Threads << " threads, " << before.Threads << " before";
+}
+
+// Members that join groups and never poll go with their records, after the time of every record
+// that a command made.
+TEST(GroupMembers, ThatNeverPollGoWithTheirRecords) {
+  constexpr int kJoins = kSanitized ? 4000 : 40000;
+  TGoodPair pair(kRelay);
+  pair.Server.SetCmdOptions({zvcpUseSystemCmd, zvcpCmdAllGroups});
+  const auto members = [&] {
+    bool isNew = false;
+    size_t count = 0;
+    for (int group = 0; group < 100; ++group) {
+      char text[64];
+      std::snprintf(text, sizeof text, "{%08X-0000-0000-0000-000000000000}", group);
+      if (const auto item = pair.Server.GetGroupGUID(StringToGUIDA(text), isNew)) {
+        count += item->GUIDs.Count();
+      }
+    }
+    return count;
+  };
+  const int64_t before = HeldBytes();
+  THostilePeer peer(pair, "group_members", std::to_string(kJoins));
+  EXPECT_EQ(peer.Line(), "joined");
+  ASSERT_TRUE(PumpUntil([&] { return pair.Feed(), members() > 0; }));
+  const int64_t joined = HeldBytes() - before;
+  EXPECT_TRUE(pair.ShowsMore());
+  // Time jumps past the records' time-out, and past the good pair's too, which stops it.
+  AdvanceClock(kCommandRecordMs + 1000);
+  EXPECT_TRUE(PumpUntil([&] { return members() == 0; })) << members() << " members";
+  if (!kSanitized) {
+    EXPECT_LT(HeldBytes() - before, 8 * kMegabyte)
+        << joined / kMegabyte << " MiB after the joins, " << (HeldBytes() - before) / kMegabyte
+        << " MiB now";
+  }
 }
 
 // The processor time that this process has used, in ms.

@@ -122,3 +122,16 @@ def answer_of(link):
         return link.read(16)[:4] in (b"hmSN", b"hmSB")
     except OSError:
         return False
+
+
+def group_members():
+    """ASKED[0] joins of members that never poll, over 100 new groups, on one connection."""
+    link = connect()
+    count = int(ASKED[0])
+    joins = [packet(COMMAND, command("ZVS_GROUP_JOIN", GUIDGroup="{%08X-0000-0000-0000-000000000000}" %
+                                     (at % 100)), sender=uuid.uuid4().bytes_le)
+             for at in range(count)]
+    for at in range(0, count, 1000):
+        link.send(b"".join(joins[at:at + 1000]))
+    say("joined")
+    hold_until_told([link])

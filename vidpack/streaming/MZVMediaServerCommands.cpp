@@ -291,8 +291,8 @@ bool TZVMediaServerCore::HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom,
       }
       if (error == 0) {
         client->Permanent = cmd.GetAsBooleanSafe("Permanent", false);
-        item->GUIDs.Add(guidFrom);
-        client->Groups.Add(*group);
+        // A full group takes no further member, and so keeps no lasting record of it either.
+        if (item->GUIDs.Add(guidFrom) || item->GUIDs.Contains(guidFrom)) client->Groups.Add(*group);
         item->Connected = item->GUIDs.Count() > 0;
         const TZVCmd forwarded = WithoutPassword(cmd);
         for (const TGUID& member : item->GUIDs.Items()) {

@@ -110,8 +110,8 @@ inline constexpr size_t kConnectionsPerWorker = 256;
 inline constexpr uint32_t kMostGroups = 9999;
 // The user data that one group keeps, in bytes.
 inline constexpr size_t kMostGroupValueBytes = 8192;
-// A client record that a command made is dropped this long after, unless a relay serves it or it
-// is in a group, and sooner when more than kMostCommandRecords wait.
+// A client record that a command made is dropped this long after, with its place in its groups,
+// unless a relay has served it, and sooner when more than kMostCommandRecords wait.
 inline constexpr int64_t kCommandRecordMs = 15000;
 inline constexpr size_t kMostCommandRecords = 9999;
 // The packets that all relays and the answers on their way hold together, in bytes. Beyond it a
@@ -142,14 +142,21 @@ struct TZVServerRegistry {
     if (isNew) CommandRecords.emplace_back(guid, TickCount());
     return client;
   }
-  // Drops the command records that nothing has come to need.
+  // Drops the command records that nothing has come to need: a client that has not polled by then
+  // leaves its groups too.
   void SweepCommandRecords() {
     const int64_t now = TickCount();
     while (!CommandRecords.empty()) {
       const auto& [guid, made] = CommandRecords.front();
       if (CommandRecords.size() <= kMostCommandRecords && now - made < kCommandRecordMs) break;
-      const TZVClientRecord* client = ListAllowedSenders.Find(guid);
-      if (client && !client->WasOnline && client->Groups.Count() == 0) {
+      if (const TZVClientRecord* client = ListAllowedSenders.Find(guid);
+          client && !client->WasOnline) {
+        for (const TGUID& joined : client->Groups.Items()) {
+          if (TZVMediaServerGroupItem* group = ListGroups.Find(joined)) {
+            group->GUIDs.Remove(guid);
+            group->Connected = group->GUIDs.Count() > 0;
+          }
+        }
         ListAllowedSenders.FreeGUID(guid);
       }
       CommandRecords.pop_front();
