@@ -11,6 +11,7 @@
 #include <vidpack/streaming/internal/MZVInputRoom.h>
 #include <vidpack/streaming/internal/MZVMediaServerCore.h>
 #include <csignal>
+#include <filesystem>
 
 #include "tests/streaming/Rig.h"
 #include "tests/support/ProcessUse.h"
@@ -103,6 +104,8 @@ class TGoodPair {
     return false;
   }
   void Feed() { FSource.Deliver(FFrame); }
+  // Where the relay keeps its file buffers.
+  std::string Folder() const { return FTemp.Path(); }
 
   const int Port = FreePort();
   std::atomic<int> Shown = 0;
@@ -128,6 +131,7 @@ class THostilePeer {
     return PumpForLine(FPeer, limitMs, [&] { FPair.Feed(); });
   }
   void Signal(int signal) const { FPeer.Signal(signal); }
+  TProcess& Process() { return FPeer; }
   void Release() {
     if (FIsReleased) return;
     FIsReleased = true;
@@ -231,6 +235,29 @@ TEST(GroupMembers, ThatNeverPollGoWithTheirRecords) {
         << joined / kMegabyte << " MiB after the joins, " << (HeldBytes() - before) / kMegabyte
         << " MiB now";
   }
+}
+
+// A client that polls for files once and never again, and a sender that pushes it a file of 3 GB:
+// the relay's file buffer stays within its bound, the sender is slowed, and the good pair goes on.
+TEST(FileBuffers, StayWithinTheirDiskBound) {
+  constexpr int64_t kBound = 32 * kMegabyte;  // an eighth of it for one relay
+  const TLowered<int64_t> bound(MostFileBufferBytes(), kBound);
+  TGoodPair pair(kRelay);
+  int64_t most = 0;
+  const auto measure = [&] {
+    pair.Feed();
+    int64_t all = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pair.Folder())) {
+      if (entry.is_regular_file()) all += static_cast<int64_t>(entry.file_size());
+    }
+    most = std::max(most, all);
+  };
+  THostilePeer peer(pair, "file_flood", "200");
+  EXPECT_EQ(PumpForLine(peer.Process(), 90000, measure), "pushed");
+  measure();
+  EXPECT_GT(most, 0);
+  EXPECT_LE(most, kBound / 8 + 2 * kMegabyte) << most / kMegabyte << " MiB on disk";
+  EXPECT_TRUE(pair.ShowsMore());
 }
 
 // The processor time that this process has used, in ms.

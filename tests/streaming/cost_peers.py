@@ -135,3 +135,24 @@ def group_members():
         link.send(b"".join(joins[at:at + 1000]))
     say("joined")
     hold_until_told([link])
+
+
+def file_flood():
+    """Polls Carol's files once and never again, then pushes her a file announced as 3 GB, as fast
+    as the relay reads it, until it has sent ASKED[0] MB or the relay has taken nothing for 2 s."""
+    carol = connect()
+    carol.send(b"FDGET" + CAROL + struct.pack("<i", 77))
+    assert carol.read(16)[:4] == b"hmSN"
+    size = 3 << 30
+    link = connect()
+    link.socket.settimeout(2)
+    link.send(header(FILE, size, file_info("big.bin", size), sender=ALICE, to=CAROL))
+    sent, block = 0, bytes(1 << 20)
+    try:
+        while sent < int(ASKED[0]):
+            link.send(block)
+            sent += 1
+    except OSError:
+        pass
+    say("pushed")
+    hold_until_told([carol, link])

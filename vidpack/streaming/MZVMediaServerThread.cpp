@@ -303,13 +303,9 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
       .Source = connection.Id,
       .IsFirst = packet.IsFirst,
       .IsLast = packet.IsLast};
-  {
-    // Counts the packets of one connection; only its own thread reads it.
-    static thread_local std::pair<uint64_t, uint64_t> counter;
-    if (counter.first != piece.Source) counter = {piece.Source, 0};
-    if (packet.IsFirst) ++counter.second;
-    piece.Packet = counter.second;
-  }
+  // A worker reads many connections in turn, so each counts its own packets.
+  if (packet.IsFirst) ++connection.RoutedPackets;
+  piece.Packet = connection.RoutedPackets;
 
   const bool hasTo = header.Flags & kHasGUIDTo;
   const bool hasGroup = header.Flags & kHasGUIDGroup;

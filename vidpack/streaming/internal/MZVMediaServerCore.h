@@ -119,11 +119,22 @@ inline constexpr size_t kMostCommandRecords = 9999;
 inline constexpr int64_t kMostHeldBytes = int64_t{256} << 20;
 // What a server made from now on may hold; tests lower it.
 VIDPACK_INTERNAL std::atomic<int64_t>& MostHeldBytes();
+// The bytes that the file buffers of all relays of a server keep on disk, and an eighth of it for
+// one relay's, counted as their files' sizes. At half of a relay's its sender is slowed, above it
+// the buffer is emptied; a piece that would take them all beyond it is refused, and so is one that
+// would leave less than kFreeDiskBytes free on the disk.
+inline constexpr int64_t kMostFileBufferBytes = int64_t{4} << 30;
+inline constexpr int64_t kFreeDiskBytes = int64_t{1} << 30;
+// What a server made from now on may keep; tests lower it.
+VIDPACK_INTERNAL std::atomic<int64_t>& MostFileBufferBytes();
 
 // Counts what the relays and answers of one server hold, packets and their records.
 struct TZVHeldBytes {
   std::atomic<int64_t> Count = 0;
   const int64_t Most = MostHeldBytes();
+  // On disk, in the file buffers.
+  std::atomic<int64_t> FileBytes = 0;
+  const int64_t MostFileBytes = MostFileBufferBytes();
 };
 
 // A client's record with the relays that serve it, by the bit of the type.
@@ -296,6 +307,11 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   int64_t Limit() const VIDPACK_REQUIRES(FBufferMutex);
   void Empty() VIDPACK_REQUIRES(FBufferMutex);
   int64_t HeldLocked() const VIDPACK_REQUIRES(FBufferMutex);
+  // Counts the file's size against the server's bound.
+  void CountFile() VIDPACK_REQUIRES(FBufferMutex);
+  // False when writing `size` more bytes to the file would pass the server's bound or leave the
+  // disk too full.
+  bool HasDiskFor(int64_t size) const VIDPACK_REQUIRES(FBufferMutex);
 
   TZVMediaServerCore& FServer;
   const std::string FFileName;
@@ -308,6 +324,7 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   // Or a file buffer.
   std::unique_ptr<TFileStream> FFile VIDPACK_GUARDED_BY(FBufferMutex);
   int64_t FFileTaken VIDPACK_GUARDED_BY(FBufferMutex) = 0;
+  int64_t FFileCounted VIDPACK_GUARDED_BY(FBufferMutex) = 0;  // in TZVHeldBytes::FileBytes
   struct TOpenPacket {
     uint64_t Packet = 0;
     TGUID GUIDFrom;

@@ -48,7 +48,8 @@ struct TZVConnection {
   uint16_t DataType = 0;  // chooses the time-out of the next read
   int ClientError = 0;    // from the last packet routed; a read that routes none keeps it
   bool IsBetweenPackets = true;
-  bool HasPacket = false;  // a whole packet or a poll has come
+  bool HasPacket = false;      // a whole packet or a poll has come
+  uint64_t RoutedPackets = 0;  // by the media server, which keeps the pieces of each together
   const int64_t AcceptedAt;
   // What it sends is refused, beyond a bound of the process: it is to be closed.
   bool IsRefused = false;
