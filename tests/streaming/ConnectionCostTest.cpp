@@ -260,6 +260,42 @@ TEST(FileBuffers, StayWithinTheirDiskBound) {
   EXPECT_TRUE(pair.ShowsMore());
 }
 
+// A file announced larger than the receiver takes is refused as one with a bad name is: the host
+// hears of it with an empty name and gets none of its bytes.
+TEST(ReceivedFiles, LargerThanTheReceiverTakesAreRefused) {
+  TGoodPair pair(kReceiver);
+  TGuarded<std::vector<std::string>> heard;
+  const auto note = [&](const std::string& line) {
+    heard.With([&](std::vector<std::string>& lines) { lines.push_back(line); });
+  };
+  const auto sorted = [&] {
+    std::vector<std::string> lines = heard.Get();
+    std::ranges::sort(lines);
+    std::string joined;
+    for (const std::string& line : lines) joined += line + "; ";
+    return joined;
+  };
+  pair.Receiver.OnReceivingFile = [&](TObject*, int, const std::string& name, auto&&...) {
+    note("begins '" + name + "'");
+  };
+  pair.Receiver.OnReceiveFileData = [&](TObject*, int, const std::string& name, int64_t offset,
+                                        int64_t, TStream& data, auto&&...) {
+    note("data " + name + " " + std::to_string(offset) + "+" + std::to_string(data.Size()));
+  };
+  pair.Receiver.OnReceivedFile = [&](TObject*, int, const std::string& name, auto&&...) {
+    note("ends " + name);
+  };
+  pair.Receiver.SetReceiveMediaTypes({zvmtVideo, zvmtFileData});
+  EXPECT_EQ(pair.Receiver.MaxReceiveFileSize(), int64_t{16} << 30);
+  THostilePeer peer(pair, "huge_file");
+  EXPECT_EQ(peer.Line(), "sent");
+  EXPECT_TRUE(PumpUntil([&] { return sorted().find("ends small.bin") != std::string::npos; }))
+      << sorted();
+  // The bytes come on another thread than the notices, and may come first.
+  EXPECT_EQ(sorted(), "begins ''; begins 'small.bin'; data small.bin 0+1000; ends small.bin; ");
+  EXPECT_TRUE(pair.ShowsMore());
+}
+
 // The processor time that this process has used, in ms.
 int64_t ProcessorMs() {
   rusage usage{};

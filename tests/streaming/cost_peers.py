@@ -156,3 +156,13 @@ def file_flood():
         pass
     say("pushed")
     hold_until_told([carol, link])
+
+
+def huge_file():
+    """A kilobyte at 50 GB into a file announced as 100 GB, then a whole file of a kilobyte."""
+    link = connect()
+    huge, data = 100 << 30, noise(1000)
+    link.send(header(FILE, len(data), file_info("huge.bin", huge, huge // 2), sender=CAROL) + data)
+    link.send(header(FILE, len(data), file_info("small.bin", len(data)), sender=CAROL) + data)
+    say("sent")
+    hold_until_told([link])
