@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vidpack/camera/MZVCamera.h>
+#include <vidpack/engines/Mzvffmpeg.h>
 #include <vidpack/imaging/MZVImg.h>
 
 #include <fstream>
@@ -187,9 +188,9 @@ void Sleep(int milliseconds) {
 }
 
 struct TCameraProbe {
-  explicit TCameraProbe(const std::string& url) {
+  explicit TCameraProbe(const std::string& url, bool ffmpeg = false) {
     Camera.SetURL(url);
-    Camera.FFMpegProperty().SetUseFFMpeg(false);
+    Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
     Camera.OnGetImage = [this](TObject*, TZVMBitmap& frame) {
       Arrivals.Add(static_cast<int>(std::as_const(frame).ScanLine(kBlock / 2)[kBlock / 2] & 0xFF));
     };
@@ -280,15 +281,23 @@ VIDPACK_COMPARISON(CameraMjpeg720p) {
         servers, [&] { return receiver.Arrivals.Count(); }, Sleep);
     bareDelay = MedianDelayMs(servers[0]->SentAt(), receiver.Arrivals);
   }
-  TWindow one;
-  double delay = 0;
-  {
+  // One camera on its own reader, and on the FFmpeg road, which an http:// camera takes first.
+  const auto playOne = [](bool ffmpeg, double& delay) {
     const auto servers = MakeServers(1);
-    TCameraProbe probe(servers[0]->URL());
-    one = Measure(
+    const int64_t before = ResidentBytes();
+    TCameraProbe probe(servers[0]->URL(), ffmpeg);
+    TWindow window = Measure(
         servers, [&] { return probe.Arrivals.Count(); }, Pump);
+    window.Resident -= before;
     delay = MedianDelayMs(servers[0]->SentAt(), probe.Arrivals);
-  }
+    return window;
+  };
+  // FFmpeg's libraries are loaded once for the process, not for each camera.
+  static_cast<void>(IsSupportedFFmpeg());
+  double delay = 0;
+  const TWindow one = playOne(false, delay);
+  double ffmpegDelay = 0;
+  const TWindow viaFFmpeg = playOne(true, ffmpegDelay);
   // Each from a host of its own, since one host serves only a few streams at once.
   TWindow many;
   int64_t residentBefore = 0;
@@ -316,6 +325,17 @@ VIDPACK_COMPARISON(CameraMjpeg720p) {
                  msPerFrame(one), msPerFrame(bare), AtMost, 1.2});
   Report(state, {"Median delay from last byte to OnGetImage, against that loop's + 3 ms", "ms",
                  delay, bareDelay + 3, AtMost, 1});
+  Report(state, {"FFmpeg road: frames handed out each second, against those sent", "fps",
+                 viaFFmpeg.Frames / seconds, 25, AtLeast, 24.5 / 25});
+  Report(state, {"FFmpeg road: processor time per frame, against socket reads and libjpeg-turbo",
+                 "ms", msPerFrame(viaFFmpeg), msPerFrame(bare), AtMost, 1.2});
+  Report(state, {"FFmpeg road: processor time per frame, against the own reader", "ms",
+                 msPerFrame(viaFFmpeg), msPerFrame(one), AtMost, 1.05});
+  Report(state, {"FFmpeg road: median delay, against the own reader's + 1 ms", "ms", ffmpegDelay,
+                 delay + 1, AtMost, 1});
+  Report(state, {"FFmpeg road: memory of one camera, against the own reader's + 2 MB", "MB",
+                 static_cast<double>(viaFFmpeg.Resident) / 1e6,
+                 static_cast<double>(one.Resident) / 1e6 + 2, AtMost, 1});
   Report(state, {"Processor time per frame with 16 cameras, against one", "ms", msPerFrame(many),
                  msPerFrame(one), AtMost, 1.1});
   Report(state,

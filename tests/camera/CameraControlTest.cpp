@@ -85,7 +85,7 @@ TEST(CameraCommands, TheSecondRequestTakesTheFirstOnesPort) {
   const std::string first =
       "http://127.0.0.1:" + std::to_string(fake.Port()) + "/decoder_control.cgi?command=1";
   EXPECT_TRUE(
-      camera.MultiExecutePair(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
+      camera.MultiExecute2(first, "http://127.0.0.1/decoder_control.cgi?command=2", zvcmdNone));
   EXPECT_EQ(MoveCodes(fake), (std::vector<std::string>{"1", "2"}));
 }
 
@@ -626,6 +626,89 @@ TEST(CameraControl, TheMakersClassesAreTheFacadesMakers) {
   camera.DoSetProtocolVersion(zvpvVer1_2);
   EXPECT_EQ(TZVFoscamAPI_Ver1_2::GetStopURL(camera, zvdLeft),
             TZVIPCameraAPI::GetStopURL(&camera, zvdLeft));
+}
+
+// The first generation's own calls are the ones the facade hands out, and reach the camera.
+TEST(CameraFirstGeneration, TheClassReadsParsesAndWritesEachGroupAndRunsTheDevice) {
+  using API = TZVFoscamAPI_Ver1;
+  TFakeCamera fake;
+  TControlledCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  TZVCameraParameters& model = camera.Parameters();
+  struct TRow {
+    TZVCamPropertyGroup Group;
+    TZVCamAPIGetFunction Get;
+    TZVCamAPIParseProcedure Parse;
+    TZVCamAPIURLFunction SetURL;
+    std::function<std::string()> Value;
+    std::string FromCamera;
+    std::string Reply;
+    std::string FromReply;
+  };
+  const auto text = [](auto value) { return std::to_string(static_cast<int>(value)); };
+  const TRow rows[] = {
+      {zvcpNetwork, API::GetNetwork, API::ParseNetwork, API::SetNetworkURL,
+       [&] { return model.Network().IPAddr(); }, "192.168.1.20", "var ip='10.0.0.9';", "10.0.0.9"},
+      {zvcpDateTimeParameter, API::GetDateTime, API::ParseDateTime, API::SetDateTimeURL,
+       [&] { return model.DateTimeParameter().NTPServer(); }, "time.nist.gov",
+       "var ntp_svr='pool.example';", "pool.example"},
+      {zvcpWirelessLan, API::GetWirelessLan, API::ParseWirelessLan, API::SetWirelessLanURL,
+       [&] { return model.WirelessLan().NetworkNames().at(0); }, "home", "var wifi_ssid='cafe';",
+       "cafe"},
+      {zvcpADSL, API::GetADSL, API::ParseADSL, API::SetADSLURL, [&] { return model.ADSL().User(); },
+       "", "var pppoe_user='dsl';", "dsl"},
+      {zvcpMailService, API::GetMailService, API::ParseMailService, API::SetMailServiceURL,
+       [&] { return model.MailService().Sender(); }, "cam@example", "var mail_sender='x@example';",
+       "x@example"},
+      {zvcpFtpService, API::GetFtpService, API::ParseFtpService, API::SetFtpServiceURL,
+       [&] { return model.FtpService().Server(); }, "ftp.example", "var ftp_svr='files.example';",
+       "files.example"},
+      {zvcpAlarmService, API::GetAlarmService, API::ParseAlarmService, API::SetAlarmServiceURL,
+       [&] { return text(model.AlarmService().MotionDetectEnabled()); }, "1",
+       "var alarm_motion_armed=0;", "0"},
+      {zvcpPTZSettings, API::GetPTZSettings, API::ParsePTZSettings, API::SetPTZSettingsURL,
+       [&] { return text(model.PTZSettings().LedMode()); }, "1", "var led_mode=2;", "2"},
+      {zvcpDecoder, API::GetDecoder, API::ParseDecoder, API::SetDecoderURL,
+       [&] { return text(model.Decoder().Bitrate()); }, "9600", "var decoder_baud=4098;", "115200"},
+      {zvcpParameters, API::GetCameraParameters, API::ParseCameraParameters, nullptr,
+       [&] { return model.Alias(); }, "door", "var alias='gate';", "gate"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Group);
+    EXPECT_EQ(TZVIPCameraAPI::GetGetFunc(&camera, row.Group), row.Get);
+    EXPECT_EQ(TZVIPCameraAPI::GetSetURLFunc(&camera, row.Group), row.SetURL);
+    EXPECT_EQ(row.Get(camera), zvroRead);
+    EXPECT_EQ(row.Value(), row.FromCamera);
+    row.Parse(camera, row.Reply);
+    EXPECT_EQ(row.Value(), row.FromReply);
+    if (!row.SetURL) continue;
+    EXPECT_TRUE(row.SetURL(camera, 0).starts_with("http://127.0.0.1:"));
+    EXPECT_EQ(row.SetURL(camera, 1), "") << "one URL for each group";
+  }
+
+  const std::pair<std::string_view, std::function<bool()>> operations[] = {
+      {"wifi_scan.cgi", [&] { return API::WirelessLanScan(camera); }},
+      {"get_wifi_scan_result.cgi", [&] { return API::GetWirelessLanScanResults(camera); }},
+      {"upgrade_firmware.cgi?file=fw%201.bin&",
+       [&] { return API::UpgradeFirmware(camera, "fw 1.bin"); }},
+      {"reboot.cgi", [&] { return API::Reboot(camera); }},
+      {"restore_factory.cgi", [&] { return API::RestoreFactorySettings(camera); }},
+  };
+  for (const auto& [script, call] : operations) {
+    EXPECT_TRUE(call()) << script;
+    EXPECT_TRUE(fake.Requests().back().starts_with(script)) << fake.Requests().back();
+  }
+  EXPECT_EQ(model.WirelessLan().NetworkNames(), (TStrings{"home", "cafe"}));
+
+  for (int direction = zvdHome; direction <= zvdDownRight; ++direction) {
+    const auto move = static_cast<TZVCamMovementEx>(direction);
+    std::string url;
+    std::string second;
+    TZVIPCameraAPI::GetMoveURLs(&camera, move, url, second);
+    EXPECT_EQ(API::GetMoveURL(camera, move), url);
+    EXPECT_EQ(API::GetStopURL(camera, move), TZVIPCameraAPI::GetStopURL(&camera, move));
+  }
+  EXPECT_EQ(API::GetStopURL(camera, zvdUpLeft), "");
 }
 
 // A maker that names ranges gives each of its settings its own, and zeros with a step of 1 for

@@ -3,6 +3,7 @@
 #include <vidpack/camera/control/MZVCamMakers.h>
 
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -48,7 +49,7 @@ TEST(CameraParameters, FirstGenerationGroupsRoundTrip) {
   EXPECT_EQ(model.AlarmService().GetArea(0, 0), -1);
   EXPECT_EQ(model.Decoder().Bitrate(), 9600);
   EXPECT_EQ(model.PTZSettings().PatrolRate(), 80);
-  EXPECT_EQ(model.MailService().Receivers(), TStrings{"a@example"});
+  EXPECT_EQ(model.MailService().ReceiverTexts(), TStrings{"a@example"});
 
   // One change: one request that carries the rest as it was, then the group is read back.
   const size_t before = fake.Requests().size();
@@ -86,29 +87,83 @@ TEST(CameraParameters, WirelessKeysKeepTheirSlotsAndScansAreBounded) {
   TModelCamera watched(fake);
   TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
   ASSERT_TRUE(wireless.GetProperties());
-  std::optional<TZVWirelessNetwork> network = wireless.CurrentConnection();
+  std::optional<TZVWirelessNetworkItem> network = wireless.CurrentConnection();
   ASSERT_TRUE(network);
-  EXPECT_EQ(network->SSID, "home");
-  EXPECT_EQ(network->DefaultTXKey, 1);
-  EXPECT_EQ(network->Keys[0].Key, "");
-  EXPECT_EQ(network->Keys[1].Key, "abcde");
+  EXPECT_EQ(network->SSID(), "home");
+  EXPECT_EQ(network->WEP().DefaultTXKey(), 1);
+  ASSERT_EQ(network->WEP().Keys().Count(), 2);
+  EXPECT_EQ(network->WEP().Keys()[0].Key(), "");
+  EXPECT_EQ(network->WEP().Keys()[1].Key(), "abcde");
 
   const size_t before = fake.Requests().size();
-  network->SSID = "home 2";
-  wireless.SetCurrentConnection(*network);
+  network->SetSSID("home 2");
   auto query = fake.Query(before);
   EXPECT_EQ(query["ssid"], "home 2");
   EXPECT_EQ(query["key1"], "");
   EXPECT_EQ(query["key2"], "abcde");
   EXPECT_EQ(query["defkey"], "0");
   EXPECT_EQ(watched.Statuses, std::vector<int>{0});
-  EXPECT_EQ(wireless.CurrentConnection()->Keys[1].Key, "abcde") << "read back in place";
+  EXPECT_EQ(wireless.CurrentConnection()->WEP().Keys()[1].Key(), "abcde") << "read back in place";
 
   ASSERT_TRUE(wireless.GetScanResults());  // the camera claims two billion networks
   EXPECT_EQ(wireless.NetworkNames(), (TStrings{"home", "cafe"}));
   fake.Set("get_wifi_scan_result", 401);
   EXPECT_FALSE(wireless.GetScanResults());
   EXPECT_EQ(wireless.NetworkNames(), (TStrings{"home", "cafe"})) << "a refusal wipes nothing";
+}
+
+// Every object below the wireless and mail groups sends its whole group once for each change,
+// as the camera has it after the change, and a change to an equal value sends nothing.
+TEST(CameraParameters, TheObjectsBelowAGroupSendItOnceForEachChange) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCameraParameters& model = watched.Camera.Parameters();
+  const auto sent = [&](const std::function<void()>& change) {
+    const size_t before = fake.Requests().size();
+    change();
+    EXPECT_EQ(fake.Requests().size(), before + 2) << "the group, then its read-back";
+    return fake.Requests().size() > before ? fake.Query(before)
+                                           : std::map<std::string, std::string>{};
+  };
+  TZVWirelessLan& wireless = model.WirelessLan();
+  ASSERT_TRUE(wireless.GetProperties());
+  TZVWirelessNetworkItem home = wireless.Networks()[0];
+  EXPECT_EQ(sent([&] { home.WEP().Keys()[1].SetKey("fghij"); })["key2"], "fghij");
+  EXPECT_EQ(sent([&] { home.WEP().SetDefaultTXKey(2); })["defkey"], "1");
+  EXPECT_EQ(sent([&] { home.SetWiFiNetworkType(zvntAdhoc); })["mode"], "1");
+  const size_t before = fake.Requests().size();
+  home.WEP().Keys()[1].SetKey("fghij");
+  EXPECT_EQ(fake.Requests().size(), before);
+  EXPECT_EQ(watched.Statuses.back(), 0);
+
+  // This camera keeps one network, and the read-back says so; a model without a camera keeps
+  // what it is given.
+  TZVCamera other;
+  TZVWirelessNetworkCollection& networks = other.Parameters().WirelessLan().Networks();
+  networks.Add();
+  TZVWirelessNetworkItem added = networks.Add();
+  EXPECT_EQ(added.SSID(), "SSID1");
+  EXPECT_EQ(added.Quality(), -1) << "until a scan";
+  added.SetWEP(home.WEP());
+  EXPECT_EQ(added.WEP().Keys()[1].Key(), "fghij");
+  EXPECT_EQ(added.WEP().DefaultTXKey(), 2);
+  TStrings names;
+  networks.AssignTo(names);
+  EXPECT_EQ(names, (TStrings{"SSID0", "SSID1"}));
+  networks.Delete(1);
+  EXPECT_THROW(added.SSID(), EListError) << "the network is gone";
+
+  TZVMailService& mail = model.MailService();
+  ASSERT_TRUE(mail.GetProperties());
+  other.Parameters().MailService().Authentication().Init(true, "me", "p&w", zvtlsNone);
+  const auto query =
+      sent([&] { mail.SetAuthentication(other.Parameters().MailService().Authentication()); });
+  EXPECT_EQ(query.at("user"), "me");
+  EXPECT_EQ(query.at("pwd"), "p&w");
+  TStrings receivers;
+  mail.Receivers().AssignTo(receivers);
+  EXPECT_EQ(receivers, TStrings{"a@example"});
+  EXPECT_EQ(mail.Receivers()[0].Receiver(), "a@example");
 }
 
 TEST(CameraParameters, EqualLockedAndForeignWrites) {
@@ -183,9 +238,9 @@ TEST(CameraParameters, ReceiversAreSentOnceForEachChange) {
   ASSERT_TRUE(mail.GetProperties());
   const size_t before = fake.Requests().size();
 
-  mail.AddReceiver("b@example");
-  mail.SetReceiver(0, "c@example");
-  mail.DeleteReceiver(1);
+  mail.Receivers().AddReceiver("b@example");
+  mail.Receivers()[0].SetReceiver("c@example");
+  mail.Receivers().Delete(1);
   const TStrings requests = fake.Requests();
   ASSERT_EQ(requests.size(), before + 6);
   EXPECT_EQ(fake.Query(before)["receiver2"], "b@example");
@@ -196,7 +251,7 @@ TEST(CameraParameters, ReceiversAreSentOnceForEachChange) {
   for (const std::string& request : requests) {
     EXPECT_EQ(request.find("Receiver"), std::string::npos) << request;
   }
-  EXPECT_EQ(mail.Receivers(), TStrings{"c@example"});
+  EXPECT_EQ(mail.ReceiverTexts(), TStrings{"c@example"});
 }
 
 TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
@@ -228,12 +283,12 @@ TEST(CameraParameters, SecondGenerationAlarmIsThreeRequests) {
 
   TZVWirelessLan& wireless = watched.Camera.Parameters().WirelessLan();
   ASSERT_TRUE(wireless.GetScanResults());
-  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
-  ASSERT_EQ(networks.size(), 2u);
-  EXPECT_EQ(networks[0].Mac, "00:11:22:33:44:55");
-  EXPECT_EQ(networks[0].Quality, 80);
-  EXPECT_EQ(networks[0].Encryption, zvetWPA2_Personal_TKIP);
-  EXPECT_EQ(networks[1].Encryption, zvetWEP);
+  const TZVWirelessNetworkCollection& networks = wireless.Networks();
+  ASSERT_EQ(networks.Count(), 2);
+  EXPECT_EQ(networks[0].Mac(), "00:11:22:33:44:55");
+  EXPECT_EQ(networks[0].Quality(), 80);
+  EXPECT_EQ(networks[0].Encryption(), zvetWPA2_Personal_TKIP);
+  EXPECT_EQ(networks[1].Encryption(), zvetWEP);
 }
 
 // A copy takes what lies beside a group's table too (clock, networks, receivers, schedule and
@@ -249,7 +304,7 @@ TEST(CameraParameters, CopiesTakeTheWholeGroupAndAreSentWhenGiven) {
   EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), -1) << "no networks yet";
   other.SetCameraParameters(model);
   EXPECT_EQ(copy.Alias(), "door");
-  EXPECT_EQ(copy.MailService().Receivers(), TStrings{"a@example"});
+  EXPECT_EQ(copy.MailService().ReceiverTexts(), TStrings{"a@example"});
   EXPECT_EQ(copy.WirelessLan().NetworkNames(), TStrings{"home"});
   EXPECT_EQ(copy.WirelessLan().CurrentConnectionIndex(), 0);
   EXPECT_EQ(copy.AlarmService().GetScheduler(8, 2), 15);
@@ -293,7 +348,8 @@ TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
            "var wifi_enable=1;\nvar wifi_encrypt=1;\nvar wifi_defkey=2147483647;\n"
            "var now=-9223372036854775808;\n");
   ASSERT_TRUE(model.WirelessLan().GetProperties());
-  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1) << "no such key: the first";
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->WEP().DefaultTXKey(), 1)
+      << "no such key: the first";
   ASSERT_TRUE(model.DateTimeParameter().GetProperties());
   EXPECT_LT(model.DateTimeParameter().Now(), 0);
   size_t before = fake.Requests().size();
@@ -312,7 +368,7 @@ TEST(CameraParameters, NumbersOfAnySizeAreStoredAndSentBack) {
   ASSERT_TRUE(model.PTZSettings().DoGetProperties(zvcpPTZSettings));
   EXPECT_EQ(model.PTZSettings().PatrolUpRate(), 100) << "the fastest speed";
   ASSERT_TRUE(model.WirelessLan().GetProperties());
-  EXPECT_EQ(model.WirelessLan().CurrentConnection()->DefaultTXKey, 1);
+  EXPECT_EQ(model.WirelessLan().CurrentConnection()->WEP().DefaultTXKey(), 1);
   ASSERT_TRUE(model.AlarmService().GetProperties());
   EXPECT_EQ(model.AlarmService().AlarmTriggerInterval(), kMost);
   EXPECT_TRUE(model.AlarmService().MotionDetectEnabled()) << "a switch may be a word";
@@ -351,15 +407,16 @@ TEST(CameraParameters, SecondGenerationKeysKeepTheirLengthAndSlot) {
            "<encryptType>1</encryptType><key2>abcde</key2><key3>0123456789abc</key3>"
            "<key3Len>64</key3Len></CGI_Result>");
   ASSERT_TRUE(wireless.GetProperties());
-  std::optional<TZVWirelessNetwork> network = wireless.CurrentConnection();
+  std::optional<TZVWirelessNetworkItem> network = wireless.CurrentConnection();
   ASSERT_TRUE(network);
-  EXPECT_EQ(network->Keys[0].Key, "");
-  EXPECT_EQ(network->Keys[1].KeyBits, zveb128bits) << "no length given";
-  EXPECT_EQ(network->Keys[2].KeyBits, zveb64bits);
+  const TZVWEPKeyCollection keys = network->WEP().Keys();
+  ASSERT_EQ(keys.Count(), 3);
+  EXPECT_EQ(keys[0].Key(), "");
+  EXPECT_EQ(keys[1].KeyBits(), zveb128bits) << "no length given";
+  EXPECT_EQ(keys[2].KeyBits(), zveb64bits);
 
   const size_t before = fake.Requests().size();
-  network->SSID = "home 2";
-  wireless.SetCurrentConnection(*network);
+  network->SetSSID("home 2");
   auto query = fake.Query(before);
   EXPECT_EQ(query["cmd"], "setWifiSetting");
   EXPECT_EQ(query["key1Len"], "64");

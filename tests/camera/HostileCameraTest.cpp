@@ -330,5 +330,79 @@ TEST(HostileCamera, AHostileSessionDescriptionCostsLittleOnEitherRoad) {
   }
 }
 
+// --- The FFmpeg road decodes an MJPEG stream's pictures as the camera's own reader does.
+
+// A grey picture through cjpeg with `options`, numbered as NumberedJpeg numbers its pictures.
+std::string CJpeg(int number, int width, int height, const std::string& options) {
+  const TTempDir folder;
+  WriteFile(folder.File("in.ppm"), "P6 " + std::to_string(width) + " " + std::to_string(height) +
+                                       " 255\n" +
+                                       std::string(size_t{3} * width * height, char(number)));
+  return RunShell("cjpeg " + options + " " + folder.File("in.ppm"));
+}
+
+// A valid progressive picture whose last scan comes `repeats` times more: a few bytes each, and a
+// pass over the whole picture each for a decoder.
+std::string WithManyScans(int width, int height, int repeats) {
+  const std::string jpeg = CJpeg(128, width, height, "-progressive");
+  const size_t lastScan = jpeg.rfind("\xFF\xDA");
+  const size_t end = jpeg.size() - 2;
+  std::string result = jpeg.substr(0, end);
+  for (int i = 0; i < repeats; ++i) result += jpeg.substr(lastScan, end - lastScan);
+  return result + "\xFF\xD9";
+}
+
+TEST(HostileCamera, FFmpegShowsEachPictureAtItsOwnSizeArithmeticCodedOnesToo) {
+  TStrings parts = {NumberedJpeg(1, 4096, 4096)};
+  for (int number = 2; number <= 60; ++number) {
+    parts.push_back(number % 2 == 1 ? CJpeg(number, 320, 240, "-arithmetic")
+                                    : NumberedJpeg(number, 320, 240));
+  }
+  TZVMBitmap lastFrame;
+  const std::vector<int> shown = ShownOfStream(parts, 60, &lastFrame, true);
+  EXPECT_EQ(lastFrame.ClientRect().Size(), (TSize{320, 240}));
+  EXPECT_GE(shown.size(), 50u);  // of 60
+  EXPECT_GE(std::ranges::count_if(shown, [](int number) { return number % 2 == 1; }), 25);
+}
+
+TEST(HostileCamera, FFmpegBoundsTheScansOfAProgressivePictureAndEndsDuringOne) {
+  const std::string hostile = WithManyScans(4096, 4096, 30000);
+  TStrings parts = {hostile};
+  for (int number = 1; number <= 60; ++number) {
+    parts.push_back(NumberedJpeg(number, 320, 240));
+    if (number % 5 == 0) parts.push_back(hostile);
+  }
+  const int64_t before = PeakResidentBytes();
+  EXPECT_GE(ShownOfStream(parts, 60, nullptr, true).size(), 50u);  // of 60
+  ::testing::Test::RecordProperty("PeakGrowthMB",
+                                  static_cast<int>((PeakResidentBytes() - before) / kMegabyte));
+
+  const TTempDir folder;
+  WriteParts(folder, {hostile, hostile});
+  const THostileCamera server("parts", folder.Path());
+  auto watched = std::make_unique<TWatchedCamera>(server.URL());
+  watched->Camera.FFMpegProperty().SetUseFFMpeg(true);
+  watched->Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("sent") >= 1; }));
+  ExpectQuickEnd(watched);
+}
+
+// An MJPEG stream over HTTP has no timestamps to pace it by.
+TEST(HostileCamera, FFmpegShowsAFastMjpegCameraAsItArrives) {
+  TStrings parts;
+  for (int number = 1; number <= 250; ++number) parts.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("quick", folder.Path());  // 50 a second
+  TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(true);
+  watched.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("sent") >= 1; }));
+  const int64_t lateMs = MillisecondsOf([&] { EXPECT_TRUE(watched.WaitForNumber(250)); });
+  ::testing::Test::RecordProperty("LastLateMs", static_cast<int>(lateMs));
+  EXPECT_LT(lateMs, kSanitizerRoom * 2000);  // paced at 25 a second, it would be 5 s late
+  EXPECT_GE(watched.Numbers.Get().size(), 200u);
+}
+
 }  // namespace
 }  // namespace vidpack::test

@@ -209,7 +209,8 @@ def answer(script, query):
         return 200, "ok.\n"
     if script == "videostream":
         return 200, ""
-    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan", "nphControlCamera"):
+    if script in ("decoder_control", "reboot", "restore_factory", "wifi_scan", "upgrade_firmware",
+                  "nphControlCamera"):
         return 200, "ok.\n"
     if script == "get_log":
         return 200, "var log='camera started';\n"

@@ -202,6 +202,25 @@ struct TGraphPlayer {
   TZVPlayer Player;
 };
 
+// As a host drives it through its base: each RunVideo plays the file again, and StopVideo ends
+// the thread, after which nothing plays.
+TEST_F(Player, RunVideoPlaysAgainAndStopVideoEndsTheThread) {
+  const std::string clip = MakeClip(Dir.File("a.mp4"), {.Seconds = 0.3});
+  TWatchedFile watched(clip);
+  TGraphPlayer graph(watched, clip);
+  TZVCustomPlayer& player = graph.Player;
+  ASSERT_TRUE(PumpUntil([&] { return watched.Ends.size() == 1; }));
+  player.RunVideo();
+  ASSERT_TRUE(PumpUntil([&] { return watched.Ends.size() == 2; }));
+  EXPECT_EQ(watched.Ends, (std::vector<int>{kStatusSuccess, kStatusSuccess}));
+  EXPECT_FALSE(player.IsFinished());
+  player.StopVideo();
+  ASSERT_TRUE(PumpUntil([&] { return player.IsFinished(); }));
+  player.RunVideo();
+  PumpFor(300);
+  EXPECT_EQ(watched.Ends.size(), 2u);
+}
+
 TEST_F(Player, WithoutAnEngineItEndsWithAFailureAndKnowsNothing) {
   TWatchedFile watched(MakeClip(Dir.File("a.mp4"), {.Seconds = 0.2}));
   TZVPlayer player(watched.Camera, Dir.File("a.mp4"), nullptr);

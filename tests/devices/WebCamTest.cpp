@@ -7,6 +7,7 @@
 #include <linux/videodev2.h>
 
 #include "tests/devices/FakeCamera.h"
+#include "tests/devices/WatchedWebCam.h"
 #include "tests/support/Quitting.h"
 #include "tests/support/Wait.h"
 
@@ -42,34 +43,10 @@ std::string RedOverBlueJpeg(int width, int height) {
   return {stream.Memory().begin(), stream.Memory().end()};
 }
 
-// A web camera source with a record of what it did.
-struct TWatched {
-  explicit TWatched(TZVVideoResolution resolution = zvDefault, double rate = 25) {
-    Camera.SetVideoResolution(resolution);
-    Camera.SetFramePerSec(rate);
-    Camera.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
-    Camera.OnStartVideoStream = [this](TObject*) { ++Starts; };
-    Camera.OnGetImage = [this](TObject*, TZVMBitmap& frame) {
-      if (!IsUpright(frame)) ++BadFrames;
-      Last.Set(frame);
-      ++Frames;
-    };
-    Camera.SetDeviceType(zvdtWebCamera);
-    Camera.SetVideoDeviceIndex(0);
-  }
-
-  [[nodiscard]] bool WaitForFrames(int count) {
-    const int wanted = Frames + count;
-    return PumpUntil([&] { return Frames >= wanted; });
-  }
-  TSize LastSize() const { return Last.Get().ClientRect().Size(); }
-
-  std::vector<int> Ends;
-  int Starts = 0;
-  std::atomic<int> Frames = 0;
-  std::atomic<int> BadFrames = 0;
-  TGuarded<TZVMBitmap> Last;
-  TZVCamera Camera;
+// A web camera source that also counts the frames that are not the fake's picture upright.
+struct TWatched : TWatchedWebCam {
+  explicit TWatched(TZVVideoResolution resolution = zvDefault, double rate = 25)
+      : TWatchedWebCam(resolution, rate, IsUpright) {}
 };
 
 const std::vector<TFakeSize> kThreeSizes = {{320, 240}, {640, 480}, {1280, 720}};

@@ -79,6 +79,28 @@ TEST_P(FFmpegPlayback, DeliversEveryFrameOfAFileAtItsPace) {
   }
 }
 
+// MJPEG is decoded by the library's own JPEG reader; a file keeps its pace, and a scaled size
+// holds.
+TEST_P(FFmpegPlayback, PlaysAnMjpegFileAtItsPace) {
+  for (const char* name : {"a.avi", "a.mjpeg"}) {
+    const std::string clip = MakeClip(FDir.File(name), {.VideoCodec = "mjpeg"});
+    for (const bool scaled : {false, true}) {
+      SCOPED_TRACE(name + std::string(scaled ? " scaled" : ""));
+      TPlayer player;
+      player.UseVideoScale = scaled;
+      player.VideoWidth = 161;
+      const int64_t start = TickCount();
+      player.PlayVideo(clip);
+      EXPECT_GE(TickCount() - start, 900);
+      EXPECT_EQ(player.Err, kAVErrorEOF);
+      ASSERT_EQ(player.Frames.size(), 25u);
+      const TZVMBitmap& last = player.Frames.back();
+      EXPECT_EQ(last.ClientRect().Size(), scaled ? (TSize{161, 121}) : (TSize{320, 240}));
+      for (const uint32_t pixel : last.ConstData()) ASSERT_EQ(pixel >> 24, 0xFFu);
+    }
+  }
+}
+
 TEST_P(FFmpegPlayback, ScalesAndFillsEveryColumn) {
   const std::string clip =
       MakeClip(FDir.File("a.mp4"), {.Seconds = 0.1, .Width = 322, .Height = 180});
@@ -133,7 +155,8 @@ TEST_P(FFmpegPlayback, GivesSoundAsPcmAndFramesOnAnotherThread) {
   }
 }
 
-TEST_P(FFmpegPlayback, KeepsItsOutputWhenTheStreamChangesFormat) {
+// The pictures follow the stream's size; the sound keeps the format it began with.
+TEST_P(FFmpegPlayback, FollowsThePictureSizeWhenTheStreamChangesFormat) {
   const std::string first = MakeClip(
       FDir.File("1.ts"), {.Seconds = 0.4, .AudioCodec = "aac", .SampleRate = 48000, .Channels = 2});
   const std::string second = MakeClip(
@@ -145,7 +168,11 @@ TEST_P(FFmpegPlayback, KeepsItsOutputWhenTheStreamChangesFormat) {
 
   EXPECT_EQ(player.Err, kAVErrorEOF);
   EXPECT_GT(player.FrameCount, 15);
-  for (const TZVMBitmap& frame : player.Frames) EXPECT_EQ(frame.Width(), 320);
+  std::vector<int> widths;
+  for (const TZVMBitmap& frame : player.Frames) {
+    if (widths.empty() || widths.back() != frame.Width()) widths.push_back(frame.Width());
+  }
+  EXPECT_EQ(widths, (std::vector<int>{320, 64}));
   const TZVAudioInfo format = player.SoundFormat;
   EXPECT_NEAR(player.Sound.size() / 2.0 / format.Channels / format.SamplesPerSec, 1.5, 0.2);
 }

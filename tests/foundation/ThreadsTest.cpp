@@ -100,6 +100,39 @@ TEST(Threads, AStopEndsWhenAnotherPartyTakesTheThreadOver) {
   EXPECT_TRUE(ended);
 }
 
+// A host's thread that frees itself: its handler deletes it and clears the owner's variable. The
+// stop serves the Synchronize calls it is blocked in until that handler has run.
+TEST(Threads, OneThatFreesItselfIsWaitedForUntilItsHandlerClearsTheVariable) {
+  int ends = 0;
+  std::atomic<int> calls = 0;
+  auto selfFreeing = [&](TWorker*& variable, std::function<void(TWorker&)> body) {
+    variable = new TWorker(std::move(body));  // NOLINT(cppcoreguidelines-owning-memory)
+    variable->OnTerminate = [&variable, &ends](TObject* sender) {
+      EXPECT_EQ(sender, variable);
+      delete variable;  // NOLINT(cppcoreguidelines-owning-memory)
+      variable = nullptr;
+      ++ends;
+    };
+  };
+  TWorker* running = nullptr;
+  selfFreeing(running, [&](TWorker& self) {
+    while (!self.Terminated()) Synchronize([&] { ++calls; });
+  });
+  StartThread(*running);
+  WaitUntil([&] { return calls > 0; });
+  ZVMTerminateThreadAndWaitForFreeing(running, 1000);
+  EXPECT_EQ(running, nullptr);
+  EXPECT_EQ(ends, 1);
+
+  TWorker* idle = nullptr;
+  selfFreeing(idle, [](TWorker&) { FAIL(); });
+  ZVMTerminateThreadAndWaitForFreeing(idle);
+  EXPECT_EQ(idle, nullptr);
+  EXPECT_EQ(ends, 2);
+  ZVMTerminateThreadAndWaitForFreeing(idle);  // nothing left to stop
+  EXPECT_EQ(ends, 2);
+}
+
 // The owner goes on while they run; each end is told once, with its status, and the worker is
 // freed then: nothing of it is left to reach.
 TEST(Threads, OwnedWorkersTellTheirEndsAndAreFreedThen) {
@@ -209,15 +242,15 @@ TEST(Threads, TheDataPipeTellsTheSizeOfADeliveryWithoutWaitingForIt) {
 TEST(Messages, ArriveOnTheMainThreadInEachPostersOrder) {
   constexpr int kEach = 10000;
   std::array<int, 4> next{};
-  ZVMessages().RegisterObjectHandler(&next, 1025, [&](TMessage& message) {
+  ZVMessages().RegisterMessageHandler2(&next, 1025, [&](TMessage& message) {
     ASSERT_TRUE(IsMainThread());
     ASSERT_EQ(message.LParam, next.at(message.WParam)++);
   });
-  ZVMessages().RegisterObjectHandler(&next, 1025, [](TMessage&) { FAIL() << "the first stays"; });
+  ZVMessages().RegisterMessageHandler2(&next, 1025, [](TMessage&) { FAIL() << "the first stays"; });
   std::vector<std::jthread> posters;
   for (size_t poster = 0; poster < next.size(); ++poster) {
     posters.emplace_back([&next, poster] {
-      for (int i = 0; i < kEach; ++i) ZVMessages().PostObjectMessage(&next, 1025, poster, i);
+      for (int i = 0; i < kEach; ++i) ZVMessages().PostMessage2(&next, 1025, poster, i);
     });
   }
   EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(next, kEach) == 4; }));
@@ -229,14 +262,14 @@ TEST(Messages, NoneOutlivesItsObjectAndAFailureStopsNothing) {
   const auto payload = std::make_shared<int>();
   const int object = 0;
   bool done = false;
-  ZVMessages().RegisterObjectHandler(&object, 1025, [&](TMessage&) {
+  ZVMessages().RegisterMessageHandler2(&object, 1025, [&](TMessage&) {
     // Another object at the same address, in the middle of the batch.
-    ZVMessages().UnRegisterObject(&object);
-    ZVMessages().RegisterObjectHandler(&object, 1025, [](TMessage&) { FAIL(); });
+    ZVMessages().UnRegister2(&object);
+    ZVMessages().RegisterMessageHandler2(&object, 1025, [](TMessage&) { FAIL(); });
     throw Exception("in a handler");
   });
-  ZVMessages().PostObjectMessage(&object, 1025);
-  ZVMessages().PostObjectMessage(&object, 1025, 0, 0, payload);
+  ZVMessages().PostMessage2(&object, 1025);
+  ZVMessages().PostMessage2(&object, 1025, 0, 0, payload);
   ZVMessages().PostCall(&done, [&] { done = true; });
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(failures, 1);
@@ -247,18 +280,18 @@ TEST(Messages, FindTheirHandlerWhenDeliveredButNeverOneOfADeadObject) {
   const int early = 0;
   const int dead = 0;
   std::vector<std::string> got;
-  ZVMessages().PostObjectMessage(&early, 1026);
-  ZVMessages().RegisterObjectHandler(&early, 1026, [&](TMessage&) { got.emplace_back("early"); });
-  ZVMessages().RegisterObjectHandler(&dead, 1026, [](TMessage&) {});
-  ZVMessages().UnRegisterObject(&dead);
-  ZVMessages().PostObjectMessage(&dead, 1026);
-  ZVMessages().RegisterObjectHandler(&dead, 1026, [&](TMessage&) { got.emplace_back("dead"); });
+  ZVMessages().PostMessage2(&early, 1026);
+  ZVMessages().RegisterMessageHandler2(&early, 1026, [&](TMessage&) { got.emplace_back("early"); });
+  ZVMessages().RegisterMessageHandler2(&dead, 1026, [](TMessage&) {});
+  ZVMessages().UnRegister2(&dead);
+  ZVMessages().PostMessage2(&dead, 1026);
+  ZVMessages().RegisterMessageHandler2(&dead, 1026, [&](TMessage&) { got.emplace_back("dead"); });
   bool done = false;
   ZVMessages().PostCall(&done, [&] { done = true; });
   ASSERT_TRUE(PumpUntil([&] { return done; }));
   EXPECT_EQ(got, std::vector<std::string>{"early"});
-  ZVMessages().UnRegisterObject(&early);
-  ZVMessages().UnRegisterObject(&dead);
+  ZVMessages().UnRegister2(&early);
+  ZVMessages().UnRegister2(&dead);
 }
 
 TEST(Messages, AHandleGetsItsTimerAndWorksAfterARestart) {

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   wrapper.SetCoderType(data[0] % 2 ? zvctStandart : zvctAuto);
   wrapper.MaxPixels = 1 << 22;  // larger pictures only take longer
   wrapper.LoadFromMemory(jpeg);
-  if (wrapper.LoadCoderType() == zvctLibJpeg) {
+  if (wrapper.CurCoderTypeL() == zvctLibJpeg) {
     TMemoryStream stream(jpeg);
     try {
       wrapper.LoadFromStream(stream);

@@ -159,7 +159,7 @@ TEST(Jpeg, FallsBackToThePlatformCoder) {
   EXPECT_FALSE(init_libJPEG("libm.so.6"));
 
   TZVImageWrapper wrapper;
-  EXPECT_EQ(wrapper.LoadCoderType(), zvctStandart);
+  EXPECT_EQ(wrapper.CurCoderTypeL(), zvctStandart);
   const TZVMBitmap picture = Gradient(101, 75);
   TMemoryStream stream;
   ASSERT_TRUE(wrapper.SaveToStream(stream, picture, 95));
@@ -184,7 +184,7 @@ TEST(Jpeg, FallsBackToThePlatformCoder) {
 TEST(Jpeg, CodesThroughTheIntelLibrary) {
   TZVImageWrapper wrapper;
   wrapper.SetCoderType(zvctIntelJpeg);
-  EXPECT_EQ(wrapper.SaveCoderType(), zvctStandart);
+  EXPECT_EQ(wrapper.CurCoderTypeS(), zvctStandart);
   ASSERT_TRUE(ijlLoadDll(IJL_STAND_IN));
   wrapper.SetCoderType(zvctIntelJpeg);
 

@@ -43,7 +43,7 @@ TEST(Coders, JpegPngAndWaveletGiveThePictureBack) {
   ASSERT_TRUE(TZVImageWrapper::IsLibJpegAvailable());
   TMemoryStream jpegBytes;
   ASSERT_TRUE(jpeg.SaveToStream(jpegBytes, flag, 90));
-  EXPECT_EQ(jpeg.SaveCoderType(), zvctLibJpeg);
+  EXPECT_EQ(jpeg.CurCoderTypeS(), zvctLibJpeg);
   TZVMBitmap fromJpeg;
   ASSERT_TRUE(jpeg.LoadFromMemory(jpegBytes.Memory(), &fromJpeg));
   EXPECT_LT(Difference(fromJpeg, flag), 4);

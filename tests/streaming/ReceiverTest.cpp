@@ -145,26 +145,30 @@ TEST(Receiver, TurnsSystemCommandsIntoEvents) {
   TLoggedReceiver log;
   TZVCamReceiver& receiver = log.Receiver;
   receiver.OnUserEnter = [&](TObject*, int, TZVText user) {
-    log.Note("enter " + user.substr(1, 1));
+    log.Note("enter user=" + user.substr(1, 1));
   };
   receiver.OnUserLeavesGroup = [&](TObject*, int, TZVText group, TZVText user) {
-    log.Note("leave " + group.substr(1, 1) + user.substr(1, 1));
+    log.Note("leave group=" + group.substr(1, 1) + " user=" + user.substr(1, 1));
   };
   receiver.OnGetGroupUsers = [&](TObject*, int, TZVText group, const TStrings& users) {
-    log.Note("users " + group + users.at(0) + users.at(1) + std::to_string(users.size()));
+    log.Note("users group=" + group + " first=" + users.at(0) + " second=" + users.at(1) +
+             " count=" + std::to_string(users.size()));
   };
   receiver.OnRequestJoinGroup = [&](TObject*, int, TZVText, bool access, int error) {
-    log.Note("join " + std::to_string(access) + std::to_string(error));
+    log.Note("join access=" + std::to_string(access) + " error=" + std::to_string(error));
   };
   receiver.OnServerLimitBuffer = [&](TObject*, int, TZVText to, uint16_t type) {
-    log.Note("limit " + to + std::to_string(type));
+    log.Note("limit to=" + to + " type=" + std::to_string(type));
   };
   receiver.OnGettingFile = [&](TObject*, int, TZVText, TZVText name, int64_t size, int64_t offset) {
-    log.Note("getting " + name + std::to_string(size + offset));
+    log.Note("getting name=" + name + " end=" + std::to_string(size + offset));
   };
   Feed(log, "receiver_peers.system_commands");
   ASSERT_TRUE(log.WaitFor("getting"));
-  EXPECT_EQ(log.Lines(), "enter A; leave CA; users gxy2; join 02; limit z16; getting f8589934592");
+  // The GUIDs are cut to their first letter, so {AAAA...} reads "A".
+  EXPECT_EQ(log.Lines(),
+            "enter user=A; leave group=C user=A; users group=g first=x second=y count=2; "
+            "join access=0 error=2; limit to=z type=16; getting name=f end=8589934592");
 }
 
 TEST(Receiver, HoldsAPeerBackWhileItsHostIsBusy) {

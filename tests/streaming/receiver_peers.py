@@ -21,23 +21,33 @@ def cut_stream():
 def bad_packets():
     """Each bad packet followed by a good one, then a frame and the number of bad ones."""
     bomb, inner = zlib.compress(bytes(20000000)), packet(USER, b'obeyed')
+    # Each line is one packet that must be dropped without taking a good one with it; the
+    # comment says what it probes. `inner` is a whole packet that must never be obeyed.
     bad = [
-        header(USER, -1), header(VIDEO, 10000000, b'\0'), header(3, 5), header(USER, 1 << 62),
-        header(USER, len(bomb), packing=WHOLE) + bomb,
-        header(USER, 100, packing=PARTS) + part(bytes(30000)),
+        header(USER, -1),  # a negative payload length
+        header(VIDEO, 10000000, b'\0'),  # a header that claims 10 MB of video and brings none
+        header(3, 5),  # two data types in one packet
+        header(USER, 1 << 62),  # a length past any memory
+        header(USER, len(bomb), packing=WHOLE) + bomb,  # 20 MB inflated from a short payload
+        header(USER, 100, packing=PARTS) + part(bytes(30000)),  # a part larger than its packet
+        # a part whose compressed bytes are rubbish, then a stored part that holds a packet
         header(USER, 50, packing=PARTS) + b'mcBD\3\0badmcED' + b'mcBD' + struct.pack('<h', -len(inner)) + inner + b'mcED',
-        header(USER, 50, packing=PARTS) + part(b'too short'),
-        packet(AUDIO, audio_block(inner), audio_info(channels=0)),
+        header(USER, 50, packing=PARTS) + part(b'too short'),  # parts that end short of the length
+        packet(AUDIO, audio_block(inner), audio_info(channels=0)),  # sound of no channels
+        # a sound block whose closing size disagrees with its opening one
         packet(AUDIO, audio_block(b'12')[:-7] + b'\3\0\0\0AUE', audio_info()),
-        header(FILE, -5, file_info('negative', 5)), packet(FILE, inner, file_info('offset', 99, -9)),
-        packet(FILE, inner, file_info('overrun', 3)),
-        header(FILE, len(bomb), file_info('bomb', 1000), WHOLE) + bomb,
+        header(FILE, -5, file_info('negative', 5)),  # a file piece of negative length
+        packet(FILE, inner, file_info('offset', 99, -9)),  # a file piece before the file's start
+        packet(FILE, inner, file_info('overrun', 3)),  # a piece longer than its whole file
+        header(FILE, len(bomb), file_info('bomb', 1000), WHOLE) + bomb,  # a file piece that inflates to 20 MB
+        # compressed file data whose check sum fails
         header(FILE, 18, file_info('checksum', 10), WHOLE) + zlib.compress(b'0123456789')[:-1] + b'!',
+        # a change frame claiming a 65535 x 65535 picture
         packet(VIDEO, change_frame(65535, 65535, 1, block(0, 0, 65535, 65535, bmp(2, 2, 0))), b'\5'),
-        packet(VIDEO, change_frame(8, 8, 1, block(0, 0, 8, 8, b'no picture', kind=1)), b'\5'),
-        packet(VIDEO, b'DMIB' + bytes(8) + b'DMIE', b'\5'),
-        packet(VIDEO, full_frame(b'BM' + b'\xff' * 60), b'\4'),
-        packet(VIDEO, full_frame(bmp(8, 8, 1))[:100], b'\4')]
+        packet(VIDEO, change_frame(8, 8, 1, block(0, 0, 8, 8, b'no picture', kind=1)), b'\5'),  # a block that is no picture
+        packet(VIDEO, b'DMIB' + bytes(8) + b'DMIE', b'\5'),  # a change frame of markers alone
+        packet(VIDEO, full_frame(b'BM' + b'\xff' * 60), b'\4'),  # a bitmap whose header is all ones
+        packet(VIDEO, full_frame(bmp(8, 8, 1))[:100], b'\4')]  # a frame cut before its end marker
     connect().send(b''.join(each + packet(USER, b'.', packing=PARTS) for each in bad) +
                    packet(VIDEO, full_frame(bmp(2, 2, 99)), b'\4') + packet(USER, b'%d' % len(bad)))
 

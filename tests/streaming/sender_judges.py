@@ -8,7 +8,8 @@ def opens_with_proxy_line_and_http_head_then_packets_and_keep_alives():
     assert link.read(25) == b'CONNECT far.example:123\r\n'
     while not head.endswith(b'\r\n\r\n'): head += link.read(1)
     assert head.startswith(b'POST http://far.example HTTP/1.1\r\nHost: far.example\r\nUser-Agent: Talmixo')
-    assert link.read(20018) == bytes.fromhex('6D644244 0400 0000 0000 204E000000000000') + b'x' * 20000
+    # then 20000 bytes of user data in one plain packet, and a keep-alive once it idles
+    assert link.read(20018) == header(USER, 20000) + b'x' * 20000
     assert link.read(8) == KEEP_ALIVE
 
 
@@ -65,7 +66,7 @@ def sends_key_frames_and_changes_that_rebuild_the_picture():
 def writes_commands_and_sends_them_before_it_stops():
     """What it judges: the sender writes commands and sends them before it stops."""
     link, commands = accept(listen()), []
-    assert read_packet(link).payload == b'\x01\x13ZVS_RECV_DISCONNECT\0'
+    assert read_packet(link).payload == command('ZVS_RECV_DISCONNECT')
     join, first, second, own = (read_packet(link) for _ in range(4))
     assert join.packing == NONE and list(read_commands(join.payload)) == [
         'ZVS_GROUP_JOIN STATUS=0 GUIDGroup={CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC} Permanent=True '

@@ -5,7 +5,8 @@ Arguments: PORT MODE [FOLDER]. It prints "ready", then one line for each request
 
 Modes:
   parts       each GET gets a multipart reply of the files in FOLDER, in the order of their
-              names, one part each 40 ms, then holds the connection open
+              names, one part each 40 ms, then holds the connection open; "sent" follows the last
+  quick       as "parts", one part each 20 ms
   endless     each GET gets a multipart reply whose first part starts a JPEG and never ends
   redirect    /a and /b send each other on, for ever
   refuse      401 for ever, with a Basic challenge
@@ -49,12 +50,13 @@ def parts():
             yield part.read()
 
 
-def send_parts(connection):
+def send_parts(connection, interval=0.04):
     connection.sendall(MULTIPART_HEAD)
     for part in parts():
         connection.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
                            % len(part) + part + b"\r\n")
-        time.sleep(0.04)
+        time.sleep(interval)
+    note("sent")
 
 
 def hold(connection):
@@ -111,8 +113,8 @@ def serve(connection):
     verb, path = head.split(" ")[:2]
     if verb != "GET":
         return serve_rtsp(connection, head, buffered)
-    if mode == "parts":
-        send_parts(connection)
+    if mode in ("parts", "quick"):
+        send_parts(connection, 0.04 if mode == "parts" else 0.02)
         hold(connection)
     elif mode == "broken":
         send_parts(connection)

@@ -16,6 +16,8 @@ constexpr int kDamageMemoryMs = 60'000;
 
 constexpr int kLoginRefused = 401;
 constexpr int kProxyLoginRefused = 407;
+// Statuses that end the reader at once. The last is no HTTP status: a status line that carries it
+// is refused like the others, not taken for a 200 as an unknown status is.
 constexpr int kRefusals[] = {400, 403, 404, 405, 500, 501, 503, 18585656};
 
 bool HoldsEndOfPicture(TByteView bytes) {

@@ -20,7 +20,7 @@ TZVCamera::TZVCamera(TComponent* owner)
 TZVCamera::~TZVCamera() {
   BeginDestroy();
   FState->FSearch.FinishAnimation();
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 void TZVCamera::StopThreads() {
@@ -127,7 +127,7 @@ bool TZVCamera::ShowLoginDialog(const std::string& realm, std::string& userName,
 }
 
 void TZVCamera::DoPostMessage(int msg, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostObjectMessage(this, msg, wParam, lParam);
+  ZVMessages().PostMessage2(this, msg, wParam, lParam);
 }
 
 void TZVCamera::TState::PostDataRead(int64_t size, const std::string& text) const {

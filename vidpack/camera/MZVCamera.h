@@ -323,7 +323,7 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   bool SendURL(const std::string& url) const;
   // Appends the body to `received` and writes it to `fileName` as it comes, when `toFile`; false
   // for an error status, no byte, a body of more than 16 MiB or an abort, and then the file is
-  // removed again. Throws EInOutError when the file cannot be written.
+  // removed again. Throws EStreamError when the file cannot be made or written.
   bool GetFileHTTP(const std::string& url, const std::string& user, const std::string& password,
                    TBytes* received, const std::string& fileName, bool toFile) const;
   // Never downloads anything.
@@ -344,8 +344,8 @@ class VIDPACK_EXPORT TZVCamera : public TZVVideoSource,
   using TCommandDone = std::function<void(TZVCamCommandThread&)>;
   bool MultiExecute(const std::string& url, TZVCamCommand command,
                     const TCommandDone& done = nullptr);
-  bool MultiExecutePair(const std::string& url1, const std::string& url2, TZVCamCommand command,
-                        const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
+  bool MultiExecute2(const std::string& url1, const std::string& url2, TZVCamCommand command,
+                     const TCommandDone& done = nullptr, bool ignoreCommandLock = false);
   // Reads the image settings again after it succeeded, then raises OnMoved.
   bool MultiExecuteVideoProperty(const std::string& url, TZVCamCommand command);
   // That end of a command, for those who send two requests as one.

@@ -17,12 +17,12 @@ void TZVCamera::DoSetUserAccess(TZVUserAccess value) {
 
 bool TZVCamera::MultiExecute(const std::string& url, TZVCamCommand command,
                              const TCommandDone& done) {
-  return MultiExecutePair(url, "", command, done);
+  return MultiExecute2(url, "", command, done);
 }
 
-bool TZVCamera::MultiExecutePair(const std::string& url1, const std::string& url2,
-                                 TZVCamCommand command, const TCommandDone& done,
-                                 bool ignoreCommandLock) {
+bool TZVCamera::MultiExecute2(const std::string& url1, const std::string& url2,
+                              TZVCamCommand command, const TCommandDone& done,
+                              bool ignoreCommandLock) {
   return FState->FCommands.Execute(url1, url2, command, done, ignoreCommandLock);
 }
 

@@ -8,7 +8,7 @@ namespace vidpack {
 
 void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
   TZVDrawImage& draw = FState->FSource.Pipeline().Decode.Paint;
-  if (Latency() > 0 || FState->FSource.WebCamHoldsQueue) {
+  if (Latency() > 0 || draw.IsQueueHeld()) {
     draw.AddToBuffer(frame);
   } else {
     draw.OutputImageProtected(frame);
@@ -16,16 +16,12 @@ void TZVCamera::CamDrawImage(const TZVMBitmap& frame) {
   FState->CountFrame();
 }
 
-// The pair holds the paint lock from one call to the other, which the analysis cannot follow.
-void TZVCamera::BeforeCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
-  if (Latency() == 0) return;
-  FState->FSource.Pipeline().Decode.Paint.Section.Acquire();
-  FState->FSource.WebCamHoldsQueue = true;  // the latency may change before the lock is given back
+void TZVCamera::BeforeCamDrawImageFromWebCam() {
+  FState->FSource.Pipeline().Decode.Paint.HoldQueue();
 }
 
-void TZVCamera::AfterCamDrawImageFromWebCam() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
-  if (FState->FSource.WebCamHoldsQueue.exchange(false))
-    FState->FSource.Pipeline().Decode.Paint.Section.Release();
+void TZVCamera::AfterCamDrawImageFromWebCam() {
+  FState->FSource.Pipeline().Decode.Paint.ReleaseQueue();
 }
 
 // Without one, pictures are not even decoded.

@@ -30,7 +30,7 @@ void TZVDecodeImage::Execute() {
     if (Input.Take(data)) {
       if (std::exchange(FScannedEpoch, data.Epoch) != data.Epoch) {
         FScanner.Clear();
-        FLargestShown = FRefusedInARow = 0;
+        FPixelLimit.Clear();
       }
       CallAndReport([&] { data.Raw ? DecodeBitmap(data) : DecodeStream(data); });
     }
@@ -76,30 +76,17 @@ void TZVDecodeImage::LoadJPEGStream(TByteView jpeg) {
     ++DecodedCount;
     return;
   }
-  LimitPictureSize();
+  FCoder.MaxPixels = FPixelLimit.MaxPixels();
   if (FCoder.LoadFromMemory(jpeg)) {
     ++DecodedCount;
     const TZVMBitmap& frame = FCoder.GetBitmap();
-    FLargestShown = std::max(FLargestShown, int64_t{frame.Width()} * frame.Height());
-    FRefusedInARow = 0;
+    FPixelLimit.Shown(frame.Width(), frame.Height());
     QueueFrame();
   } else {
-    ++FRefusedInARow;
+    FPixelLimit.Refused();
   }
   // A whole picture that only claims too much is refused, but says nothing of the stream.
   if (std::exchange(FCoder.IsImgError, false) && !FCoder.IsTooLarge) IsImgError = true;
-}
-
-// A few forged header bytes can claim a picture of gigabytes. What comes from a network or a file
-// is held to the network limit and, once the stream has shown pictures, to some times their size,
-// checked before anything is allocated. A stream that really grew shows its new size after a few
-// refusals in a row.
-void TZVDecodeImage::LimitPictureSize() {
-  constexpr int64_t kMostGrowth = 16;
-  constexpr int kRefusalsBeforeGrowth = 3;
-  FCoder.MaxPixels = kMaxUntrustedPixels;
-  if (FLargestShown > 0 && FRefusedInARow < kRefusalsBeforeGrowth)
-    FCoder.MaxPixels = std::min(FCoder.MaxPixels, kMostGrowth * FLargestShown);
 }
 
 void TZVDecodeImage::DecodeBitmap(const TStageData& data) {

@@ -44,6 +44,17 @@ void TZVDrawImage::OutputImageProtected(const TZVMBitmap& frame) {
   if (epoch == FEpoch) OutputImage(frame, diffTime);
 }
 
+// The pair holds the lock from one call to the other, which the analysis cannot follow.
+void TZVDrawImage::HoldQueue() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+  if (FCamera.Latency() == 0) return;
+  Section.Acquire();
+  FQueueHeld = true;
+}
+
+void TZVDrawImage::ReleaseQueue() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+  if (FQueueHeld.exchange(false)) Section.Release();
+}
+
 void TZVDrawImage::Clear(TEpoch epoch) {
   {
     const TLockGuard lock(Section);

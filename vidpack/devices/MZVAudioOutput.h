@@ -46,7 +46,8 @@ class VIDPACK_EXPORT TCustomZVAudioOutput : public TComponent {
   TZVAudioEventEx OnGetAudio;
 
   // --- Inert: kept for owners and hosts, such as a receiver with its latency; nothing in the
-  // library reads it.
+  // library reads them.
+  std::atomic<int64_t> AudioTimeInterval = 0;
   std::atomic<int64_t> AudioLatency = 0;
 
  protected:

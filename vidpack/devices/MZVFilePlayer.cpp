@@ -63,8 +63,7 @@ TZVFileGraph* TZVPlayer::EnsureGraph() {
 
 void TZVPlayer::PlayVideoStream() {
   if (FAborting || Terminated()) return FCamera.CallClearLastFrame();
-  FRun = true;
-  Event.SetEvent();
+  RunVideo();
 }
 
 void TZVPlayer::Abort() {
@@ -208,7 +207,8 @@ void TZVPlayer::Execute() {
   while (!Terminated()) {
     Event.WaitFor(kInfinite);
     if (Terminated()) break;
-    if (!FRun.exchange(false)) continue;
+    if (TakeStopRequest()) return Abort();
+    if (!TakeRunRequest()) continue;
     Play();
     if (!FGraph) break;  // an FFmpeg object plays once
   }

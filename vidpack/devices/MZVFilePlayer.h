@@ -3,9 +3,9 @@
 // with GStreamer's graph a player of one's own plays its file again at each PlayVideoStream.
 #pragma once
 
+#include <vidpack/devices/MZVCustomPlayer.h>
 #include <vidpack/engines/MZVFFMPEGObject.h>
 #include <vidpack/engines/MZVFileGraph.h>
-#include <vidpack/foundation/MZVDeviceThread.h>
 #include <vidpack/platform/Export.h>
 
 #include <memory>
@@ -15,7 +15,7 @@ namespace vidpack {
 // Main thread, unless a member says otherwise. Frames come on the player's thread (or the FFmpeg
 // object's queue thread when the file has sound, or the graph's streaming thread); the notices on
 // the main thread.
-class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
+class VIDPACK_EXPORT TZVPlayer : public TZVCustomPlayer {
  public:
   // `engine` is an FFmpeg object with the camera's settings; without one the file plays through
   // `graph`, and without either a play ends at once with 1.
@@ -26,11 +26,12 @@ class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
   // Opens the file in the graph, paused at its first frame, so that the controls below answer
   // and keep what they are given until the player goes. A play opens it when this was not called
   // or failed. Not while the file plays.
-  void CreateVideoDevice();
+  void CreateVideoDevice() override;
   // Closes the graph; the player's thread must have ended.
-  void DestroyVideoDevice();
+  void DestroyVideoDevice() override;
 
-  // Plays the file once. Its end comes with 0 at the end of the file and after Abort, else 1.
+  // Plays the file once: RunVideo, unless the player is stopping. StopVideo ends the play and the
+  // thread. Its end comes with 0 at the end of the file and after Abort, else 1.
   // With the graph the thread then waits for the next play, which starts from where the last
   // one left the file: the start again after its end, or the position set meanwhile.
   void PlayVideoStream() override;
@@ -43,27 +44,27 @@ class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
   // The file's name without its folder.
   const std::string& Alias() const { return FAlias; }
   // From the first frame on; 0 before.
-  int VideoWidth() const;
-  int VideoHeight() const;
+  int VideoWidth() const override;
+  int VideoHeight() const override;
 
   // The rest is the graph's, from CreateVideoDevice (or the first play) until the player goes;
   // FFmpeg tells none of it. A volume and a balance set before the graph is open are kept for it.
 
   // Seconds; -1 when not known.
-  double GetVideoLength() const;
-  double GetVideoPosition() const;
+  double GetVideoLength() const override;
+  double GetVideoPosition() const override;
   // 1 is normal speed, -1 when not known.
-  double GetVideoSpeed() const;
-  void SetVideoPosition(double seconds);
-  void SetVideoSpeed(double rate);
+  double GetVideoSpeed() const override;
+  void SetVideoPosition(double seconds) override;
+  void SetVideoSpeed(double rate) override;
 
   // 0 to 100 (0 also without sound). FFmpeg's sound goes to the camera's sound component, which
   // has its own volume.
-  int GetVolume();
-  void SetVolume(int volume);
+  int GetVolume() override;
+  void SetVolume(int volume) override;
   // 0 full left, 100 (and above) the centre.
-  int GetBalance() const;
-  void SetBalance(int balance);
+  int GetBalance() const override;
+  void SetBalance(int balance) override;
 
   // Sound streams; volumes in hundredths of a decibel, -10000 (silence) to 0.
   int GetSoundStreamsCount() const;
@@ -99,7 +100,6 @@ class VIDPACK_EXPORT TZVPlayer : public TZVDeviceThread {
   const std::string FAlias;
   const std::unique_ptr<TZVMFFMPEG> FEngine;
   const std::unique_ptr<TZVFileGraph> FGraph;
-  std::atomic<bool> FRun = false;
   std::atomic<bool> FPlaying = false;
   std::atomic<bool> FShown = false;  // a picture of this play was handed out
   std::atomic<bool> FAborting = false;

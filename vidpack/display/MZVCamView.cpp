@@ -40,7 +40,7 @@ TZVCamView::TZVCamView(TComponent* owner) : TControl(owner), FCore(std::make_uni
   FCore->TimerWaitAnimation.OnTimer = [this](TObject*) { FCore->WaitAnimationTick(); };
   FCore->TimerFullScreenIcon.OnTimer = [this](TObject*) { FCore->FullScreenIconTick(); };
   if (auto* parent = dynamic_cast<TControl*>(owner)) SetParent(parent);
-  ZVMessages().RegisterObjectHandler(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
+  ZVMessages().RegisterMessageHandler2(this, WM_ZV_REPAINT_FRAME, [this](TMessage& message) {
     if (message.WParam != 0 || FCore->CurRenderMode != zvmrmSoftware) return RepaintControl();
     RepaintClientArea();
   });
@@ -53,7 +53,7 @@ TZVCamView::~TZVCamView() {
   if (FCore->FormSingleView && !FCore->FullScreenOwner) FCore->FormSingleView->Close(false);
   LockUpdates();
   SetVideoSource(nullptr);
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
   FCore->DisarmVideoLostTimer();
   FCore->HasImage = false;
   FCore->PainterData.reset();
@@ -584,7 +584,7 @@ void TZVCamView::PostRepaintFrame(bool fullRepaint) {
     return;
   }
   if (IsDestroying() || !FCore->ViewerHandleAllocated()) return;
-  ZVMessages().PostObjectMessage(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
+  ZVMessages().PostMessage2(this, WM_ZV_REPAINT_FRAME, fullRepaint ? 1 : 0);
 }
 
 void TZVCamView::RepaintControl() {

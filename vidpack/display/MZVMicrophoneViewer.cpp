@@ -37,7 +37,8 @@ TZVMicrophoneView::TZVMicrophoneView(TComponent* owner)
   SetBounds(Left(), Top(), 10, 200);
   SetColor(clWindow);
   if (!IsDesigning()) {
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_PAINT, [this](TMessage&) { RepaintControl(); });
+    ZVMessages().RegisterMessageHandler2(this, WM_ZV_PAINT,
+                                         [this](TMessage&) { RepaintControl(); });
   }
 }
 
@@ -47,7 +48,7 @@ TZVMicrophoneView::~TZVMicrophoneView() {
   SetAudioSource(nullptr);
   SetReceiverSource(nullptr);
   SetAudioOutput(nullptr);
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 void TZVMicrophoneView::SetStyle(TZVMicrophoneStyle value) {
@@ -73,7 +74,7 @@ void TZVMicrophoneView::GetViewerAudio(TObject* /*sender*/, uint16_t level) {
 
 void TZVMicrophoneView::TCore::PostRepaint() {
   if (View.IsUpdateLocked() || View.IsDestroying()) return;
-  ZVMessages().PostObjectMessage(&View, WM_ZV_PAINT);
+  ZVMessages().PostMessage2(&View, WM_ZV_PAINT);
 }
 
 int TZVMicrophoneView::TCore::LevelPix() const {

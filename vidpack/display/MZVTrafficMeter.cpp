@@ -72,13 +72,13 @@ TZVTrafficMeter::TZVTrafficMeter(TComponent* owner)
     info->Color = color;
   }
   if (!IsDesigning()) {
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_CAM, [this](TMessage&) {
+    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_CAM, [this](TMessage&) {
       FCore->Drain(FCore->CamPending, FCore->CameraInfo);
     });
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_SEND, [this](TMessage&) {
+    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_SEND, [this](TMessage&) {
       FCore->Drain(FCore->SendPending, FCore->SenderInfo);
     });
-    ZVMessages().RegisterObjectHandler(this, WM_ZV_DATA_RECV, [this](TMessage&) {
+    ZVMessages().RegisterMessageHandler2(this, WM_ZV_DATA_RECV, [this](TMessage&) {
       FCore->Drain(FCore->RecvPending, FCore->ReceivedInfo);
     });
   }
@@ -91,7 +91,7 @@ TZVTrafficMeter::~TZVTrafficMeter() {
   SetSender(nullptr);
   SetReceiver(nullptr);
   SetCamera(nullptr);
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 void TZVTrafficMeter::SetSender(TCustomZVSender* value) {
@@ -172,7 +172,7 @@ void TZVTrafficMeter::TCore::Report(TPending& pending, int message, int64_t size
     first = pending.Sizes.empty();
     pending.Sizes.push_back(size);
   }
-  if (first) ZVMessages().PostObjectMessage(&Meter, message);
+  if (first) ZVMessages().PostMessage2(&Meter, message);
 }
 
 void TZVTrafficMeter::TCore::Drain(TPending& pending, TZVTraficInfo& info) {

@@ -155,7 +155,7 @@ class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
   bool FrameDrop = false;  // skips late frames, five in a row at most
   int MaxCountFrame = 0;   // only stored
 
-  // The decoded and the delivered size, from the first frame on. Any thread.
+  // The decoded and the delivered size of the last frame; they follow the stream. Any thread.
   std::atomic<int> InVideoWidth = 0;
   std::atomic<int> InVideoHeight = 0;
   std::atomic<int> ScaledVideoWidth = 0;
@@ -180,8 +180,9 @@ class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
   TNotifyEvent OnAborted;
 
   // The pacing, for the thread that delivers the frames. Times are seconds. A live source (RTSP,
-  // RTP, UDP, SRT) is shown as it arrives; a file, or a stream from HTTP, at the pace of its
-  // timestamps, which the sound's play position steers. Any thread.
+  // RTP, UDP, SRT), and a network stream without timestamps (MJPEG over HTTP), is shown as it
+  // arrives; a file, or another stream from HTTP, at the pace of its timestamps, which the sound's
+  // play position steers. Any thread.
   bool PacedByArrival() const;
   // How long until the frame is due; negative when it is late.
   double ComputeVideoFrameDelay(double pts);

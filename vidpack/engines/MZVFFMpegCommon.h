@@ -15,6 +15,7 @@ struct AVDictionary;
 struct AVFormatContext;
 struct AVFrame;
 struct AVIOContext;
+struct AVInputFormat;
 struct AVOutputFormat;
 struct AVPacket;
 struct AVStream;
@@ -68,6 +69,7 @@ inline constexpr uint64_t kAVLayoutMono = 4;
 inline constexpr uint64_t kAVLayoutStereo = 3;
 
 inline constexpr int kAVFormatNoFile = 1;
+inline constexpr int kAVFormatNoTimestamps = 0x80;
 inline constexpr int kAVFormatGlobalHeader = 0x40;
 inline constexpr int kAVCodecGlobalHeader = 0x400000;
 inline constexpr int kAVCodecVariableFrameSize = 0x10000;

@@ -81,15 +81,29 @@ bool TScaler::Prepare(const TPictureFormat& from, const TPictureFormat& to) {
 }
 
 bool TScaler::ToBitmap(const AVFrame* source, int width, int height, TZVMBitmap& target) {
+  return ToBitmap(VIDPACK_AV(source, data), VIDPACK_AV(source, linesize),
+                  TPictureFormat::Of(source), width, height, target);
+}
+
+bool TScaler::ToBitmap(const TZVMBitmap& source, int width, int height, TZVMBitmap& target) {
+  const uint8_t* const planes[kAVMaxPlanes] = {
+      reinterpret_cast<const uint8_t*>(source.ConstData().data())};
+  const int strides[kAVMaxPlanes] = {source.BytesPerLine()};
+  return ToBitmap(planes, strides, {source.Width(), source.Height(), GetAV_PIX_FMT_BGRA()}, width,
+                  height, target);
+}
+
+bool TScaler::ToBitmap(const uint8_t* const* sourcePlanes, const int* sourceStrides,
+                       const TPictureFormat& from, int width, int height, TZVMBitmap& target) {
   if (!TZVMBitmap::IsValidSize(width, height) ||
-      !Prepare(TPictureFormat::Of(source), {width, height, GetAV_PIX_FMT_BGRA()})) {
+      !Prepare(from, {width, height, GetAV_PIX_FMT_BGRA()})) {
     return false;
   }
   const auto scale = [&](uint8_t* pixels, int stride) {
     uint8_t* const planes[kAVMaxPlanes] = {pixels};
     const int strides[kAVMaxPlanes] = {stride};
-    return av::sws_scale(FContext.get(), VIDPACK_AV(source, data), VIDPACK_AV(source, linesize), 0,
-                         FFrom.Height, planes, strides) > 0;
+    return av::sws_scale(FContext.get(), sourcePlanes, sourceStrides, 0, FFrom.Height, planes,
+                         strides) > 0;
   };
   auto* const pixels = reinterpret_cast<uint8_t*>(target.Overwrite(width, height).data());
   const size_t rowSize = target.BytesPerLine();

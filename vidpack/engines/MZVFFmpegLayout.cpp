@@ -29,6 +29,7 @@ static_assert(kAVErrorUnauthorized == AVERROR_HTTP_UNAUTHORIZED);
 static_assert(kAVErrorAgain == AVERROR(EAGAIN) && kAVErrorInvalid == AVERROR(EINVAL));
 static_assert(kAVNoTimestamp == AV_NOPTS_VALUE);
 static_assert(kAVLayoutMono == AV_CH_LAYOUT_MONO && kAVLayoutStereo == AV_CH_LAYOUT_STEREO);
+static_assert(kAVFormatNoTimestamps == AVFMT_NOTIMESTAMPS);
 static_assert(kAVFormatNoFile == AVFMT_NOFILE && kAVFormatGlobalHeader == AVFMT_GLOBALHEADER);
 static_assert(kAVCodecGlobalHeader == AV_CODEC_FLAG_GLOBAL_HEADER);
 static_assert(kAVCodecVariableFrameSize == AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
@@ -48,11 +49,13 @@ constexpr TFFmpegLayout kLayout = {
     .Majors = {LIBAVUTIL_VERSION_MAJOR, LIBSWRESAMPLE_VERSION_MAJOR, LIBSWSCALE_VERSION_MAJOR,
                LIBAVCODEC_VERSION_MAJOR, LIBAVFORMAT_VERSION_MAJOR},
     .PacketSize = sizeof(AVPacket),
-    .Format = {FIELD(AVFormatContext, oformat), FIELD(AVFormatContext, pb),
-               FIELD(AVFormatContext, nb_streams), FIELD(AVFormatContext, streams),
+    .Format = {FIELD(AVFormatContext, iformat), FIELD(AVFormatContext, oformat),
+               FIELD(AVFormatContext, pb), FIELD(AVFormatContext, nb_streams),
+               FIELD(AVFormatContext, streams),
                .interrupt_callback = PLACE(AVFormatContext, interrupt_callback.callback),
                .interrupt_opaque = PLACE(AVFormatContext, interrupt_callback.opaque)},
     .IO = {FIELD(AVIOContext, bytes_read)},
+    .InputFormat = {FIELD(AVInputFormat, name), FIELD(AVInputFormat, flags)},
     .OutputFormat = {FIELD(AVOutputFormat, flags), FIELD(AVOutputFormat, video_codec),
                      FIELD(AVOutputFormat, audio_codec)},
     .Stream = {FIELD(AVStream, index), FIELD(AVStream, id), FIELD(AVStream, time_base),
@@ -80,7 +83,8 @@ constexpr TFFmpegLayout kLayout = {
               FIELD(AVFrame, format), FIELD(AVFrame, width), FIELD(AVFrame, height),
               FIELD(AVFrame, repeat_pict), FIELD(AVFrame, nb_samples), FIELD(AVFrame, sample_rate),
               FIELD(AVFrame, channels), FIELD(AVFrame, channel_layout)},
-    .Packet = {FIELD(AVPacket, stream_index), FIELD(AVPacket, duration)},
+    .Packet = {FIELD(AVPacket, data), FIELD(AVPacket, size), FIELD(AVPacket, stream_index),
+               FIELD(AVPacket, pts), FIELD(AVPacket, duration)},
 };
 // NOLINTEND(bugprone-sizeof-expression)
 

@@ -5,6 +5,7 @@
 #include <vidpack/engines/internal/MZVFFmpegQueues.h>
 #include <vidpack/engines/internal/MZVFFmpegSoundDecoder.h>
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
+#include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/internal/Math.h>
@@ -90,6 +91,28 @@ void ShortenLiveProbe(AVFormatContext* input, const std::string& url, const TZVM
   av::av_opt_set_int(input, "analyzeduration", kProbeMicroseconds, 0);
 }
 
+// A stream from the network that has no timestamps of its own (MJPEG over HTTP) is shown as it
+// arrives too: the pace that FFmpeg makes up for it would fall behind a faster camera for good.
+bool HasNoTimestamps(const AVFormatContext* input) {
+  const AVInputFormat* format = VIDPACK_AV(input, iformat);
+  return format && (VIDPACK_AV(format, flags) & kAVFormatNoTimestamps);
+}
+
+bool IsJpegStream(const AVStream* stream) {
+  return VIDPACK_AV(VIDPACK_AV(stream, codecpar), codec_id) == GetFFmpegVideoCodecID(zvvcMJPEG);
+}
+
+// Whether a format's header told every stream's codec, and all of them are MJPEG, which is
+// decoded here without the probe's help. The probe would decode the first picture with FFmpeg's own
+// decoder, unbounded.
+bool NeedsNoProbe(const AVFormatContext* input) {
+  const int count = VIDPACK_AV(input, nb_streams);
+  for (int i = 0; i < count; ++i) {
+    if (!IsJpegStream(VIDPACK_AV(input, streams)[i])) return false;
+  }
+  return count > 0;
+}
+
 // Many cameras take their password in the query.
 std::string URLForLog(const std::string& url) {
   const std::string shown = DeleteUserFromURL(url);
@@ -133,8 +156,10 @@ class TFFmpegPlayback {
   void DecodeSound(const AVPacket* packet);
   void Decode(TStreamCodec& decoder, const AVPacket* packet, const std::function<void()>& take);
   void TakePicture();
-  double AdvanceVideoClock();
-  void ChooseOutputSize(const TPictureFormat& input);
+  void DecodeJpeg(const AVPacket* packet);
+  void Deliver(double pts, TSize size, const std::function<void()>& convert);
+  double AdvanceVideoClock(int64_t timestamp, double length);
+  void ChooseOutputSize(TSize input);
   void Scale();
 
   TZVMFFMPEGCore& FCore;
@@ -147,6 +172,13 @@ class TFFmpegPlayback {
   TAVOwner<AVFrame> FFrame = AllocFrame();
   TScaler FScaler;
   TZVMBitmap FImage;
+  // An MJPEG stream's pictures are decoded by the library's own JPEG reader, as the camera's own
+  // reader decodes them: refused by their frame header, with their scans bounded, each at its own
+  // size, and without a conversion pass.
+  bool FOwnJpeg = false;
+  TZVMBitmap FJpegPicture;
+  TStreamPixelLimit FPixelLimit;
+  TSize FInputSize;
   bool FHasReadBudget = false;  // for a network address
   int64_t FReadBudget = 0;      // what may come until the next packet
   int64_t FBytesAtPacket = 0;
@@ -186,6 +218,7 @@ void TFFmpegPlayback::Run(const std::string& fileName) {
   std::string url = FCore.MakeURL(fileName);
   FCore.PacedByArrival = IsLiveURL(url);
   if (!OpenWithLogin(url)) return;
+  if (FHasReadBudget && HasNoTimestamps(FInput)) FCore.PacedByArrival = true;
   OpenDecoders(url);
   FCore.SetState(zvffmsPlaying);
   FMedia.OnStartPlay(FMedia.Owner);
@@ -237,7 +270,11 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
   if (FCore.PacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
-  if (av::avformat_find_stream_info(FInput, nullptr) < 0) throw EFFmpegFailure{zvffeStreamInfo};
+  const bool decodesJpeg = InitDone() && FMedia.VideoCodecName.empty();
+  if (!(decodesJpeg && FCore.PacedByArrival && NeedsNoProbe(FInput)) &&
+      av::avformat_find_stream_info(FInput, nullptr) < 0) {
+    throw EFFmpegFailure{zvffeStreamInfo};
+  }
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
 
   AVStream* video =
@@ -251,7 +288,8 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 
   FVideo = FindDecoder(video, avmtVideo, FMedia.VideoCodecName);
   auto soundDecoder = audio ? FindDecoder(audio, avmtAudio, FMedia.AudioCodecName) : nullptr;
-  if (!FVideo || FVideo->OpenDecoder() < 0) throw EFFmpegFailure{zvffeOpenDecoder};
+  FOwnJpeg = decodesJpeg && IsJpegStream(video);
+  if (!FVideo || (!FOwnJpeg && FVideo->OpenDecoder() < 0)) throw EFFmpegFailure{zvffeOpenDecoder};
   if (!FFrame || !FPacket) throw EFFmpegFailure{zvffeAllocFrame};
   if (!soundDecoder) return;
 
@@ -288,7 +326,8 @@ void TFFmpegPlayback::ReadPacket() {
 }
 
 void TFFmpegPlayback::DecodeVideo(const AVPacket* packet) {
-  Decode(*FVideo, packet, [this] { TakePicture(); });
+  if (!FOwnJpeg) return Decode(*FVideo, packet, [this] { TakePicture(); });
+  if (packet && IsRunning()) DecodeJpeg(packet);
 }
 
 void TFFmpegPlayback::DecodeSound(const AVPacket* packet) {
@@ -310,37 +349,70 @@ void TFFmpegPlayback::Decode(TStreamCodec& decoder, const AVPacket* packet,
 }
 
 void TFFmpegPlayback::TakePicture() {
-  const double pts = AdvanceVideoClock();
-  const TPictureFormat input = TPictureFormat::Of(FFrame.get());
+  const AVFrame* frame = FFrame.get();
+  const double tick = av::av_q2d(VIDPACK_AV(FVideo->Context(), time_base));
+  const double pts = AdvanceVideoClock(VIDPACK_AV(frame, best_effort_timestamp),
+                                       tick + VIDPACK_AV(frame, repeat_pict) * tick / 2);
+  const TPictureFormat input = TPictureFormat::Of(frame);
   if (input.Width <= 0 || input.Height <= 0 || input.PixelFormat == GetAV_PIX_FMT_NONE()) {
     throw EFFmpegFailure{zvffeOpenDecoder};
   }
-  const bool isFirst = !std::exchange(FHasPicture, true);
-  if (isFirst) ChooseOutputSize(input);
+  Deliver(pts, {input.Width, input.Height}, [this] { Scale(); });
+}
 
+void TFFmpegPlayback::DecodeJpeg(const AVPacket* packet) {
+  const double timeBase = av::av_q2d(VIDPACK_AV(FVideo->Stream(), time_base));
+  const double pts = AdvanceVideoClock(
+      VIDPACK_AV(packet, pts), static_cast<double>(VIDPACK_AV(packet, duration)) * timeBase);
+  // Some cameras put a line break before the picture.
+  const TByteView bytes(VIDPACK_AV(packet, data), std::max(VIDPACK_AV(packet, size), 0));
+  constexpr uint8_t kStartOfImage[] = {0xFF, 0xD8};
+  const auto start = std::ranges::search(bytes, kStartOfImage).begin();
+  TJpegReadResult result = jrRefused;
+  try {
+    result = ReadJpegFrame(bytes.subspan(start - bytes.begin()), FJpegPicture,
+                           FPixelLimit.MaxPixels(), [this] { return FMedia.Terminated(); });
+  } catch (const EZVMediaError&) {  // not a picture that can be shown; the next may be
+  }
+  if (result < jrDamaged) return FPixelLimit.Refused();
+  const TSize size = FJpegPicture.ClientRect().Size();
+  FPixelLimit.Shown(size.Width, size.Height);
+  Deliver(pts, size, [this] {
+    if (FJpegPicture.Width() == FMedia.ScaledVideoWidth &&
+        FJpegPicture.Height() == FMedia.ScaledVideoHeight) {
+      FImage = FJpegPicture;
+    } else if (!FScaler.ToBitmap(FJpegPicture, FMedia.ScaledVideoWidth, FMedia.ScaledVideoHeight,
+                                 FImage)) {
+      throw EFFmpegFailure{zvffeScaler};
+    }
+  });
+}
+
+// A picture of another size than the last sets the output anew.
+void TFFmpegPlayback::Deliver(double pts, TSize size, const std::function<void()>& convert) {
+  const bool isFirst = !std::exchange(FHasPicture, true);
+  if (isFirst || size != FInputSize) ChooseOutputSize(size);
   if (FQueue) {
-    Scale();
+    convert();
     return FQueue->AddBitmap(FImage, pts);
   }
   const std::optional<int> wait = ScheduleFrame(FMedia, pts, isFirst);
   if (!wait || FCore.Aborted.WaitFor(*wait)) return;
-  Scale();
+  convert();
   if (FMedia.OnNewImage && !FMedia.OnNewImage(FMedia.Owner, FImage)) FEnded = true;
 }
 
-// Gives the time of the decoded frame in seconds.
-double TFFmpegPlayback::AdvanceVideoClock() {
-  const int64_t timestamp = VIDPACK_AV(FFrame.get(), best_effort_timestamp);
+// Gives the time of the frame in seconds.
+double TFFmpegPlayback::AdvanceVideoClock(int64_t timestamp, double length) {
   if (timestamp != kAVNoTimestamp && timestamp != 0) {
     FVideoClock =
         static_cast<double>(timestamp) * av::av_q2d(VIDPACK_AV(FVideo->Stream(), time_base));
   }
-  const double tick = av::av_q2d(VIDPACK_AV(FVideo->Context(), time_base));
-  const double length = tick + VIDPACK_AV(FFrame.get(), repeat_pict) * tick / 2;
   return std::exchange(FVideoClock, FVideoClock + length);
 }
 
-void TFFmpegPlayback::ChooseOutputSize(const TPictureFormat& input) {
+void TFFmpegPlayback::ChooseOutputSize(TSize input) {
+  FInputSize = input;
   int width = FMedia.UseVideoScale ? FMedia.VideoWidth : 0;
   int height = FMedia.UseVideoScale ? FMedia.VideoHeight : 0;
   if (width < 1 && height < 1) {

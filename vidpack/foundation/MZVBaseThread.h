@@ -47,6 +47,9 @@ class VIDPACK_EXPORT TZVBaseThread : public TThread {
   // One round of waiting, of at most a second and `timeWaitMs`. True when it has finished.
   bool OnlyWaitFinish(int timeWaitMs);
 
+  // A hook with nothing to do here.
+  void ExecuteFinished() {}
+
  protected:
   // For a destructor: stops the thread and waits, without raising OnTerminate.
   void StopAndWait();
@@ -78,6 +81,28 @@ void ZVMFreeThread(std::unique_ptr<TWorker>& thread) {
   if (thread.get() != stopping) return;  // a call that ran during the wait has freed it
   if (ended) return thread.reset();
   GiveAwayToItsEnd(std::move(thread));
+}
+
+// Main thread: stops a thread that frees itself, whose termination handler (raised on the main
+// thread once it has ended) deletes it and clears or replaces the owner's variable, and waits
+// until the variable no longer holds it, looking at least every `timeWaitMs`. One that never
+// started only has its handler called, at once; the variable is then left to that handler. The
+// wait has no end of its own: a thread that ignores Abort, or a handler that leaves the variable
+// as it was, keeps it waiting. From the thread itself it only stops it.
+template <class TWorker>
+void ZVMTerminateThreadAndWaitForFreeing(TWorker*& thread, int timeWaitMs = 50) {
+  TWorker* const stopping = thread;
+  if (!stopping) return;
+  if (stopping->IsState == zvtsNotInit && stopping->Suspended()) {
+    if (stopping->OnTerminate) CallAndReport([stopping] { stopping->OnTerminate(stopping); });
+    return;
+  }
+  stopping->StopThread();
+  if (thread != stopping) return;
+  stopping->Abort();
+  if (stopping->IsCaller()) return;
+  while (!WaitUntil([&] { return thread != stopping; }, std::max(timeWaitMs, 1))) {
+  }
 }
 
 // The workers that run while their owner goes on. Each belongs to the set from its start to its

@@ -30,13 +30,13 @@ void TZVCriticalSection::Acquire() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
 
 void TZVCriticalSection::SafeEnter() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   if (!IsMainThread()) return Acquire();
-  if (TryEnter()) return;
+  if (TryEnter_()) return;
   const void* outer = gAwaited.exchange(FSection.get());
-  WaitUntil([this] { return TryEnter(); });
+  WaitUntil([this] { return TryEnter_(); });
   gAwaited = outer;
 }
 
-bool TZVCriticalSection::TryEnter() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+bool TZVCriticalSection::TryEnter_() VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
   return FSection->Mutex.try_lock();
 }
 

@@ -26,7 +26,7 @@ class VIDPACK_CAPABILITY("mutex") VIDPACK_EXPORT TZVCriticalSection {
   void Acquire() VIDPACK_ACQUIRE();
   // On the main thread synchronised calls keep running while it waits; elsewhere it is Acquire.
   void SafeEnter() VIDPACK_ACQUIRE();
-  bool TryEnter() VIDPACK_TRY_ACQUIRE(true);
+  bool TryEnter_() VIDPACK_TRY_ACQUIRE(true);
   void Release() VIDPACK_RELEASE();
 
   TSectionHandle GetSection() const { return FSection; }

@@ -40,7 +40,8 @@ bool TMessagingSystem::RegisterMessageHandler(uintptr_t handle, int msg, TMessag
   return true;
 }
 
-bool TMessagingSystem::RegisterObjectHandler(const void* object, int msg, TMessageHandler handler) {
+bool TMessagingSystem::RegisterMessageHandler2(const void* object, int msg,
+                                               TMessageHandler handler) {
   return RegisterMessageHandler(KeyOf(object), msg, std::move(handler));
 }
 
@@ -50,8 +51,8 @@ bool TMessagingSystem::PostMessage(uintptr_t handle, int msg, uintptr_t wParam, 
   return true;
 }
 
-bool TMessagingSystem::PostObjectMessage(const void* object, int msg, uintptr_t wParam,
-                                         intptr_t lParam, std::any payload) {
+bool TMessagingSystem::PostMessage2(const void* object, int msg, uintptr_t wParam, intptr_t lParam,
+                                    std::any payload) {
   return PostMessage(KeyOf(object), msg, wParam, lParam, std::move(payload));
 }
 
@@ -95,7 +96,7 @@ void TMessagingSystem::RememberDead(uintptr_t handle) {
   FDeadOrder.push_back(handle);
 }
 
-void TMessagingSystem::UnRegisterObject(const void* object) { UnRegister(KeyOf(object)); }
+void TMessagingSystem::UnRegister2(const void* object) { UnRegister(KeyOf(object)); }
 
 void TMessagingSystem::HandleMessage(uintptr_t handle, TMessage message) {
   TUniqueLock lock(FMutex);
@@ -148,8 +149,7 @@ TMessagingSystem& ZVMessages() {
 
 void ZVPostMessageDebug(const void* object, int64_t size, std::string text) {
   if (!object) return;
-  ZVMessages().PostObjectMessage(object, WM_ZV_DEBUG, static_cast<uint32_t>(size), 0,
-                                 std::move(text));
+  ZVMessages().PostMessage2(object, WM_ZV_DEBUG, static_cast<uint32_t>(size), 0, std::move(text));
 }
 
 void ZVDebug(const void* object, int64_t totalSize, const TGUID& guid) {
@@ -157,7 +157,7 @@ void ZVDebug(const void* object, int64_t totalSize, const TGUID& guid) {
 }
 
 void ZVErrorConnectedEvent(const void* object, uint16_t errorCode) {
-  if (object) ZVMessages().PostObjectMessage(object, WM_ZV_CONNECT_ERROR, errorCode);
+  if (object) ZVMessages().PostMessage2(object, WM_ZV_CONNECT_ERROR, errorCode);
 }
 
 }  // namespace vidpack

@@ -49,8 +49,8 @@ struct VIDPACK_EXPORT TMessage {
 
 using TMessageHandler = std::function<void(TMessage& message)>;
 
-// Any thread may call anything here, also while it holds a lock of its own. The "Object" forms take
-// an object's address as the key; pass the same pointer type each time.
+// Any thread may call anything here, also while it holds a lock of its own. The "2" forms take an
+// object's address as the key; pass the same pointer type each time.
 class VIDPACK_EXPORT TMessagingSystem {
  public:
   TMessagingSystem();
@@ -59,21 +59,21 @@ class VIDPACK_EXPORT TMessagingSystem {
   // The first handler for a key and id stays in force. What it throws goes to
   // Application().OnException.
   bool RegisterMessageHandler(uintptr_t handle, int msg, TMessageHandler handler);
-  bool RegisterObjectHandler(const void* object, int msg, TMessageHandler handler);
+  bool RegisterMessageHandler2(const void* object, int msg, TMessageHandler handler);
 
   // The handler is looked up when the message is delivered; a message without one then is
   // dropped. One for an object that has unregistered is dropped at once.
   bool PostMessage(uintptr_t handle, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
                    std::any payload = {});
-  bool PostObjectMessage(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
-                         std::any payload = {});
+  bool PostMessage2(const void* object, int msg, uintptr_t wParam = 0, intptr_t lParam = 0,
+                    std::any payload = {});
   // A message that brings its own handler.
   void PostCall(const void* object, std::function<void()> call);
 
   // Forgets the key's handlers and drops its messages. Call it in the destructor, once no worker
   // can post any more.
   void UnRegister(uintptr_t handle);
-  void UnRegisterObject(const void* object);
+  void UnRegister2(const void* object);
 
   // Runs the handler at once, on the calling thread.
   void HandleMessage(uintptr_t handle, TMessage message);

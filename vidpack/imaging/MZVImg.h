@@ -30,8 +30,8 @@ class VIDPACK_EXPORT TZVImageWrapper : public TObject {
   void SetCoderType(TZVCoderType value);
   TZVCoderType CoderType() const { return FCoderType; }
   // The coders that load and that save.
-  TZVCoderType LoadCoderType() const { return FCoder; }
-  TZVCoderType SaveCoderType() const { return FCoder; }
+  TZVCoderType CurCoderTypeL() const { return FCoder; }
+  TZVCoderType CurCoderTypeS() const { return FCoder; }
 
   static bool IsLibJpegAvailable();
   static bool IsIntelJpegAvailable();

@@ -115,8 +115,10 @@ class TSession {
 class TReader : public TSession {
  public:
   // Reads `bytes`, then the stream if there is one.
-  TReader(TByteView bytes, TStream* stream)
-      : TSession(reinterpret_cast<j_common_ptr>(&FJpeg)), FStream(stream) {
+  TReader(TByteView bytes, TStream* stream, const std::function<bool()>* isCancelled = nullptr)
+      : TSession(reinterpret_cast<j_common_ptr>(&FJpeg)),
+        FStream(stream),
+        FIsCancelled(isCancelled && *isCancelled ? isCancelled : nullptr) {
     InstallHooks();
     FSource.next_input_byte = bytes.data();
     FSource.bytes_in_buffer = bytes.size();
@@ -181,6 +183,10 @@ class TReader : public TSession {
   }
 
   void LimitScans() {
+    if (FIsCancelled && (*FIsCancelled)()) {
+      NoteError("ERROR [0] Cancelled");
+      Leave();
+    }
     const int64_t pixels = std::max<int64_t>(int64_t{FJpeg.image_width} * FJpeg.image_height, 1);
     const int64_t scans = std::clamp<int64_t>(kMostScannedPixels / pixels, kMinScans, kMaxScans);
     if (FJpeg.input_scan_number <= scans) return;
@@ -192,6 +198,7 @@ class TReader : public TSession {
   jpeg_source_mgr FSource{};
   jpeg_progress_mgr FProgress{};
   TStream* const FStream;
+  const std::function<bool()>* const FIsCancelled;
   int FRowsDone = 0;
 };
 
@@ -254,10 +261,11 @@ bool BeginCall() {
   return gInitDone;
 }
 
-TJpegReadResult ReadFrame(TByteView bytes, TStream* stream, TZVMBitmap& frame, int64_t maxPixels) {
+TJpegReadResult ReadFrame(TByteView bytes, TStream* stream, TZVMBitmap& frame, int64_t maxPixels,
+                          const std::function<bool()>* isCancelled = nullptr) {
   if (!BeginCall()) return jrRefused;
   const TJpegReadResult result =
-      TReader(bytes, stream).Read(JCS_EXT_BGRA, false, maxPixels, [&](TSize size) {
+      TReader(bytes, stream, isCancelled).Read(JCS_EXT_BGRA, false, maxPixels, [&](TSize size) {
         uint32_t* const pixels = frame.Overwrite(size.Width, size.Height).data();
         return TRows<uint8_t>{reinterpret_cast<uint8_t*>(pixels), size, frame.BytesPerLine()};
       });
@@ -287,6 +295,11 @@ std::string LastError() { return gLastError.Get(); }
 
 TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels) {
   return ReadFrame(bytes, nullptr, frame, maxPixels);
+}
+
+TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels,
+                              const std::function<bool()>& isCancelled) {
+  return ReadFrame(bytes, nullptr, frame, maxPixels, &isCancelled);
 }
 
 TJpegReadResult ReadJpegFrame(TStream& stream, TZVMBitmap& frame, int64_t maxPixels) {

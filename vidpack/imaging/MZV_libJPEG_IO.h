@@ -6,6 +6,8 @@
 #include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/platform/Export.h>
 
+#include <functional>
+
 namespace vidpack {
 
 // Called by Initialize and Finalize.
@@ -29,6 +31,10 @@ enum TJpegReadResult : uint8_t {
 };
 
 VIDPACK_EXPORT TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels);
+// A long decode asks `isCancelled`, from the thread that reads, between rows and between scans; its
+// true ends the decode as an error would.
+VIDPACK_EXPORT TJpegReadResult ReadJpegFrame(TByteView bytes, TZVMBitmap& frame, int64_t maxPixels,
+                                             const std::function<bool()>& isCancelled);
 VIDPACK_EXPORT TJpegReadResult ReadJpegFrame(TStream& stream, TZVMBitmap& frame, int64_t maxPixels);
 
 // The bitmap becomes pf24bit. A damaged picture gives true.

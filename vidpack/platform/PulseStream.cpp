@@ -55,4 +55,21 @@ void ReleasePulseStream(pa_stream*& stream) {
   stream = nullptr;
 }
 
+bool OpenPulseStream(TPulseConnection& connection, const TPulseFormat& format, const char* title,
+                     pa_stream*& stream, const std::function<bool(pa_stream*)>& connect) {
+  {
+    const TPulseLock lock(connection);
+    stream = NewPulseStream(connection, format, title);
+    if (!stream) return false;
+    if (!connect(stream)) {
+      ReleasePulseStream(stream);
+      return false;
+    }
+  }
+  if (AwaitPulseStream(connection, stream)) return true;
+  const TPulseLock lock(connection);
+  ReleasePulseStream(stream);
+  return false;
+}
+
 }  // namespace vidpack

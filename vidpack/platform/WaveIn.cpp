@@ -86,28 +86,19 @@ bool TWaveIn::Open(const std::string& device, const TWaveFormat& wave, size_t bl
   state->Connection = connection;
   state->BlockBytes = blockBytes;
   state->OnBlock = std::move(onBlock);
-  {
-    const TPulseLock lock(*connection);
-    state->Stream = NewPulseStream(*connection, format, "capture");
-    if (!state->Stream) return false;
-    pa_stream_set_read_callback(state->Stream, TState::Read, state.get());
-    const pa_buffer_attr attributes = {
-        .maxlength = static_cast<uint32_t>(-1),
-        .tlength = static_cast<uint32_t>(-1),
-        .prebuf = static_cast<uint32_t>(-1),
-        .minreq = static_cast<uint32_t>(-1),
-        .fragsize = static_cast<uint32_t>(std::min(blockBytes, format.BytesFor(kFragmentMs)))};
-    if (pa_stream_connect_record(state->Stream, device.empty() ? nullptr : device.c_str(),
-                                 &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
-      ReleasePulseStream(state->Stream);
-      return false;
-    }
-  }
-  if (!AwaitPulseStream(*connection, state->Stream)) {
-    const TPulseLock lock(*connection);
-    ReleasePulseStream(state->Stream);
-    return false;
-  }
+  const bool opened =
+      OpenPulseStream(*connection, format, "capture", state->Stream, [&](pa_stream* stream) {
+        pa_stream_set_read_callback(stream, TState::Read, state.get());
+        const pa_buffer_attr attributes = {
+            .maxlength = static_cast<uint32_t>(-1),
+            .tlength = static_cast<uint32_t>(-1),
+            .prebuf = static_cast<uint32_t>(-1),
+            .minreq = static_cast<uint32_t>(-1),
+            .fragsize = static_cast<uint32_t>(std::min(blockBytes, format.BytesFor(kFragmentMs)))};
+        return pa_stream_connect_record(stream, device.empty() ? nullptr : device.c_str(),
+                                        &attributes, PA_STREAM_ADJUST_LATENCY) >= 0;
+      });
+  if (!opened) return false;
   {
     const TLockGuard guard(state->Mutex);
     state->Cutter = std::thread([raw = state.get()] { raw->Cut(); });

@@ -99,31 +99,23 @@ bool TWaveOut::Open(const std::string& device, const TWaveFormat& wave, TDoneHan
   state->Connection = connection;
   state->Format = format;
   state->OnDone = std::move(onDone);
-  {
-    const TPulseLock lock(*connection);
-    state->Stream = NewPulseStream(*connection, format, "playback");
-    if (!state->Stream) return false;
-    pa_stream_set_write_callback(state->Stream, TState::WriteRequested, state.get());
-    // A prebuffer of one frame: a larger one holds a short last piece back, and none at all loses
-    // the sound that follows an underrun.
-    const pa_buffer_attr attributes = {.maxlength = static_cast<uint32_t>(-1),
-                                       .tlength = static_cast<uint32_t>(format.BytesFor(kTargetMs)),
-                                       .prebuf = static_cast<uint32_t>(format.FrameBytes()),
-                                       .minreq = static_cast<uint32_t>(-1),
-                                       .fragsize = static_cast<uint32_t>(-1)};
-    const auto flags = static_cast<pa_stream_flags_t>(
-        PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
-    if (pa_stream_connect_playback(state->Stream, device.empty() ? nullptr : device.c_str(),
-                                   &attributes, flags, nullptr, nullptr) < 0) {
-      ReleasePulseStream(state->Stream);
-      return false;
-    }
-  }
-  if (!AwaitPulseStream(*connection, state->Stream)) {
-    const TPulseLock lock(*connection);
-    ReleasePulseStream(state->Stream);
-    return false;
-  }
+  const bool opened =
+      OpenPulseStream(*connection, format, "playback", state->Stream, [&](pa_stream* stream) {
+        pa_stream_set_write_callback(stream, TState::WriteRequested, state.get());
+        // A prebuffer of one frame: a larger one holds a short last piece back, and none at all
+        // loses the sound that follows an underrun.
+        const pa_buffer_attr attributes = {
+            .maxlength = static_cast<uint32_t>(-1),
+            .tlength = static_cast<uint32_t>(format.BytesFor(kTargetMs)),
+            .prebuf = static_cast<uint32_t>(format.FrameBytes()),
+            .minreq = static_cast<uint32_t>(-1),
+            .fragsize = static_cast<uint32_t>(-1)};
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        return pa_stream_connect_playback(stream, device.empty() ? nullptr : device.c_str(),
+                                          &attributes, flags, nullptr, nullptr) >= 0;
+      });
+  if (!opened) return false;
   state->Notifier = std::thread([raw = state.get()] { raw->Notify(); });
   FState = std::move(state);
   return true;

@@ -21,6 +21,13 @@
 
 namespace vidpack {
 
+// The server's own message ids (see foundation/MZVMessages.h). A WM_ZV_RESTART_SERVER posted to
+// the server restarts it on the main thread, as RestartServer does; the buffer notices reach a
+// host as OnLimitBuffer and OnNotLimitBuffer.
+inline constexpr int WM_ZV_RESTART_SERVER = 1024;
+inline constexpr int WM_ZV_LIMIT_BUFFER = 1025;
+inline constexpr int WM_ZV_NOT_LIMIT_BUFFER = 1026;
+
 class TZVMediaServer;
 class TZVMediaServerCore;
 
@@ -94,7 +101,7 @@ class VIDPACK_EXPORT TZVMediaServer final : public TComponent {
 
   // Each running service is switched off and on.
   void Restart();
-  // Any thread: Restart, later on the main thread.
+  // Any thread: posts WM_ZV_RESTART_SERVER, and so Restart, later on the main thread.
   void RestartServer();
   // Any thread. Counts up each time the TCP service starts; 0 while it is off.
   TZVSessionKey GetSessionKey() const;

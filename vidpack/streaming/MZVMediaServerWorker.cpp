@@ -51,7 +51,11 @@ void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host, TZVDescriptorSha
 }
 
 void TZVServerWorker::Execute() {
-  if (FIndex == 0) FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+  TZVDueAnswers& due = FService.FServer.FDue;
+  if (FIndex == 0) {
+    FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+    due.SetWaker([this] { FPoller.Wake(); });
+  }
   std::vector<TSocketPoller::TReady> ready(kReadyBatch);
   while (!Terminated() && !Application().Terminated()) {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
@@ -68,9 +72,11 @@ void TZVServerWorker::Execute() {
     if (wantsTick != FIsTicking && FPoller.SetTick(wantsTick ? kTickMs : 0)) {
       FIsTicking = wantsTick;
     }
-    const int64_t wait = std::max<int64_t>(0, FNextSweep - TickCount());
-    const int count = FPoller.Wait(
-        ready, isIdle || FIsTicking ? -1 : static_cast<int>(std::min(wait, kPausedSweepMs)));
+    const int64_t now = TickCount();
+    int64_t wait = isIdle || FIsTicking ? INT32_MAX : std::min(FNextSweep - now, kPausedSweepMs);
+    if (FIndex == 0) wait = std::min(wait, due.NextDue() - now);
+    const int count =
+        FPoller.Wait(ready, wait >= INT32_MAX ? -1 : static_cast<int>(std::max<int64_t>(wait, 0)));
     for (const TSocketPoller::TReady& event : std::span(ready).first(std::max(count, 0))) {
       if (event.Tag == kListeningTag) {
         Accept();
@@ -88,13 +94,20 @@ void TZVServerWorker::Execute() {
         Read(connection);
       }
     }
+    if (FIndex == 0) {
+      for (const TZVServerSend& send : due.TakeDue(TickCount())) send.Relay->AddData(send.Piece);
+    }
     if (TickCount() >= FNextSweep || isPaused) Sweep();
+  }
+  if (FIndex == 0) {
+    due.SetWaker({});
+    due.Clear();
   }
   for (auto& entry : std::exchange(FConnections, {})) {
     auto& connection = entry.second;
     FPoller.Forget(connection->Socket.Get());
     CallAndReport([&] { FService.DeleteSocket(*connection); });
-    FService.ReleaseAddress(connection->Host);
+    FService.ReleaseAddress(connection->PeerHost);
     FService.CountConnections(-1);
   }
   FCount = 0;
@@ -105,7 +118,7 @@ void TZVServerWorker::TakeNewcomers() {
     const uint32_t host = newcomer.Host;
     const auto connection = std::make_shared<TZVServerConnection>(std::move(newcomer.Socket), *this,
                                                                   FService.FServer.FHeld);
-    connection->Host = host;
+    connection->PeerHost = host;
     connection->Descriptors = std::move(newcomer.Descriptors);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
@@ -296,7 +309,7 @@ void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connecti
     if (const auto relay = connection->Relay.lock()) FService.FServer.EndRelay(*relay, false);
   }
   CallAndReport([&] { FService.DeleteSocket(*connection); });
-  FService.ReleaseAddress(connection->Host);
+  FService.ReleaseAddress(connection->PeerHost);
   FService.CountConnections(-1);
 }
 

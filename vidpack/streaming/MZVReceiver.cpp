@@ -11,7 +11,7 @@ TZVCamReceiver::TZVCamReceiver(TComponent* owner)
 
 TZVCamReceiver::~TZVCamReceiver() {
   BeginDestroy();
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 // --- The public calls
@@ -168,7 +168,7 @@ void TZVCamReceiver::SaveDump(const std::string& fileName) const {
 void TZVCamReceiver::ClearDump() { FCore->Dump.Clear(); }
 
 void TZVCamReceiver::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostObjectMessage(this, message, wParam, lParam);
+  ZVMessages().PostMessage2(this, message, wParam, lParam);
 }
 
 void TZVCamReceiver::Loaded() {
@@ -228,7 +228,7 @@ void TZVReceiverCore::RegisterMessageHandlers() {
   TZVCamReceiver* const receiver = &Receiver;
   const auto relay = [this, receiver](int id, const TZVSocketEvent& event,
                                       void (TZVReceiverCore::*then)() = nullptr) {
-    ZVMessages().RegisterObjectHandler(
+    ZVMessages().RegisterMessageHandler2(
         receiver, id, [this, receiver, &event, then](TMessage& message) {
           if (receiver->IsDestroying()) return;
           event(receiver, GetSessionKey(), ConvertToMediaTypes(message.WParam), message.LParam);
@@ -241,7 +241,7 @@ void TZVReceiverCore::RegisterMessageHandlers() {
   relay(WM_ZV_CONNECT_ERROR, Receiver.OnConnectError);
   relay(WM_ZV_OPEN_CHANNEL_CONNECTION, Receiver.OnOpenChannel);
   relay(WM_ZV_CLOSE_CHANNEL_CONNECTION, Receiver.OnCloseChannel, &TZVReceiverCore::ChannelClosed);
-  ZVMessages().RegisterObjectHandler(receiver, WM_ZV_DEBUG, [receiver](TMessage& message) {
+  ZVMessages().RegisterMessageHandler2(receiver, WM_ZV_DEBUG, [receiver](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     if (!receiver->IsDestroying())
       receiver->DebugDataRead()(receiver, message.WParam, text ? *text : "");

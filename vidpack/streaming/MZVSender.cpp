@@ -26,13 +26,13 @@ void RegisterMessageHandlers(TZVCamSender& sender) {
                                   {WM_ZV_CONNECTED, &sender.OnConnected},
                                   {WM_ZV_DISCONNECT, &sender.OnDisconnect},
                                   {WM_ZV_CONNECT_ERROR, &sender.OnConnectError}}) {
-    ZVMessages().RegisterObjectHandler(&sender, id, [&sender, event = event](TMessage& message) {
+    ZVMessages().RegisterMessageHandler2(&sender, id, [&sender, event = event](TMessage& message) {
       if (sender.IsDestroying()) return;
       (*event)(&sender, sender.GetSessionKey(), ConvertToMediaTypes(message.WParam),
                message.LParam);
     });
   }
-  ZVMessages().RegisterObjectHandler(&sender, WM_ZV_DEBUG, [&sender](TMessage& message) {
+  ZVMessages().RegisterMessageHandler2(&sender, WM_ZV_DEBUG, [&sender](TMessage& message) {
     const auto* text = std::any_cast<std::string>(&message.Payload);
     if (!sender.IsDestroying()) sender.DebugDataSend()(&sender, message.WParam, text ? *text : "");
   });
@@ -56,7 +56,7 @@ TZVCamSender::TZVCamSender(TComponent* owner)
 
 TZVCamSender::~TZVCamSender() {
   BeginDestroy();
-  ZVMessages().UnRegisterObject(this);
+  ZVMessages().UnRegister2(this);
 }
 
 void TZVCamSender::StopThreads() {
@@ -66,7 +66,7 @@ void TZVCamSender::StopThreads() {
 }
 
 void TZVCamSender::DoPostMessage(int message, uintptr_t wParam, intptr_t lParam) {
-  ZVMessages().PostObjectMessage(this, message, wParam, lParam);
+  ZVMessages().PostMessage2(this, message, wParam, lParam);
 }
 
 // --- The connection

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 
+#include "tests/devices/WatchedWebCam.h"
 #include "tests/support/Wait.h"
 
 namespace vidpack::test {
@@ -21,24 +22,9 @@ TRGB At(const TZVMBitmap& frame, double xFraction) {
   return {int(pixel >> 16 & 255), int(pixel >> 8 & 255), int(pixel & 255)};
 }
 
-struct Vivid : testing::Test {
-  Vivid() {
-    Camera.SetVideoResolution(zv640_480);
-    Camera.SetFramePerSec(30);
-    Camera.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
-    Camera.OnGetImage = [this](TObject*, TZVMBitmap& frame) {
-      Last.Set(frame);
-      ++Frames;
-    };
-    Camera.SetDeviceType(zvdtWebCamera);
-    Camera.SetVideoDeviceIndex(0);
-  }
+struct Vivid : testing::Test, TWatchedWebCam {
+  Vivid() : TWatchedWebCam(zv640_480, 30) {}
 
-  [[nodiscard]] bool WaitForFrames(int count) {
-    const int wanted = Frames + count;
-    return PumpUntil([&] { return Frames >= wanted; });
-  }
-  TSize LastSize() const { return Last.Get().ClientRect().Size(); }
   int ModeOf(const std::string& format, int width, int height) {
     TZVCamVideoMode mode;
     for (int i = 0; Camera.GetCamVideoMode(i, mode); ++i) {
@@ -46,11 +32,6 @@ struct Vivid : testing::Test {
     }
     return -1;
   }
-
-  std::vector<int> Ends;
-  std::atomic<int> Frames = 0;
-  TGuarded<TZVMBitmap> Last;
-  TZVCamera Camera;
 };
 
 TEST_F(Vivid, PlaysEveryLayoutInItsColoursAndChangesModeWhilePlaying) {

@@ -32,25 +32,25 @@ bool FindColorRange(const TZVCamMaker& maker, TZVColorControlProperty property, 
 
 std::optional<TZVSentNetwork> NetworkToSend(TZVCamera& camera) {
   const TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  const std::vector<TZVWirelessNetwork> networks = wireless.Networks();
+  const std::vector<TZVWirelessNetworkData> networks = wireless.NetworkData();
   const int current = wireless.CurrentConnectionIndex();
   if (current < 0 || current >= static_cast<int>(networks.size())) return std::nullopt;
   if (!wireless.IsUsed()) return TZVSentNetwork{false, {}};
   return TZVSentNetwork{true, networks[static_cast<size_t>(current)]};
 }
 
-std::string WPAKey(const TZVWirelessNetwork& network) {
+std::string WPAKey(const TZVWirelessNetworkData& network) {
   return network.Encryption > zvetWEP ? PercentEncode(network.ShareKey) : std::string();
 }
 
-std::string WEPParams(const TZVWirelessNetwork& network, const TZVWEPNames& names) {
-  static const TZVWirelessNetwork kNoWEP;
-  const TZVWirelessNetwork& wep = network.Encryption == zvetWEP ? network : kNoWEP;
+std::string WEPParams(const TZVWirelessNetworkData& network, const TZVWEPNames& names) {
+  static const TZVWirelessNetworkData kNoWEP;
+  const TZVWirelessNetworkData& wep = network.Encryption == zvetWEP ? network : kNoWEP;
   std::string keys;
   std::string lengths;
-  for (int i = 0; i < TZVWirelessNetwork::kWEPKeys; ++i) {
+  for (int i = 0; i < TZVWirelessNetworkData::kWEPKeys; ++i) {
     const std::string n = std::to_string(i + 1);
-    const TZVWEPKey& key = wep.Keys[static_cast<size_t>(i)];
+    const TZVWEPKeyData& key = wep.Keys[static_cast<size_t>(i)];
     keys += "&key" + n + "=" + PercentEncode(key.Key);
     lengths += "&key" + n + std::string(names.LengthSuffix) + "=" + names.Length(key);
   }
@@ -108,7 +108,7 @@ bool ReplaceAccount(TZVCamera& camera, const TZVCamUser& user, const TZVAccountR
   return requests.Remove(camera, user.OldUserName()) && requests.Add(camera, user);
 }
 
-void StoreScanResults(TZVCamera& camera, std::vector<TZVWirelessNetwork> networks) {
+void StoreScanResults(TZVCamera& camera, std::vector<TZVWirelessNetworkData> networks) {
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
   const bool any = !networks.empty();

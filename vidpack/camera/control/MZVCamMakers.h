@@ -90,7 +90,6 @@ VIDPACK_EXPORT std::string DLinkSnapshotCommand(const std::string& host, uint16_
 VIDPACK_EXPORT TZVReadOutcome FoscamVer2DecoderAndResolution(TZVCamera& camera);
 // The first generation's parameter groups.
 VIDPACK_EXPORT std::span<const TZVCamGroupRow> FoscamVer1Groups();
-VIDPACK_EXPORT bool FoscamVer1ScanResults(TZVCamera& camera);
 // One "get_params", read into every group that it holds.
 VIDPACK_EXPORT bool FoscamVer1AllParams(TZVCamera& camera);
 
@@ -132,11 +131,11 @@ VIDPACK_EXPORT const TZVCamPropertyRequest* FindPropertyRequest(
 // used one with nothing set. None when no network is current.
 struct TZVSentNetwork {
   bool Used;
-  TZVWirelessNetwork Network;
+  TZVWirelessNetworkData Network;
 };
 VIDPACK_EXPORT std::optional<TZVSentNetwork> NetworkToSend(TZVCamera& camera);
 // The WPA key, percent-encoded; empty for a network without WPA.
-VIDPACK_EXPORT std::string WPAKey(const TZVWirelessNetwork& network);
+VIDPACK_EXPORT std::string WPAKey(const TZVWirelessNetworkData& network);
 
 // How a maker names the WEP part of a wireless setting. Each name comes with its "&" and "=";
 // a key's length goes as "&keyN" + LengthSuffix + "=" + Length(key).
@@ -145,11 +144,12 @@ struct TZVWEPNames {
   std::string_view KeyFormat;
   std::string_view DefaultKey;
   std::string_view LengthSuffix;
-  std::string (*Length)(const TZVWEPKey& key);
+  std::string (*Length)(const TZVWEPKeyData& key);
 };
 // The authentication, the key format, the default key, the four keys and their lengths. For a
 // network without WEP, those of one that has none set.
-VIDPACK_EXPORT std::string WEPParams(const TZVWirelessNetwork& network, const TZVWEPNames& names);
+VIDPACK_EXPORT std::string WEPParams(const TZVWirelessNetworkData& network,
+                                     const TZVWEPNames& names);
 
 // Replaces the camera's accounts with those that `fill` adds, as one update of the list and under
 // the command lock; `fill` gives the number of accounts that the camera has room for.
@@ -173,12 +173,13 @@ VIDPACK_EXPORT bool ReplaceAccount(TZVCamera& camera, const TZVCamUser& user,
 
 // Stores what a scan found, under the command lock. The first network found becomes the current
 // one and the wireless network counts as used; nothing found leaves none current.
-VIDPACK_EXPORT void StoreScanResults(TZVCamera& camera, std::vector<TZVWirelessNetwork> networks);
+VIDPACK_EXPORT void StoreScanResults(TZVCamera& camera,
+                                     std::vector<TZVWirelessNetworkData> networks);
 
 // Both Foscam generations number the WEP keys from 0, the model from 1. A number of no key is the
 // first key; the model's number is sent as it is, less one, and at least 0.
 inline int DefaultTXKeyOf(int cameraKey) {
-  return (cameraKey >= 0 && cameraKey < TZVWirelessNetwork::kWEPKeys ? cameraKey : 0) + 1;
+  return (cameraKey >= 0 && cameraKey < TZVWirelessNetworkData::kWEPKeys ? cameraKey : 0) + 1;
 }
 inline int CameraDefaultKey(int defaultTXKey) { return defaultTXKey > 0 ? defaultTXKey - 1 : 0; }
 

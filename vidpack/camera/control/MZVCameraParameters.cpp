@@ -167,21 +167,44 @@ void TZVWirelessLan::Assign(const TZVParamGroup& source) {
   if (&source == this) return;
   TZVParamGroup::Assign(source);
   const auto& other = static_cast<const TZVWirelessLan&>(source);
-  DoSetNetworks(other.Networks(), other.CurrentConnectionIndex());
+  DoSetNetworks(other.NetworkData(), other.CurrentConnectionIndex());
 }
 
-std::vector<TZVWirelessNetwork> TZVWirelessLan::Networks() const {
+std::vector<TZVWirelessNetworkData> TZVWirelessLan::NetworkData() const {
   const TLockGuard lock(FMutex);
   return FNetworks;
 }
 
+TZVWirelessNetworkData TZVWirelessLan::Network(int index) const {
+  const TLockGuard lock(FMutex);
+  CheckIndex(index, FNetworks.size());
+  return FNetworks[static_cast<size_t>(index)];
+}
+
+void TZVWirelessLan::EditNetwork(int index,
+                                 const std::function<void(TZVWirelessNetworkData&)>& edit,
+                                 bool send) {
+  TZVWirelessNetworkData network = Network(index);
+  edit(network);
+  bool changed = false;
+  {
+    const TLockGuard lock(FMutex);
+    CheckIndex(index, FNetworks.size());
+    TZVWirelessNetworkData& stored = FNetworks[static_cast<size_t>(index)];
+    changed = stored != network;
+    if (changed) stored = std::move(network);
+  }
+  if (!send) return;
+  changed ? void(ApplyProperties()) : EndApplyProperties(true);
+}
+
 TStrings TZVWirelessLan::NetworkNames() const {
   TStrings names;
-  for (const TZVWirelessNetwork& network : Networks()) names.push_back(network.SSID);
+  Networks().AssignTo(names);
   return names;
 }
 
-void TZVWirelessLan::DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex) {
+void TZVWirelessLan::DoSetNetworks(std::vector<TZVWirelessNetworkData> value, int currentIndex) {
   {
     const TLockGuard lock(FMutex);
     FNetworks = std::move(value);
@@ -189,48 +212,216 @@ void TZVWirelessLan::DoSetNetworks(std::vector<TZVWirelessNetwork> value, int cu
   Store(kCurrentConnectionIndex, currentIndex);
 }
 
-void TZVWirelessLan::SetNetworks(const std::vector<TZVWirelessNetwork>& value) {
-  if (Networks() == value) return EndApplyProperties(true);
-  const int count = static_cast<int>(value.size());
-  DoSetNetworks(value, std::clamp(CurrentConnectionIndex(), count > 0 ? 0 : -1, count - 1));
+void TZVWirelessLan::SetNetworks(const TZVWirelessNetworkCollection& value) {
+  std::vector<TZVWirelessNetworkData> networks = value.GetOwner().NetworkData();
+  if (NetworkData() == networks) return EndApplyProperties(true);
+  const int count = static_cast<int>(networks.size());
+  DoSetNetworks(std::move(networks),
+                std::clamp(CurrentConnectionIndex(), count > 0 ? 0 : -1, count - 1));
   ApplyProperties();
 }
 
 void TZVWirelessLan::SetCurrentConnectionIndex(int value) {
   if (value == CurrentConnectionIndex()) return EndApplyProperties(true);
-  const int count = static_cast<int>(Networks().size());
-  Store(kCurrentConnectionIndex, std::min(std::max(value, 0), count - 1));
+  Store(kCurrentConnectionIndex, std::min(std::max(value, 0), Networks().Count() - 1));
   ApplyProperties();
 }
 
-std::optional<TZVWirelessNetwork> TZVWirelessLan::CurrentConnection() {
-  const std::vector<TZVWirelessNetwork> networks = Networks();
+std::optional<TZVWirelessNetworkItem> TZVWirelessLan::CurrentConnection() {
+  if (!GetCamera()) return std::nullopt;
+  const int count = Networks().Count();
   const int index = CurrentConnectionIndex();
-  if (index >= 0 && index < static_cast<int>(networks.size())) return networks[index];
-  if (!networks.empty()) return std::nullopt;
-  TZVWirelessNetwork first;
+  if (index >= 0 && index < count) return TZVWirelessNetworkItem(*this, index);
+  if (count > 0) return std::nullopt;
+  TZVWirelessNetworkData first;
   first.SSID = "SSID0";
   DoSetNetworks({first}, 0);
-  return first;
-}
-
-void TZVWirelessLan::SetCurrentConnection(const TZVWirelessNetwork& value) {
-  std::vector<TZVWirelessNetwork> networks = Networks();
-  const int index = CurrentConnectionIndex();
-  if (index < 0 || index >= static_cast<int>(networks.size())) {
-    networks.push_back(value);
-    Store(kCurrentConnectionIndex, static_cast<int>(networks.size()) - 1);
-  } else {
-    if (networks[index] == value) return EndApplyProperties(true);
-    networks[index] = value;
-  }
-  DoSetNetworks(std::move(networks), CurrentConnectionIndex());
-  ApplyProperties();
+  return TZVWirelessNetworkItem(*this, 0);
 }
 
 void TZVWirelessLan::Clear() {
   Store(kIsUsed, false);
   DoSetNetworks({}, 0);
+}
+
+// --- What stands below the wireless group
+
+int TZVWirelessNetworkCollection::Count() const {
+  const TLockGuard lock(FOwner.FMutex);
+  return static_cast<int>(FOwner.FNetworks.size());
+}
+
+TZVWirelessNetworkItem TZVWirelessNetworkCollection::operator[](int index) const {
+  CheckIndex(index, static_cast<size_t>(Count()));
+  return {FOwner, index};
+}
+
+TZVWirelessNetworkItem TZVWirelessNetworkCollection::Add() {
+  int index = 0;
+  {
+    const TLockGuard lock(FOwner.FMutex);
+    index = static_cast<int>(FOwner.FNetworks.size());
+    FOwner.FNetworks.emplace_back().SSID = "SSID" + std::to_string(index);
+  }
+  FOwner.ApplyProperties();
+  return {FOwner, index};
+}
+
+void TZVWirelessNetworkCollection::Delete(int index) {
+  {
+    const TLockGuard lock(FOwner.FMutex);
+    CheckIndex(index, FOwner.FNetworks.size());
+    FOwner.FNetworks.erase(FOwner.FNetworks.begin() + index);
+  }
+  const int count = Count();
+  FOwner.Store(TZVWirelessLan::kCurrentConnectionIndex,
+               std::clamp(FOwner.CurrentConnectionIndex(), count > 0 ? 0 : -1, count - 1));
+  FOwner.ApplyProperties();
+}
+
+void TZVWirelessNetworkCollection::AssignTo(TStrings& list) const {
+  list.clear();
+  for (const TZVWirelessNetworkData& network : FOwner.NetworkData()) list.push_back(network.SSID);
+}
+
+std::string TZVWirelessNetworkItem::SSID() const { return FGroup->Network(FNetwork).SSID; }
+void TZVWirelessNetworkItem::SetSSID(const std::string& value) {
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) { network.SSID = value; });
+}
+TZVWiFiEncryption TZVWirelessNetworkItem::Encryption() const {
+  return FGroup->Network(FNetwork).Encryption;
+}
+void TZVWirelessNetworkItem::SetEncryption(TZVWiFiEncryption value) {
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.Encryption = value; });
+}
+TZVWiFiNetworkType TZVWirelessNetworkItem::NetworkType() const {
+  return FGroup->Network(FNetwork).NetworkType;
+}
+void TZVWirelessNetworkItem::SetWiFiNetworkType(TZVWiFiNetworkType value) {
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.NetworkType = value; });
+}
+std::string TZVWirelessNetworkItem::Mac() const { return FGroup->Network(FNetwork).Mac; }
+int TZVWirelessNetworkItem::Quality() const { return FGroup->Network(FNetwork).Quality; }
+
+void TZVWirelessNetworkItem::SetWEP(const TZVWEP& value) {
+  const TZVWirelessNetworkData from = value.FGroup->Network(value.FNetwork);
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) {
+    network.Authentication = from.Authentication;
+    network.KeyFormat = from.KeyFormat;
+    network.DefaultTXKey = from.DefaultTXKey;
+    network.Keys = from.Keys;
+  });
+}
+
+void TZVWirelessNetworkItem::SetWPA(const TZVWPA& value) {
+  const std::string shareKey = value.ShareKey();
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.ShareKey = shareKey; });
+}
+
+void TZVWirelessNetworkItem::Init(const std::string& ssid, TZVWiFiEncryption encryption,
+                                  TZVWiFiNetworkType networkType, const std::string& mac,
+                                  int quality) {
+  FGroup->EditNetwork(
+      FNetwork,
+      [&](TZVWirelessNetworkData& network) {
+        network.SSID = ssid;
+        network.Encryption = encryption;
+        network.NetworkType = networkType;
+        network.Mac = mac;
+        network.Quality = quality;
+      },
+      false);
+}
+
+TZVWiFiAuthenticationEncryption TZVWEP::Authentication() const {
+  return FGroup->Network(FNetwork).Authentication;
+}
+void TZVWEP::SetAuthentication(TZVWiFiAuthenticationEncryption value) {
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.Authentication = value; });
+}
+TZVWiFiEncryptionKeyFormat TZVWEP::KeyFormat() const { return FGroup->Network(FNetwork).KeyFormat; }
+void TZVWEP::SetKeyFormat(TZVWiFiEncryptionKeyFormat value) {
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.KeyFormat = value; });
+}
+int TZVWEP::DefaultTXKey() const { return FGroup->Network(FNetwork).DefaultTXKey; }
+void TZVWEP::SetDefaultTXKey(int value) {
+  FGroup->EditNetwork(FNetwork,
+                      [&](TZVWirelessNetworkData& network) { network.DefaultTXKey = value; });
+}
+
+void TZVWEP::SetKeys(const TZVWEPKeyCollection& value) {
+  const auto keys = value.FGroup->Network(value.FNetwork).Keys;
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) { network.Keys = keys; });
+}
+
+void TZVWEP::Init(TZVWiFiAuthenticationEncryption authentication,
+                  TZVWiFiEncryptionKeyFormat keyFormat, int defaultTXKey) {
+  FGroup->EditNetwork(
+      FNetwork,
+      [&](TZVWirelessNetworkData& network) {
+        network.Authentication = authentication;
+        network.KeyFormat = keyFormat;
+        network.DefaultTXKey = defaultTXKey;
+      },
+      false);
+}
+
+std::string TZVWPA::ShareKey() const { return FGroup->Network(FNetwork).ShareKey; }
+void TZVWPA::SetShareKey(const std::string& value) {
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) { network.ShareKey = value; });
+}
+void TZVWPA::Init(const std::string& shareKey) {
+  FGroup->EditNetwork(
+      FNetwork, [&](TZVWirelessNetworkData& network) { network.ShareKey = shareKey; }, false);
+}
+
+int TZVWEPKeyCollection::Count() const {
+  const auto keys = FGroup->Network(FNetwork).Keys;
+  const auto last = std::ranges::find_if(keys.rbegin(), keys.rend(),
+                                         [](const TZVWEPKeyData& key) { return !key.Key.empty(); });
+  return static_cast<int>(keys.rend() - last);
+}
+
+TZVWEPKey TZVWEPKeyCollection::operator[](int index) const {
+  CheckIndex(index, static_cast<size_t>(Count()));
+  return {*FGroup, FNetwork, index};
+}
+
+TZVWEPKey TZVWEPKeyCollection::AddKey(const std::string& key, TZVWiFiEncryptionBits keyBits) {
+  const int index = Count();
+  CheckIndex(index, TZVWirelessNetworkData::kWEPKeys);
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) {
+    network.Keys[static_cast<size_t>(index)] = {key, keyBits};
+  });
+  return {*FGroup, FNetwork, index};
+}
+
+void TZVWEPKeyCollection::AssignTo(TStrings& list) const {
+  list.clear();
+  const auto keys = FGroup->Network(FNetwork).Keys;
+  for (int i = 0; i < Count(); ++i) list.push_back(keys[static_cast<size_t>(i)].Key);
+}
+
+std::string TZVWEPKey::Key() const {
+  return FGroup->Network(FNetwork).Keys.at(static_cast<size_t>(FKey)).Key;
+}
+void TZVWEPKey::SetKey(const std::string& value) {
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) {
+    network.Keys.at(static_cast<size_t>(FKey)).Key = value;
+  });
+}
+TZVWiFiEncryptionBits TZVWEPKey::KeyBits() const {
+  return FGroup->Network(FNetwork).Keys.at(static_cast<size_t>(FKey)).KeyBits;
+}
+void TZVWEPKey::SetKeyBits(TZVWiFiEncryptionBits value) {
+  FGroup->EditNetwork(FNetwork, [&](TZVWirelessNetworkData& network) {
+    network.Keys.at(static_cast<size_t>(FKey)).KeyBits = value;
+  });
 }
 
 TZVADSL::TZVADSL(TZVCamera* camera)
@@ -241,7 +432,7 @@ TZVMailService::TZVMailService(TZVCamera* camera)
                     {std::string(), std::string(), std::string("25"), false, false, std::string(),
                      std::string(), static_cast<int>(zvtlsNone)}) {}
 
-TStrings TZVMailService::Receivers() const {
+TStrings TZVMailService::ReceiverTexts() const {
   const TLockGuard lock(FMutex);
   return FReceivers;
 }
@@ -254,33 +445,111 @@ void TZVMailService::DoSetReceivers(TStrings value) {
 void TZVMailService::Assign(const TZVParamGroup& source) {
   if (&source == this) return;
   TZVParamGroup::Assign(source);
-  DoSetReceivers(static_cast<const TZVMailService&>(source).Receivers());
+  DoSetReceivers(static_cast<const TZVMailService&>(source).ReceiverTexts());
 }
 
-void TZVMailService::SetReceivers(const TStrings& value) {
-  if (Receivers() == value) return EndApplyProperties(true);
-  DoSetReceivers(value);
+void TZVMailService::ChangeReceivers(const std::function<void(TStrings&)>& edit) {
+  TStrings receivers = ReceiverTexts();
+  const TStrings before = receivers;
+  edit(receivers);
+  if (receivers == before) return EndApplyProperties(true);
+  DoSetReceivers(std::move(receivers));
   ApplyProperties();
 }
 
-void TZVMailService::AddReceiver(const std::string& receiver) {
-  TStrings receivers = Receivers();
-  receivers.push_back(receiver);
-  SetReceivers(receivers);
+void TZVMailService::SetReceivers(const TZVMailReceiverCollection& value) {
+  const TStrings receivers = value.GetOwner().ReceiverTexts();
+  ChangeReceivers([&](TStrings& list) { list = receivers; });
 }
 
-void TZVMailService::SetReceiver(int index, const std::string& receiver) {
-  TStrings receivers = Receivers();
-  CheckIndex(index, receivers.size());
-  receivers[static_cast<size_t>(index)] = receiver;
-  SetReceivers(receivers);
+void TZVMailService::SetAuthentication(const TZVMailAuthentication& value) {
+  const std::vector<TZVParamValue> wanted{value.NeedAuthentication(), value.SMTPUser(),
+                                          value.SMTPPassword(), static_cast<int>(value.SMTPTLS())};
+  const int first = kNeedAuthentication;
+  bool changed = false;
+  for (int i = 0; i < static_cast<int>(wanted.size()); ++i) {
+    changed = changed || Value(first + i) != wanted[static_cast<size_t>(i)];
+    Store(first + i, wanted[static_cast<size_t>(i)]);
+  }
+  if (!changed) return EndApplyProperties(true);
+  ApplyProperties();
 }
 
-void TZVMailService::DeleteReceiver(int index) {
-  TStrings receivers = Receivers();
-  CheckIndex(index, receivers.size());
-  receivers.erase(receivers.begin() + index);
-  SetReceivers(receivers);
+void TZVMailService::Init(const std::string& sender, const std::string& smtpServer,
+                          const std::string& smtpPort, bool reportInternetIPbyMail) {
+  Store(kSender, sender);
+  Store(kSMTPServer, smtpServer);
+  Store(kSMTPPort, smtpPort);
+  Store(kReportInternetIPbyMail, reportInternetIPbyMail);
+}
+
+bool TZVMailAuthentication::NeedAuthentication() const {
+  return FService.Get<bool>(TZVMailService::kNeedAuthentication);
+}
+void TZVMailAuthentication::SetNeedAuthentication(bool value) {
+  FService.Set(TZVMailService::kNeedAuthentication, value);
+}
+std::string TZVMailAuthentication::SMTPUser() const {
+  return FService.Get<std::string>(TZVMailService::kSMTPUser);
+}
+void TZVMailAuthentication::SetSMTPUser(const std::string& value) {
+  FService.Set(TZVMailService::kSMTPUser, value);
+}
+std::string TZVMailAuthentication::SMTPPassword() const {
+  return FService.Get<std::string>(TZVMailService::kSMTPPassword);
+}
+void TZVMailAuthentication::SetSMTPPassword(const std::string& value) {
+  FService.Set(TZVMailService::kSMTPPassword, value);
+}
+TZVTLS TZVMailAuthentication::SMTPTLS() const {
+  return static_cast<TZVTLS>(FService.Get<int>(TZVMailService::kSMTPTLS));
+}
+void TZVMailAuthentication::SetSMTPTLS(TZVTLS value) {
+  FService.Set(TZVMailService::kSMTPTLS, static_cast<int>(value));
+}
+void TZVMailAuthentication::Init(bool needAuthentication, const std::string& smtpUser,
+                                 const std::string& smtpPassword, TZVTLS smtpTLS) {
+  FService.Store(TZVMailService::kNeedAuthentication, needAuthentication);
+  FService.Store(TZVMailService::kSMTPUser, smtpUser);
+  FService.Store(TZVMailService::kSMTPPassword, smtpPassword);
+  FService.Store(TZVMailService::kSMTPTLS, static_cast<int>(smtpTLS));
+}
+
+int TZVMailReceiverCollection::Count() const {
+  return static_cast<int>(FOwner.ReceiverTexts().size());
+}
+
+TZVMailReceiver TZVMailReceiverCollection::operator[](int index) const {
+  CheckIndex(index, static_cast<size_t>(Count()));
+  return {FOwner, index};
+}
+
+TZVMailReceiver TZVMailReceiverCollection::AddReceiver(const std::string& receiver) {
+  const int index = Count();
+  FOwner.ChangeReceivers([&](TStrings& list) { list.push_back(receiver); });
+  return {FOwner, index};
+}
+
+void TZVMailReceiverCollection::Delete(int index) {
+  FOwner.ChangeReceivers([&](TStrings& list) {
+    CheckIndex(index, list.size());
+    list.erase(list.begin() + index);
+  });
+}
+
+void TZVMailReceiverCollection::AssignTo(TStrings& list) const { list = FOwner.ReceiverTexts(); }
+
+std::string TZVMailReceiver::Receiver() const {
+  const TStrings receivers = FService->ReceiverTexts();
+  CheckIndex(FIndex, receivers.size());
+  return receivers[static_cast<size_t>(FIndex)];
+}
+
+void TZVMailReceiver::SetReceiver(const std::string& value) {
+  FService->ChangeReceivers([&](TStrings& list) {
+    CheckIndex(FIndex, list.size());
+    list[static_cast<size_t>(FIndex)] = value;
+  });
 }
 
 TZVFtpService::TZVFtpService(TZVCamera* camera)

@@ -14,6 +14,7 @@
 #include <vidpack/platform/ThreadSafety.h>
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <variant>
@@ -147,15 +148,14 @@ class VIDPACK_EXPORT TZVDateTimeParameter : public TZVParamGroup {
   int64_t FNowComputer VIDPACK_GUARDED_BY(FMutex);
 };
 
-// One wireless network, as the camera uses it or a scan found it. A value: change a copy and give
-// it back, and the group is sent once.
-struct VIDPACK_EXPORT TZVWEPKey {
+// One wireless network's values as the makers' readers store them and their writers send them.
+struct VIDPACK_EXPORT TZVWEPKeyData {
   std::string Key;
   TZVWiFiEncryptionBits KeyBits = zveb64bits;
-  bool operator==(const TZVWEPKey&) const = default;
+  bool operator==(const TZVWEPKeyData&) const = default;
 };
 
-struct VIDPACK_EXPORT TZVWirelessNetwork {
+struct VIDPACK_EXPORT TZVWirelessNetworkData {
   static constexpr int kWEPKeys = 4;
   std::string SSID;
   TZVWiFiEncryption Encryption = zvetNone;
@@ -166,10 +166,136 @@ struct VIDPACK_EXPORT TZVWirelessNetwork {
   TZVWiFiAuthenticationEncryption Authentication = zvaeOpenSystem;
   TZVWiFiEncryptionKeyFormat KeyFormat = zvefHex;
   int DefaultTXKey = 1;  // 1 to 4
-  std::array<TZVWEPKey, kWEPKeys> Keys{};
+  std::array<TZVWEPKeyData, kWEPKeys> Keys{};
   // WPA.
   std::string ShareKey;
-  bool operator==(const TZVWirelessNetwork&) const = default;
+  bool operator==(const TZVWirelessNetworkData&) const = default;
+};
+
+class TZVWirelessLan;
+
+// The objects below a wireless group are views of it: each reads the group's values as they are
+// now, and each setter follows the group's rule (an equal value reports success, a new one is
+// stored and the whole group sent once). A view of a network that the list no longer holds
+// throws EListError. Init only stores, for the makers' readers.
+
+// One WEP key slot of a network; the slots run 0 to 3.
+class VIDPACK_EXPORT TZVWEPKey {
+ public:
+  std::string Key() const;
+  void SetKey(const std::string& value);
+  TZVWiFiEncryptionBits KeyBits() const;
+  void SetKeyBits(TZVWiFiEncryptionBits value);
+  int Index() const { return FKey; }
+
+ private:
+  friend class TZVWEPKeyCollection;
+  TZVWEPKey(TZVWirelessLan& group, int network, int key)
+      : FGroup(&group), FNetwork(network), FKey(key) {}
+  TZVWirelessLan* FGroup;
+  int FNetwork;
+  int FKey;
+};
+
+// The slots up to the last that holds a key.
+class VIDPACK_EXPORT TZVWEPKeyCollection {
+ public:
+  int Count() const;
+  TZVWEPKey operator[](int index) const;
+  // Fills the next slot; EListError when all four hold a key.
+  TZVWEPKey AddKey(const std::string& key, TZVWiFiEncryptionBits keyBits);
+  // One line for each key.
+  void AssignTo(TStrings& list) const;
+
+ private:
+  friend class TZVWEP;
+  TZVWEPKeyCollection(TZVWirelessLan& group, int network) : FGroup(&group), FNetwork(network) {}
+  TZVWirelessLan* FGroup;
+  int FNetwork;
+};
+
+class VIDPACK_EXPORT TZVWEP {
+ public:
+  TZVWiFiAuthenticationEncryption Authentication() const;
+  void SetAuthentication(TZVWiFiAuthenticationEncryption value);
+  TZVWiFiEncryptionKeyFormat KeyFormat() const;
+  void SetKeyFormat(TZVWiFiEncryptionKeyFormat value);
+  // The number, 1 to 4, of the key used for sending.
+  int DefaultTXKey() const;
+  void SetDefaultTXKey(int value);
+  TZVWEPKeyCollection Keys() const { return {*FGroup, FNetwork}; }
+  // Copies the keys of another network, slot by slot.
+  void SetKeys(const TZVWEPKeyCollection& value);
+  void Init(TZVWiFiAuthenticationEncryption authentication, TZVWiFiEncryptionKeyFormat keyFormat,
+            int defaultTXKey);
+
+ private:
+  friend class TZVWirelessNetworkItem;
+  TZVWEP(TZVWirelessLan& group, int network) : FGroup(&group), FNetwork(network) {}
+  TZVWirelessLan* FGroup;
+  int FNetwork;
+};
+
+class VIDPACK_EXPORT TZVWPA {
+ public:
+  // The pre-shared key.
+  std::string ShareKey() const;
+  void SetShareKey(const std::string& value);
+  void Init(const std::string& shareKey);
+
+ private:
+  friend class TZVWirelessNetworkItem;
+  TZVWPA(TZVWirelessLan& group, int network) : FGroup(&group), FNetwork(network) {}
+  TZVWirelessLan* FGroup;
+  int FNetwork;
+};
+
+class VIDPACK_EXPORT TZVWirelessNetworkItem {
+ public:
+  int Index() const { return FNetwork; }
+  std::string SSID() const;
+  void SetSSID(const std::string& value);
+  TZVWiFiEncryption Encryption() const;
+  void SetEncryption(TZVWiFiEncryption value);
+  TZVWiFiNetworkType NetworkType() const;
+  void SetWiFiNetworkType(TZVWiFiNetworkType value);
+  TZVWEP WEP() const { return {*FGroup, FNetwork}; }
+  // Copy another network's WEP or WPA settings, keys and all.
+  void SetWEP(const TZVWEP& value);
+  TZVWPA WPA() const { return {*FGroup, FNetwork}; }
+  void SetWPA(const TZVWPA& value);
+  // From a scan: the access point's address, and the signal's quality (-1 until a scan tells).
+  std::string Mac() const;
+  int Quality() const;
+  void Init(const std::string& ssid, TZVWiFiEncryption encryption, TZVWiFiNetworkType networkType,
+            const std::string& mac, int quality);
+
+ private:
+  friend class TZVWirelessNetworkCollection;
+  friend class TZVWirelessLan;
+  TZVWirelessNetworkItem(TZVWirelessLan& group, int network) : FGroup(&group), FNetwork(network) {}
+  TZVWirelessLan* FGroup;
+  int FNetwork;
+};
+
+class VIDPACK_EXPORT TZVWirelessNetworkCollection {
+ public:
+  TZVWirelessNetworkCollection(const TZVWirelessNetworkCollection&) = delete;
+  TZVWirelessNetworkCollection& operator=(const TZVWirelessNetworkCollection&) = delete;
+
+  int Count() const;
+  TZVWirelessNetworkItem operator[](int index) const;
+  // A network named "SSID" and its index, sent with the group.
+  TZVWirelessNetworkItem Add();
+  void Delete(int index);
+  // One line for each network: its SSID.
+  void AssignTo(TStrings& list) const;
+  TZVWirelessLan& GetOwner() const { return FOwner; }
+
+ private:
+  friend class TZVWirelessLan;
+  explicit TZVWirelessNetworkCollection(TZVWirelessLan& owner) : FOwner(owner) {}
+  TZVWirelessLan& FOwner;
 };
 
 class VIDPACK_EXPORT TZVWirelessLan : public TZVParamGroup {
@@ -184,22 +310,41 @@ class VIDPACK_EXPORT TZVWirelessLan : public TZVParamGroup {
   // Kept within the list.
   void SetCurrentConnectionIndex(int value);
   TStrings NetworkNames() const;
-  std::vector<TZVWirelessNetwork> Networks() const;
-  void SetNetworks(const std::vector<TZVWirelessNetwork>& value);
-  // The network the camera uses; a new one when there is none yet, which is not sent.
-  std::optional<TZVWirelessNetwork> CurrentConnection();
-  void SetCurrentConnection(const TZVWirelessNetwork& value);
+  TZVWirelessNetworkCollection& Networks() { return FNetworkList; }
+  const TZVWirelessNetworkCollection& Networks() const { return FNetworkList; }
+  // Copies another group's networks.
+  void SetNetworks(const TZVWirelessNetworkCollection& value);
+  // The network the camera uses; a new one when there is none yet, which is not sent. None
+  // without a camera, or when the index is outside a list that is not empty.
+  std::optional<TZVWirelessNetworkItem> CurrentConnection();
   // Empties the group without sending.
   void Clear();
   bool Scan() { return CallMethod(zvcm_wlScan); }
   bool GetScanResults() { return CallMethod(zvcm_wlScanResults); }
-  // Only store.
-  void DoSetNetworks(std::vector<TZVWirelessNetwork> value, int currentIndex);
+  // For the makers: the networks' values, and storing them without sending.
+  std::vector<TZVWirelessNetworkData> NetworkData() const;
+  void DoSetNetworks(std::vector<TZVWirelessNetworkData> value, int currentIndex);
+  void DoSetIsUsed(bool value) { Store(kIsUsed, value); }
+  void DoSetCurrentConnectionIndex(int value) { Store(kCurrentConnectionIndex, value); }
 
   void Assign(const TZVParamGroup& source) override;
 
  private:
-  std::vector<TZVWirelessNetwork> FNetworks VIDPACK_GUARDED_BY(FMutex);
+  friend class TZVWEPKey;
+  friend class TZVWEPKeyCollection;
+  friend class TZVWEP;
+  friend class TZVWPA;
+  friend class TZVWirelessNetworkItem;
+  friend class TZVWirelessNetworkCollection;
+
+  TZVWirelessNetworkData Network(int index) const;
+  // The setter rule over one network: `edit` changes a copy, and a changed copy is stored and
+  // the group sent. With `send` false it only stores.
+  void EditNetwork(int index, const std::function<void(TZVWirelessNetworkData&)>& edit,
+                   bool send = true);
+
+  std::vector<TZVWirelessNetworkData> FNetworks VIDPACK_GUARDED_BY(FMutex);
+  TZVWirelessNetworkCollection FNetworkList{*this};
 };
 
 class VIDPACK_EXPORT TZVADSL : public TZVParamGroup {
@@ -213,6 +358,62 @@ class VIDPACK_EXPORT TZVADSL : public TZVParamGroup {
   void SetUser(const std::string& value) { Set(kUser, value); }
   std::string Password() const { return Get<std::string>(kPassword); }
   void SetPassword(const std::string& value) { Set(kPassword, value); }
+};
+
+class TZVMailService;
+
+// The mail group's login to its SMTP server, a view of the group as the wireless views are.
+class VIDPACK_EXPORT TZVMailAuthentication {
+ public:
+  bool NeedAuthentication() const;
+  void SetNeedAuthentication(bool value);
+  std::string SMTPUser() const;
+  void SetSMTPUser(const std::string& value);
+  std::string SMTPPassword() const;
+  void SetSMTPPassword(const std::string& value);
+  TZVTLS SMTPTLS() const;
+  void SetSMTPTLS(TZVTLS value);
+  void Init(bool needAuthentication, const std::string& smtpUser, const std::string& smtpPassword,
+            TZVTLS smtpTLS);
+
+ private:
+  friend class TZVMailService;
+  explicit TZVMailAuthentication(TZVMailService& service) : FService(service) {}
+  TZVMailService& FService;
+};
+
+// One receiver address.
+class VIDPACK_EXPORT TZVMailReceiver {
+ public:
+  int Index() const { return FIndex; }
+  std::string Receiver() const;
+  void SetReceiver(const std::string& value);
+
+ private:
+  friend class TZVMailReceiverCollection;
+  TZVMailReceiver(TZVMailService& service, int index) : FService(&service), FIndex(index) {}
+  TZVMailService* FService;
+  int FIndex;
+};
+
+// Each change sends the group once, with the list as it is after the change.
+class VIDPACK_EXPORT TZVMailReceiverCollection {
+ public:
+  TZVMailReceiverCollection(const TZVMailReceiverCollection&) = delete;
+  TZVMailReceiverCollection& operator=(const TZVMailReceiverCollection&) = delete;
+
+  int Count() const;
+  TZVMailReceiver operator[](int index) const;
+  TZVMailReceiver AddReceiver(const std::string& receiver);
+  void Delete(int index);
+  // One line for each receiver.
+  void AssignTo(TStrings& list) const;
+  TZVMailService& GetOwner() const { return FOwner; }
+
+ private:
+  friend class TZVMailService;
+  explicit TZVMailReceiverCollection(TZVMailService& owner) : FOwner(owner) {}
+  TZVMailService& FOwner;
 };
 
 class VIDPACK_EXPORT TZVMailService : public TZVParamGroup {
@@ -237,28 +438,32 @@ class VIDPACK_EXPORT TZVMailService : public TZVParamGroup {
   void SetSMTPPort(const std::string& value) { Set(kSMTPPort, value); }
   bool ReportInternetIPbyMail() const { return Get<bool>(kReportInternetIPbyMail); }
   void SetReportInternetIPbyMail(bool value) { Set(kReportInternetIPbyMail, value); }
-  bool NeedAuthentication() const { return Get<bool>(kNeedAuthentication); }
-  void SetNeedAuthentication(bool value) { Set(kNeedAuthentication, value); }
-  std::string SMTPUser() const { return Get<std::string>(kSMTPUser); }
-  void SetSMTPUser(const std::string& value) { Set(kSMTPUser, value); }
-  std::string SMTPPassword() const { return Get<std::string>(kSMTPPassword); }
-  void SetSMTPPassword(const std::string& value) { Set(kSMTPPassword, value); }
-  TZVTLS SMTPTLS() const { return static_cast<TZVTLS>(Get<int>(kSMTPTLS)); }
-  void SetSMTPTLS(TZVTLS value) { Set(kSMTPTLS, value); }
+  TZVMailAuthentication& Authentication() { return FAuthentication; }
+  const TZVMailAuthentication& Authentication() const { return FAuthentication; }
+  // Copies another group's login.
+  void SetAuthentication(const TZVMailAuthentication& value);
 
-  // Each change sends the group once, with the list as it is after the change.
-  TStrings Receivers() const;
-  void SetReceivers(const TStrings& value);
-  void AddReceiver(const std::string& receiver);
-  void SetReceiver(int index, const std::string& receiver);
-  void DeleteReceiver(int index);
-  // Only stores.
+  TZVMailReceiverCollection& Receivers() { return FReceiverList; }
+  const TZVMailReceiverCollection& Receivers() const { return FReceiverList; }
+  // Copies another group's receivers.
+  void SetReceivers(const TZVMailReceiverCollection& value);
+  void Init(const std::string& sender, const std::string& smtpServer, const std::string& smtpPort,
+            bool reportInternetIPbyMail);
+  // For the makers: the addresses, and storing them without sending.
+  TStrings ReceiverTexts() const;
   void DoSetReceivers(TStrings value);
 
   void Assign(const TZVParamGroup& source) override;
 
  private:
+  friend class TZVMailReceiver;
+  friend class TZVMailReceiverCollection;
+  // The setter rule over the whole list.
+  void ChangeReceivers(const std::function<void(TStrings&)>& edit);
+
   TStrings FReceivers VIDPACK_GUARDED_BY(FMutex);
+  TZVMailAuthentication FAuthentication{*this};
+  TZVMailReceiverCollection FReceiverList{*this};
 };
 
 class VIDPACK_EXPORT TZVFtpService : public TZVParamGroup {

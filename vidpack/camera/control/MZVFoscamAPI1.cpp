@@ -74,17 +74,17 @@ bool CallMethod(TZVCamera& camera, TZVCamMethod method, const std::string& param
   using API = TZVFoscamAPI_Ver1;
   switch (method) {
     case zvcm_wlScan:
-      return API::CallMethodStr(camera, "wifi_scan", "");
+      return API::WirelessLanScan(camera);
     case zvcm_wlScanResults:
-      return FoscamVer1ScanResults(camera);
+      return API::GetWirelessLanScanResults(camera);
     case zvcm_dmUpgradeDeviceFirmware:
-      return API::CallMethodStr(camera, "upgrade_firmware", "file=" + PercentEncode(param1));
+      return API::UpgradeFirmware(camera, param1);
     case zvcm_dmBackup:
       return API::BackupConfig(camera, param1, result);
     case zvcm_dmRestoreFactorySettings:
-      return API::SendOnce(camera, "restore_factory");
+      return API::RestoreFactorySettings(camera);
     case zvcm_dmRebootDevice:
-      return API::SendOnce(camera, "reboot");
+      return API::Reboot(camera);
     case zvcm_dmLog:
       return API::Log(camera, result);
     case zvcm_LedOn:
@@ -111,12 +111,11 @@ constexpr TZVColorRange kColorRanges[] = {{zvccpBrightness, 0, 255, 128}, {zvccp
 
 void GetMoveURLs(TZVCamera& camera, TZVCamMovementEx direction, std::string& url1,
                  std::string& /*url2*/) {
-  url1 = TZVFoscamAPI_Ver1::DoGetMoveURL(camera, kMoveCodes.at(direction).Move);
+  url1 = TZVFoscamAPI_Ver1::GetMoveURL(camera, direction);
 }
 
 std::string GetStopURL(TZVCamera& camera, TZVCamMovementEx direction) {
-  const int code = kMoveCodes.at(direction).Stop;
-  return code < 0 ? std::string() : TZVFoscamAPI_Ver1::DoGetMoveURL(camera, code);
+  return TZVFoscamAPI_Ver1::GetStopURL(camera, direction);
 }
 
 bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int index) {
@@ -213,6 +212,29 @@ bool TZVFoscamAPI_Ver1::SetFlip(TZVCamera& camera, const std::string& flip) {
       GetCGI(camera, "camera_control", "param=5&value=" + PercentEncode(flip), false),
       zvcmdFlipHorizontallyFlipVertically);
 }
+
+std::string TZVFoscamAPI_Ver1::GetMoveURL(const TZVCamera& camera, TZVCamMovementEx direction) {
+  return DoGetMoveURL(camera, kMoveCodes.at(direction).Move);
+}
+
+std::string TZVFoscamAPI_Ver1::GetStopURL(const TZVCamera& camera, TZVCamMovementEx direction) {
+  const int code = kMoveCodes.at(direction).Stop;
+  return code < 0 ? std::string() : DoGetMoveURL(camera, code);
+}
+
+bool TZVFoscamAPI_Ver1::WirelessLanScan(TZVCamera& camera) {
+  return CallMethodStr(camera, "wifi_scan", "");
+}
+
+bool TZVFoscamAPI_Ver1::UpgradeFirmware(TZVCamera& camera, const std::string& fileName) {
+  return CallMethodStr(camera, "upgrade_firmware", "file=" + PercentEncode(fileName));
+}
+
+bool TZVFoscamAPI_Ver1::RestoreFactorySettings(TZVCamera& camera) {
+  return SendOnce(camera, "restore_factory");
+}
+
+bool TZVFoscamAPI_Ver1::Reboot(TZVCamera& camera) { return SendOnce(camera, "reboot"); }
 
 std::string TZVFoscamAPI_Ver1::DoGetMoveURL(const TZVCamera& camera, int code) {
   return GetCGI(camera, "decoder_control", "command=" + std::to_string(code), false);

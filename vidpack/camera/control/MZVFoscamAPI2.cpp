@@ -105,7 +105,7 @@ bool SetFlip(TZVCamera& camera, const std::string& flipText) {
       FoscamVer2CGI(camera, "mirrorVideo", "&isMirror=" + Flag((flip & 2) != 0));
   const std::string flipURL =
       FoscamVer2CGI(camera, "flipVideo", "&isFlip=" + Flag((flip & 1) != 0));
-  return camera.MultiExecutePair(
+  return camera.MultiExecute2(
       mirror, flipURL, zvcmdFlipHorizontallyFlipVertically,
       [&camera](TZVCamCommandThread& thread) { camera.ThreadDoneVideoPropertyFor(thread); });
 }
@@ -434,13 +434,13 @@ std::string SetMailServiceURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVMailService& mail = camera.Parameters().MailService();
   std::string login = "&isNeedAuth=0&tls=0&user=&password=";
-  if (mail.NeedAuthentication()) {
-    login = "&isNeedAuth=1&tls=" + std::to_string(mail.SMTPTLS()) +
-            "&user=" + PercentEncode(mail.SMTPUser()) +
-            "&password=" + PercentEncode(mail.SMTPPassword());
+  if (mail.Authentication().NeedAuthentication()) {
+    login = "&isNeedAuth=1&tls=" + std::to_string(mail.Authentication().SMTPTLS()) +
+            "&user=" + PercentEncode(mail.Authentication().SMTPUser()) +
+            "&password=" + PercentEncode(mail.Authentication().SMTPPassword());
   }
   std::string receivers;
-  for (const std::string& receiver : mail.Receivers()) {
+  for (const std::string& receiver : mail.ReceiverTexts()) {
     if (!receivers.empty()) receivers += ",";
     receivers += PercentEncode(receiver);
   }
@@ -612,10 +612,11 @@ std::string SetAlarmServiceURL(TZVCamera& camera, int index) {
 }
 
 // A key's length: 128 bits only for a key that is there.
-constexpr TZVWEPNames kWEPNames{
-    "&authMode=", "&keyFormat=", "&defaultKey=", "Len", [](const TZVWEPKey& key) -> std::string {
-      return !key.Key.empty() && key.KeyBits == zveb128bits ? "128" : "64";
-    }};
+constexpr TZVWEPNames kWEPNames{"&authMode=", "&keyFormat=", "&defaultKey=", "Len",
+                                [](const TZVWEPKeyData& key) -> std::string {
+                                  return !key.Key.empty() && key.KeyBits == zveb128bits ? "128"
+                                                                                        : "64";
+                                }};
 
 // The camera's encryption numbers: 4 is an old WEP, read as WEP.
 TZVWiFiEncryption EncryptionOf(int code) {
@@ -648,7 +649,7 @@ int EncryptionCode(TZVWiFiEncryption encryption) {
 }
 
 void StoreWirelessLan(TZVCamera& camera, const std::string& reply) {
-  TZVWirelessNetwork network;
+  TZVWirelessNetworkData network;
   network.SSID = XML_GetValue(reply, "ssid");
   network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
   network.ShareKey = XML_GetValue(reply, "psk");
@@ -656,9 +657,9 @@ void StoreWirelessLan(TZVCamera& camera, const std::string& reply) {
       XML_GetValueInt(reply, "authMode", 0) == 1 ? zvaeShareKey : zvaeOpenSystem;
   network.KeyFormat = XML_GetValueInt(reply, "keyFormat", 0) == 1 ? zvefAscii : zvefHex;
   network.DefaultTXKey = DefaultTXKeyOf(XML_GetValueInt(reply, "defaultKey", 0));
-  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+  for (int i = 1; i <= TZVWirelessNetworkData::kWEPKeys; ++i) {
     const std::string n = std::to_string(i);
-    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    TZVWEPKeyData& slot = network.Keys[static_cast<size_t>(i - 1)];
     slot.Key = XML_GetValue(reply, "key" + n);
     if (slot.Key.empty()) continue;  // the slot stays, empty
     slot.KeyBits = XML_GetValueInt(reply, "key" + n + "Len", 0) == 64 ? zveb64bits : zveb128bits;
@@ -676,7 +677,7 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   const std::optional<TZVSentNetwork> sent = NetworkToSend(camera);
   if (!sent) return {};
-  const TZVWirelessNetwork& network = sent->Network;
+  const TZVWirelessNetworkData& network = sent->Network;
   return FoscamVer2CGI(
       camera, "setWifiSetting",
       std::string(sent->Used ? "&isEnable=1&isUseWifi=1" : "&isEnable=0&isUseWifi=0") + "&ssid=" +
@@ -690,7 +691,7 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
 bool GetWirelessLanScanResults(TZVCamera& camera) {
   const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
   if (reply.empty()) return false;
-  std::vector<TZVWirelessNetwork> networks;
+  std::vector<TZVWirelessNetworkData> networks;
   const int count = XML_GetValueInt(reply, "curCnt", 0);
   for (int i = 1; i <= count; ++i) {
     const std::string tag = "ap" + std::to_string(i);
@@ -700,7 +701,7 @@ bool GetWirelessLanScanResults(TZVCamera& camera) {
     const auto field = [&](size_t n) {
       return n < fields.size() ? std::string(fields[n]) : std::string();
     };
-    TZVWirelessNetwork network;
+    TZVWirelessNetworkData network;
     network.SSID = field(0);
     network.Mac = field(1);
     network.Quality = ParseInt(Trim(field(2))).value_or(0);

@@ -163,16 +163,56 @@ constexpr std::array<TBaud, 8> kBauds{{{9, 1200},
                                        {4098, 115200}}};
 constexpr int kUnknownBitrate = 1 << 21;
 
+template <TZVCamAPIParseProcedure Parse>
+TZVReadOutcome ReadParams(TZVCamera& camera) {
+  return API::GetFromCamera(camera, Parse, "get_params");
+}
+
+template <class TEnum>
+TEnum EnumOf(int value, TEnum last) {
+  return value >= 0 && value <= last ? static_cast<TEnum>(value) : static_cast<TEnum>(0);
+}
+
+// A key's length goes as the model numbers it.
+constexpr TZVWEPNames kWEPNames{
+    "&authtype=", "&keyformat=", "&defkey=", "_bits",
+    [](const TZVWEPKeyData& key) { return std::to_string(key.KeyBits); }};
+
+}  // namespace
+
+// --- Readers: "get_params" holds every group but pan and tilt, which "get_misc" holds.
+
+TZVReadOutcome API::GetNetwork(TZVCamera& camera) { return ReadParams<ParseNetwork>(camera); }
+TZVReadOutcome API::GetDateTime(TZVCamera& camera) { return ReadParams<ParseDateTime>(camera); }
+TZVReadOutcome API::GetWirelessLan(TZVCamera& camera) {
+  return ReadParams<ParseWirelessLan>(camera);
+}
+TZVReadOutcome API::GetADSL(TZVCamera& camera) { return ReadParams<ParseADSL>(camera); }
+TZVReadOutcome API::GetMailService(TZVCamera& camera) {
+  return ReadParams<ParseMailService>(camera);
+}
+TZVReadOutcome API::GetFtpService(TZVCamera& camera) { return ReadParams<ParseFtpService>(camera); }
+TZVReadOutcome API::GetAlarmService(TZVCamera& camera) {
+  return ReadParams<ParseAlarmService>(camera);
+}
+TZVReadOutcome API::GetDecoder(TZVCamera& camera) { return ReadParams<ParseDecoder>(camera); }
+TZVReadOutcome API::GetCameraParameters(TZVCamera& camera) {
+  return ReadParams<ParseCameraParameters>(camera);
+}
+TZVReadOutcome API::GetPTZSettings(TZVCamera& camera) {
+  return GetFromCamera(camera, ParsePTZSettings, "get_misc");
+}
+
 // --- Parsers: each stores under the command lock, so that nothing goes back to the camera.
 
-void ParseNetwork(TZVCamera& camera, const std::string& reply) {
+void API::ParseNetwork(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TNet& network = camera.Parameters().Network();
   ReadFields(network, reply, kNetworkFields);
   network.Store(TNet::kDynamicIP, network.IPAddr().empty());
 }
 
-void ParseDateTime(TZVCamera& camera, const std::string& reply) {
+void API::ParseDateTime(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (const std::optional<int64_t> now = ReplyStrictInt(reply, "now")) {
@@ -189,15 +229,10 @@ void ParseDateTime(TZVCamera& camera, const std::string& reply) {
   }
 }
 
-template <class TEnum>
-TEnum EnumOf(int value, TEnum last) {
-  return value >= 0 && value <= last ? static_cast<TEnum>(value) : static_cast<TEnum>(0);
-}
-
-void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
+void API::ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
-  TZVWirelessNetwork network;
+  TZVWirelessNetworkData network;
   network.SSID = ReplyText(reply, "wifi_ssid");
   network.Encryption = EnumOf(ReplyInt(reply, "wifi_encrypt", 0), zvetWPA2_Personal_TKIP);
   network.NetworkType = EnumOf(ReplyInt(reply, "wifi_mode", 0), zvntAdhoc);
@@ -205,9 +240,9 @@ void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   network.Authentication = EnumOf(ReplyInt(reply, "wifi_authtype", 0), zvaeShareKey);
   network.KeyFormat = EnumOf(ReplyInt(reply, "wifi_keyformat", 0), zvefAscii);
   network.DefaultTXKey = DefaultTXKeyOf(ReplyInt(reply, "wifi_defkey", 0));
-  for (int i = 1; i <= TZVWirelessNetwork::kWEPKeys; ++i) {
+  for (int i = 1; i <= TZVWirelessNetworkData::kWEPKeys; ++i) {
     const std::string key = "wifi_key" + std::to_string(i);
-    TZVWEPKey& slot = network.Keys[static_cast<size_t>(i - 1)];
+    TZVWEPKeyData& slot = network.Keys[static_cast<size_t>(i - 1)];
     slot.Key = ReplyText(reply, key);
     if (slot.Key.empty()) continue;  // the slot stays, empty
     slot.KeyBits =
@@ -217,15 +252,11 @@ void ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
   wireless.DoSetNetworks({network}, 0);
 }
 
-// A key's length goes as the model numbers it.
-constexpr TZVWEPNames kWEPNames{"&authtype=", "&keyformat=", "&defkey=", "_bits",
-                                [](const TZVWEPKey& key) { return std::to_string(key.KeyBits); }};
-
-std::string WirelessLanURL(TZVCamera& camera, int index) {
+std::string API::SetWirelessLanURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   const std::optional<TZVSentNetwork> sent = NetworkToSend(camera);
   if (!sent) return {};
-  const TZVWirelessNetwork& network = sent->Network;
+  const TZVWirelessNetworkData& network = sent->Network;
   return API::GetCGI(camera, "set_wifi",
                      std::string("channel=5&enable=") + (sent->Used ? "1" : "0") +
                          "&ssid=" + PercentEncode(network.SSID) +
@@ -235,16 +266,16 @@ std::string WirelessLanURL(TZVCamera& camera, int index) {
                      false);
 }
 
-void ParseADSL(TZVCamera& camera, const std::string& reply) {
+void API::ParseADSL(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   ReadFields(camera.Parameters().ADSL(), reply, kADSLFields);
 }
 
-void ParseMailService(TZVCamera& camera, const std::string& reply) {
+void API::ParseMailService(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TMail& mail = camera.Parameters().MailService();
   ReadFields(mail, reply, kMailFields);
-  mail.Store(TMail::kNeedAuthentication, !mail.SMTPUser().empty());
+  mail.Store(TMail::kNeedAuthentication, !mail.Authentication().SMTPUser().empty());
   mail.Store(TMail::kSMTPTLS, static_cast<int>(zvtlsNone));
   TStrings receivers;
   for (int i = 1; i <= kMailReceivers; ++i) {
@@ -254,14 +285,14 @@ void ParseMailService(TZVCamera& camera, const std::string& reply) {
   mail.DoSetReceivers(std::move(receivers));
 }
 
-void ParseFtpService(TZVCamera& camera, const std::string& reply) {
+void API::ParseFtpService(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TFtp& ftp = camera.Parameters().FtpService();
   ReadFields(ftp, reply, kFtpFields);
   ftp.Store(TFtp::kUploadImageEnabled, ftp.UploadInterval() > 0);
 }
 
-void ParseAlarmService(TZVCamera& camera, const std::string& reply) {
+void API::ParseAlarmService(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TAlarm& alarm = camera.Parameters().AlarmService();
   ReadFields(alarm, reply, kAlarmFields);
@@ -291,7 +322,7 @@ void ParseAlarmService(TZVCamera& camera, const std::string& reply) {
   }
 }
 
-void ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+void API::ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TPTZ& ptz = camera.Parameters().PTZSettings();
   ReadFields(ptz, reply, kPTZFields);
@@ -299,7 +330,7 @@ void ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
   ptz.Store(TPTZ::kAutoLed, false);
 }
 
-void ParseDecoder(TZVCamera& camera, const std::string& reply) {
+void API::ParseDecoder(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   const int code = ReplyInt(reply, "decoder_baud", -1);
   const auto found = std::ranges::find(kBauds, code, &TBaud::Code);
@@ -307,7 +338,7 @@ void ParseDecoder(TZVCamera& camera, const std::string& reply) {
                                       found == kBauds.end() ? kUnknownBitrate : found->Bitrate);
 }
 
-void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+void API::ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   const TCommandLockScope lock(camera);
   TZVCameraParameters& root = camera.Parameters();
   root.DoSetIdentity(ReplyText(reply, "id"), ReplyText(reply, "sys_ver"));
@@ -315,25 +346,16 @@ void ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
   root.DoSetUPnPtoMapPort(ReplyBool(reply, "upnp_enable"));
 }
 
-template <TZVCamAPIParseProcedure Parse>
-TZVReadOutcome ReadParams(TZVCamera& camera) {
-  return API::GetFromCamera(camera, Parse, "get_params");
-}
-
-TZVReadOutcome ReadPTZ(TZVCamera& camera) {
-  return API::GetFromCamera(camera, ParsePTZSettings, "get_misc");
-}
-
 // --- Set-URLs: one for each group.
 
-std::string NetworkURL(TZVCamera& camera, int index) {
+std::string API::SetNetworkURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TNet& network = camera.Parameters().Network();
   std::string query = network.DynamicIP() ? "" : "ip=" + PercentEncode(network.IPAddr()) + "&";
   return API::GetCGI(camera, "set_network", query + WriteParams(network, kNetworkParams), false);
 }
 
-std::string DateTimeURL(TZVCamera& camera, int index) {
+std::string API::SetDateTimeURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   const int64_t now = clock.SyncWithPC() ? TZVDateTimeParameter::ComputerNow() : clock.Now();
@@ -344,24 +366,24 @@ std::string DateTimeURL(TZVCamera& camera, int index) {
   return API::GetCGI(camera, "set_datetime", query, false);
 }
 
-std::string ADSLURL(TZVCamera& camera, int index) {
+std::string API::SetADSLURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   return API::GetCGI(camera, "set_pppoe", WriteParams(camera.Parameters().ADSL(), kADSLParams),
                      true);
 }
 
-std::string MailURL(TZVCamera& camera, int index) {
+std::string API::SetMailServiceURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TMail& mail = camera.Parameters().MailService();
   std::string query =
       "svr=" + PercentEncode(mail.SMTPServer()) + "&port=" + PercentEncode(mail.SMTPPort());
-  if (mail.NeedAuthentication()) {
-    query +=
-        "&user=" + PercentEncode(mail.SMTPUser()) + "&pwd=" + PercentEncode(mail.SMTPPassword());
+  if (mail.Authentication().NeedAuthentication()) {
+    query += "&user=" + PercentEncode(mail.Authentication().SMTPUser()) +
+             "&pwd=" + PercentEncode(mail.Authentication().SMTPPassword());
   } else {
     query += "&user=&pwd=";
   }
-  const TStrings receivers = mail.Receivers();
+  const TStrings receivers = mail.ReceiverTexts();
   for (int i = 0; i < kMailReceivers; ++i) {
     query += "&receiver" + std::to_string(i + 1) + "=" +
              (i < static_cast<int>(receivers.size()) ? PercentEncode(receivers[i]) : "");
@@ -371,7 +393,7 @@ std::string MailURL(TZVCamera& camera, int index) {
   return API::GetCGI(camera, "set_mail", query, true);
 }
 
-std::string FtpURL(TZVCamera& camera, int index) {
+std::string API::SetFtpServiceURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TFtp& ftp = camera.Parameters().FtpService();
   const int interval = ftp.UploadImageEnabled() ? ftp.UploadInterval() : 0;
@@ -380,7 +402,7 @@ std::string FtpURL(TZVCamera& camera, int index) {
                      true);
 }
 
-std::string AlarmURL(TZVCamera& camera, int index) {
+std::string API::SetAlarmServiceURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TAlarm& alarm = camera.Parameters().AlarmService();
   std::string query = "motion_armed=" + ValueText(alarm.MotionDetectEnabled()) +
@@ -413,7 +435,7 @@ std::string AlarmURL(TZVCamera& camera, int index) {
   return API::GetCGI(camera, "set_alarm", query, false);
 }
 
-std::string PTZURL(TZVCamera& camera, int index) {
+std::string API::SetPTZSettingsURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   TPTZ& ptz = camera.Parameters().PTZSettings();
   std::string query;
@@ -427,7 +449,7 @@ std::string PTZURL(TZVCamera& camera, int index) {
   return API::GetCGI(camera, "set_misc", query, false);
 }
 
-std::string DecoderURL(TZVCamera& camera, int index) {
+std::string API::SetDecoderURL(TZVCamera& camera, int index) {
   if (index != 0) return {};
   const int bitrate = camera.Parameters().Decoder().Bitrate();
   std::string code;
@@ -436,6 +458,8 @@ std::string DecoderURL(TZVCamera& camera, int index) {
   }
   return API::GetCGI(camera, "set_decoder", "baud=" + code, false);
 }
+
+namespace {
 
 // --- The groups
 
@@ -449,49 +473,45 @@ constexpr TZVCamGroupRow kGroups[] = {
     {zvcpDateTimeParameter,
      TProperties::Range(zvcp_DateTimeParameter, zvcp_dtpNTPServer),
      {zvul_dtpGetTimeZoneStr},
-     ReadParams<ParseDateTime>,
-     DateTimeURL},
+     API::GetDateTime,
+     API::SetDateTimeURL},
     {zvcpNetwork,
      TProperties::Range(zvcp_Network, zvcp_netHttpPort),
      {},
-     ReadParams<ParseNetwork>,
-     NetworkURL},
+     API::GetNetwork,
+     API::SetNetworkURL},
     {zvcpWirelessLan,
      TProperties::Range(zvcp_WirelessLan, zvcp_wlKeyBits),
      {zvcm_wlScan, zvcm_wlScanResults},
-     ReadParams<ParseWirelessLan>,
-     WirelessLanURL},
-    {zvcpADSL,
-     TProperties::Range(zvcp_ADSL, zvcp_adslPassword),
-     {},
-     ReadParams<ParseADSL>,
-     ADSLURL},
+     API::GetWirelessLan,
+     API::SetWirelessLanURL},
+    {zvcpADSL, TProperties::Range(zvcp_ADSL, zvcp_adslPassword), {}, API::GetADSL, API::SetADSLURL},
     {zvcpMailService,
      TProperties::Range(zvcp_MailService, zvcp_msSMTPPassword) - TProperties{zvcp_TLS},
      {},
-     ReadParams<ParseMailService>,
-     MailURL},
+     API::GetMailService,
+     API::SetMailServiceURL},
     {zvcpFtpService,
      TProperties::Range(zvcp_FtpService, zvcp_fsUploadInterval),
      {},
-     ReadParams<ParseFtpService>,
-     FtpURL},
+     API::GetFtpService,
+     API::SetFtpServiceURL},
     {zvcpAlarmService,
      {zvcp_AlarmService, zvcp_asMotionDetectEnabled, zvcp_asMotionDetectSensitivity,
       zvcp_asAlarmInputEnabled, zvcp_asAlarmTriggerLevel, zvcp_asIOLinkage, zvcp_asOutputLevel,
       zvcp_asSendMail, zvcp_asUploadImageEnabled, zvcp_asUploadImageInterval,
       zvcp_asSchedulerEnabled},
      {},
-     ReadParams<ParseAlarmService>,
-     AlarmURL},
-    {zvcpDecoder, {zvcp_Decoder, zvcp_dBaudrate}, {}, ReadParams<ParseDecoder>, DecoderURL},
-    {zvcpPTZSettings, kPTZProperties, {}, ReadPTZ, PTZURL},
-    {zvcpPTZSettingsLed, kPTZProperties, {}, nullptr, PTZURL},
+     API::GetAlarmService,
+     API::SetAlarmServiceURL},
+    {zvcpDecoder, {zvcp_Decoder, zvcp_dBaudrate}, {}, API::GetDecoder, API::SetDecoderURL},
+    {zvcpPTZSettings, kPTZProperties, {}, API::GetPTZSettings, API::SetPTZSettingsURL},
+    {zvcpPTZSettingsLed, kPTZProperties, {}, nullptr, API::SetPTZSettingsURL},
     {zvcpParameters,
      TProperties::Range(zvcp_dmID, zvcp_dmUPnPtoMapPort),
      {zvcm_dmUpgradeDeviceFirmware, zvcm_dmBackup, zvcm_dmRestoreFactorySettings,
       zvcm_dmRebootDevice, zvcm_dmLog},
-     ReadParams<ParseCameraParameters>},
+     API::GetCameraParameters},
     {zvcpImageSettings,
      {zvcp_FlipHorizontally, zvcp_FlipVertically, zvcp_VideoResolution, zvcp_VideoMode,
       zvcp_Brightness, zvcp_Contrast},
@@ -504,17 +524,17 @@ constexpr TZVCamGroupRow kGroups[] = {
 
 // The answer first, and the lock only to store it, so that the request is made and a failed one
 // leaves the list as it was. Entries count up to "ap_number" or the first one that is missing.
-bool FoscamVer1ScanResults(TZVCamera& camera) {
+bool API::GetWirelessLanScanResults(TZVCamera& camera) {
   const std::string reply =
       camera.ExecuteAnswer(API::GetCGI(camera, "get_wifi_scan_result", "", false)).value_or("");
   if (!API::IsAnswer(reply)) return false;
-  std::vector<TZVWirelessNetwork> networks;
+  std::vector<TZVWirelessNetworkData> networks;
   const int count = ReplyInt(reply, "ap_number", 0);
   for (int i = 0; i < count; ++i) {
     const std::string n = "[" + std::to_string(i) + "]";
     const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);
     if (!ssid) break;
-    TZVWirelessNetwork network;
+    TZVWirelessNetworkData network;
     network.SSID = *ssid;
     network.Encryption = EnumOf(ReplyInt(reply, "ap_security" + n, 0), zvetWPA2_Personal_TKIP);
     network.NetworkType = EnumOf(ReplyInt(reply, "ap_mode" + n, 0), zvntAdhoc);
@@ -527,8 +547,9 @@ bool FoscamVer1ScanResults(TZVCamera& camera) {
 bool FoscamVer1AllParams(TZVCamera& camera) {
   const auto parseAll = [](TZVCamera& target, const std::string& reply) {
     for (const TZVCamAPIParseProcedure parse :
-         {ParseCameraParameters, API::ParseUsers, ParseNetwork, ParseDateTime, ParseWirelessLan,
-          ParseADSL, ParseMailService, ParseFtpService, ParseAlarmService, ParseDecoder}) {
+         {API::ParseCameraParameters, API::ParseUsers, API::ParseNetwork, API::ParseDateTime,
+          API::ParseWirelessLan, API::ParseADSL, API::ParseMailService, API::ParseFtpService,
+          API::ParseAlarmService, API::ParseDecoder}) {
       try {
         parse(target, reply);
       } catch (const EConvertError&) {

@@ -38,7 +38,7 @@ class VIDPACK_INTERNAL TCameraCommands {
   bool Result() const { return FResult; }
   void SetResult(bool value) { FResult = value; }
 
-  // One request, or two in a row, on a command thread; see TZVCamera::MultiExecutePair.
+  // One request, or two in a row, on a command thread; see TZVCamera::MultiExecute2.
   bool Execute(const std::string& url1, const std::string& url2, TZVCamCommand command,
                const TDone& done, bool ignoreCommandLock);
   // Reads the image settings again after it succeeded, then raises OnMoved.

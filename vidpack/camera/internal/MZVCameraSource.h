@@ -69,9 +69,6 @@ class TCameraSource final : public IGStreamerHost {
   // is told of the camera's end may still ask it.
   void Stop();
 
-  // Any thread: a web camera holds the last stage's lock between two of its calls.
-  std::atomic<bool> WebCamHoldsQueue = false;
-
  private:
   void CreateDevice();
   void CreateWebCam();

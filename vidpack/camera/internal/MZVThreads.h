@@ -29,6 +29,12 @@ class TZVDrawImage : public TZVBaseThread {
   void AddToBuffer(const TZVMBitmap& frame, std::optional<TEpoch> epoch = {});
   // Hands a frame out on the calling thread.
   void OutputImageProtected(const TZVMBitmap& frame);
+  // A device thread that hands over a batch of frames with a latency set holds the queue from the
+  // first to the last, so that this stage's thread takes them together. The stage remembers that
+  // it is held, since the latency may change before the batch ends.
+  void HoldQueue();
+  void ReleaseQueue();
+  bool IsQueueHeld() const { return FQueueHeld; }
 
   // Drops the queue, and waits for a hand-out in progress.
   void Clear(TEpoch epoch);
@@ -72,6 +78,7 @@ class TZVDrawImage : public TZVBaseThread {
   int64_t FLastTickCount VIDPACK_GUARDED_BY(Section) = 0;
   bool FIsBusy VIDPACK_GUARDED_BY(Section) = false;
   std::atomic<TEpoch> FEpoch = 0;
+  std::atomic<bool> FQueueHeld = false;
 
   TZVMBitmap FFrame VIDPACK_GUARDED_BY(FDisplayLock);
   TZVMBitmap FSmoothed VIDPACK_GUARDED_BY(FDisplayLock);
@@ -110,7 +117,6 @@ class TZVDecodeImage : public TZVBaseThread {
   void DecodeStream(TStageData& data);
   void DecodeBitmap(const TStageData& data);
   void LoadJPEGStream(TByteView jpeg);
-  void LimitPictureSize();
   void Pace();
   void QueueFrame();
   bool IsCancelled() const { return Terminated() || FScannedEpoch != FEpoch; }
@@ -125,8 +131,7 @@ class TZVDecodeImage : public TZVBaseThread {
   TJpegScanner FScanner;
   TZVImageWrapper FCoder;
   int64_t FLastPacing = 0;
-  int64_t FLargestShown = 0;  // pixels, in this epoch
-  int FRefusedInARow = 0;
+  TStreamPixelLimit FPixelLimit;  // of this epoch
 };
 
 // The pipeline as a whole. Producers may be on any thread; Run and Clear are the main thread's.

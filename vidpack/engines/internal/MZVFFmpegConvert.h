@@ -46,11 +46,14 @@ class TScaler {
   explicit TScaler(TZVFFMpegFilter filter) : FFilter(filter) {}
 
   bool ToBitmap(const AVFrame* source, int width, int height, TZVMBitmap& target);
+  bool ToBitmap(const TZVMBitmap& source, int width, int height, TZVMBitmap& target);
   // Takes the target's size from the top left of `source`, which must be no smaller.
   bool ToFrame(const TZVMBitmap& source, AVFrame* target);
 
  private:
   bool Prepare(const TPictureFormat& from, const TPictureFormat& to);
+  bool ToBitmap(const uint8_t* const* planes, const int* strides, const TPictureFormat& from,
+                int width, int height, TZVMBitmap& target);
 
   TZVFFMpegFilter FFilter;
   TPictureFormat FFrom;

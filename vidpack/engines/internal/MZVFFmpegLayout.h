@@ -44,6 +44,7 @@ struct TFFmpegLayout {
   size_t PacketSize;
 
   struct {
+    TField<AVFormatContext, const AVInputFormat*> iformat;
     TField<AVFormatContext, const AVOutputFormat*> oformat;
     TField<AVFormatContext, AVIOContext*> pb;
     TField<AVFormatContext, int> nb_streams;
@@ -54,6 +55,10 @@ struct TFFmpegLayout {
   struct {
     TField<AVIOContext, int64_t> bytes_read;
   } IO;
+  struct {
+    TField<AVInputFormat, const char*> name;
+    TField<AVInputFormat, int> flags;
+  } InputFormat;
   struct {
     TField<AVOutputFormat, int> flags, video_codec, audio_codec;
   } OutputFormat;
@@ -98,8 +103,9 @@ struct TFFmpegLayout {
     TField<AVFrame, uint64_t> channel_layout;
   } Frame;
   struct {
-    TField<AVPacket, int> stream_index;
-    TField<AVPacket, int64_t> duration;
+    TField<AVPacket, uint8_t*> data;
+    TField<AVPacket, int> size, stream_index;
+    TField<AVPacket, int64_t> pts, duration;
   } Packet;
 };
 

@@ -28,6 +28,7 @@ VIDPACK_INTERNAL int GetFFmpegAudioCodecID(TZVAudioCodec codec, TZVSampleFormat 
 
 inline const auto& Fields(const AVFormatContext*) { return FFmpegLayout().Format; }
 inline const auto& Fields(const AVIOContext*) { return FFmpegLayout().IO; }
+inline const auto& Fields(const AVInputFormat*) { return FFmpegLayout().InputFormat; }
 inline const auto& Fields(const AVOutputFormat*) { return FFmpegLayout().OutputFormat; }
 inline const auto& Fields(const AVStream*) { return FFmpegLayout().Stream; }
 inline const auto& Fields(const AVCodecParameters*) { return FFmpegLayout().Parameters; }

@@ -3,6 +3,7 @@
 
 #include <vidpack/platform/internal/PulseConnection.h>
 
+#include <functional>
 #include <string>
 
 struct pa_stream;
@@ -26,5 +27,10 @@ pa_stream* NewPulseStream(TPulseConnection& connection, const TPulseFormat& form
 bool AwaitPulseStream(TPulseConnection& connection, pa_stream* stream) VIDPACK_EXCLUDES(connection);
 // Locked: no callback of the stream runs afterwards.
 void ReleasePulseStream(pa_stream*& stream);
+// Makes `stream`, lets `connect` set its callbacks and connect it with the loop locked, and waits
+// until it is ready. False, with `stream` released and null, when any step fails.
+bool OpenPulseStream(TPulseConnection& connection, const TPulseFormat& format, const char* title,
+                     pa_stream*& stream, const std::function<bool(pa_stream*)>& connect)
+    VIDPACK_EXCLUDES(connection);
 
 }  // namespace vidpack

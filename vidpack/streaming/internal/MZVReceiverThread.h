@@ -56,6 +56,8 @@ struct TZVConnection {
   TGUID Polled;  // the client whose relay a polling connection serves
   // The relays that hold a packet of which it has sent only some pieces.
   std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;
+  uint32_t PeerHost = 0;       // IPv4, in network order; of the last datagram for UDP
+  std::vector<TGUID> Claimed;  // the clients that it acts as, at a media server
 };
 
 // The time-out of a connection's next read, from now: that of its type, and no more than
