@@ -26,7 +26,8 @@ constexpr int64_t kMegabyte = 1 << 20;
 // per-thread heaps would keep what the allocator, not the library, chooses to keep. The pool of
 // pixel buffers keeps up to 128 MiB for reuse by anyone.
 int64_t HeldBytes() {
-  static const bool isFixed = mallopt(M_MMAP_THRESHOLD, 128 << 10) == 1;
+  // A sanitizer has an allocator of its own, and ResidentBytes counts what it has handed out.
+  static const bool isFixed = kSanitized || mallopt(M_MMAP_THRESHOLD, 128 << 10) == 1;
   EXPECT_TRUE(isFixed);
   ReleasePixelPool();
   return ResidentBytes();
