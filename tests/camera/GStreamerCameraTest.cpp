@@ -6,6 +6,7 @@
 #include <vidpack/platform/Streams.h>
 
 #include "tests/camera/WatchedCamera.h"
+#include "tests/support/Network.h"
 #include "tests/support/RtspServer.h"
 
 namespace vidpack::test {
@@ -19,6 +20,15 @@ struct TGStreamerCamera : TWatchedCamera {
     Camera.SetDeviceType(type);
   }
 };
+
+// An MJPEG camera that sends `count` pictures, one each `gapMs`, and hangs up.
+std::function<void(TConnection&)> SendsAndHangsUp(const std::string& jpeg, int count, int gapMs) {
+  return [=](TConnection& client) {
+    if (BeginMjpegReply(client).empty()) return;
+    for (int i = 0; i < count && SendMjpegPart(client, jpeg); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+  };
+}
 
 TEST(GStreamerCamera, PlaysRTSPWithALoginOnce) {
   ASSERT_TRUE(IsSupportedGStreamer());
@@ -62,6 +72,22 @@ TEST(GStreamerCamera, SwitchingItOffAndOnRemakesThePlayer) {
   EXPECT_EQ(watched.Events, (TStrings{"stream", "stream"}));
 }
 
+TEST(GStreamerCamera, EachAbortEndsItsStreamWithOneSuccess) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TScriptedServer server(ServeNumberedFrames);
+  TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+  TZVCamera& camera = watched.Camera;
+  std::vector<int> ends;
+  camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+  for (const size_t plays : {1u, 2u}) {
+    camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(2));
+    camera.Abort();
+    EXPECT_FALSE(camera.IsVideoPlaying());
+    EXPECT_EQ(ends, std::vector<int>(plays, kStatusSuccess));
+  }
+}
+
 TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const TRtspServer server({.UserName = "admin", .Password = "secret"});
@@ -81,11 +107,45 @@ TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   camera.SetUserPassword("wrong");
   camera.SetGStreamer(false);  // the login handler is taken when the player is set up
   camera.PlayVideoStream();
-  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1; }));
+  // The stream ends after the refusal is reported.
+  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1 && watched.Status >= 0; }));
   glLoginAttemptCount = oldCount;
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(watched.Status, 15);
+  EXPECT_EQ(watched.Status, 1);
   EXPECT_TRUE(watched.Events.empty());
+}
+
+// GStreamer's own codes (7, 3 and 1 here) stay inside: the camera ends with 1, and the text says
+// where it failed and why.
+TEST(GStreamerCamera, AFailureEndsWithOneAndTheTextNamesTheAddressAndTheReason) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer server;
+  const std::string closed = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string served = "127.0.0.1:" + std::to_string(server.Port());
+  struct TCase {
+    std::string URL;
+    TZVDeviceType Type;
+    std::string Shown;
+  };
+  for (const TCase& test : std::vector<TCase>{
+           {"rtsp://guest:secret@" + closed + "/live", zvdtRTSP, "rtsp://" + closed + "/live"},
+           {"rtsp://guest:secret@" + served + "/nosuch", zvdtRTSP, "rtsp://" + served + "/nosuch"},
+           {"http://guest:secret@" + closed + "/video.mjpg", zvdtHTTP,
+            "http://" + closed + "/video.mjpg"},
+       }) {
+    SCOPED_TRACE(test.URL);
+    TGStreamerCamera watched(test.URL, test.Type, test.Type == zvdtHTTP ? zvvfMJPEG : zvvfH264);
+    TStrings errors;
+    watched.Camera.OnGStreamerLog = [&](TObject*, const std::string& text) {
+      if (text.starts_with("Error: ")) errors.push_back(text);
+    };
+    watched.Camera.PlayVideoStream();
+    EXPECT_EQ(watched.WaitForEnd(), 1);
+    ASSERT_FALSE(errors.empty());
+    const std::string& last = errors.back();
+    EXPECT_NE(last.find(" (" + test.Shown + ": "), std::string::npos) << last;
+    EXPECT_EQ(last.find("secret"), std::string::npos) << last;
+  }
 }
 
 TEST(GStreamerCamera, SettingsAreKeptInTheirLimitsAndCopied) {
@@ -150,11 +210,7 @@ std::string RedOverBlueJpeg() {
 TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const std::string jpeg = RedOverBlueJpeg();
-  const TScriptedServer server([&](TConnection& client) {
-    if (BeginMjpegReply(client).empty()) return;
-    for (int i = 0; i < 10 && SendMjpegPart(client, jpeg); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  });
+  const TScriptedServer server(SendsAndHangsUp(jpeg, 10, 40));
   for (const bool throughBuffer : {false, true}) {
     std::string url = server.URL("/video.mjpg");
     url.insert(7, "viewer:secret@");
@@ -177,6 +233,25 @@ TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
     EXPECT_LT(red(frame.ScanLine(230)[300]), 60) << throughBuffer;
     // A camera that hangs up is asked again.
     EXPECT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= 2; })) << throughBuffer;
+  }
+}
+
+// A camera on this road is destroyed, with or without Abort first, once its server has hung up
+// and the player has opened its next connection: the moment at which the HTTP source's teardown
+// used to crash now and then. VIDPACK_ROUNDS runs it longer.
+TEST(GStreamerCamera, IsDestroyedAtOnceAfterTheServerHangsUp) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const std::string jpeg = RedOverBlueJpeg();
+  const TScriptedServer server(SendsAndHangsUp(jpeg, 3, 10));
+  const char* rounds = std::getenv("VIDPACK_ROUNDS");
+  const int count = rounds ? std::atoi(rounds) : 10;
+  for (int round = 0; round < count; ++round) {
+    const int connections = server.ConnectionCount();
+    TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(1)) << round;
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= connections + 2; })) << round;
+    if (round % 2 == 1) watched.Camera.Abort();
   }
 }
 

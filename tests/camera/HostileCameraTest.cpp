@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/imaging/PixelLimits.h>
 
 #include <random>
 
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Files.h"
 #include "tests/support/HostileCamera.h"
+#include "tests/support/RtspServer.h"
 
 namespace vidpack::test {
 namespace {
@@ -113,6 +115,34 @@ TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
   }
 }
 
+// Pictures of 320x240 whose frame header claims 12000x12000, one in ten, over HTTP into GStreamer.
+TEST(HostileCamera, GStreamerRefusesPicturesThatClaimTooMuch) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings parts;
+  for (int number = 1; number <= 60; ++number) {
+    parts.push_back(NumberedJpeg(number, 320, 240));
+    if (number % 10 == 5) parts.push_back(WithClaimedSize(NumberedJpeg(0, 320, 240), 12000, 12000));
+  }
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("parts", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(false);
+  watched.Camera.SetVideoFormat(zvvfMJPEG);
+  watched.Camera.SetDeviceType(zvdtHTTP);
+  ResetPeakResidentBytes();
+  const int64_t before = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForNumber(60));
+  const int64_t growth = PeakResidentBytes() - before;
+  const std::vector<int> shown = watched.Numbers.Get();
+  ::testing::Test::RecordProperty("PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  EXPECT_EQ(std::ranges::count(shown, 0), 0);
+  EXPECT_GE(shown.size(), 30u);  // of 60
+  EXPECT_LT(growth, kSanitizerRoom * 100 * kMegabyte);
+}
+
 TEST(HostileCamera, AnExifLengthThatTheBytesContradictHidesNoPicture) {
   const std::string cut = WithThumbnail(NumberedJpeg(9));
   const struct {
@@ -197,6 +227,37 @@ TEST(HostileCamera, AFileIsFedByPicturesAndFailsWhenItShowsNone) {
   }
 }
 
+// The decode stage waits for a main thread that does not answer while the camera sends 200 MiB
+// that hold no picture, then small pictures.
+TEST(HostileCamera, AStageThatFallsBehindKeepsOnlyTheNewestPicture) {
+  TStrings parts;
+  for (int number = 1; number <= 40; ++number) parts.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("rubbish", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.SetFramePerSec(1000);
+  const int64_t resident = ResidentBytes();
+  const int64_t peak = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  // A plain sleep handles nothing that the first picture's OnStartVideoStream waits for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (server.CountRequests("rubbish sent") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.CountRequests("rubbish sent"), 1);
+  const int64_t heldGrowth = PeakResidentBytes() - peak;
+  ASSERT_TRUE(watched.WaitForNumber(40));
+  const int64_t keptGrowth = ResidentBytes() - resident;
+  ::testing::Test::RecordProperty("HeldPeakGrowthMB", static_cast<int>(heldGrowth / kMegabyte));
+  ::testing::Test::RecordProperty("KeptGrowthMB", static_cast<int>(keptGrowth / kMegabyte));
+  // Under the thread sanitizer the shadow of every page touched outweighs the bound.
+#if !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(heldGrowth, kSanitizerRoom * 56 * kMegabyte);
+#endif
+  EXPECT_LT(keptGrowth, kSanitizerRoom * 16 * kMegabyte);
+  EXPECT_GE(watched.Numbers.Get().size(), 20u);  // of 40; the first and the newest among them
+}
+
 TEST(HostileCamera, ARedirectLoopEndsTheStreamWithFailure) {
   const THostileCamera server("redirect");
   for (const char* path : {"/a", "/c"}) {
@@ -221,6 +282,139 @@ TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
   }
 }
 
+// A camera that answers each request with no picture is asked again later and later, and after
+// five such answers in a row the stream ends; a good camera beside it plays on.
+TEST(HostileCamera, AnswersWithoutAPictureBackOffAndEndTheStream) {
+  TStrings pictures;
+  for (int number = 1; number <= 1500; ++number) pictures.push_back(NumberedJpeg(number % 250 + 1));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  const THostileCamera good("parts", folder.Path());
+  TWatchedCamera beside(good.URL());
+  beside.Camera.PlayVideoStream();
+  ASSERT_TRUE(beside.WaitForFrames(1));
+  for (const char* mode : {"reset", "empty"}) {
+    const THostileCamera server(mode);
+    for (const bool ffmpeg : {false, true}) {
+      TWatchedCamera watched(server.URL("/video.mjpg"));
+      watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+      const int requestsBefore = server.CountRequests("GET");
+      const size_t shownBefore = beside.Numbers.Get().size();
+      watched.Camera.PlayVideoStream();
+      // Before, such a camera was asked 48 times a second for as long as it played.
+      EXPECT_EQ(watched.WaitForEnd(), 1) << mode << ffmpeg;
+      const int requests = server.CountRequests("GET") - requestsBefore;
+      ::testing::Test::RecordProperty(std::string(mode) + (ffmpeg ? "RequestsFFmpeg" : "Requests"),
+                                      requests);
+      // Five each for FFmpeg and for the own reader that takes over from it.
+      EXPECT_LE(requests, ffmpeg ? 10 : 5) << mode;
+      EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 0) << mode << ffmpeg;
+      EXPECT_GT(beside.Numbers.Get().size(), shownBefore) << mode << ffmpeg;
+    }
+  }
+}
+
+// A camera that hangs up after every few pictures is one stream on every road: it starts once,
+// and goes on without an end.
+TEST(HostileCamera, ACameraThatHangsUpAgainAndAgainStartsOnce) {
+  const TTempDir folder;
+  WriteParts(folder, {NumberedJpeg(1), NumberedJpeg(2), NumberedJpeg(3)});
+  const THostileCamera server("broken", folder.Path());
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      ASSERT_TRUE(IsSupportedGStreamer());
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    const int before = server.CountRequests("GET");
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= before + 5; })) << road;
+    ASSERT_TRUE(watched.WaitForFrames(1)) << road;
+    // Before, FFmpeg and GStreamer raised a start for each connection.
+    EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 1) << road;
+    EXPECT_EQ(watched.Status, -1) << road << " ended";
+  }
+}
+
+// A camera that refuses every login is asked at most the logins allowed for one play, and the play
+// ends once, whichever road meets the refusals.
+TEST(HostileCamera, EveryLoginRefusedAsksTheAllowedLoginsAndEndsOnce) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera server("refuse");
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    watched.Camera.SetUserName("admin");
+    watched.Camera.SetUserPassword("wrong");
+    watched.Camera.SetLoginPrompt(true);
+    int asked = 0;
+    watched.Camera.OnLogin = [&](TObject*, const std::string&, std::string&, std::string&,
+                                 bool& proceed) {
+      ++asked;
+      proceed = true;
+    };
+    std::vector<int> ends;
+    watched.Camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); })) << road;
+    PumpFor(500);  // no second end
+    ::testing::Test::RecordProperty(std::string(road) + "LoginsAsked", asked);
+    // Before, FFmpeg asked four times and the own reader five more; GStreamer ended five times.
+    EXPECT_LE(asked, glLoginAttemptCount) << road;
+    EXPECT_GE(asked, 1) << road;
+    EXPECT_EQ(ends.size(), 1u) << road;
+    EXPECT_EQ(watched.LoginFailures, 1) << road;
+  }
+}
+
+// An RTSP camera that answers up to PLAY and then sends nothing: FFmpeg gives it up with Status 1,
+// GStreamer asks again, and neither raises a start.
+TEST(HostileCamera, AnRTSPCameraThatSendsNothingIsGivenUpOrAskedAgain) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera forFFmpeg("quiet-rtsp");
+  const THostileCamera forGStreamer("quiet-rtsp");
+  TWatchedCamera ffmpeg(forFFmpeg.RtspURL());
+  ffmpeg.Camera.FFMpegProperty().SetUseFFMpeg(true);
+  TWatchedCamera gstreamer(forGStreamer.RtspURL());
+  gstreamer.Camera.SetVideoFormat(zvvfH264);
+  gstreamer.Camera.SetDeviceType(zvdtRTSP);
+  ffmpeg.Camera.PlayVideoStream();
+  gstreamer.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 1; }));
+  // Each road allows a camera 20 s without a picture.
+  EXPECT_TRUE(PumpUntil([&] { return ffmpeg.Status >= 0; }, 60000));
+  EXPECT_EQ(ffmpeg.Status, 1);
+  EXPECT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 2; }, 60000));
+  EXPECT_EQ(gstreamer.Status, -1) << "one failed connection ends nothing";
+  EXPECT_EQ(std::ranges::count(ffmpeg.Events, "stream"), 0);
+  EXPECT_EQ(std::ranges::count(gstreamer.Events, "stream"), 0);
+}
+
+// What the other roads play, GStreamer plays too: a Content-Length shorter than the stream, a
+// multipart reply that names no boundary, one picture for each request.
+TEST(HostileCamera, GStreamerPlaysWhatTheOtherRoadsPlay) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings pictures;
+  for (int number = 1; number <= 200; ++number) pictures.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  for (const char* mode : {"short-length", "no-boundary", "one-jpeg"}) {
+    const THostileCamera server(mode, folder.Path());
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.SetVideoFormat(zvvfMJPEG);
+    watched.Camera.SetDeviceType(zvdtHTTP);
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(watched.WaitForFrames(20)) << mode;
+    EXPECT_EQ(watched.Status, -1) << mode;
+  }
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {
@@ -231,6 +425,47 @@ void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
   ::testing::Test::RecordProperty("DestructorMs", static_cast<int>(destroy));
   EXPECT_LT(abort, longestMs);
   EXPECT_LT(destroy, longestMs);
+}
+
+std::unique_ptr<TWatchedCamera> RtspCamera(const std::string& url, bool ffmpeg) {
+  auto watched = std::make_unique<TWatchedCamera>(url);
+  watched->Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+  watched->Camera.SetVideoFormat(zvvfH264);
+  watched->Camera.SetDeviceType(zvdtRTSP);
+  return watched;
+}
+
+// A camera whose SPS, in its description and in-band, claims 16000x16000 over the slices of a
+// 320x240 stream, beside a good camera whose frames are counted.
+TEST(HostileCamera, AnH264SizeBeyondTheLimitIsRefusedOnEitherRoad) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer goodServer;
+  for (const bool ffmpeg : {true, false}) {
+    const std::string road = ffmpeg ? "FFmpeg" : "GStreamer";
+    SCOPED_TRACE(road);
+    {  // the same camera, telling the truth, plays
+      const THostileCamera honest("h264");
+      const auto watched = RtspCamera(honest.RtspURL(), ffmpeg);
+      watched->Camera.PlayVideoStream();
+      ASSERT_TRUE(watched->WaitForSize({320, 240}));
+    }
+    const THostileCamera hostile("huge-sps");
+    const auto good = RtspCamera(goodServer.URL(), ffmpeg);
+    auto watched = RtspCamera(hostile.RtspURL(), ffmpeg);
+    ResetPeakResidentBytes();
+    const int64_t before = PeakResidentBytes();
+    good->Camera.PlayVideoStream();
+    watched->Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return hostile.CountRequests("PLAY") > 0; }));
+    // Three seconds of the good camera's frames: three key pictures of the other, each with an SPS.
+    EXPECT_TRUE(good->WaitForFrames(75));
+    const int64_t growth = PeakResidentBytes() - before;
+    ::testing::Test::RecordProperty(road + "PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+    EXPECT_LT(growth, kSanitizerRoom * 200 * kMegabyte);
+    EXPECT_LE(int64_t{watched->LastFrame.Get().Width()} * watched->LastFrame.Get().Height(),
+              kMaxUntrustedPixels);
+    ExpectQuickEnd(watched);
+  }
 }
 
 TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {

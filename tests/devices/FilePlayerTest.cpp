@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/Clips.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
 #include "tests/support/PulseServer.h"
@@ -109,9 +110,9 @@ TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
   EXPECT_GT(std::stoi("0" + ProbeStream(Dir.File("out.mkv"), "v:0", "nb_read_frames")), 10);
 }
 
-TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
-  TWatchedFile watched(MakeClip(Dir.File("tone.mkv"),
-                                {.Seconds = 1, .AudioCodec = "pcm_s16le", .SampleRate = 8000}));
+TEST_F(Player, GivesTheFilesSoundToTheCamerasSoundAndEveryPicture) {
+  TWatchedFile watched(
+      MakeClip(Dir.File("tone.mkv"), {.Seconds = 4, .AudioCodec = "aac", .SampleRate = 8000}));
   watched.Camera.FFMpegProperty().SetAudio(true);
   TZVCamSound sound;
   sound.SetCamera(&watched.Camera);
@@ -125,8 +126,10 @@ TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
   watched.Camera.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForEnd());
   EXPECT_EQ(rate, 8000);
-  EXPECT_NEAR(bytes, 16000, 1600);  // one second, 16-bit mono
-  EXPECT_FALSE(watched.Frames.Get().empty());
+  EXPECT_NEAR(bytes, 64000, 6400);  // four seconds, 16-bit mono
+  // The pictures that wait for their time when the file ends are shown too.
+  EXPECT_EQ(watched.Frames.Get().size(), 100u);
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
   sound.SetCamera(nullptr);
 }
 
@@ -137,8 +140,10 @@ TEST_F(Player, AConsumerThatThrowsIsReportedAndThePlayGoesOn) {
     EXPECT_STREQ(error.what(), "consumer");
     ++reported;
   };
-  watched.Camera.SetDebugDataRead(
-      [](TObject*, int64_t, const std::string&) { throw std::runtime_error("consumer"); });
+  watched.Camera.OnGetImage = [&](TObject*, TZVMBitmap& frame) {
+    watched.Frames.With([&](auto& frames) { frames.push_back(frame); });
+    throw std::runtime_error("consumer");
+  };
   watched.Camera.PlayVideoStream();
   const bool ended = watched.WaitForEnd();
   Application().OnException = [](const std::exception& error) { ADD_FAILURE() << error.what(); };
@@ -155,11 +160,16 @@ TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
   for (const bool useFFmpeg : kEngines) {
     for (const std::string name : {"missing.mp4", "garbage.mp4", "unended.mjpg"}) {
       SCOPED_TRACE(name + (useFFmpeg ? " FFmpeg" : " GStreamer"));
+      const TDebugLog debug;
       TWatchedFile watched(Dir.File(name), useFFmpeg);
       watched.Camera.PlayVideoStream();
       ASSERT_TRUE(watched.WaitForEnd());
       EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
       EXPECT_TRUE(watched.Frames.Get().empty());
+      EXPECT_NE(
+          debug.Text().find("vidpack.devices: file player: cannot play " + Dir.File(name) + ": "),
+          std::string::npos)
+          << debug.Text();
     }
   }
 }

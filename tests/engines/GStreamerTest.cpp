@@ -34,6 +34,10 @@ struct TWatchedPlayer {
     };
     Player.OnStartVideoStream = [this](TObject*) { ++Starts; };
     Player.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
+    Player.OnChangeState = [this](TObject*, TZVGState state) {
+      if (state != zvgsStopping && state != zvgsError) return;
+      EndCodes.With([&](std::vector<int>& codes) { codes.push_back(Player.ErrorCode()); });
+    };
     Player.OnLoginFailed = [this](TObject*, const std::string& url) { FailedURL.Set(url); };
   }
 
@@ -47,8 +51,9 @@ struct TWatchedPlayer {
   TGuarded<TZVMBitmap> LastFrame;
   TGuarded<std::vector<int>> Errors;
   std::vector<int> Ends;
-  TGuarded<std::string> FailedURL;  // comes on the player's thread
-  TZVMGstreamer Player;             // last, so that it goes first
+  TGuarded<std::vector<int>> EndCodes;  // ErrorCode() as each end's change of state reads it
+  TGuarded<std::string> FailedURL;      // comes on the player's thread
+  TZVMGstreamer Player;                 // last, so that it goes first
 };
 
 // Where the system's copy of GStreamer lies.
@@ -259,9 +264,12 @@ TEST(GStreamerPlayer, PlaysRTSPWithAnAwkwardPasswordAndOneStart) {
   EXPECT_LT(pixel >> 8 & 0xFF, 50u) << std::hex << pixel;
   EXPECT_LT(pixel & 0xFF, 50u) << std::hex << pixel;
   EXPECT_EQ(watched.Starts, 1);
+  // The stop ends the stream, once, and the end has come when it returns.
   EXPECT_TRUE(watched.Player.StopAndWaitFor(true));
   EXPECT_FALSE(watched.Player.IsPlaying());
-  EXPECT_TRUE(watched.Ends.empty());
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+  EXPECT_FALSE(watched.Player.StopAndWaitFor(true));
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
 }
 
 TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
@@ -290,7 +298,8 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(watched.Errors.Get(), (std::vector<int>{15, 15, 15}));
   EXPECT_EQ(watched.Starts, 0);
-  EXPECT_EQ(watched.Ends, (std::vector<int>{15, 15, 15}));
+  EXPECT_EQ(watched.Ends, std::vector<int>{15}) << "one end, after the last refusal";
+  EXPECT_EQ(watched.EndCodes.Get(), std::vector<int>{15});
   // Shown without the password.
   EXPECT_EQ(realm, server.URL());
   EXPECT_EQ(watched.FailedURL.Get(), server.URL());
@@ -360,6 +369,20 @@ TEST(GStreamerPlayer, ABadLaunchTextOrOneWithoutItsSinkFailsQuietly) {
     EXPECT_TRUE(watched.Errors.Get().empty());
     EXPECT_EQ(watched.Starts, 0);
   }
+}
+
+TEST(GStreamerPlayer, ItsLogShowsNoPassword) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStartedPlayer watched;
+  TGuarded<std::string> log;
+  watched.Player.OnLog = [&](TObject*, const std::string& text) {
+    log.With([&](std::string& all) { all += text + "\n"; });
+  };
+  watched.Player.SetSourceName("rtsp://me:s3cret@127.0.0.1:" + std::to_string(FreePort()) + "/s");
+  watched.Player.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return log.Get().find("Error: ") != std::string::npos; }));
+  EXPECT_NE(log.Get().find(R"(user-id="me" user-pw="***")"), std::string::npos) << log.Get();
+  EXPECT_EQ(log.Get().find("s3cret"), std::string::npos) << log.Get();
 }
 
 TEST(GStreamerPlayer, AStreamThatEndsEndsWithZero) {

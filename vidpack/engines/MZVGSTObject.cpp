@@ -3,10 +3,12 @@
 #include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/platform/internal/Math.h>
@@ -16,6 +18,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <regex>
 
 namespace vidpack {
 
@@ -27,10 +30,15 @@ constexpr int kDefaultUDPBufferSize = 524288;
 constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
 constexpr const char* kPartsName = "vidpack-parts";
+constexpr const char* kFeedName = "vidpack-http";
+constexpr const char* kDecoderName = "vidpack-decoder";
 // The multipart demuxer keeps a part until its boundary comes, however long that takes: a camera
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
 constexpr int kMostFailedConnections = 5;
+// A network stream that shows no picture for this long counts as a failed connection, as the
+// FFmpeg road gives such a stream up.
+constexpr int64_t kLongestQuietMs = 20000;
 // What a session description may hold, as the camera's own RTSP session reads it.
 constexpr int64_t kLongestDescription = 64 << 10;
 constexpr int kMostStreams = 16;
@@ -57,6 +65,18 @@ std::string Quoted(std::string_view value) {
 }
 
 bool Differs(double a, double b) { return std::fabs(a - b) >= 0.00001; }
+
+// GStreamer's own words for an error are the last line of its debug text, after the place in its
+// sources; an address that they repeat is left out, since the text names it already.
+std::string Reason(const char* debug) {
+  if (!debug) return "";
+  std::string_view text = debug;
+  const size_t lineEnd = text.rfind('\n');
+  if (lineEnd == text.npos) return "";
+  text.remove_prefix(lineEnd + 1);
+  text = text.substr(0, text.find(", URL: "));
+  return text.empty() ? "" : ": " + std::string(text);
+}
 
 std::string RealText(double value) {
   char text[32];
@@ -182,10 +202,21 @@ void TZVMGstreamer::TPipeline::Run() {
       const TRequest request = FRequest.exchange(None);
       const bool reconnects = FReconnect.exchange(false) && request != StopRequest;
       if (FReAuthentication || reconnects || request == PlayRequest) Play(reconnects);
+      // A stop that only asks for a login again leaves the stream running for the host.
+      if (!FReAuthentication && (request == StopRequest || FRequest == StopRequest))
+        EndStoppedStream();
       StopPipeline();
     } while ((FReAuthentication || FReconnect) && !P.Terminated());
   }
   StopPipeline();
+}
+
+// A stream that a stop request ends, and that has not ended by itself, ends with success. The end
+// comes while the pipeline still stands, as it does at the stream's own end, so that the stop's
+// waiter has it when it returns.
+void TZVMGstreamer::TPipeline::EndStoppedStream() {
+  if (!std::exchange(FStreamRuns, false)) return;
+  if (P.FState != zvgsStopping && P.FState != zvgsError) P.ChangeState(zvgsStopping);
 }
 
 void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
@@ -199,18 +230,27 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   P.State = 1;
   if (!reconnects) {
     P.FState = zvgsStart;  // a reconnection is the same stream, which has started
+    P.FHasStarted = false;
+    FIsOnePicturePerReply = false;
     FFailedConnections = 0;
+    FStreamRuns = false;
   }
   FHasShownPicture = false;
+  FLastPictureTick = TickCount();
+  FIsHeld = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
+  FIsRefusingSize = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
     ShowError(&P, kGstInit);
     return false;
   }
   if (FReAuthentication) {
-    if (!Reauthenticate()) return false;
+    if (!Reauthenticate()) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_NOT_AUTHORIZED);
+      return false;
+    }
   } else {
     FAuthCount = 0;
     FAuthMaxCount = std::max(1, glLoginAttemptCount);
@@ -245,7 +285,9 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
         reinterpret_cast<gpointer>(P.FControlDest.load()), nullptr);
   }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
+  if (FFeed) FFeed->Start();  // the source takes bytes from now on
   P.State = 4;
+  FStreamRuns = true;
   PollBus();
   return true;
 }
@@ -268,10 +310,32 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
   }
 }
 
+// A host's own text runs as it stands. In the library's own, an HTTP address is fed by the
+// library's client, and the decoder is named, so that what enters it is watched.
+std::string TZVMGstreamer::TPipeline::LaunchText(bool& feeds) {
+  std::string text = P.BuildLaunchString();
+  feeds = false;
+  if (!P.LaunchString.Get().empty()) return text;
+  const std::string source = P.BuildSourceElement();
+  const std::string decoders = P.BuildDecoderElements();
+  const size_t decodersAt = source.size() + 3;
+  if (!decoders.empty() && text.compare(decodersAt, decoders.size(), decoders) == 0)
+    text.insert(decodersAt + decoders.size(), std::string(" name=") + kDecoderName);
+  feeds = P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG;
+  if (feeds) {
+    text.replace(0, source.size(),
+                 std::string("appsrc name=") + kFeedName + " is-live=true block=true format=bytes");
+  }
+  return text;
+}
+
 bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
-  const std::string text = P.BuildLaunchString();
+  bool feeds = false;
+  const std::string text = LaunchText(feeds);
   P.FLastLaunchText = text;
-  P.Log(text);
+  // The log is shown to people: no password in it.
+  static const std::regex kPassword(R"re(((user|proxy)-pw=)"(\\.|[^"\\])*")re");
+  P.Log(std::regex_replace(text, kPassword, "$1\"***\""));
   GError* error = nullptr;
   cur_pipeline = gst_parse_launch(text.c_str(), &error);
   if (error) {
@@ -282,6 +346,17 @@ bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
   if (!cur_pipeline) return false;
   sink = gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), "mysink");
   if (!IsAppSink(sink)) return false;
+  if (GstElement* feed =
+          feeds ? gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kFeedName)
+                : nullptr) {
+    FFeed = std::make_unique<THttpFeed>(feed, HttpSource());
+    gst_object_unref(feed);
+  }
+  if (GstElement* decoder =
+          gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kDecoderName)) {
+    BoundPictureSize(decoder);
+    gst_object_unref(decoder);
+  }
   if (GstElement* parts =
           gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kPartsName)) {
     BoundParts(parts);
@@ -325,6 +400,40 @@ void TZVMGstreamer::TPipeline::BoundParts(_GstElement* demuxer) {
                         GConnectFlags(0));
 }
 
+// A few forged header bytes (a JPEG frame header, an H.264 SPS) can claim a picture of gigabytes,
+// for which the decoder would allocate every frame that it keeps. The parser before it tells the
+// size in its caps; while they claim more than the network limit, they and the bytes after them are
+// dropped.
+void TZVMGstreamer::TPipeline::BoundPictureSize(_GstElement* decoder) {
+  GstPad* input = gst_element_get_static_pad(decoder, "sink");
+  if (!input) return;
+  gst_pad_add_probe(
+      input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto& player = *static_cast<TPipeline*>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+          return player.FIsRefusingSize ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        auto* event = static_cast<GstEvent*>(info->data);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        const int width = structure ? IntField(structure, "width") : 0;
+        const int height = structure ? IntField(structure, "height") : 0;
+        const bool refused = int64_t{width} * height > kMaxUntrustedPixels;
+        if (refused && !player.FIsRefusingSize) {
+          CallAndReport([&] {
+            player.P.Log("Refused pictures of " + std::to_string(width) + "x" +
+                         std::to_string(height) + ", beyond the limit");
+          });
+        }
+        player.FIsRefusingSize = refused;
+        return refused ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      this, nullptr);
+  gst_object_unref(input);
+}
+
 // rtspsrc reads a session description of any length and sets up every stream in it, so a camera
 // could make it hold gigabytes, or thousands of streams that take seconds to tear down. The
 // library's own client, which reads at most 64 kB, asks first. A camera that it cannot reach is
@@ -346,11 +455,23 @@ bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
   return announced <= kLongestDescription && std::ssize(GetRTSPChannels(inet)) <= kMostStreams;
 }
 
+std::string TZVMGstreamer::TPipeline::ShownLocation() const {
+  std::string scheme, host, path, ignored, port;
+  if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
+  ParseURL(P.SourceName(), scheme, host, path, ignored, ignored, port);
+  return scheme + host + (port.empty() ? "" : ":" + port) + path.substr(0, path.find('?'));
+}
+
 // After an error or the end of a network stream, on the player's thread.
+bool TZVMGstreamer::TPipeline::IsNetworkSource() const {
+  return P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG ||
+         P.FSourceDevice == zvgdsRTSP;
+}
+
 bool TZVMGstreamer::TPipeline::ReconnectsAfter(const char* what) {
-  const bool isNetwork =
-      P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG || P.FSourceDevice == zvgdsRTSP;
-  if (!P.Reconnects || !isNetwork || P.Terminated() || FRequest == StopRequest) return false;
+  if (!P.Reconnects || !IsNetworkSource() || P.Terminated() || FRequest == StopRequest) {
+    return false;
+  }
   FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
   if (FFailedConnections >= kMostFailedConnections) return false;
   P.Log(std::string("Reconnecting after ") + what);
@@ -382,6 +503,13 @@ void TZVMGstreamer::TPipeline::PollBus() {
       return;
     }
     if (FReconnect) return;
+    if (IsNetworkSource() && !FIsHeld && TickCount() - FLastPictureTick > kLongestQuietMs &&
+        !ReconnectsAfter("no picture came")) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+      StopAndWaitFor(false);
+      return;
+    }
+    if (FReconnect) return;
     if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
     GstMessage* message = gst_bus_timed_pop(OwnBus(), kLongestWait);
     if (!message) continue;
@@ -405,10 +533,19 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       gst_message_parse_error(message, &error, &debug);
       if (error) {
         const int code = error->code;
-        const std::string text = std::string("Error: ") + error->message;
+        const std::string text =
+            std::string("Error: ") + error->message + " (" + ShownLocation() + Reason(debug) + ")";
+        DebugText("engines", "GStreamer: " + text);
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         P.Log(text);
+        // A reply that is one picture is no multipart stream: the next connection reads it as a
+        // picture, and each after it, as the camera's own reader does.
+        if (error->domain == gst_stream_error_quark() && code == GST_STREAM_ERROR_DEMUX &&
+            P.SourceVideoFormat.Get().VideoType == zvgfJPEG && !FHasShownPicture &&
+            !FIsOnePicturePerReply) {
+          FIsOnePicturePerReply = true;
+        }
         if (!FReAuthentication && ReconnectsAfter(error->message)) {
           g_error_free(error);
           g_free(debug);
@@ -416,7 +553,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         }
         P.OnError(&P, code, text);
         g_error_free(error);
-        P.ChangeState(zvgsError, code);
+        // A refused login is asked again, and the stream ends only when no login is left.
+        if (!FReAuthentication) P.ChangeState(zvgsError, code);
       } else {
         P.ChangeState(zvgsError, kGstUnknownError);
       }
@@ -432,7 +570,10 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       // Every element reports its own; only the pipeline's is the stream's.
       if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
       if (newState == GST_STATE_PAUSED) P.ChangeState(zvgsPause);
-      if (newState == GST_STATE_PLAYING) P.ChangeState(zvgsPlaying);
+      if (newState == GST_STATE_PLAYING) {
+        if (FIsHeld.exchange(false)) FLastPictureTick = TickCount();
+        P.ChangeState(zvgsPlaying);
+      }
       return;
     }
     default: {
@@ -448,15 +589,16 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
 void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   if (state == FState) return;
   FState = state;
+  // The handler of the change reads the status of this end.
+  if (state == zvgsStopping || state == zvgsError) FErrorCode = state == zvgsError ? errorCode : 0;
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
-      if (OnStartVideoStream)
+      if (!FHasStarted.exchange(true) && OnStartVideoStream)
         RaiseOnMainThread([this] { OnStartVideoStream(ZVCameraEventSender); });
       break;
     case zvgsStopping:
     case zvgsError:
-      FErrorCode = state == zvgsError ? errorCode : 0;
       if (OnEndVideoStream)
         RaiseOnMainThread([this] { OnEndVideoStream(ZVCameraEventSender, FErrorCode); });
       break;
@@ -467,6 +609,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
 
 bool TZVMGstreamer::TPipeline::StopPipeline() {
   const bool wasPlaying = P.IsPlaying();
+  if (FFeed) FFeed->Stop();
   FinishFile();
   if (IsAppSink(sink)) {
     GstAppSinkCallbacks none{};
@@ -484,6 +627,7 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
     }
   }
   if (cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_NULL);
+  FFeed.reset();
   for (GstElement** element : {&sink, &cur_pipeline}) {
     if (*element) gst_object_unref(std::exchange(*element, nullptr));
   }
@@ -496,7 +640,10 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
 
 bool TZVMGstreamer::TPipeline::Pause() {
   const bool playing = P.IsPlaying();
-  if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  if (playing && cur_pipeline) {
+    FIsHeld = true;
+    gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  }
   return playing;
 }
 
@@ -542,6 +689,7 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   FHasShownPicture = true;
+  FLastPictureTick = TickCount();
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
   const int threshold = P.DropFrameDelayThreshold;
@@ -601,6 +749,39 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
 
 // --- The launch text
 
+// A login in the address goes before UserName and UserPassword.
+TZVMGstreamer::TSourceAddress TZVMGstreamer::SourceAddress() const {
+  const std::string sourceName = SourceName();
+  TSourceAddress address;
+  std::string ignored;
+  if (FSourcePort != 0) address.Port = std::to_string(FSourcePort);
+  ParseURL(sourceName, address.Scheme, address.Host, address.Path, ignored, ignored, address.Port);
+  address.User = UserName.Get();
+  address.Password = UserPassword.Get();
+  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
+                                        !urlUser.empty() || !urlPassword.empty()) {
+    address.User = PercentDecode(urlUser);
+    address.Password = PercentDecode(urlPassword);
+  }
+  return address;
+}
+
+THttpFeed::TSource TZVMGstreamer::TPipeline::HttpSource() const {
+  const TSourceAddress address = P.SourceAddress();
+  THttpFeed::TSource source{.Host = address.Host,
+                            .Path = address.Path.empty() ? "/" : address.Path,
+                            .UserName = address.User,
+                            .Password = address.Password,
+                            .UserAgent = P.UserAgent()};
+  source.Port = static_cast<uint16_t>(ParseInt64(address.Port).value_or(80));
+  if (const std::string proxy = P.ProxyHost.Get(); P.ProxyMode != zvmNoProxy && !proxy.empty()) {
+    source.Proxy = proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : "");
+    source.ProxyUserName = P.ProxyUsername.Get();
+    source.ProxyPassword = P.ProxyPassword.Get();
+  }
+  return source;
+}
+
 std::string TZVMGstreamer::BuildLaunchString() {
   const std::string launch = LaunchString.Get();
   std::string text = launch;
@@ -615,16 +796,8 @@ std::string TZVMGstreamer::BuildLaunchString() {
 }
 
 std::string TZVMGstreamer::BuildSourceElement() {
-  const std::string sourceName = SourceName();
-  std::string scheme, host, path, ignored, port;
-  if (FSourcePort != 0) port = std::to_string(FSourcePort);
-  ParseURL(sourceName, scheme, host, path, ignored, ignored, port);
-  std::string user = UserName.Get(), password = UserPassword.Get();
-  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
-                                        !urlUser.empty() || !urlPassword.empty()) {
-    user = PercentDecode(urlUser);
-    password = PercentDecode(urlPassword);
-  }
+  const TSourceAddress address = SourceAddress();
+  const auto& [scheme, host, path, port, user, password] = address;
   const std::string lowerScheme = LowerCase(scheme);
   if (lowerScheme == "rtsp://") FSourceDevice = zvgdsRTSP;
   if (lowerScheme == "udp://") FSourceDevice = zvgdsUDP;
@@ -662,8 +835,9 @@ std::string TZVMGstreamer::BuildDecoderElements() const {
   const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
   switch (SourceVideoFormat.Get().VideoType) {
     case zvgfJPEG:
-      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec"
-                   : std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
+      if (isRtp) return "rtpjpegdepay ! jpegparse ! jpegdec";
+      if (FPipeline->FIsOnePicturePerReply) return "jpegparse ! jpegdec";
+      return std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
     case zvgfH264:
       return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
     case zvgfAVI_H264:

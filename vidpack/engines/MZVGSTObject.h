@@ -295,6 +295,11 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
  private:
   // The elements and the bus, and the state of the stream that runs through them.
   class TPipeline;
+  struct TSourceAddress {
+    std::string Scheme, Host, Path, Port, User, Password;
+  };
+
+  TSourceAddress SourceAddress() const;
 
   void Execute() override;
   void Restart(const std::function<void()>& change);
@@ -312,6 +317,8 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
 
   // The player's thread's own, and the streaming threads' while it runs.
   std::atomic<TZVGState> FState = zvgsStart;
+  // OnStartVideoStream has come in this play; a reconnection raises it no more.
+  std::atomic<bool> FHasStarted = false;
   std::atomic<int> FErrorCode = 0;
   TGuarded<std::string> FLastLaunchText;
   const std::unique_ptr<TPipeline> FPipeline;

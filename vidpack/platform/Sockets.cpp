@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -212,6 +213,11 @@ int ZVMSocketError() {
     default:
       return tLastError;
   }
+}
+
+std::string ZVMSocketErrorText() {
+  char buffer[256];
+  return strerror_r(tLastError, buffer, sizeof buffer);  // GNU's: the text, in buffer or not
 }
 
 uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback) {

@@ -30,7 +30,7 @@ TZVMediaServerThread::~TZVMediaServerThread() {
 }
 
 bool TZVMediaServerThread::Open(uint16_t port) {
-  TOwnedSocket socket = OpenListeningSocket(FProtocol, port);
+  TOwnedSocket socket = OpenListeningSocket(FProtocol, port, "media server");
   if (!socket) return false;
   if (FProtocol == zvpUDP) {
     FListener = std::make_unique<TZVListenerThread>(

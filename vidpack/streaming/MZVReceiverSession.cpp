@@ -64,7 +64,7 @@ TZVReceiverSession::~TZVReceiverSession() {
 }
 
 bool TZVReceiverSession::Listen() {
-  TOwnedSocket socket = OpenListeningSocket(FReceiver.Protocol(), FReceiver.Port());
+  TOwnedSocket socket = OpenListeningSocket(FReceiver.Protocol(), FReceiver.Port(), "receiver");
   if (!socket) return false;
   const TZVConnectionProperties& properties = FReceiver.ConnectionProperties();
   FListener = std::make_unique<TZVListenerThread>(
