@@ -63,7 +63,7 @@ TStrings ReadPushed(TByteView bytes, size_t pieceSize) {
   TOutcome outcome;
   TZVSocketItem item;
   InPieces(bytes, pieceSize, [&](TByteView piece) {
-    item.Append(piece);
+    ASSERT_TRUE(item.Append(piece));
     while (const auto packet = item.NextPacket()) outcome.Take(*packet);
   });
   TBytes inflated;

@@ -1,8 +1,6 @@
 // A hostile peer opens more silent connections than a listener serves, on the receiver's port and
 // on a pulling sender's: the listener refuses the surplus at once, closes the silent ones after
 // their time-out, and serves a client that behaves all the while.
-#include <sys/resource.h>
-
 #include "tests/streaming/Rig.h"
 
 namespace vidpack::test {
@@ -21,11 +19,7 @@ struct TListenerCase {
 class ListenerLimit : public testing::TestWithParam<TListenerCase> {};
 
 TEST_P(ListenerLimit, RefusesTheSurplusAndClosesSilentConnectionsWhileServingOthers) {
-  rlimit limit{};
-  getrlimit(RLIMIT_NOFILE, &limit);
-  limit.rlim_cur = limit.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &limit);
-  if (limit.rlim_cur < 2 * kServed + 200) GTEST_SKIP() << "too few descriptors";
+  if (RaiseDescriptorLimit() < 2 * kServed + 200) GTEST_SKIP() << "too few descriptors";
 
   const bool pushes = std::string_view(GetParam().Kind) == "push";
   TLoggedReceiver log;

@@ -390,8 +390,10 @@ TEST(MediaServer, AnswersWrongPasswordsLateHoldingNobodyBackAndLocksTheGuesserOu
 }
 
 TEST(MediaServer, ServesAFullGroupAndLongListsAtTheCostOfAShortOne) {
-  // Each join costs the sanitizers many times what it costs a plain build.
-  const int members = kSanitized ? 20000 : 65535;
+  // Each join costs the sanitizers many times what it costs a plain build. Members that have never
+  // polled count against the bound of the records that commands made, so 9999 of them are the
+  // most that a group holds at once; a full group needs members that poll.
+  const int members = kSanitized ? 5000 : static_cast<int>(kMostCommandRecords);
   TServer server;
   TGoodPair pair(server);
   const TUsage before = Usage();

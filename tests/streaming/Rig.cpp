@@ -1,5 +1,7 @@
 #include "tests/streaming/Rig.h"
 
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +16,14 @@ std::string Initial(const TGUID& guid) { return GUIDToStringA(guid).substr(1, 1)
 TPeer::TPeer(int port, const std::string& scenario, const std::string& argument)
     : TProcess({kPython, "-B", SourceFile("tests/streaming/run_peer.py"), scenario,
                 std::to_string(port), argument}) {}
+
+size_t RaiseDescriptorLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+  return limit.rlim_cur;
+}
 
 TUsage Usage() {
   TUsage usage;

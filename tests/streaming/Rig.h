@@ -52,6 +52,9 @@ inline constexpr bool kSanitized = true;
 inline constexpr bool kSanitized = false;
 #endif
 
+// Raises this process's soft limit of descriptors to its hard one, and gives it.
+size_t RaiseDescriptorLimit();
+
 // What this process holds, from /proc.
 struct TUsage {
   int Threads = 0;

@@ -5,6 +5,7 @@
 #include <vidpack/foundation/MZVType.h>
 #include <vidpack/platform/Export.h>
 
+#include <functional>
 #include <optional>
 
 namespace vidpack {
@@ -165,8 +166,10 @@ inline constexpr int kBestCompression = 9;
 // Appends the compressed bytes.
 VIDPACK_EXPORT void Deflate(TByteView bytes, int level, TBytes& output);
 // Appends the inflated bytes. False, with `output` as it was, when the block is damaged, cut short
-// or holds more than `maxSize` bytes.
-VIDPACK_EXPORT bool Inflate(TByteView block, int64_t maxSize, TBytes& output);
+// or holds more than `maxSize` bytes, or when `makeRoom`, asked before each portion is added with
+// its size, says no: it may reserve the room, so that the caller counts what the output takes.
+VIDPACK_EXPORT bool Inflate(TByteView block, int64_t maxSize, TBytes& output,
+                            const std::function<bool(size_t count)>& makeRoom = {});
 
 // Compresses the whole stream; the position is then 0.
 VIDPACK_EXPORT void PackStream(TMemoryStream& stream);

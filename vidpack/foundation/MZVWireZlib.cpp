@@ -30,7 +30,8 @@ void Deflate(TByteView bytes, int level, TBytes& output) {
   output.resize(start + size);
 }
 
-bool Inflate(TByteView block, int64_t maxSize, TBytes& output) {
+bool Inflate(TByteView block, int64_t maxSize, TBytes& output,
+             const std::function<bool(size_t count)>& makeRoom) {
   z_stream zlib{};
   if (block.size() > UINT_MAX || inflateInit(&zlib) != Z_OK) return false;
   const std::unique_ptr<z_stream, int (*)(z_stream*)> ender(&zlib, inflateEnd);
@@ -43,8 +44,9 @@ bool Inflate(TByteView block, int64_t maxSize, TBytes& output) {
     zlib.next_out = portion.data();
     zlib.avail_out = portion.size();
     result = inflate(&zlib, Z_NO_FLUSH);
+    const size_t count = portion.size() - zlib.avail_out;
     if ((result != Z_OK && result != Z_STREAM_END) ||
-        static_cast<int64_t>(zlib.total_out) > maxSize) {
+        static_cast<int64_t>(zlib.total_out) > maxSize || (makeRoom && !makeRoom(count))) {
       output.resize(start);
       return false;
     }

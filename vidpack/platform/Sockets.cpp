@@ -3,6 +3,7 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -104,6 +106,36 @@ TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer) {
       Checked(TEMP_FAILURE_RETRY(accept4(socket, from.Pointer(), &from.Length, SOCK_CLOEXEC)));
   if (peer) *peer = from.Ours();
   return accepted;
+}
+
+bool IsOutOfDescriptors() { return tLastError == EMFILE || tLastError == ENFILE; }
+
+namespace {
+
+std::mutex SpareMutex;
+int Spare = -1;
+
+}  // namespace
+
+void ZVMKeepSpareDescriptor() {
+  const std::lock_guard lock(SpareMutex);
+  if (Spare < 0) Spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+bool ZVMShedConnection(TZVSocket listener) {
+  const std::lock_guard lock(SpareMutex);
+  if (Spare < 0) return false;
+  close(std::exchange(Spare, -1));
+  const int accepted = TEMP_FAILURE_RETRY(accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+  if (accepted >= 0) close(accepted);
+  Spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  return accepted >= 0;
+}
+
+int64_t DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return INT32_MAX;
+  return static_cast<int64_t>(limit.rlim_cur);
 }
 
 int ZVMConnect(TZVSocket socket, const TSocketAddress& address) {

@@ -46,6 +46,17 @@ VIDPACK_EXPORT TZVSocket ZVMSocket(TSocketKind kind);
 VIDPACK_EXPORT int ZVMBind(TZVSocket socket, const TSocketAddress& address);
 VIDPACK_EXPORT int ZVMListen(TZVSocket socket, int backlog);
 VIDPACK_EXPORT TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer = nullptr);
+// Whether the last call of this thread failed because the process, or the system, has no
+// descriptor left.
+VIDPACK_EXPORT bool IsOutOfDescriptors();
+// Keeps one descriptor aside for ZVMShedConnection; listeners call it when they open.
+VIDPACK_EXPORT void ZVMKeepSpareDescriptor();
+// For a listener that cannot accept for want of descriptors: frees the spare one, accepts the next
+// waiting connection and closes it at once, and keeps the spare again, so that the listener stops
+// being ready. False when there was nothing to shed or no spare.
+VIDPACK_EXPORT bool ZVMShedConnection(TZVSocket listener);
+// The most descriptors that the process may have open.
+VIDPACK_EXPORT int64_t DescriptorLimit();
 VIDPACK_EXPORT int ZVMConnect(TZVSocket socket, const TSocketAddress& address);
 VIDPACK_EXPORT int ZVMSetSockOpt(TZVSocket socket, TSocketOption option, int value);
 

@@ -2,6 +2,7 @@
 #include <glob.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vidpack/platform/System.h>
 
@@ -62,6 +63,12 @@ bool FileExists(const std::string& fileName) {
 }
 
 bool DeleteFile(const std::string& fileName) { return unlink(fileName.c_str()) == 0; }
+
+int64_t FreeDiskBytes(const std::string& path) {
+  struct statvfs status {};
+  if (statvfs(path.c_str(), &status) != 0) return -1;
+  return static_cast<int64_t>(status.f_bavail) * static_cast<int64_t>(status.f_frsize);
+}
 
 bool ForceDirectories(const std::string& folder) {
   for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {

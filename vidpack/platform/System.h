@@ -44,6 +44,9 @@ VIDPACK_EXPORT bool FileExists(const std::string& fileName);
 VIDPACK_EXPORT bool DeleteFile(const std::string& fileName);
 // Makes the folder and those above it that are missing. True when it is there.
 VIDPACK_EXPORT bool ForceDirectories(const std::string& folder);
+// The bytes that a user without privileges may still write on the file system of the file or
+// folder; -1 when it cannot be told.
+VIDPACK_EXPORT int64_t FreeDiskBytes(const std::string& path);
 // A new folder that only this user may enter, inside the system's temporary folder; empty on
 // failure.
 VIDPACK_EXPORT std::string CreatePrivateTempFolder(std::string_view prefix);

@@ -144,6 +144,11 @@ std::atomic<int64_t>& MostHeldBytes() {
   return most;
 }
 
+std::atomic<int64_t>& MostFileBufferBytes() {
+  static std::atomic<int64_t> most = kMostFileBufferBytes;
+  return most;
+}
+
 namespace {
 
 // A packet's bytes, and what they count against the bound of the server that holds them.

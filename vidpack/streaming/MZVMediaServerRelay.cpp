@@ -49,9 +49,22 @@ bool TZVClientRedirect::End(const TZVConnection* asker) {
   FOpen.clear();
   if (FFile) {
     FFile.reset();
+    CountFile();
     DeleteFile(FFileName);
   }
   return true;
+}
+
+void TZVClientRedirect::CountFile() {
+  const int64_t size = FFile ? FFile->Size() : 0;
+  FServer.FHeld->FileBytes += size - std::exchange(FFileCounted, size);
+}
+
+bool TZVClientRedirect::HasDiskFor(int64_t size) const {
+  const TZVHeldBytes& held = *FServer.FHeld;
+  if (held.FileBytes + size > held.MostFileBytes) return false;
+  const int64_t free = FreeDiskBytes(FFileName);
+  return free < 0 || free - size >= kFreeDiskBytes;
 }
 
 void TZVClientRedirect::ForgetSource(uint64_t source) {
@@ -73,11 +86,11 @@ int64_t TZVClientRedirect::Limit() const {
   const int64_t size = options.GetMaxBufferSize(DataType);
   switch (options.LimitType()) {
     case zvbltNo:
-      return 0;
+      return FFile ? FServer.FHeld->MostFileBytes / 8 : 0;
     case zvbltLimitAll:
-      return size;
+      return FFile ? std::min(size, FServer.FHeld->MostFileBytes / 8) : size;
     case zvbltLimitMemory:
-      return FFile ? 0 : size;
+      return FFile ? FServer.FHeld->MostFileBytes / 8 : size;
   }
   return 0;
 }
@@ -90,6 +103,7 @@ int64_t TZVClientRedirect::HeldLocked() const {
 void TZVClientRedirect::Empty() {
   if (FFile) {
     FFile->SetSize(FFileTaken);
+    CountFile();
   } else {
     FPieces.Clear();
     FPieceBytes = 0;
@@ -136,12 +150,18 @@ int TZVClientRedirect::AddData(const TZVRelayPiece& piece) {
     if (!piece.IsLast) FOpen[piece.Source] = {piece.Packet, piece.Pack.GUIDFrom};
   }
   if (FFile) {
+    // A piece that the disk cannot take gives up its packet, so that no hole is sent.
+    if (!HasDiskFor(std::ssize(*piece.Bytes) + static_cast<int64_t>(kHeaderPackSize))) {
+      FOpen.erase(piece.Source);
+      return FClientError | kDestinationFull;
+    }
     TBytes pack;
     TByteWriter writer(pack);
     WriteHeaderPack(writer, piece.Pack);
     FFile->SetPosition(FFile->Size());
     FFile->WriteBuffer(pack);
     FFile->WriteBuffer(*piece.Bytes);
+    CountFile();
   } else {
     FPieces.Push(piece);
     FPieceBytes += static_cast<int64_t>(kHeaderPackSize + piece.Bytes->size());
@@ -235,6 +255,7 @@ bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
   if (rest == 0) {
     FFile->SetSize(0);
     FFileTaken = 0;
+    CountFile();
   } else if (FFileTaken > kCompactFileAfter) {
     // Moves what is still to be sent to the front, so that a busy buffer does not grow the disk.
     for (int64_t moved = 0; moved < rest; moved += std::ssize(piece)) {
@@ -246,8 +267,9 @@ bool TZVClientRedirect::ContinueFile(TZVServerConnection& connection) {
     }
     FFile->SetSize(rest);
     FFileTaken = 0;
+    CountFile();
   }
-  piece = {};  // a connection keeps no piece of a file between answers
+  piece = TBytes();  // a connection keeps no piece of a file between answers
   return true;
 }
 

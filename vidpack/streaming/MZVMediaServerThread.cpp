@@ -55,6 +55,23 @@ void TZVMediaServerThread::Start() {
   if (!FWorkers.empty()) CountConnections(0);
 }
 
+bool TZVMediaServerThread::AdmitAddress(uint32_t host) {
+  return FAddressCounts.With([&](auto& counts) {
+    size_t& count = counts[host];
+    if (count >= kMostServerConnectionsPerAddress) return false;
+    ++count;
+    return true;
+  });
+}
+
+void TZVMediaServerThread::ReleaseAddress(uint32_t host) {
+  FAddressCounts.With([&](auto& counts) {
+    if (const auto found = counts.find(host); found != counts.end() && --found->second == 0) {
+      counts.erase(found);
+    }
+  });
+}
+
 TZVServerWorker& TZVMediaServerThread::NextWorker() {
   TZVServerWorker* least = FWorkers.front().get();
   for (const auto& worker : FWorkers) {
@@ -142,7 +159,10 @@ void TZVMediaServerThread::DoRead(const std::shared_ptr<TZVConnection>& connecti
 void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& connection,
                                    TByteView bytes) {
   TZVSocketItem* const item = &connection->Input;
-  item->Append(bytes);
+  if (!item->Append(bytes)) {
+    connection->IsRefused = true;
+    return;
+  }
   for (;;) {
     if (item->Parser.IsBetweenPackets()) {
       const TByteView rest = item->RecvStream.Rest();
@@ -152,6 +172,7 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
         const std::optional<TZVPoll> poll = ParsePoll(rest);
         item->Skip(kPollSize);
         if (poll) {
+          connection->HasPacket = true;
           FServer.HandlePoll(*this, connection, poll->DataType, poll->IsClear, poll->GUID);
           continue;
         }
@@ -162,9 +183,11 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
     connection->HeaderPack = AddressingOf(packet->Header, zvpTCP);
     connection->DataType =
         (connection->DataType & kPollingConnection) | (packet->Header.DataType & kDataTypeMask);
+    connection->HasPacket |= packet->IsLast && !packet->IsDamaged;
     // The last packet read decides whether the connection is slowed, and whose sender is told.
     if (!packet->IsDamaged) Route(*connection, *packet);
   }
+  item->GiveBackRoom();
   connection->IsBetweenPackets = item->IsIdle();
 }
 
@@ -294,13 +317,9 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
       .Source = connection.Id,
       .IsFirst = packet.IsFirst,
       .IsLast = packet.IsLast};
-  {
-    // Counts the packets of one connection; only its own thread reads it.
-    static thread_local std::pair<uint64_t, uint64_t> counter;
-    if (counter.first != piece.Source) counter = {piece.Source, 0};
-    if (packet.IsFirst) ++counter.second;
-    piece.Packet = counter.second;
-  }
+  // A worker reads many connections in turn, so each counts its own packets.
+  if (packet.IsFirst) ++connection.RoutedPackets;
+  piece.Packet = connection.RoutedPackets;
 
   const int64_t size = std::ssize(rest ? TByteView(*rest) : packet.Wire);
   const bool hasTo = header.Flags & kHasGUIDTo;

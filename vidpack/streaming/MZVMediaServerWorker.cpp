@@ -13,6 +13,7 @@ constexpr int64_t kSendStallMs = 15000;
 constexpr int64_t kSweepMs = 1000;
 constexpr int kTickMs = 250;
 constexpr int64_t kPausedSweepMs = 50;
+constexpr int64_t kListenPauseMs = 100;
 constexpr size_t kSlowReadSize = 8192;
 constexpr int64_t kSlowReadPauseMs = 200;
 // Reads of one connection in one turn, so that a fast sender does not starve the others.
@@ -40,10 +41,10 @@ void TZVServerWorker::Abort() {
   FPoller.Wake();
 }
 
-void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host) {
+void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host, TZVDescriptorShare descriptors) {
   ++FCount;
-  FNewcomers.With([&](std::vector<TNewcomer>& newcomers) {
-    newcomers.push_back({std::move(socket), host});
+  FNewcomers.With([&](auto& newcomers) {
+    newcomers.push_back({std::move(socket), host, std::move(descriptors)});
   });
   FHasNewcomers = true;
   FPoller.Wake();
@@ -58,8 +59,13 @@ void TZVServerWorker::Execute() {
   std::vector<TSocketPoller::TReady> ready(kReadyBatch);
   while (!Terminated() && !Application().Terminated()) {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
-    const bool isPaused = FPausedCount > 0;
-    const bool isIdle = FConnections.empty() && (FIndex != 0 || FService.FServer.RelayCount() == 0);
+    if (FListenAgainAt != 0 && TickCount() >= FListenAgainAt) {
+      FListenAgainAt = 0;
+      FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+    }
+    const bool isPaused = FPausedCount > 0 || FListenAgainAt != 0;
+    const bool isIdle = FConnections.empty() && FListenAgainAt == 0 &&
+                        (FIndex != 0 || FService.FServer.RelayCount() == 0);
     // A busy worker is woken for its sweeps by the poller's tick, and arms no time-out of its
     // own for each wait; a worker with a paused reader looks at it more often.
     const bool wantsTick = !isIdle && !isPaused;
@@ -101,19 +107,23 @@ void TZVServerWorker::Execute() {
     auto& connection = entry.second;
     FPoller.Forget(connection->Socket.Get());
     CallAndReport([&] { FService.DeleteSocket(*connection); });
+    FService.ReleaseAddress(connection->PeerHost);
     FService.CountConnections(-1);
   }
   FCount = 0;
 }
 
 void TZVServerWorker::TakeNewcomers() {
-  for (auto& [socket, host] : FNewcomers.Exchange({})) {
-    const auto connection =
-        std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
+  for (TNewcomer& newcomer : FNewcomers.Exchange({})) {
+    const uint32_t host = newcomer.Host;
+    const auto connection = std::make_shared<TZVServerConnection>(std::move(newcomer.Socket), *this,
+                                                                  FService.FServer.FHeld);
     connection->PeerHost = host;
+    connection->Descriptors = std::move(newcomer.Descriptors);
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
       --FCount;
+      FService.ReleaseAddress(host);
       FService.CountConnections(-1);
       continue;
     }
@@ -124,16 +134,25 @@ void TZVServerWorker::TakeNewcomers() {
 void TZVServerWorker::Accept() {
   for (;;) {
     TSocketAddress peer;
-    TOwnedSocket socket(ZVMAccept(FService.FListening.Get(), &peer));
+    const TZVSocket listening = FService.FListening.Get();
+    TOwnedSocket socket(ZVMAccept(listening, &peer));
+    // Out of descriptors, the listener would be ready at once again: a waiting newcomer is closed,
+    // or without a spare descriptor the listener rests for a while.
+    if (!socket && IsOutOfDescriptors() && !ZVMShedConnection(listening)) {
+      FPoller.Forget(listening);
+      FListenAgainAt = TickCount() + kListenPauseMs;
+    }
     if (!socket) return;
     // At the limit a newcomer is closed at once; those that are served go on.
     if (FService.IsFull() || Application().Terminated()) continue;
+    TZVDescriptorShare descriptors = TZVDescriptorShare::Take(peer.Host, 1);
+    if (!descriptors || !FService.AdmitAddress(peer.Host)) continue;
     int mode = 0;
     ZVMSetNotBlockSocket(socket.Get(), mode);
     ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
     ZVMSetSockOpt(socket.Get(), soKeepAlive, 1);
     FService.CountConnections(+1);
-    FService.NextWorker().Adopt(std::move(socket), peer.Host);
+    FService.NextWorker().Adopt(std::move(socket), peer.Host, std::move(descriptors));
   }
 }
 
@@ -151,6 +170,7 @@ void TZVServerWorker::Read(const std::shared_ptr<TZVServerConnection>& connectio
       return Close(connection, true);
     }
     if (!FConnections.contains(connection->Id)) return;
+    if (connection->IsRefused) return Close(connection, false);
     // A short read has emptied the socket.
     if (std::cmp_less(count, isSlowed ? kSlowReadSize : kReadBlockSize)) break;
   }
@@ -205,19 +225,13 @@ void TZVServerWorker::SendBufferNotice(TZVServerConnection& connection, const ch
   FService.SendCommandToGUID(notice, FService.GetGUIDMy(), connection.HeaderPack.GUIDFrom, {});
 }
 
-// A read blocks only between packets of a type that says so. Before its first packet or poll,
-// and inside a packet, a silent connection is closed after the type's time-out.
 void TZVServerWorker::SetDeadline(TZVServerConnection& connection) const {
   TZVMediaServerCore& server = FService.FServer;
-  const uint16_t type = connection.DataType;
-  const TZVConnectionProperties& properties = type & kPollingConnection
+  const TZVConnectionProperties& properties = connection.DataType & kPollingConnection
                                                   ? server.FReceiverConnectionProperties
                                                   : server.FSenderConnectionProperties;
-  int64_t limit = GetReadLimit(properties, type & kDataTypeMask);
-  if (limit == kInfinite && (type == 0 || !connection.IsBetweenPackets)) {
-    const int timeout = GetTimeOut(properties, type & kDataTypeMask);
-    limit = timeout > 0 ? timeout : kInfinite;
-  }
+  const int64_t limit = ReadLimitOf(properties, connection.DataType, connection.IsBetweenPackets,
+                                    connection.HasPacket, connection.AcceptedAt);
   connection.ReadDeadline = limit == kInfinite ? INT64_MAX : TickCount() + limit;
 }
 
@@ -271,8 +285,9 @@ void TZVServerWorker::Flush(TZVServerConnection& connection) {
     connection.OutPieces.Clear();
     connection.FileLeft = connection.FileCount = 0;
     // An answer of many small packets leaves no large room behind on each connection.
-    if (connection.Out.capacity() > kKeptViews) connection.Out = {};
-    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize) connection.OutHeads = {};
+    if (connection.Out.capacity() > kKeptViews) connection.Out = std::vector<TByteView>();
+    if (connection.OutHeads.capacity() > kKeptViews * kHeaderPackSize)
+      connection.OutHeads = TBytes();
     if (connection.IsPollWaiting && relay) {
       connection.IsPollWaiting = false;
       relay->Answer(connection);
@@ -294,6 +309,7 @@ void TZVServerWorker::Close(const std::shared_ptr<TZVServerConnection>& connecti
     if (const auto relay = connection->Relay.lock()) FService.FServer.EndRelay(*relay, false);
   }
   CallAndReport([&] { FService.DeleteSocket(*connection); });
+  FService.ReleaseAddress(connection->PeerHost);
   FService.CountConnections(-1);
 }
 
@@ -308,7 +324,10 @@ void TZVServerWorker::Sweep() {
     }
     const bool isStalled =
         connection->OutAt < connection->Out.size() && now - connection->LastProgress > kSendStallMs;
-    if (isStalled || (!connection->IsPaused && now >= connection->ReadDeadline)) {
+    // A client reads its answer before it polls again; the stall limit bounds that.
+    const bool isSilent =
+        !connection->IsPaused && !connection->IsWriting() && now >= connection->ReadDeadline;
+    if (isStalled || isSilent) {
       expired.push_back(connection);
     }
   }

@@ -58,12 +58,14 @@ void TZVMultiDecode::DecodeUser(TQueued item) {
 }
 
 void TZVMultiDecode::DecodeFile(TQueued& item) {
-  const TZVFileInfo& file = item.Info.FileInfo;
+  TZVFileInfo& file = item.Info.FileInfo;
+  // The host writes at the offsets that come: a file larger than it takes is refused.
+  if (file.TotalFileSize > FOwner.MaxReceiveFileSize()) file.FileName.clear();
   const TZVHeaderPack& pack = item.Pack;
   const int64_t size = item.Data.Size();
   if (FFiles.Begin(pack.GUIDFrom, file)) PostFileNotice(FOwner.OnReceivingFile, item);
-  // A name that was no plain file name arrives empty: the file is refused, and its begin notice
-  // with the empty name is all that the host hears of it.
+  // A name that was no plain file name arrives empty, as does that of a file too large: the file is
+  // refused, and its begin notice with the empty name is all that the host hears of it.
   if (file.FileName.empty()) return;
   FOwner.OnReceiveFileData(&FOwner, FKey, file.FileName, file.FileOffs, file.TotalFileSize,
                            item.Data, 0, pack.GUIDFrom, pack.GUIDTo, pack.GUIDGroup,

@@ -139,7 +139,7 @@ std::vector<TZVWaitingFrame> TZVMultiDrawImage::TakeDueFrames(int64_t& waitMs) {
 void TZVMultiDrawImage::HandOut(TZVWaitingFrame& frame) {
   if (!frame.Coded.empty()) {
     frame.Image = Decode(FCoders, frame.ImageType, frame.Coded);
-    frame.Coded = {};
+    frame.Coded = TBytes();
     if (frame.Image.IsEmpty()) return;
     FCore.CountDecodedFrame();
   }

@@ -10,6 +10,8 @@ namespace vidpack {
 namespace {
 
 constexpr size_t kInflatedPortionSize = 256 << 10;
+// What zlib holds for a stream that is inflated in portions: its window and state.
+constexpr int64_t kInflaterSize = 48 << 10;
 
 // True as well when the bytes end before the marker does.
 bool MayBeginWith(TByteView bytes, const TZVMarker& marker) {
@@ -30,6 +32,27 @@ size_t FindMarker(TByteView bytes, const TZVMarker& marker, size_t from) {
   return start;
 }
 
+// Makes room at the end of `payload` for `count` more bytes, within `maxSize` in all, taking it
+// from `room`; false when the budget has none.
+bool MakeRoom(TBytes& payload, size_t count, size_t maxSize, TZVInputRoom& room) {
+  const size_t need = payload.size() + count;
+  if (need <= payload.capacity()) return true;
+  // Doubles as a vector would, so that a packet that grows in many steps is copied few times.
+  const size_t wanted = std::max(need, std::min(2 * payload.capacity(), maxSize));
+  const size_t granted = room.Set(static_cast<int64_t>(wanted)) ? wanted : need;
+  if (granted == need && !room.Set(static_cast<int64_t>(need))) return false;
+  payload.reserve(granted);
+  return true;
+}
+
+// Inflates `block` onto the end of `payload`, taking the room as it grows. False when the block is
+// damaged, or would take the payload beyond `maxSize` bytes or the input budget.
+bool InflateCounted(TByteView block, int64_t maxSize, TBytes& payload, TZVInputRoom& room) {
+  const size_t most = payload.size() + static_cast<size_t>(std::max<int64_t>(maxSize, 0));
+  return Inflate(block, maxSize, payload,
+                 [&](size_t count) { return MakeRoom(payload, count, most, room); });
+}
+
 struct TPart {
   TZVHeaderStatus Status = zvhsInvalid;
   TByteView Data;
@@ -41,6 +64,13 @@ struct TPart {
   bool AppendTo(TBytes& payload, int64_t maxSize) const {
     if (IsDeflated) return Inflate(Data, maxSize, payload);
     if (std::ssize(Data) > maxSize) return false;
+    payload.insert(payload.end(), Data.begin(), Data.end());
+    return true;
+  }
+  // The same, with the room taken from `room`.
+  bool AppendTo(TBytes& payload, int64_t maxSize, size_t mostRoom, TZVInputRoom& room) const {
+    if (IsDeflated) return InflateCounted(Data, maxSize, payload, room);
+    if (std::ssize(Data) > maxSize || !MakeRoom(payload, Data.size(), mostRoom, room)) return false;
     payload.insert(payload.end(), Data.begin(), Data.end());
     return true;
   }
@@ -155,6 +185,7 @@ TZVPacketParser::TZVPacketParser() = default;
 TZVPacketParser::~TZVPacketParser() = default;
 
 std::optional<TZVPacket> TZVPacketParser::Next(TByteView& input) {
+  GiveBackRoom();
   if (FStage != InPayload && !(Skip(input) && FindHeader(input))) return std::nullopt;
   const bool isFile = FHeader.DataType == kDataFile;
   const bool inParts = FHeader.Compression == zvtcParts;
@@ -207,7 +238,9 @@ std::optional<TZVPacket> TZVPacketParser::ReadWhole(TByteView& input) {
   const TByteView body = input.subspan(FScanned, FLeft);
   FScanned += body.size();
   if (FHeader.Compression == zvtcNone || body.empty()) return Deliver(input, body, true);
-  if (!Inflate(body, GetBufferSize(FHeader.DataType), FPayload)) return Drop(input, Between);
+  const bool isInflated = InflateCounted(body, GetBufferSize(FHeader.DataType), FPayload, FRoom);
+  Settle();
+  if (!isInflated) return Drop(input, Between);
   return Deliver(input, FPayload, true);
 }
 
@@ -222,9 +255,10 @@ std::optional<TZVPacket> TZVPacketParser::ReadParts(TByteView& input) {
     if (part.Status == zvhsInvalid) return Drop(input, Between);
     FScanned += part.Size();
     const size_t before = FPayload.size();
-    if (std::cmp_greater(FScanned, 2 * limit) || !part.AppendTo(FPayload, std::min(FLeft, limit))) {
-      return Drop(input, SkippingParts);
-    }
+    const bool isTaken = std::cmp_less_equal(FScanned, 2 * limit) &&
+                         part.AppendTo(FPayload, std::min(FLeft, limit), limit, FRoom);
+    Settle();
+    if (!isTaken) return Drop(input, SkippingParts);
     FLeft -= static_cast<int64_t>(FPayload.size() - before);
     if (isFile) break;
   }
@@ -241,6 +275,8 @@ std::optional<TZVPacket> TZVPacketParser::ReadFile(TByteView& input) {
 }
 
 std::optional<TZVPacket> TZVPacketParser::InflateFile(TByteView& input) {
+  const int64_t room = std::max<int64_t>(FPayload.capacity(), kInflatedPortionSize) + kInflaterSize;
+  if (!FRoom.Set(room)) return Drop(input, SkippingBytes);
   if (!FInflater) FInflater = std::make_unique<TInflater>();
   const TByteView rest = input.subspan(FScanned);
   const auto used = FInflater->Next(rest.first(std::min(FLeft, std::ssize(rest))), FPayload);
@@ -267,6 +303,22 @@ TZVPacket TZVPacketParser::Drop(TByteView& input, TStage next) {
   input = input.subspan(std::exchange(FScanned, 0));
   FStage = next;
   return {.Header = FHeader, .IsFirst = FIsFirst, .IsDamaged = true};
+}
+
+void TZVPacketParser::Settle() {
+  const int64_t inflater = FInflater ? kInflaterSize : 0;
+  if (FPayload.capacity() > kKeptInputRoom && FPayload.size() < FPayload.capacity() / 4) {
+    FPayload = TBytes(FPayload.begin(), FPayload.end());
+  }
+  // Never more than was taken.
+  (void)FRoom.Set(static_cast<int64_t>(FPayload.capacity()) + inflater);
+}
+
+void TZVPacketParser::GiveBackRoom() {
+  if (FStage == InPayload) return;
+  FInflater.reset();
+  if (FPayload.capacity() > kKeptInputRoom) FPayload = TBytes();
+  (void)FRoom.Set(static_cast<int64_t>(FPayload.capacity()));
 }
 
 int64_t TZVPacketParser::FileRoom() const {

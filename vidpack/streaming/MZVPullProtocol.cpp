@@ -66,9 +66,12 @@ TBytes MakeSessionPack(const TZVMarker& marker, TZVSessionKey sessionKey, int64_
 }
 
 TZVPullReplyReader::TStatus TZVPullReplyReader::Read(TByteView bytes) {
-  FInput.Append(bytes);
+  if (!FInput.Append(bytes)) return Malformed;
   for (;;) {
-    if (const TStep status = Step()) return *status;
+    if (const TStep status = Step()) {
+      FInput.GiveBackRoom();
+      return *status;
+    }
   }
 }
 
@@ -156,7 +159,7 @@ bool TZVPullReplyReader::HasOwnLength(const TZVMediaHeader& header) const {
 TZVPullReplyReader::TStep TZVPullReplyReader::ReadRecord() {
   const int64_t count = std::min(FRecordLeft, std::ssize(Unread()));
   const TZVKeyList::TItem sender = FSenders.Create(0, FPack.GUIDFrom);
-  sender->Append(Unread().first(count));
+  if (!sender->Append(Unread().first(count))) return Malformed;
   FInput.Skip(count);
   FRecordLeft -= count;
   while (const auto packet = sender->NextPacket()) {

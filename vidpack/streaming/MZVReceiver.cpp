@@ -157,6 +157,8 @@ void TZVCamReceiver::SetSynchonizedReceiveUserData(bool value) {
 }
 bool TZVCamReceiver::FilterSystemCmd() const { return FCore->FilterSystemCmd; }
 void TZVCamReceiver::SetFilterSystemCmd(bool value) { FCore->FilterSystemCmd = value; }
+int64_t TZVCamReceiver::MaxReceiveFileSize() const { return FCore->MaxReceiveFileSize; }
+void TZVCamReceiver::SetMaxReceiveFileSize(int64_t value) { FCore->MaxReceiveFileSize = value; }
 
 bool TZVCamReceiver::UseDumpMemory() const { return FCore->Dump.Enabled(); }
 void TZVCamReceiver::SetUseDumpMemory(bool value) { FCore->Dump.SetEnabled(value); }

@@ -132,6 +132,10 @@ class VIDPACK_EXPORT TZVCamReceiver : public TCustomZVReceiver {
   // Keeps the library's own commands from OnReceiveCmdData.
   bool FilterSystemCmd() const;
   void SetFilterSystemCmd(bool value);
+  // The largest file that it takes, in bytes; a larger one is refused as one whose name is no plain
+  // file name is. 16 GiB unless set.
+  int64_t MaxReceiveFileSize() const;
+  void SetMaxReceiveFileSize(int64_t value);
 
   // --- Debugging
 

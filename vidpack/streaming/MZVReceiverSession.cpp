@@ -84,8 +84,14 @@ void TZVReceiverSession::DoRead(const std::shared_ptr<TZVConnection>& connection
     }
   } else {
     const TZVSocketList::TItem item = FSocketList.AddData(socket, bytes);
+    // Beyond the process's input budget the connection is refused.
+    if (!item) {
+      connection->IsRefused = true;
+      return;
+    }
     while (const auto packet = item->NextPacket()) {
       header = packet->Header;
+      connection->HasPacket |= packet->IsLast && !packet->IsDamaged;
       if (!packet->IsDamaged) Deliver(SourceOf(*connection), AddressingOf(header, zvpTCP), *packet);
     }
     connection->IsBetweenPackets = item->IsIdle();

@@ -1,5 +1,6 @@
 #include <vidpack/foundation/MZVWire.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/Clock.h>
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 
 #include <algorithm>
@@ -18,12 +19,33 @@ std::atomic<uint64_t> LastConnectionId = 0;
 }  // namespace
 
 TZVConnection::TZVConnection(TOwnedSocket socket, TZVProtocol protocol)
-    : Socket(std::move(socket)), Protocol(protocol), Id(++LastConnectionId) {}
+    : Socket(std::move(socket)),
+      Protocol(protocol),
+      Id(++LastConnectionId),
+      AcceptedAt(TickCount()) {}
+
+// A read blocks only between packets of a type that says so, and then for kSilenceMs at most.
+// Inside a packet a silent connection is closed after the type's time-out, and before its first
+// one when kSilenceMs have passed since it came, however many bytes have come meanwhile.
+int64_t ReadLimitOf(const TZVConnectionProperties& properties, uint16_t dataType,
+                    bool isBetweenPackets, bool hasPacket, int64_t acceptedAt) {
+  const uint16_t type = dataType & kDataTypeMask;
+  int64_t limit = GetReadLimit(properties, type);
+  if (limit == kInfinite && (type == 0 || !isBetweenPackets)) {
+    const int timeout = GetTimeOut(properties, type);
+    limit = timeout > 0 ? timeout : kInfinite;
+  }
+  const auto atMost = [&](int64_t most) {
+    return limit == kInfinite ? most : std::min(limit, most);
+  };
+  if (!hasPacket) return atMost(std::max<int64_t>(acceptedAt + kSilenceMs - TickCount(), 1));
+  return isBetweenPackets ? atMost(kSilenceMs) : limit;
+}
 
 void TZVAcceptThread::AcceptClients(TZVSocket listener) {
   while (!Terminated() && !Application().Terminated()) {
     const bool isIdle = FClients.With([](TClients& clients) {
-      std::erase_if(clients, [](const auto& client) { return client->IsFinished(); });
+      std::erase_if(clients, [](const auto& client) { return client.Thread->IsFinished(); });
       return clients.empty();
     });
     if (WaitForSocket(listener, swRead, isIdle ? kInfinite : kReapIntervalMs, &Termination())) {
@@ -31,20 +53,31 @@ void TZVAcceptThread::AcceptClients(TZVSocket listener) {
     }
   }
   const TClients clients = FClients.Exchange({});
-  for (const auto& client : clients) client->Abort();
-  for (const auto& client : clients) client->WaitFinish();
+  for (const auto& client : clients) client.Thread->Abort();
+  for (const auto& client : clients) client.Thread->WaitFinish();
 }
 
 void TZVAcceptThread::Accept(TZVSocket listener) {
-  TOwnedSocket socket(ZVMAccept(listener));
+  TSocketAddress peer;
+  TOwnedSocket socket(ZVMAccept(listener, &peer));
   if (!socket && ZVMSocketError() == kSocketWouldBlock) return;
+  // Out of descriptors, a waiting newcomer is closed, so that the listener is not ready again at
+  // once.
+  if (!socket && IsOutOfDescriptors() && ZVMShedConnection(listener)) return;
   // At the limit a newcomer is closed at once; those that are served go on.
-  const bool isFull = FClients.With([](const TClients& clients) {
-    const auto live =
-        std::ranges::count_if(clients, [](const auto& client) { return !client->IsFinished(); });
-    return std::cmp_greater_equal(live, kMostConnections);
+  const bool isFull = FClients.With([&](const TClients& clients) {
+    size_t live = 0;
+    size_t fromPeer = 0;
+    for (const TClient& client : clients) {
+      if (client.Thread->IsFinished()) continue;
+      ++live;
+      fromPeer += client.Host == peer.Host;
+    }
+    return live >= kMostConnections || fromPeer >= kMostConnectionsPerAddress;
   });
   if (socket && isFull) return;
+  TZVDescriptorShare descriptors = TZVDescriptorShare::Take(peer.Host, 2);
+  if (socket && !descriptors) return;
   const bool served =
       socket && CallAndReport([&] {
         ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
@@ -52,7 +85,7 @@ void TZVAcceptThread::Accept(TZVSocket listener) {
         std::unique_ptr<TZVBaseThread> client = MakeClient(std::move(socket));
         FClients.With([&](TClients& clients) {
           StartThread(*client);
-          clients.push_back(std::move(client));
+          clients.push_back({peer.Host, std::move(client), std::move(descriptors)});
         });
       });
   // Out of descriptors or threads, the next try would fail at once.
@@ -90,18 +123,14 @@ class TZVListenerThread::TCPClientThread final : public TZVBaseThread {
     return result;
   }
 
-  // A read blocks only between packets of a type that says so. Before its first packet or poll,
-  // and inside a packet, a silent connection is closed after the type's time-out.
   int64_t ReadLimit() const {
     const TSettings& settings = FListener.FSettings;
-    const uint16_t type = FConnection->DataType;
-    const TZVConnectionProperties& properties = type & kPollingConnection
+    const TZVConnection& connection = *FConnection;
+    const TZVConnectionProperties& properties = connection.DataType & kPollingConnection
                                                     ? settings.ReceiverConnectionProperties
                                                     : settings.SenderConnectionProperties;
-    const int64_t limit = GetReadLimit(properties, type & kDataTypeMask);
-    if (limit != kInfinite || (type != 0 && FConnection->IsBetweenPackets)) return limit;
-    const int timeout = GetTimeOut(properties, type & kDataTypeMask);
-    return timeout > 0 ? timeout : kInfinite;
+    return ReadLimitOf(properties, connection.DataType, connection.IsBetweenPackets,
+                       connection.HasPacket, connection.AcceptedAt);
   }
 
   bool IsSlowed() const { return FConnection->ClientError & kDestinationFull; }
@@ -112,6 +141,7 @@ class TZVListenerThread::TCPClientThread final : public TZVBaseThread {
     const bool wasSlowed = IsSlowed();
     if (FConnection->IsBetweenPackets) bytes = WithoutKeepAlives(bytes);
     if (!bytes.empty() && !CallAndReport([&] { FReader.DoRead(FConnection, bytes); })) Terminate();
+    if (FConnection->IsRefused) Terminate();
     if (IsSlowed() != wasSlowed) {
       SendBufferNotice(IsSlowed() ? "ZVS_LIMIT_BUFFER" : "ZVS_NOT_LIMIT_BUFFER");
     }

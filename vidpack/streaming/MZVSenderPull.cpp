@@ -67,11 +67,10 @@ class TZVCamSenderServer final : public TZVBaseThread {
     }
   }
 
-  // Until its first poll a client has the time-out of an unknown type, even though reads block.
+  // Polls are read whole, so the connection is always between packets.
   int64_t ReadLimit() const {
-    const TZVConnectionProperties& properties = FSender.ConnectionProperties();
-    if (FPoll.DataType == 0) return std::max(GetTimeOut(properties, 0), 1);
-    return GetReadLimit(properties, FPoll.DataType);
+    return ReadLimitOf(FSender.ConnectionProperties(), FPoll.DataType, true, FPoll.DataType != 0,
+                       FAcceptedAt);
   }
 
   // Gives the poll before.
@@ -133,6 +132,7 @@ class TZVCamSenderServer final : public TZVBaseThread {
   TZVCamSender& FSender;
   const TZVSessionKey FSessionKey = FSender.GetSessionKey();
   TOwnedSocket FSocket;
+  const int64_t FAcceptedAt = TickCount();
 
   mutable TMutex FMutex;
   TZVPoll FPoll;  // only this thread changes it

@@ -40,23 +40,49 @@ void WidenWindow(int64_t& first, int64_t& last, int64_t index) {
 
 }  // namespace
 
-void TZVSocketItem::Append(TByteView bytes) {
+bool TZVSocketItem::Append(TByteView bytes) {
+  if (!Compact(bytes.size())) return false;
+  RecvStream.Append(bytes);
+  return true;
+}
+
+bool TZVSocketItem::Compact(size_t more) {
   TBytes& held = RecvStream.Memory();
   held.erase(held.begin(), held.begin() + RecvStream.Position());
   RecvStream.SetPosition(0);
-  RecvStream.Append(bytes);
+  const size_t need = held.size() + more;
+  const size_t room = held.capacity();
+  const bool fits = need <= room && (room <= kKeptInputRoom || need >= room / 4);
+  if (fits && FRoom.Get() == static_cast<int64_t>(room)) return true;
+  // Grows as a vector would, so that a packet that comes in many reads is copied few times.
+  const size_t wanted = need > room ? std::max({need, room + room / 2, kKeptInputRoom})
+                                    : std::max(need, std::min(room, kKeptInputRoom));
+  size_t granted = wanted;
+  if (!FRoom.Set(static_cast<int64_t>(granted))) {
+    granted = std::max(need, kKeptInputRoom);
+    if (!FRoom.Set(static_cast<int64_t>(granted))) return false;
+  }
+  if (granted != room) {
+    TBytes moved;
+    moved.reserve(granted);
+    moved.assign(held.begin(), held.end());
+    held.swap(moved);
+  }
+  return true;
 }
 
 std::optional<TZVPacket> TZVSocketItem::NextPacket() {
   TByteView input = RecvStream.Rest();
   std::optional<TZVPacket> packet = Parser.Next(input);
   RecvStream.SetPosition(RecvStream.Size() - std::ssize(input));
+  if (!packet) GiveBackRoom();
   return packet;
 }
 
 void TZVSocketItem::Clear() {
   RecvStream.Clear();
   Parser.Reset();
+  GiveBackRoom();
 }
 
 void TZVSocketItem::PlaceBlock(TByteView block, uint16_t index, int blockSize) {
@@ -102,8 +128,7 @@ TZVKeyList::TItem TZVKeyList::Create(int64_t key, const TSender& guid) {
 TZVKeyList::TItem TZVKeyList::AddData(int64_t key, TByteView bytes, const TSender& guid) {
   if (bytes.empty()) return nullptr;
   const TItem item = Create(key, guid);
-  item->Append(bytes);
-  return item;
+  return item->Append(bytes) ? item : nullptr;
 }
 
 TZVKeyList::TItem TZVKeyList::AddBlock(int64_t key, const TGUID& guid, TByteView bytes,

@@ -33,6 +33,7 @@ void TZVDump::SaveToFile(const std::string& fileName) const {
 
 TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port, std::string_view component) {
   const bool isUDP = protocol == zvpUDP;
+  if (!isUDP) ZVMKeepSpareDescriptor();
   TOwnedSocket socket(ZVMSocket(isUDP ? skUDP : skTCP));
   const auto opened = [&] {
     if (!socket) return false;
@@ -116,9 +117,15 @@ TZVSocketReader::TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDu
     : FSocket(socket), FStop(stop), FDump(dump) {}
 
 int TZVSocketReader::Read(int64_t limitMs, size_t maxCount) {
-  std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
+  if (FBegin == FEnd) {
+    FBegin = FEnd = 0;
+    if (FBuffer && !WaitForSocket(FSocket, swRead, 0)) FBuffer.reset();
+    if (!FBuffer && !WaitForSocket(FSocket, swRead, limitMs, &FStop)) return 0;
+  }
+  if (!FBuffer) FBuffer.emplace(kReadBlockSize);
+  std::memmove(FBuffer->data(), FBuffer->data() + FBegin, FEnd - FBegin);
   FEnd -= std::exchange(FBegin, 0);
-  const std::span room(FBuffer.data() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
+  const std::span room(FBuffer->data() + FEnd, std::min(maxCount, kReadBlockSize - FEnd));
   const int count = ZVMRecvNonBlock(FSocket, room, limitMs, FStop);
   if (count <= 0) return count;
   if (FDump) FDump->Append(room.first(count));
@@ -126,20 +133,37 @@ int TZVSocketReader::Read(int64_t limitMs, size_t maxCount) {
   return count;
 }
 
+namespace {
+
+// What is left until `deadline`; kInfinite for no deadline.
+int64_t Until(int64_t deadline) {
+  return deadline == kInfinite ? kInfinite : std::max<int64_t>(deadline - TickCount(), 0);
+}
+
+int64_t DeadlineIn(int64_t limitMs) {
+  return limitMs == kInfinite ? kInfinite : TickCount() + limitMs;
+}
+
+}  // namespace
+
 int TZVSocketReader::Need(size_t count, int64_t limitMs) {
+  const int64_t deadline = DeadlineIn(limitMs);
   while (Unread().size() < count) {
-    if (const int result = Read(limitMs, count - Unread().size()); result <= 0) return result;
+    if (const int result = Read(Until(deadline), count - Unread().size()); result <= 0) {
+      return result;
+    }
   }
   return 1;
 }
 
 int TZVSocketReader::SkipHttpHead(int64_t limitMs) {
+  const int64_t deadline = DeadlineIn(limitMs);
   for (;;) {
     const std::optional<size_t> size = MeasureHttpHead(Unread());
     if (size == 0) return 1;
     if (size) {
       Skip(*size);
-    } else if (const int result = Read(limitMs); result <= 0) {
+    } else if (const int result = Read(Until(deadline)); result <= 0) {
       return result;
     }
   }

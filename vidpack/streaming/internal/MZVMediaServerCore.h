@@ -81,8 +81,9 @@ class TZVListGUID {
 
 // What peers can make the server hold. A relay is a buffer; it has no thread.
 inline constexpr size_t kMostRelays = 4096;
-// TCP connections at once; a further one is closed at once.
+// TCP connections at once, and of them from one address; a further one is closed at once.
 inline constexpr int kMostServerConnections = 4096;
+inline constexpr size_t kMostServerConnectionsPerAddress = 1024;
 // The threads that serve them. A worker takes this many connections before the next one is woken
 // for any, so that a few clients cost one thread's wake-ups; beyond that the least busy takes a
 // newcomer.
@@ -92,8 +93,8 @@ inline constexpr size_t kConnectionsPerWorker = 256;
 inline constexpr uint32_t kMostGroups = 9999;
 // The user data that one group keeps, in bytes.
 inline constexpr size_t kMostGroupValueBytes = 8192;
-// A client record that a command made is dropped this long after, unless a relay serves it or it
-// is in a group, and sooner when more than kMostCommandRecords wait.
+// A client record that a command made is dropped this long after, with its place in its groups,
+// unless a relay has served it, and sooner when more than kMostCommandRecords wait.
 inline constexpr int64_t kCommandRecordMs = 15000;
 inline constexpr size_t kMostCommandRecords = 9999;
 // The packets that all relays and the answers on their way hold together, in bytes. Beyond half of
@@ -101,11 +102,22 @@ inline constexpr size_t kMostCommandRecords = 9999;
 inline constexpr int64_t kMostHeldBytes = int64_t{256} << 20;
 // What a server made from now on may hold; tests lower it.
 VIDPACK_INTERNAL std::atomic<int64_t>& MostHeldBytes();
+// The bytes that the file buffers of all relays of a server keep on disk, and an eighth of it for
+// one relay's, counted as their files' sizes. At half of a relay's its sender is slowed, above it
+// the buffer is emptied; a piece that would take them all beyond it is refused, and so is one that
+// would leave less than kFreeDiskBytes free on the disk.
+inline constexpr int64_t kMostFileBufferBytes = int64_t{4} << 30;
+inline constexpr int64_t kFreeDiskBytes = int64_t{1} << 30;
+// What a server made from now on may keep; tests lower it.
+VIDPACK_INTERNAL std::atomic<int64_t>& MostFileBufferBytes();
 
 // Counts what the relays and answers of one server hold, packets and their records.
 struct TZVHeldBytes {
   std::atomic<int64_t> Count = 0;
   const int64_t Most = MostHeldBytes();
+  // On disk, in the file buffers.
+  std::atomic<int64_t> FileBytes = 0;
+  const int64_t MostFileBytes = MostFileBufferBytes();
 };
 
 // A client's record with the relays that serve it, by the bit of the type.
@@ -137,14 +149,21 @@ struct TZVServerRegistry {
     if (isNew) CommandRecords.emplace_back(guid, TickCount());
     return client;
   }
-  // Drops the command records that nothing has come to need.
+  // Drops the command records that nothing has come to need: a client that has not polled by then
+  // leaves its groups too.
   void SweepCommandRecords() {
     const int64_t now = TickCount();
     while (!CommandRecords.empty()) {
       const auto& [guid, made] = CommandRecords.front();
       if (CommandRecords.size() <= kMostCommandRecords && now - made < kCommandRecordMs) break;
-      const TZVClientRecord* client = ListAllowedSenders.Find(guid);
-      if (client && !client->WasOnline && client->Groups.Count() == 0) {
+      if (const TZVClientRecord* client = ListAllowedSenders.Find(guid);
+          client && !client->WasOnline) {
+        for (const TGUID& joined : client->Groups.Items()) {
+          if (TZVMediaServerGroupItem* group = ListGroups.Find(joined)) {
+            group->GUIDs.Remove(guid);
+            group->Connected = group->GUIDs.Count() > 0;
+          }
+        }
         ListAllowedSenders.FreeGUID(guid);
       }
       CommandRecords.pop_front();
@@ -260,7 +279,7 @@ class TZVPieceList {
     if (FAccount) *FAccount -= FBytes;
     FBytes = 0;
     FPieces.clear();
-    if (FPieces.capacity() > kKeptRoom) FPieces = {};
+    if (FPieces.capacity() > kKeptRoom) FPieces = std::vector<TZVRelayPiece>();
   }
   // Both count against the same bound and account.
   void Swap(TZVPieceList& other) noexcept {
@@ -316,6 +335,7 @@ struct TZVServerConnection final : TZVConnection {
                       std::shared_ptr<TZVHeldBytes> held);
 
   TZVServerWorker& Worker;
+  TZVDescriptorShare Descriptors;
   TZVSocketItem Input;  // bytes wait here until they make a packet
   TBytes Head;          // the first bytes, until an HTTP request head can be told apart
   bool IsHeadDone = false;
@@ -379,6 +399,11 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   int64_t Limit() const VIDPACK_REQUIRES(FBufferMutex);
   void Empty() VIDPACK_REQUIRES(FBufferMutex);
   int64_t HeldLocked() const VIDPACK_REQUIRES(FBufferMutex);
+  // Counts the file's size against the server's bound.
+  void CountFile() VIDPACK_REQUIRES(FBufferMutex);
+  // False when writing `size` more bytes to the file would pass the server's bound or leave the
+  // disk too full.
+  bool HasDiskFor(int64_t size) const VIDPACK_REQUIRES(FBufferMutex);
 
   TZVMediaServerCore& FServer;
   const std::string FFileName;
@@ -392,6 +417,7 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   // Or a file buffer.
   std::unique_ptr<TFileStream> FFile VIDPACK_GUARDED_BY(FBufferMutex);
   int64_t FFileTaken VIDPACK_GUARDED_BY(FBufferMutex) = 0;
+  int64_t FFileCounted VIDPACK_GUARDED_BY(FBufferMutex) = 0;  // in TZVHeldBytes::FileBytes
   struct TOpenPacket {
     uint64_t Packet = 0;
     TGUID GUIDFrom;
@@ -411,8 +437,8 @@ class TZVServerWorker final : public TZVBaseThread {
   TZVServerWorker(TZVMediaServerThread& service, size_t index);
   ~TZVServerWorker() override;
 
-  // Any thread: the worker takes the connection over. `host` is its peer's address.
-  void Adopt(TOwnedSocket socket, uint32_t host);
+  // Any thread: the worker takes the connection over.
+  void Adopt(TOwnedSocket socket, uint32_t host, TZVDescriptorShare descriptors);
   void Abort() override;
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
@@ -441,13 +467,16 @@ class TZVServerWorker final : public TZVBaseThread {
   std::atomic<size_t> FCount = 0;
   struct TNewcomer {
     TOwnedSocket Socket;
-    uint32_t Host;
+    uint32_t Host = 0;
+    TZVDescriptorShare Descriptors;
   };
   TGuarded<std::vector<TNewcomer>> FNewcomers;
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
   bool FIsTicking = false;
+  // While the process has no descriptor to accept with, the listener is not watched until then.
+  int64_t FListenAgainAt = 0;
 };
 
 // Reads one port: polls bind connections to relays, packets are routed. TCP is served by a few
@@ -485,6 +514,9 @@ class TZVMediaServerThread final : private TZVStreamReader {
   void CountConnections(int change);
   void CountPackets(int change);
   bool IsFull() const { return FConnectionCount >= kMostServerConnections; }
+  // Any worker: false when the address holds as many connections as it may.
+  bool AdmitAddress(uint32_t host);
+  void ReleaseAddress(uint32_t host);
   TZVServerWorker& NextWorker();
 
   TZVMediaServerCore& FServer;
@@ -493,6 +525,7 @@ class TZVMediaServerThread final : private TZVStreamReader {
   std::vector<std::unique_ptr<TZVServerWorker>> FWorkers;
   std::atomic<int> FConnectionCount = 0;
   std::atomic<int> FPacketCount = 0;
+  TGuarded<std::unordered_map<uint32_t, size_t>> FAddressCounts;
 };
 
 // What TZVMediaServer keeps behind its API. Main thread, but for the calls marked otherwise and the

@@ -6,6 +6,7 @@
 #include <vidpack/platform/Export.h>
 
 #include <vidpack/foundation/MZVWire.h>
+#include <vidpack/streaming/internal/MZVInputRoom.h>
 
 #include <functional>
 #include <memory>
@@ -76,8 +77,13 @@ class VIDPACK_INTERNAL TZVPacketParser {
   // Of the packet under way.
   const TZVMediaHeader& Header() const { return FHeader; }
   size_t HeldSize() const { return FPayload.size(); }
-  // Gives that packet up.
-  void Reset() { FStage = Between; }
+  // Gives that packet up, and the room it took.
+  void Reset() {
+    FStage = Between;
+    GiveBackRoom();
+  }
+  // The packets that it gave are done with: between packets it keeps only a small room.
+  void GiveBackRoom();
 
  private:
   class TInflater;
@@ -92,6 +98,8 @@ class VIDPACK_INTERNAL TZVPacketParser {
   TZVPacket Deliver(TByteView& input, TByteView payload, bool isLast);
   TZVPacket Drop(TByteView& input, TStage next);
   int64_t FileRoom() const;
+  // Counts what the payload holds after it grew, and gives back the room that a refused one left.
+  void Settle();
 
   TStage FStage = Between;
   TZVMediaHeader FHeader;
@@ -100,6 +108,7 @@ class VIDPACK_INTERNAL TZVPacketParser {
   int64_t FLeft = 0;    // of what the length field counts
   TBytes FPayload;
   std::unique_ptr<TInflater> FInflater;
+  TZVInputRoom FRoom;  // of the payload and the inflater
 };
 
 }  // namespace vidpack

@@ -54,6 +54,7 @@ class TZVReceiverCore {
   TZVMultiMotionDetectorProperties MotionProperties;
   TGuarded<TZVFPS> FPS;
   std::atomic<bool> SynchonizedReceiveUserData = true;
+  std::atomic<int64_t> MaxReceiveFileSize = int64_t{16} << 30;
   bool FilterSystemCmd = true;
 
   TZVDump Dump;

@@ -7,6 +7,7 @@
 #include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/streaming/MZVCmd.h>
 #include <vidpack/streaming/MZVConnectionProp.h>
+#include <vidpack/streaming/internal/MZVDescriptorBudget.h>
 #include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 namespace vidpack {
@@ -23,8 +24,14 @@ inline constexpr int WM_ZV_CLOSE_CHANNEL_CONNECTION = 1030;
 inline constexpr uint16_t kPollingConnection = 0x8000;
 // Set in TZVConnection::ClientError while the destination of its packets is over its limit.
 inline constexpr int kDestinationFull = 1;
-// The most TCP connections that one listener serves at once; a further one is closed at once.
+// The most TCP connections that one listener serves at once, and that one address may hold of
+// them; a further one is closed at once.
 inline constexpr size_t kMostConnections = 1024;
+inline constexpr size_t kMostConnectionsPerAddress = 256;
+// A connection that has sent no whole packet or poll this long after it came is closed, whatever it
+// has sent; so is one that is silent this long between packets, whatever its type. Pushing senders
+// send a keep-alive every second, and receivers poll at least as often.
+inline constexpr int64_t kSilenceMs = 15000;
 
 // A TCP connection, or the socket on which datagrams come. The socket closes with the last holder,
 // so its number is never another's while somebody can still use it.
@@ -41,12 +48,22 @@ struct TZVConnection {
   uint16_t DataType = 0;  // chooses the time-out of the next read
   int ClientError = 0;    // from the last packet routed; a read that routes none keeps it
   bool IsBetweenPackets = true;
+  bool HasPacket = false;      // a whole packet or a poll has come
+  uint64_t RoutedPackets = 0;  // by the media server, which keeps the pieces of each together
+  const int64_t AcceptedAt;
+  // What it sends is refused, beyond a bound of the process: it is to be closed.
+  bool IsRefused = false;
   TGUID Polled;  // the client whose relay a polling connection serves
   // The relays that hold a packet of which it has sent only some pieces.
   std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;
   uint32_t PeerHost = 0;       // IPv4, in network order; of the last datagram for UDP
   std::vector<TGUID> Claimed;  // the clients that it acts as, at a media server
 };
+
+// The time-out of a connection's next read, from now: that of its type, and no more than
+// kSilenceMs allows.
+VIDPACK_INTERNAL int64_t ReadLimitOf(const TZVConnectionProperties& properties, uint16_t dataType,
+                                     bool isBetweenPackets, bool hasPacket, int64_t acceptedAt);
 
 // Accepts connections until it is stopped, and ends only after the threads that serve them.
 class TZVAcceptThread : public TZVBaseThread {
@@ -58,12 +75,17 @@ class TZVAcceptThread : public TZVBaseThread {
   template <class TCall>
   void ForEachClient(TCall call) const {
     FClients.With([&](const TClients& clients) {
-      for (const auto& client : clients) call(*client);
+      for (const auto& client : clients) call(*client.Thread);
     });
   }
 
  private:
-  using TClients = std::vector<std::unique_ptr<TZVBaseThread>>;
+  struct TClient {
+    uint32_t Host = 0;
+    std::unique_ptr<TZVBaseThread> Thread;
+    TZVDescriptorShare Descriptors;  // its socket and its thread's wake-up
+  };
+  using TClients = std::vector<TClient>;
 
   void Accept(TZVSocket listener);
 

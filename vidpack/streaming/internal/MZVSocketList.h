@@ -6,6 +6,7 @@
 
 #include <vidpack/foundation/MZVSenderTiming.h>
 #include <vidpack/platform/Guarded.h>
+#include <vidpack/streaming/internal/MZVInputRoom.h>
 #include <vidpack/streaming/internal/MZVPacketParser.h>
 
 #include <algorithm>
@@ -25,16 +26,31 @@ class VIDPACK_INTERNAL TZVSocketItem {
   int64_t MinIndex = -1;  // the window of AddBlock
   int64_t MaxIndex = -1;
 
-  void Append(TByteView bytes);
+  // False, with nothing appended, when the process's input budget has no room for the bytes: the
+  // connection is to be refused.
+  [[nodiscard]] bool Append(TByteView bytes);
   void Skip(size_t count) { RecvStream.SetPosition(RecvStream.Position() + count); }
-  // Good until the next call on this item.
+  // Good until the next call on this item. The call that finds no further packet gives back the
+  // room that the packets before took.
   std::optional<TZVPacket> NextPacket();
   bool IsIdle() const { return Parser.IsBetweenPackets() && RecvStream.Remaining() == 0; }
+  // The packets that it gave are done with: it keeps only the room that the bytes still to come
+  // need.
+  void GiveBackRoom() {
+    Compact(0);
+    Parser.GiveBackRoom();
+  }
   void Clear();
 
   // Puts a block at its place in a window of at most 1000 indices, which wrap. One that lies far
   // from the newest starts a new window.
   void PlaceBlock(TByteView block, uint16_t index, int blockSize);
+
+ private:
+  // Drops the bytes before the position, and the room that they and `more` bytes do not need.
+  bool Compact(size_t more);
+
+  TZVInputRoom FRoom;  // of RecvStream
 };
 
 // Any thread; an item stays valid while it is held. Without a GUID, the first item with the key
@@ -49,7 +65,8 @@ class VIDPACK_INTERNAL TZVKeyList {
   TItem Get(int64_t key, const TSender& guid = {}) const;
   // Makes the item when there is none.
   TItem Create(int64_t key, const TSender& guid = {});
-  // Appends to that item; nullptr, and no new item, for no bytes.
+  // Appends to that item; nullptr, and no new item, for no bytes. Also nullptr when the input
+  // budget refuses them: the connection is to be refused.
   TItem AddData(int64_t key, TByteView bytes, const TSender& guid = {});
   TItem AddBlock(int64_t key, const TGUID& guid, TByteView bytes, uint16_t index, int blockSize);
 

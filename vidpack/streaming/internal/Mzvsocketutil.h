@@ -69,21 +69,26 @@ class TZVSocketReader {
   TZVSocketReader(TZVSocket socket, const TInterrupt& stop, TZVDump* dump = nullptr);
 
   // Good until the next read.
-  TByteView Unread() const { return {FBuffer.data() + FBegin, FEnd - FBegin}; }
+  TByteView Unread() const {
+    return FBuffer ? TByteView(FBuffer->data() + FBegin, FEnd - FBegin) : TByteView();
+  }
   void Skip(size_t count) { FBegin += count; }
 
   // One read of at most `maxCount` further bytes.
   int Read(int64_t limitMs, size_t maxCount = kReadBlockSize);
-  // Reads until `count` bytes are unread, and no further.
+  // Reads until `count` bytes are unread, and no further, within `limitMs` in all: bytes that
+  // trickle in do not make it last longer.
   int Need(size_t count, int64_t limitMs);
-  // For the start of a connection: reads until it can tell, and skips any heads.
+  // For the start of a connection: reads until it can tell, and skips any heads; within `limitMs`
+  // in all.
   int SkipHttpHead(int64_t limitMs);
 
  private:
   const TZVSocket FSocket;
   const TInterrupt& FStop;
   TZVDump* const FDump;
-  const TPooledBytes FBuffer{kReadBlockSize};
+  // Only while bytes are unread or come: a connection that waits holds none.
+  std::optional<TPooledBytes> FBuffer;
   size_t FBegin = 0;
   size_t FEnd = 0;
 };
