@@ -12,8 +12,10 @@
 // heaps there are, and the threads and the descriptors of this process. With SOAK_MALLOC_INFO set
 // to a folder, each report also writes glibc's account of each of its heaps there (malloc_info), as
 // <report>.xml. With SOAK_NO_RECORDING set the recorders never start, which shows what the rest of
-// the library leaves in the heaps without the encoder's blocks. At the end the run fails when a
-// figure after the first report climbs above the first report's by more than its margin, when the
+// the library leaves in the heaps without the encoder's blocks. It fixes glibc's mmap threshold at
+// 128 KB in its main, as a host that runs for long should, unless SOAK_GLIBC_OWN or GLIBC_TUNABLES
+// is set. At the end the run fails when a figure passes the first report's by more than its margin
+// or ends above the median of the later ones (Judge), when the
 // main thread stalls (a watchdog aborts it), when threads or sockets are left once the package has
 // finalised, or when a finished recording does not pass ffprobe.
 #include <vidpack/foundation/MZVPixelBuffer.h>
@@ -692,31 +694,42 @@ int TSoak::Judge() {
     ++failures;
   };
   if (FReports.size() < 2) fail("too few reports to judge");
-  // Flat: no report after the first is above the first by more than the margin, and the last is
-  // not above the median of those after the first (a slow climb that stays in the margin).
+  // Flat: no report after the first passes the first by more than the peak margin, and the last is
+  // not above the median of those after the first by more than half the margin (a climb that is
+  // still going at the end). The resident memory has the wider peak margin: beside what is in use
+  // it holds what glibc keeps free for reuse, which even with its mmap threshold fixed settles some
+  // 15 to 25 % above the first minute. The heap in use, the figure that tells a leak, moves by some
+  // 10 % from minute to minute with what the hostile peers make the library hold for a while.
   struct TMeasure {
     const char* Name;
     long TFigures::*Field;
-    double Margin;  // of the first report's figure, but at least Floor
+    double Margin;      // of the first report's figure, but at least Floor
+    double PeakMargin;  // likewise
     long Floor;
   };
-  const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 16384},
-                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 16384},
-                               {"threads", &TFigures::Threads, 0.05, 8},
-                               {"descriptors", &TFigures::Descriptors, 0.05, 16}};
+  const TMeasure measures[] = {{"resident memory (kB)", &TFigures::RssKb, 0.10, 0.30, 16384},
+                               {"heap in use (kB)", &TFigures::HeapKb, 0.10, 0.15, 16384},
+                               {"threads", &TFigures::Threads, 0.05, 0.05, 8},
+                               {"descriptors", &TFigures::Descriptors, 0.05, 0.05, 16}};
   for (const TMeasure& measure : measures) {
     if (FReports.size() < 2) break;
     const long first = FReports[0].*measure.Field;
-    const long margin = std::max(measure.Floor, static_cast<long>(first * measure.Margin));
+    const auto marginOf = [&](double share) {
+      return std::max(measure.Floor, static_cast<long>(first * share));
+    };
+    const long margin = marginOf(measure.Margin);
+    const long peakMargin = marginOf(measure.PeakMargin);
     std::vector<long> later;
     for (size_t i = 1; i < FReports.size(); ++i) later.push_back(FReports[i].*measure.Field);
     const long highest = *std::ranges::max_element(later);
     std::vector<long> sorted = later;
     std::ranges::sort(sorted);
     const long median = sorted[sorted.size() / 2];
-    std::printf("%s: first %ld, highest after %ld, median after %ld, last %ld, margin %ld\n",
-                measure.Name, first, highest, median, later.back(), margin);
-    if (highest > first + margin)
+    std::printf(
+        "%s: first %ld, highest after %ld, median after %ld, last %ld, margin %ld, peak margin "
+        "%ld\n",
+        measure.Name, first, highest, median, later.back(), margin, peakMargin);
+    if (highest > first + peakMargin)
       fail(std::string(measure.Name) + " climbed after the first report");
     if (later.size() >= 4 && later.back() > median + margin / 2) {
       fail(std::string(measure.Name) + " ends above its median");
@@ -784,6 +797,10 @@ int TSoak::Run(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the docs tell every host that runs for long; SOAK_GLIBC_OWN leaves glibc's own rules, and
+  // GLIBC_TUNABLES, when set, is left to choose.
+  if (!std::getenv("SOAK_GLIBC_OWN") && !std::getenv("GLIBC_TUNABLES"))
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
   IsolateEnvironment();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

@@ -22,10 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 using namespace vidpack;
 
@@ -91,6 +94,24 @@ bool Configure(TZVCamera& camera, const std::string& source) {
   return true;
 }
 
+// Linux gives the ports of its local range to outgoing connections, and any of them may be held so
+// by another program; the receiver listens below that range, and tries another port if one is
+// taken all the same. 0 when none could be had.
+uint16_t ListenOnFreePort(TZVCamReceiver& receiver) {
+  int ephemeralFirst = 32768;
+  std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralFirst;
+  constexpr int kFirst = 10000;
+  const int last = ephemeralFirst > kFirst + 1000 ? ephemeralFirst - 1 : 65535;
+  std::uniform_int_distribution<int> ports(kFirst, last);
+  std::random_device random;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    receiver.SetPort(static_cast<uint16_t>(ports(random)));
+    receiver.SetActive(true);  // off again at once when the port is taken
+    if (receiver.Active()) return receiver.Port();
+  }
+  return 0;
+}
+
 void OutlineMotion(TZVCamera& camera) {
   camera.OnGetRegions = [](TObject*, TZVMBitmap& frame, TZVMotionDetector& motion) {
     for (int i = 0; i < motion.Count(); ++i) {
@@ -115,6 +136,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  // A host that runs for long fixes glibc's mmap threshold before the library starts, so that
+  // the codecs' large blocks go back to the system when they are freed (docs/architecture.md).
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
   const bool offscreen = !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   if (offscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -152,10 +176,15 @@ int main(int argc, char** argv) {
       cell.SetTitle("Painted scene");
       OutlineMotion(camera);
     } else if (!Configure(camera, sources[i])) {
-      std::fprintf(stderr,
-                   "monitor: %s: not an address, a file, \"desktop\", \"webcam\" or "
-                   "\"scene\"\n%s",
-                   sources[i].c_str(), kUsage);
+      // A name with a slash or a dot in it was meant as a file.
+      if (sources[i].find_first_of("/.") != std::string::npos) {
+        std::fprintf(stderr, "monitor: %s: no such file\n", sources[i].c_str());
+      } else {
+        std::fprintf(stderr,
+                     "monitor: %s: not an address, a file, \"desktop\", \"webcam\" or "
+                     "\"scene\"\n%s",
+                     sources[i].c_str(), kUsage);
+      }
       return 2;
     }
     const std::string name =
@@ -180,10 +209,13 @@ int main(int argc, char** argv) {
   TZVCamRecorder recorder;
   recorder.SetVideoSource(&first);
   recorder.SetOutputFileName(recording);
-  const auto port = static_cast<uint16_t>(std::random_device{}() % 20000 + 30000);
   TZVCamReceiver receiver;
   receiver.SetProtocol(zvpTCP);
-  receiver.SetPort(port);
+  const uint16_t port = ListenOnFreePort(receiver);
+  if (port == 0) {
+    std::fputs("monitor: no port on which to receive\n", stderr);
+    return 1;
+  }
   TZVCamSender sender;
   sender.SetProtocol(zvpTCP);
   sender.SetReceiverHost("127.0.0.1");
@@ -212,7 +244,6 @@ int main(int argc, char** argv) {
       "recorded in %s\n",
       port, recording.c_str());
   std::fflush(stdout);
-  receiver.SetActive(true);
   sender.SetActive(true);
   for (auto& camera : cameras) camera->PlayVideoStream();
   recorder.SetActive(true);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include <malloc.h>
+
 namespace {
 
 constexpr char kUsage[] =
@@ -52,6 +54,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A host that runs for long fixes glibc's mmap threshold before the library starts, so that
+  // the codecs' large blocks go back to the system when they are freed (docs/architecture.md).
+  mallopt(M_MMAP_THRESHOLD, 128 << 10);
   QCoreApplication app(argc, argv);
   vidpack::TPackage package;
   std::signal(SIGINT, OnSignal);

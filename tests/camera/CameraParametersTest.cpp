@@ -8,6 +8,8 @@
 #include <map>
 
 #include "tests/camera/FakeCamera.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileCamera.h"
 
 namespace vidpack::test {
 namespace {
@@ -469,6 +471,89 @@ TEST(CameraParameters, CountsAreReadAndBounded) {
   EXPECT_EQ(camera.MaxUsers(), 32);
   EXPECT_EQ(camera.Users().Count(), 32);
   EXPECT_EQ(passwordRequests() - before, 31) << "none for the first account";
+}
+
+// An answer is indexed once, and the index reads every key as a search of the whole answer does.
+TEST(CameraParameters, IndexedAnswersReadAsSearchedOnes) {
+  const std::string keys =
+      "var id='cam';\nvar ftp_port=21;var port=81;\nroot.Network.IPAddress=10.0.0.2\n"
+      "x=a=b\nname=\"a;b\";rest=1\nroot.A.B.C.D.E.F.G.H.I.J.K.L.M.N.O.P.Q.Deep=1\nPort=82\n"
+      "ap_ssid[0]='net';ap_ssid[1]=\"x\nlast=";
+  for (const char* key : {"id",        "ID",        "port",   "ftp_port",   "Network.IPAddress",
+                          "IPAddress", "IPADDRESS", "x",      "a",          "name",
+                          "rest",      "Deep",      "Q.Deep", "ap_ssid[0]", "ap_ssid[1]",
+                          "last",      "missing",   "d",      "",           "a b"}) {
+    EXPECT_EQ(ReplyValue(TReplyKeys(keys), key), ReplyValue(keys, key)) << key;
+  }
+  const std::string tags =
+      "<CGI_Result><result>0</result><Mode>1</mode><mode>2</mode><ap1>'a'</ap1><ap1>b</ap1>"
+      "<open>rest<x>1</X><<ap2>c</AP2></ap2><empty></empty>";
+  for (const char* tag : {"result", "mode", "Mode", "ap1", "AP1", "ap2", "open", "x", "X", "empty",
+                          "missing", "CGI_Result"}) {
+    EXPECT_EQ(XML_HasValue(TReplyTags(tags), tag), XML_HasValue(tags, tag)) << tag;
+    EXPECT_EQ(XML_GetValue(TReplyTags(tags), tag), XML_GetValue(tags, tag)) << tag;
+  }
+}
+
+// Answers of megabytes and of thousands of entries cost one pass each, and a camera keeps no more
+// networks or accounts than a camera has.
+TEST(CameraParameters, LongAnswersAreReadInOnePassAndBounded) {
+  TFakeCamera fake;
+  TModelCamera watched(fake);
+  TZVCamera& camera = watched.Camera;
+  TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
+  const TTempDir folder;
+  std::string filler;
+  while (filler.size() < 14 << 20) filler += "a line of a camera's log, with no key in it at all\n";
+  const auto firstScan = [](int count) {
+    std::string reply = "var ap_number=" + std::to_string(count) + ";\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string n = "[" + std::to_string(i) + "]";
+      reply += "var ap_ssid" + n + "='net " + std::to_string(i) + "';\nvar ap_security" + n +
+               "=0;\nvar ap_mode" + n + "=0;\n";
+    }
+    return reply;
+  };
+  std::string accounts;
+  for (int i = 1; i <= 5000; ++i) {
+    const std::string n = std::to_string(i);
+    accounts += "var user" + n + "_name='u" + n + "';\nvar user" + n + "_pwd='';\nvar user" + n +
+                "_pri=0;\n";
+  }
+  std::string secondScan = "<CGI_Result><result>0</result><curCnt>500</curCnt>" + filler;
+  for (int i = 1; i <= 500; ++i) {
+    const std::string n = std::to_string(i);
+    secondScan += "<ap" + n + ">net " + n + "+00:11+80+3</ap" + n + ">";
+  }
+  const auto timed = [&](const char* what, const std::string& script, const std::string& body,
+                         const std::function<bool()>& read) {
+    const std::string path = folder.File(script);
+    WriteFile(path, body);
+    fake.SetBodyFile(script, path);
+    bool read_ = false;
+    const int64_t ms = MillisecondsOf([&] { read_ = read(); });
+    ::testing::Test::RecordProperty(what, static_cast<int>(ms));
+    EXPECT_TRUE(read_) << what;
+    // Without the index these took from 35 s to over 290 s.
+    EXPECT_LT(ms, kSanitizerRoom * 20000) << what;
+  };
+  const auto scan = [&] { return wireless.GetScanResults(); };
+  timed("ScanOf20000Ms", "get_wifi_scan_result", firstScan(20000), scan);
+  EXPECT_EQ(wireless.NetworkNames().size(), size_t{kMostScannedNetworks});
+  EXPECT_EQ(wireless.NetworkNames().back(), "net 255");
+  timed("ScanAfter14MBMs", "get_wifi_scan_result", filler + firstScan(500), scan);
+  EXPECT_EQ(wireless.NetworkNames().size(), size_t{kMostScannedNetworks});
+  timed("AccountsOf5000Ms", "get_params", filler + accounts, [&] { return camera.RefreshUsers(); });
+  EXPECT_EQ(camera.MaxUsers(), kMostCameraAccounts);
+  EXPECT_EQ(camera.Users().Count(), kMostCameraAccounts);
+  timed("KeyAfter15MBMs", "get_params", filler + filler.substr(0, 1 << 20) + "var id='late';\n",
+        [&] { return camera.Parameters().GetProperties(); });
+  EXPECT_EQ(camera.Parameters().ID(), "late");
+
+  camera.DoSetProtocolVersion(zvpvVer1_2);
+  timed("SecondScanAfter14MBMs", "cmd:getWifiList", secondScan, scan);
+  EXPECT_EQ(wireless.NetworkNames().size(), size_t{kMostScannedNetworks});
+  EXPECT_EQ(wireless.NetworkNames().front(), "net 1");
 }
 
 // This generation keeps wall time: with the computer's clock it is sent this computer's.

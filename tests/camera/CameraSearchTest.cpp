@@ -2,8 +2,12 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/Mzvipcamlist.h>
 #include <vidpack/camera/control/MZVIPCamAPI.h>
+#include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
 #include "tests/camera/FakeCamera.h"
+#include "tests/camera/WatchedCamera.h"
+#include "tests/support/Files.h"
+#include "tests/support/HostileCamera.h"
 #include "tests/support/MjpegCamera.h"
 #include "tests/support/Network.h"
 #include "tests/support/Wait.h"
@@ -344,6 +348,51 @@ TEST(CameraSearch, SingleProbesStoreTheLevelThatRefusalsAllow) {
     ASSERT_TRUE(camera.IsDLink("127.0.0.1", dlinkPort));
     EXPECT_EQ(camera.UserAccess(), uaPresent) << picture;
   }
+}
+
+// Twenty cameras whose every request is answered a byte at a time: each probe is given up at
+// its deadline, so every search ends, and no more probes ask at once than the process allows.
+TEST(CameraSearch, SearchesOfCamerasThatDripEndWithinTheirProbesDeadlines) {
+  const THostileCamera server("drip");
+  const int port = std::stoi(server.URL().substr(server.URL().rfind(':') + 1));
+  // A good camera beside them, whose pictures are counted.
+  const TTempDir folder;
+  for (int i = 0; i < 1500; ++i) {
+    WriteFile(folder.File(std::to_string(10000 + i)), NumberedJpeg(i % 250 + 1));
+  }
+  const THostileCamera good("parts", folder.Path());
+  TWatchedCamera beside(good.URL());
+  beside.Camera.PlayVideoStream();
+  ASSERT_TRUE(beside.WaitForFrames(1));
+  const int threadsBefore = ThreadCount();
+  const int descriptorsBefore = DescriptorCount();
+  constexpr int kCameras = 20;
+  std::vector<std::unique_ptr<TSearchingCamera>> cameras;
+  for (int i = 1; i <= kCameras; ++i) {
+    cameras.push_back(
+        std::make_unique<TSearchingCamera>("127.0.9." + std::to_string(i), port, zvsmNoWait));
+    cameras.back()->Camera.SetCameraSearchTimeOut(500);
+    cameras.back()->Camera.SearchCamera();
+  }
+  int mostThreads = 0;
+  int mostDescriptors = 0;
+  const auto ended = [&] {
+    mostThreads = std::max(mostThreads, ThreadCount() - threadsBefore);
+    mostDescriptors = std::max(mostDescriptors, DescriptorCount() - descriptorsBefore);
+    return std::ranges::all_of(cameras, [](const auto& c) { return !c->Completed.empty(); });
+  };
+  // Without the deadline none had ended after 300 s.
+  EXPECT_TRUE(PumpUntil(ended, 120000));
+  const size_t shownDuringSearches = beside.Numbers.Get().size();
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shownDuringSearches));
+  EXPECT_GT(shownDuringSearches, 25u) << "a second of 25 a second, at least";
+  ::testing::Test::RecordProperty("MostThreads", mostThreads);
+  ::testing::Test::RecordProperty("MostDescriptors", mostDescriptors);
+  for (const auto& camera : cameras) EXPECT_EQ(camera->Completed, std::vector<int>{1});
+  // A few threads and descriptors for each camera, and those of the probes' turns: 118 to 145
+  // threads and about 410 descriptors were measured.
+  EXPECT_LE(mostThreads, 4 * kCameras + kMostProbesAtOnce + 16);
+  EXPECT_LE(mostDescriptors, 8 * (kCameras + kMostProbesAtOnce));
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <QWidget>
 
 #include "tests/camera/WatchedCamera.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/Display.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace vidpack::test {
 namespace {
@@ -86,6 +90,27 @@ TEST(Desktop, AnImpossibleRectangleOrALostServerGivesNoFrame) {
   ASSERT_TRUE(watched.WaitForSize({320, 200}));
   display.reset();
   EXPECT_TRUE(PumpUntil([&] { return camera.GetDesktopVideoRect().IsEmpty(); }));
+  EXPECT_EQ(watched.WaitForEnd(), 1);
+}
+
+// With no X server there is nothing to grab, and the camera says so rather than wait for ever.
+TEST(Desktop, WithoutAnXServerEndsInFailureAndSaysWhy) {
+  const char* const before = std::getenv("DISPLAY");
+  const std::string kept = before ? before : "";
+  for (const char* display : {static_cast<const char*>(nullptr), ":97"}) {
+    SCOPED_TRACE(display ? display : "unset");
+    ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X97"));
+    display ? setenv("DISPLAY", display, 1) : unsetenv("DISPLAY");
+    const TDebugLog debug;
+    TWatchedCamera watched;
+    watched.Camera.SetDeviceType(zvdtDesktop);
+    watched.Camera.PlayVideoStream();
+    EXPECT_EQ(watched.WaitForEnd(), 1);
+    EXPECT_TRUE(watched.Numbers.Get().empty());
+    EXPECT_NE(debug.Text().find("vidpack.camera: desktop: no X server"), std::string::npos)
+        << debug.Text();
+  }
+  before ? setenv("DISPLAY", kept.c_str(), 1) : unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ void TFakeCamera::Set(const std::string& script, int status, int delayMs,
   Get(path);
 }
 
+void TFakeCamera::SetBodyFile(const std::string& script, const std::string& path) const {
+  Get("/__set?script=" + script + "&status=0&body_file=" + PercentEncode(path));
+}
+
 void TFakeCamera::Aim(TZVCamera& camera) const {
   camera.SetDeviceType(zvdtIPCamera);
   camera.SetCameraHost("127.0.0.1");

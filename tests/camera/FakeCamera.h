@@ -24,6 +24,8 @@ class TFakeCamera {
   // up, -2 sends a body that never ends. With `dripMs` the answer comes a byte at a time.
   void Set(const std::string& script, int status, int delayMs = 0,
            std::optional<std::string> body = std::nullopt, int dripMs = 0) const;
+  // `script` answers with the bytes of the file at `path`, read at each request.
+  void SetBodyFile(const std::string& script, const std::string& path) const;
   // A camera of this kind, pointed here.
   void Aim(TZVCamera& camera) const;
 

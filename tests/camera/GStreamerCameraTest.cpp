@@ -6,6 +6,7 @@
 #include <vidpack/platform/Streams.h>
 
 #include "tests/camera/WatchedCamera.h"
+#include "tests/support/Network.h"
 #include "tests/support/RtspServer.h"
 
 namespace vidpack::test {
@@ -81,11 +82,45 @@ TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
   camera.SetUserPassword("wrong");
   camera.SetGStreamer(false);  // the login handler is taken when the player is set up
   camera.PlayVideoStream();
-  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1; }));
+  // The stream ends after the refusal is reported.
+  EXPECT_TRUE(PumpUntil([&] { return watched.LoginFailures == 1 && watched.Status >= 0; }));
   glLoginAttemptCount = oldCount;
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(watched.Status, 15);
+  EXPECT_EQ(watched.Status, 1);
   EXPECT_TRUE(watched.Events.empty());
+}
+
+// GStreamer's own codes (7, 3 and 1 here) stay inside: the camera ends with 1, and the text says
+// where it failed and why.
+TEST(GStreamerCamera, AFailureEndsWithOneAndTheTextNamesTheAddressAndTheReason) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer server;
+  const std::string closed = "127.0.0.1:" + std::to_string(FreePort());
+  const std::string served = "127.0.0.1:" + std::to_string(server.Port());
+  struct TCase {
+    std::string URL;
+    TZVDeviceType Type;
+    std::string Shown;
+  };
+  for (const TCase& test : std::vector<TCase>{
+           {"rtsp://guest:secret@" + closed + "/live", zvdtRTSP, "rtsp://" + closed + "/live"},
+           {"rtsp://guest:secret@" + served + "/nosuch", zvdtRTSP, "rtsp://" + served + "/nosuch"},
+           {"http://guest:secret@" + closed + "/video.mjpg", zvdtHTTP,
+            "http://" + closed + "/video.mjpg"},
+       }) {
+    SCOPED_TRACE(test.URL);
+    TGStreamerCamera watched(test.URL, test.Type, test.Type == zvdtHTTP ? zvvfMJPEG : zvvfH264);
+    TStrings errors;
+    watched.Camera.OnGStreamerLog = [&](TObject*, const std::string& text) {
+      if (text.starts_with("Error: ")) errors.push_back(text);
+    };
+    watched.Camera.PlayVideoStream();
+    EXPECT_EQ(watched.WaitForEnd(), 1);
+    ASSERT_FALSE(errors.empty());
+    const std::string& last = errors.back();
+    EXPECT_NE(last.find(" (" + test.Shown + ": "), std::string::npos) << last;
+    EXPECT_EQ(last.find("secret"), std::string::npos) << last;
+  }
 }
 
 TEST(GStreamerCamera, SettingsAreKeptInTheirLimitsAndCopied) {

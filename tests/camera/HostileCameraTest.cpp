@@ -221,6 +221,139 @@ TEST(HostileCamera, OneRefusedLoginRaisesOneEventWhicheverReaderMeetsIt) {
   }
 }
 
+// A camera that answers each request with no picture is asked again later and later, and after
+// five such answers in a row the stream ends; a good camera beside it plays on.
+TEST(HostileCamera, AnswersWithoutAPictureBackOffAndEndTheStream) {
+  TStrings pictures;
+  for (int number = 1; number <= 1500; ++number) pictures.push_back(NumberedJpeg(number % 250 + 1));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  const THostileCamera good("parts", folder.Path());
+  TWatchedCamera beside(good.URL());
+  beside.Camera.PlayVideoStream();
+  ASSERT_TRUE(beside.WaitForFrames(1));
+  for (const char* mode : {"reset", "empty"}) {
+    const THostileCamera server(mode);
+    for (const bool ffmpeg : {false, true}) {
+      TWatchedCamera watched(server.URL("/video.mjpg"));
+      watched.Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+      const int requestsBefore = server.CountRequests("GET");
+      const size_t shownBefore = beside.Numbers.Get().size();
+      watched.Camera.PlayVideoStream();
+      // Before, such a camera was asked 48 times a second for as long as it played.
+      EXPECT_EQ(watched.WaitForEnd(), 1) << mode << ffmpeg;
+      const int requests = server.CountRequests("GET") - requestsBefore;
+      ::testing::Test::RecordProperty(std::string(mode) + (ffmpeg ? "RequestsFFmpeg" : "Requests"),
+                                      requests);
+      // Five each for FFmpeg and for the own reader that takes over from it.
+      EXPECT_LE(requests, ffmpeg ? 10 : 5) << mode;
+      EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 0) << mode << ffmpeg;
+      EXPECT_GT(beside.Numbers.Get().size(), shownBefore) << mode << ffmpeg;
+    }
+  }
+}
+
+// A camera that hangs up after every few pictures is one stream on every road: it starts once,
+// and goes on without an end.
+TEST(HostileCamera, ACameraThatHangsUpAgainAndAgainStartsOnce) {
+  const TTempDir folder;
+  WriteParts(folder, {NumberedJpeg(1), NumberedJpeg(2), NumberedJpeg(3)});
+  const THostileCamera server("broken", folder.Path());
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      ASSERT_TRUE(IsSupportedGStreamer());
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    const int before = server.CountRequests("GET");
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return server.CountRequests("GET") >= before + 5; })) << road;
+    ASSERT_TRUE(watched.WaitForFrames(1)) << road;
+    // Before, FFmpeg and GStreamer raised a start for each connection.
+    EXPECT_EQ(std::ranges::count(watched.Events, "stream"), 1) << road;
+    EXPECT_EQ(watched.Status, -1) << road << " ended";
+  }
+}
+
+// A camera that refuses every login is asked at most the logins allowed for one play, and the play
+// ends once, whichever road meets the refusals.
+TEST(HostileCamera, EveryLoginRefusedAsksTheAllowedLoginsAndEndsOnce) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera server("refuse");
+  for (const char* road : {"own", "FFmpeg", "GStreamer"}) {
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.FFMpegProperty().SetUseFFMpeg(road == std::string_view("FFmpeg"));
+    if (road == std::string_view("GStreamer")) {
+      watched.Camera.SetVideoFormat(zvvfMJPEG);
+      watched.Camera.SetDeviceType(zvdtHTTP);
+    }
+    watched.Camera.SetUserName("admin");
+    watched.Camera.SetUserPassword("wrong");
+    watched.Camera.SetLoginPrompt(true);
+    int asked = 0;
+    watched.Camera.OnLogin = [&](TObject*, const std::string&, std::string&, std::string&,
+                                 bool& proceed) {
+      ++asked;
+      proceed = true;
+    };
+    std::vector<int> ends;
+    watched.Camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(PumpUntil([&] { return !ends.empty(); })) << road;
+    PumpFor(500);  // no second end
+    ::testing::Test::RecordProperty(std::string(road) + "LoginsAsked", asked);
+    // Before, FFmpeg asked four times and the own reader five more; GStreamer ended five times.
+    EXPECT_LE(asked, glLoginAttemptCount) << road;
+    EXPECT_GE(asked, 1) << road;
+    EXPECT_EQ(ends.size(), 1u) << road;
+    EXPECT_EQ(watched.LoginFailures, 1) << road;
+  }
+}
+
+// An RTSP camera that answers up to PLAY and then sends nothing: FFmpeg gives it up with Status 1,
+// GStreamer asks again, and neither raises a start.
+TEST(HostileCamera, AnRTSPCameraThatSendsNothingIsGivenUpOrAskedAgain) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const THostileCamera forFFmpeg("quiet-rtsp");
+  const THostileCamera forGStreamer("quiet-rtsp");
+  TWatchedCamera ffmpeg(forFFmpeg.RtspURL());
+  ffmpeg.Camera.FFMpegProperty().SetUseFFMpeg(true);
+  TWatchedCamera gstreamer(forGStreamer.RtspURL());
+  gstreamer.Camera.SetVideoFormat(zvvfH264);
+  gstreamer.Camera.SetDeviceType(zvdtRTSP);
+  ffmpeg.Camera.PlayVideoStream();
+  gstreamer.Camera.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 1; }));
+  // Each road allows a camera 20 s without a picture.
+  EXPECT_TRUE(PumpUntil([&] { return ffmpeg.Status >= 0; }, 60000));
+  EXPECT_EQ(ffmpeg.Status, 1);
+  EXPECT_TRUE(PumpUntil([&] { return forGStreamer.CountRequests("PLAY") >= 2; }, 60000));
+  EXPECT_EQ(gstreamer.Status, -1) << "one failed connection ends nothing";
+  EXPECT_EQ(std::ranges::count(ffmpeg.Events, "stream"), 0);
+  EXPECT_EQ(std::ranges::count(gstreamer.Events, "stream"), 0);
+}
+
+// What the other roads play, GStreamer plays too: a Content-Length shorter than the stream, a
+// multipart reply that names no boundary, one picture for each request.
+TEST(HostileCamera, GStreamerPlaysWhatTheOtherRoadsPlay) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings pictures;
+  for (int number = 1; number <= 200; ++number) pictures.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, pictures);
+  for (const char* mode : {"short-length", "no-boundary", "one-jpeg"}) {
+    const THostileCamera server(mode, folder.Path());
+    TWatchedCamera watched(server.URL("/video.mjpg"));
+    watched.Camera.SetVideoFormat(zvvfMJPEG);
+    watched.Camera.SetDeviceType(zvdtHTTP);
+    watched.Camera.PlayVideoStream();
+    EXPECT_TRUE(watched.WaitForFrames(20)) << mode;
+    EXPECT_EQ(watched.Status, -1) << mode;
+  }
+}
+
 // Abort and the destructor return at once, however the camera behaves.
 void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
                     int64_t longestMs = kSanitizerRoom * 3000) {

@@ -3,7 +3,8 @@
 It prints its port, then serves until it is killed. /__log gives the requests so far, one
 "path?query" a line; /__set?script=S&status=N&delay_ms=M&body=B changes how a script answers
 (status 0 puts the default back, -1 hangs up without an answer, -2 answers 200 with a body
-that never ends); &drip_ms=D sends the answer one byte every D ms. Script "*" stands for every
+that never ends); &drip_ms=D sends the answer one byte every D ms; &body_file=F answers with
+the bytes of the file F. Script "*" stands for every
 script that has no behaviour of its own. Idle connections are fine:
 every connection has its thread.
 """
@@ -244,7 +245,8 @@ class Handler(BaseHTTPRequestHandler):
                 behaviour[q["script"]] = {"status": int(q.get("status", "0")),
                                           "delay_ms": int(q.get("delay_ms", "0")),
                                           "drip_ms": int(q.get("drip_ms", "0")),
-                                          "body": q.get("body")}
+                                          "body": q.get("body"),
+                                          "body_file": q.get("body_file")}
             return self.reply(200, "ok\n")
         with lock:
             log.append(self.path.lstrip("/"))
@@ -261,8 +263,11 @@ class Handler(BaseHTTPRequestHandler):
         else:
             with lock:
                 status, body = answer(script, url.query)
-        if how.get("body") is not None:
-            body = how["body"]
+        if how.get("body_file"):
+            with open(how["body_file"], "rb") as answer_file:
+                body = answer_file.read().decode("latin-1")
+        if how.get("body") is not None or how.get("body_file"):
+            body = how["body"] if how.get("body") is not None else body
             if not how.get("status"):
                 status = 200  # a body of its own is an answer
         if status < 0:

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "tests/support/Clips.h"
+#include "tests/support/DebugLog.h"
 #include "tests/support/Files.h"
 #include "tests/support/Process.h"
 #include "tests/support/PulseServer.h"
@@ -137,8 +138,10 @@ TEST_F(Player, AConsumerThatThrowsIsReportedAndThePlayGoesOn) {
     EXPECT_STREQ(error.what(), "consumer");
     ++reported;
   };
-  watched.Camera.SetDebugDataRead(
-      [](TObject*, int64_t, const std::string&) { throw std::runtime_error("consumer"); });
+  watched.Camera.OnGetImage = [&](TObject*, TZVMBitmap& frame) {
+    watched.Frames.With([&](auto& frames) { frames.push_back(frame); });
+    throw std::runtime_error("consumer");
+  };
   watched.Camera.PlayVideoStream();
   const bool ended = watched.WaitForEnd();
   Application().OnException = [](const std::exception& error) { ADD_FAILURE() << error.what(); };
@@ -155,11 +158,16 @@ TEST_F(Player, AMissingOrDamagedFileEndsWithAFailure) {
   for (const bool useFFmpeg : kEngines) {
     for (const std::string name : {"missing.mp4", "garbage.mp4", "unended.mjpg"}) {
       SCOPED_TRACE(name + (useFFmpeg ? " FFmpeg" : " GStreamer"));
+      const TDebugLog debug;
       TWatchedFile watched(Dir.File(name), useFFmpeg);
       watched.Camera.PlayVideoStream();
       ASSERT_TRUE(watched.WaitForEnd());
       EXPECT_EQ(watched.Ends, std::vector<int>{kStatusFailure});
       EXPECT_TRUE(watched.Frames.Get().empty());
+      EXPECT_NE(
+          debug.Text().find("vidpack.devices: file player: cannot play " + Dir.File(name) + ": "),
+          std::string::npos)
+          << debug.Text();
     }
   }
 }

@@ -78,5 +78,41 @@ TEST(TrafficMeter, CountsEveryReportOfACamera) {
   EXPECT_FALSE(camera.DebugDataRead());
 }
 
+// The meter counts what a camera reads from its host on every road, and nothing for frames that no
+// host sends.
+TEST(TrafficMeter, CountsTheBytesOfEachRoadAndNothingOfPaintedFrames) {
+  TFakeCamera fake;
+  for (const bool ffmpeg : {true, false}) {
+    SCOPED_TRACE(ffmpeg ? "FFmpeg" : "own reader");
+    TZVCamera camera;
+    fake.Aim(camera);
+    camera.SetURL("http://127.0.0.1:" + std::to_string(fake.Port()) + "/videostream.cgi");
+    camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+    std::atomic<int> frames = 0;
+    camera.OnGetImage = [&](TObject*, TZVMBitmap&) { ++frames; };
+    TZVTrafficMeter meter;
+    meter.SetCamera(&camera);
+    camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return frames >= 10 && meter.CameraTotalSize() > 20000; }))
+        << frames << " frames, " << meter.CameraTotalSize() << " bytes";
+    camera.Abort();
+    camera.WaitForVideo();
+  }
+
+  TZVCamera painted;
+  painted.SetDeviceType(zvdtUserData);
+  painted.SetVideoResolution(zv320_240);
+  std::atomic<int> frames = 0;
+  painted.OnNewImage = [&](TObject*, TZVMBitmap&) { ++frames; };
+  TZVTrafficMeter meter;
+  meter.SetCamera(&painted);
+  painted.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return frames >= 10; }));
+  ASSERT_TRUE(PumpPosted());
+  EXPECT_EQ(meter.CameraTotalSize(), 0);
+  painted.Abort();
+  painted.WaitForVideo();
+}
+
 }  // namespace
 }  // namespace vidpack::test

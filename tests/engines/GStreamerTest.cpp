@@ -327,7 +327,7 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   EXPECT_EQ(asked, 2);
   EXPECT_EQ(watched.Errors.Get(), (std::vector<int>{15, 15, 15}));
   EXPECT_EQ(watched.Starts, 0);
-  EXPECT_EQ(watched.Ends, (std::vector<int>{15, 15, 15}));
+  EXPECT_EQ(watched.Ends, std::vector<int>{15}) << "one end, after the last refusal";
   // Shown without the password.
   EXPECT_EQ(realm, server.URL());
   EXPECT_EQ(watched.FailedURL.Get(), server.URL());
@@ -397,6 +397,20 @@ TEST(GStreamerPlayer, ABadLaunchTextOrOneWithoutItsSinkFailsQuietly) {
     EXPECT_TRUE(watched.Errors.Get().empty());
     EXPECT_EQ(watched.Starts, 0);
   }
+}
+
+TEST(GStreamerPlayer, ItsLogShowsNoPassword) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStartedPlayer watched;
+  TGuarded<std::string> log;
+  watched.Player.OnLog = [&](TObject*, const std::string& text) {
+    log.With([&](std::string& all) { all += text + "\n"; });
+  };
+  watched.Player.SetSourceName("rtsp://me:s3cret@127.0.0.1:" + std::to_string(FreePort()) + "/s");
+  watched.Player.PlayVideoStream();
+  ASSERT_TRUE(PumpUntil([&] { return log.Get().find("Error: ") != std::string::npos; }));
+  EXPECT_NE(log.Get().find(R"(user-id="me" user-pw="***")"), std::string::npos) << log.Get();
+  EXPECT_EQ(log.Get().find("s3cret"), std::string::npos) << log.Get();
 }
 
 TEST(GStreamerPlayer, AStreamThatEndsEndsWithZero) {

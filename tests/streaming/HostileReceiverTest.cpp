@@ -107,5 +107,44 @@ TEST(HostileReceiver, AChangeOfEncodingKeepsTheFramesThatCameBeforeIt) {
   EXPECT_EQ(types, "1111444");  // Carol's last frame too
 }
 
+// Each packet from a new sender once walked the list of all streams on the thread that decodes
+// them all.
+TEST(HostileReceiver, SendersMadeUpByTheThousandCostTheOthersNothing) {
+  for (const TZVProtocol protocol : {zvpTCP, zvpUDP}) {
+    SCOPED_TRACE(protocol == zvpTCP ? "TCP" : "UDP");
+    THostileRig rig(protocol);
+    TTestSource source;
+    TZVCamSender sender;
+    StartAlice(sender, source, rig.Port, protocol);
+    ASSERT_TRUE(PumpUntil([&] {
+      source.Deliver(Scene(160, 120, 0));
+      PumpFor(100);
+      return rig.FromAlice > 0;
+    }));
+    const TUsage before = Usage();
+    TPeer peer(rig.Port, "hostile_peers.new_senders", protocol == zvpTCP ? "tcp" : "udp");
+    EXPECT_EQ(PumpForLine(peer, kPatienceMs), "flooding");
+    const int shown = rig.FromAlice;
+    int sent = 0;
+    std::string line;
+    while (line.empty() && sent < 300) {
+      source.Deliver(Scene(160, 120, ++sent % 100));
+      PumpFor(100);
+      try {
+        line = peer.ReadLine(1);
+      } catch (const std::exception&) {
+      }
+    }
+    EXPECT_EQ(line, "done");
+    (void)PumpUntil([&] { return rig.FromAlice >= shown + sent; }, 3000);
+    EXPECT_GE((rig.FromAlice - shown) * 4, sent * 3) << rig.FromAlice - shown << " of " << sent;
+    EXPECT_LE(Usage().Threads, before.Threads + 2);
+    if (!kSanitized) {
+      EXPECT_LT(Usage().Resident - before.Resident, 64 * kMegabyte);
+    }
+    EXPECT_EQ(peer.Wait(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace vidpack::test

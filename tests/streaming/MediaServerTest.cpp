@@ -58,9 +58,87 @@ struct TRelayedReceiver : TLoggedReceiver {
   }
 };
 
+// Servers made meanwhile hold at most `most` bytes of packets.
+struct TLowerBound {
+  explicit TLowerBound(int64_t most) : Before(MostHeldBytes().exchange(most)) {}
+  ~TLowerBound() { MostHeldBytes() = Before; }
+  const int64_t Before;
+};
+
+// A sender and a receiver that behave, through the server, beside a hostile peer: Alice pushes
+// video to Bob, who pulls it.
+struct TGoodPair {
+  explicit TGoodPair(TServer& server) : Bob(server.Port, kBob, {zvmtVideo}) {
+    StartAlice(Sender, Source, server.Port);
+    Sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", kBob));
+    Sender.WaitForSendCmd();
+    EXPECT_TRUE(PumpUntil([&] {
+      Source.Deliver(Scene(160, 120, 0));
+      PumpFor(40);
+      return !Bob.Frames().empty();
+    }));
+  }
+
+  // Sends frames, ten a second, until the peer says its next line, which it gives; counts what
+  // was sent and what Bob was shown meanwhile.
+  std::string SendUntilLine(TPeer& peer) {
+    const size_t before = Bob.Frames().size();
+    std::string line;
+    for (Sent = 0; line.empty() && Sent < 3000;) {
+      Source.Deliver(Scene(160, 120, ++Sent % 100));
+      PumpFor(100);
+      try {
+        line = peer.ReadLine(1);
+      } catch (const std::exception& error) {
+        if (std::string_view(error.what()).ends_with("ended early")) break;
+      }
+    }
+    (void)PumpUntil([&] { return Bob.Frames().size() >= before + Sent; }, 3000);
+    Shown = Bob.Frames().size() - before;
+    return line;
+  }
+
+  TRelayedReceiver Bob;
+  TTestSource Source;
+  TZVCamSender Sender;
+  size_t Sent = 0;
+  size_t Shown = 0;
+};
+
 std::string Sha256Of(std::string_view bytes) {
   const auto digest = Sha256(AsBytes(bytes));
   return {digest.begin(), digest.end()};
+}
+
+TEST(MediaServer, GUIDListsKeepTheirOrderThroughRemovalsShortAndLong) {
+  const auto guid = [](uint32_t n) {
+    TGUID made;
+    std::memcpy(made.Bytes.data(), &n, sizeof n);
+    made.Bytes[15] = 1;
+    return made;
+  };
+  for (const uint32_t length : {10u, 1000u}) {
+    TZVGUIDList list;
+    for (uint32_t n = 0; n < length; ++n) EXPECT_TRUE(list.Add(guid(n)));
+    EXPECT_FALSE(list.Add(guid(3)));
+    EXPECT_FALSE(list.Add(TGUID{}));
+    for (uint32_t n = 0; n < length; n += 2) EXPECT_TRUE(list.Remove(guid(n)));
+    EXPECT_FALSE(list.Remove(guid(0)));
+    EXPECT_TRUE(list.Add(guid(0)));
+    std::vector<TGUID> expected;
+    for (uint32_t n = 1; n < length; n += 2) expected.push_back(guid(n));
+    expected.push_back(guid(0));
+    EXPECT_EQ(list.Items(), expected);
+    EXPECT_EQ(list.Count(), expected.size());
+    EXPECT_TRUE(list.Contains(guid(1)) && !list.Contains(guid(2)));
+    for (const TGUID& each : expected) EXPECT_TRUE(list.Remove(each));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_TRUE(list.Items().empty());
+  }
+  TZVGUIDList full;
+  for (uint32_t n = 0; n < TZVGUIDList::kMaxCount; ++n) ASSERT_TRUE(full.Add(guid(n)));
+  EXPECT_FALSE(full.Add(guid(TZVGUIDList::kMaxCount)));
+  EXPECT_TRUE(full.Remove(guid(7)) && full.Add(guid(TZVGUIDList::kMaxCount)));
 }
 
 TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
@@ -78,12 +156,7 @@ TEST(MediaServer, RelaysARealSendersVideoAndFilesToTwoRealReceivers) {
 
   TTestSource source;
   TZVCamSender sender;
-  sender.SetProtocol(zvpTCP);
-  sender.SetReceiverHost("127.0.0.1");
-  sender.SetReceiverPort(server.Port);
-  sender.SetGUIDFrom(kAlice);
-  sender.SetVideoSource(&source);
-  sender.SetActive(true);
+  StartAlice(sender, source, server.Port);
   for (const std::string& guid : {kBob, kCarol}) {
     sender.SendCmd(TZVCmd("ZVS_ADD_SENDER_USER").AddString("GUIDUser", guid));
   }
@@ -219,16 +292,12 @@ TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
   // A hundred clients that poll once and never again would each be kept 500 KB, within what their
   // own relays may hold: 50 MB in all, against a bound of 12 MB.
   constexpr int64_t kBound = 12 << 20;
-  const int64_t before = MostHeldBytes().exchange(kBound);
-  struct TRestore {
-    int64_t Most;
-    ~TRestore() { MostHeldBytes() = Most; }
-  } restore{before};
+  const TLowerBound lower(kBound);
   TServer server;
   const TUsage usage = Usage();
   TPeer peer(server.Port, "media_server_peers.silent_relays");
   EXPECT_EQ(peer.ReadLine(60000), "pushed");
-  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound) + " warn"));
+  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound / 2) + " warn"));
   if (!kSanitized) {
     EXPECT_LT(Usage().Resident - usage.Resident, kBound + (8 << 20))
         << (Usage().Resident - usage.Resident) / 1000 << " KB more";
@@ -236,7 +305,7 @@ TEST(MediaServer, HoldsWhatAllItsRelaysKeepToOneBound) {
   // The silent clients' relays end as if 15 seconds had passed.
   AdvanceClock(16000);
   EXPECT_EQ(peer.ReadLine(30000), "served");
-  EXPECT_TRUE(server.WaitFor("room 1 " + std::to_string(kBound / 4 * 3)));
+  EXPECT_TRUE(server.WaitFor("room 1 " + std::to_string(kBound / 2)));
   EXPECT_EQ(peer.Wait(), 0);
 }
 
@@ -294,6 +363,104 @@ TEST(MediaServer, ForgetsAClientWithItsLastRelayUnlessToldToKeepIt) {
     server.Server.GetRecvGUID(StringToGUIDA(kBob), isNew);
     EXPECT_EQ(isNew, mode == zvkclmWhileOnline);
   }
+}
+
+}  // namespace
+}  // namespace vidpack::test
+
+namespace vidpack::test {
+namespace {
+
+// Hostile peers of the server's shared workers and of its clients' rights, each in a process of
+// its own, beside a pair that behaves.
+
+TEST(MediaServer, AnswersWrongPasswordsLateHoldingNobodyBackAndLocksTheGuesserOut) {
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage before = Usage();
+  TPeer peer(server.Port, "media_server_peers.wrong_passwords", std::to_string(server.UDPPort));
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "attacking");
+  // 200 wrong joins in one packet and 30 a second by UDP, each once paused a worker 100 ms.
+  EXPECT_EQ(pair.SendUntilLine(peer), "answered late");
+  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  EXPECT_LE(Usage().Threads, before.Threads + 2);
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "locked out");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, ServesAFullGroupAndLongListsAtTheCostOfAShortOne) {
+  // Each join costs the sanitizers many times what it costs a plain build.
+  const int members = kSanitized ? 20000 : 65535;
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage before = Usage();
+  TPeer peer(server.Port, "media_server_peers.full_group", std::to_string(members));
+  // A join to the full group is refused, as one to a full registry.
+  EXPECT_EQ(PumpForLine(peer, 150000), "filled");
+  bool isNew = false;
+  const auto group =
+      server.Server.GetGroupGUID(StringToGUIDA("{12345678-1234-1234-1234-123456789ABC}"), isNew);
+  ASSERT_TRUE(group);
+  // Carol is one more, unless the group is full.
+  const bool isFull = members == TZVGUIDList::kMaxCount;
+  EXPECT_EQ(group->GUIDs.Count(), members + (isFull ? 0 : 1));
+  EXPECT_EQ(group->GUIDs.Contains(StringToGUIDA(kCarol)), !isFull);
+  // Packets of a few bytes to it, and lists of accepted senders, once cost a worker milliseconds
+  // each.
+  EXPECT_EQ(pair.SendUntilLine(peer), "flooded");
+  // The sanitizers make each of the attacker's packets cost many times what it costs a plain
+  // build, so only a plain build counts the pair's frames.
+  if (!kSanitized) {
+    EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  }
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  EXPECT_LE(Usage().Threads, before.Threads + 2);
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - before.Resident, int64_t{128} << 20)
+        << (Usage().Resident - before.Resident) / 1000 << " KB more";
+  }
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, LetsNobodyElsewhereActAsAConnectedClientNorLookIntoAPasswordedGroup) {
+  TServer server;
+  TGoodPair pair(server);
+  TPeer peer(server.Port, "media_server_peers.claims");
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "attacking");
+  // Bob's relay is neither cleared nor taken over, he is not muted, and Alice's GUID carries no
+  // frame of the attacker's.
+  EXPECT_EQ(pair.SendUntilLine(peer), "refused");
+  EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  for (const auto& frame : pair.Bob.Frames()) EXPECT_EQ(frame.Image.Width(), 160);
+  EXPECT_EQ(PumpForLine(peer, kPatienceMs), "done");
+  EXPECT_EQ(peer.Wait(), 0);
+}
+
+TEST(MediaServer, RefusesThePacketsOfTheRelaysThatHoldMostAndOnlyThose) {
+  // Low enough for a sanitized build's attacker to fill.
+  constexpr int64_t kBound = (kSanitized ? 6 : 24) << 20;
+  const TLowerBound lower(kBound);
+  TServer server;
+  TGoodPair pair(server);
+  const TUsage usage = Usage();
+  TPeer peer(server.Port, "media_server_peers.hogs");
+  EXPECT_EQ(PumpForLine(peer, 60000), "hogging");
+  // A hundred relays whose clients do not read once took all of the bound, and every relay's
+  // packets were refused.
+  EXPECT_EQ(pair.SendUntilLine(peer), "done");
+  EXPECT_TRUE(server.WaitFor("limit 1 " + std::to_string(kBound / 2) + " warn"));
+  if (!kSanitized) {
+    EXPECT_GE(pair.Shown * 4, pair.Sent * 3) << pair.Shown << " of " << pair.Sent << " frames";
+  }
+  EXPECT_EQ(pair.Bob.Lines("link down"), "");
+  if (!kSanitized) {
+    EXPECT_LT(Usage().Resident - usage.Resident, kBound + (16 << 20))
+        << (Usage().Resident - usage.Resident) / 1000 << " KB more";
+  }
+  EXPECT_EQ(peer.Wait(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The receiver, fed by the Python peer.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vidpack/platform/Application.h>
 
 #include "tests/streaming/Rig.h"
+#include "tests/support/DebugLog.h"
 
 namespace vidpack::test {
 namespace {
@@ -12,6 +16,36 @@ void Feed(TLoggedReceiver& log, const std::string& script, const std::string& ar
 }
 
 int Grey(const TZVMBitmap& image, int x, int y) { return image.ScanLine(y)[x] & 0xFF; }
+
+// A connection on loopback whose client end has a port that the kernel chose, as it chooses one for
+// every outgoing connection.
+class THeldPort {
+ public:
+  THeldPort() {
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t length = sizeof address;
+    const auto raw = reinterpret_cast<sockaddr*>(&address);
+    if (bind(FListener, raw, length) < 0 || listen(FListener, 1) < 0 ||
+        getsockname(FListener, raw, &length) < 0 || connect(FClient, raw, length) < 0 ||
+        getsockname(FClient, raw, &length) < 0) {
+      throw std::runtime_error("No connection on loopback");
+    }
+    FPort = ntohs(address.sin_port);
+  }
+  // Reset, so that the client's port is free at once and not held in TIME_WAIT.
+  ~THeldPort() {
+    const linger reset{.l_onoff = 1, .l_linger = 0};
+    setsockopt(FClient, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(FClient);
+    close(FListener);
+  }
+  uint16_t Port() const { return FPort; }
+
+ private:
+  const int FListener = socket(AF_INET, SOCK_STREAM, 0);
+  const int FClient = socket(AF_INET, SOCK_STREAM, 0);
+  uint16_t FPort = 0;
+};
 
 TEST(Receiver, RaisesTheSameEventsHoweverTheBytesAreCut) {
   for (const char* pieceSize : {"1", "7", "100000"}) {
@@ -27,6 +61,30 @@ TEST(Receiver, RaisesTheSameEventsHoweverTheBytesAreCut) {
     EXPECT_TRUE(log.File("x").starts_with("mdBD mcBD"));
     EXPECT_EQ(Grey(log.Frames()[0].Image, 3, 1), 50);
   }
+}
+
+TEST(Receiver, ThatCannotListenSaysWhyAndIsOff) {
+  const TDebugLog debug;
+  const THeldPort held;
+  TLoggedReceiver log;
+  log.Receiver.SetPort(held.Port());
+  log.Receiver.SetActive(true);
+  EXPECT_FALSE(log.Receiver.Active());
+  EXPECT_EQ(log.Receiver.State(), zvmsDisconnect);
+  ASSERT_TRUE(log.WaitFor("error"));
+  EXPECT_EQ(log.Lines(), "link  error");
+  const std::string port = std::to_string(held.Port());
+  EXPECT_NE(debug.Text().find("vidpack.streaming: receiver: cannot listen on TCP port " + port +
+                              ": Address already in use"),
+            std::string::npos)
+      << debug.Text();
+
+  // Set on again on a port that is free, it listens.
+  log.Receiver.SetPort(log.Port);
+  log.Receiver.SetActive(true);
+  EXPECT_EQ(log.Receiver.State(), zvmsConnect);
+  ASSERT_EQ(TPeer(log.Port, "receiver_peers.cut_stream", "100000").Wait(), 0);
+  EXPECT_TRUE(log.WaitFor("command b"));
 }
 
 TEST(Receiver, LosesNothingButTheBadPacket) {

@@ -49,6 +49,15 @@ void TTestSource::Deliver(TZVMBitmap frame) {
       [&](IMediaRecorder& recorder) { recorder.RecorderGetImage(this, frame, {}, 0); });
 }
 
+void StartAlice(TZVCamSender& sender, TTestSource& source, int port, TZVProtocol protocol) {
+  sender.SetProtocol(protocol);
+  sender.SetReceiverHost("127.0.0.1");
+  sender.SetReceiverPort(port);
+  sender.SetGUIDFrom(kAlice);
+  sender.SetVideoSource(&source);
+  sender.SetActive(true);
+}
+
 TZVMBitmap Scene(int width, int height, int x) {
   TZVMBitmap frame(width, height);
   for (int y = 0; y < height; ++y) {

@@ -34,6 +34,9 @@ class TTestSource : public TZVVideoSource {
   void Deliver(TZVMBitmap frame);
 };
 
+// Starts `sender` as Alice, with `source`, towards 127.0.0.1:`port`.
+void StartAlice(TZVCamSender& sender, TTestSource& source, int port, TZVProtocol protocol = zvpTCP);
+
 // A gradient with a red square of 40 pixels at (x, 30).
 TZVMBitmap Scene(int width, int height, int x);
 // The mean difference of the colours of two pictures of one size.

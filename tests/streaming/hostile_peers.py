@@ -1,6 +1,8 @@
 """The senders of the hostile receiver's tests, one scenario a function, run by run_peer.py. Each
 hostile one ends with a frame of Carol's, which tells the test that all before it has been dealt
 with."""
+import os
+
 from peer import *  # noqa: F401,F403
 
 
@@ -56,3 +58,23 @@ def encodings():
     link = connect()
     link.send(b''.join(frames))
     carol_last(link)
+
+
+def new_senders():
+    """The start of a frame from a new sender each time, for four seconds, by TCP or, when
+    sys.argv[2] says "udp", by UDP."""
+    start = b"JGB" + struct.pack("<I", 1000) + bytes(8)
+    link = connect() if sys.argv[2] == "tcp" else None
+    say("flooding")
+    with socket.socket(type=socket.SOCK_DGRAM) as out:
+        end = time.time() + 4
+        while time.time() < end:
+            batch = [packet(VIDEO, start, b"\0", sender=os.urandom(16)) for _ in range(500)]
+            if link:
+                link.send(b"".join(batch))
+            else:
+                # Some 20,000 a second, which a receiver's socket takes on a busy machine too.
+                for datagram in batch[:200]:
+                    out.sendto(datagram, ("127.0.0.1", port()))
+                time.sleep(0.01)
+    say("done")

@@ -115,8 +115,13 @@ def groups():
     lines = commands(gather(alice, b"CDGET", ALICE, 1))
     assert lines == ["ZVS_GROUP_JOIN GUIDGroup=" + GROUP_TEXT], lines
 
+    # A group with a password shows itself to its members only.
     push.send(cmd("ZVS_GET_GROUP_INFO", CAROL, GUIDGroup=GROUP_TEXT))
+    push.send(cmd("ZVS_LIST_USER_GROUP", CAROL, GUIDGroup=GROUP_TEXT))
     lines = commands(gather(carol, b"CDGET", CAROL, 1))
+    assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT + " USER_COUNT=0"], lines
+    push.send(cmd("ZVS_GET_GROUP_INFO", BOB, GUIDGroup=GROUP_TEXT))
+    lines = commands(gather(bob, b"CDGET", BOB, 1))
     assert lines == ["ZVS_RESULT_GET_GROUP_INFO GUIDGroup=" + GROUP_TEXT + " Owner=" +
                      "{AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA} USERDATA1=one"], lines
 
@@ -127,8 +132,8 @@ def groups():
     push.send(cmd("Hello", ALICE, group=GROUP, n="alice"))
     lines = commands(gather(bob, b"CDGET", BOB, 1))
     assert lines == ["Hello n=alice"], lines
-    push.send(cmd("ZVS_LIST_USER_GROUP", CAROL, GUIDGroup=GROUP_TEXT))
-    lines = commands(gather(carol, b"CDGET", CAROL, 1))
+    push.send(cmd("ZVS_LIST_USER_GROUP", BOB, GUIDGroup=GROUP_TEXT))
+    lines = commands(gather(bob, b"CDGET", BOB, 1))
     assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT +
                      " GUID1={AAAAAAAA-AAAA-AAAA-AAAA-AAAAAAAAAAAA}"
                      " GUID2={BBBBBBBB-BBBB-BBBB-BBBB-BBBBBBBBBBBB} USER_COUNT=2"], lines
@@ -384,4 +389,145 @@ def one_relay():
     bob = connect()
     assert answer(bob, b"CDGET", BOB) == []
     assert answer(bob, b"CLRCD", BOB) == []
+    say("done")
+
+
+# --- Hostile peers of the shared workers and of the clients' rights. The attacker comes from
+# another address of the loopback than the clients that behave.
+
+MALLORY = uuid.UUID("d" * 32).bytes_le
+ELSEWHERE = "127.0.0.2"
+
+
+def connect_from(host):
+    return Link(socket.create_connection(("127.0.0.1", port()), source_address=(host, 0)))
+
+
+def commands_packet(sender, *records, **addressing):
+    """One packet of many commands."""
+    payload = bytes([len(records)]) + b"".join(record[1:] for record in records)
+    return packet(COMMAND, payload, sender=sender, **addressing)
+
+
+def carols_group_and_mallory():
+    """Carol makes a group with a password; Mallory polls for commands from another address.
+    Gives Carol's polling and pushing connections, and Mallory's two."""
+    carol, push = connect(), connect()
+    assert answer(carol, b"CDGET", CAROL) == []
+    push.send(cmd("ZVS_GROUP_JOIN", CAROL, GUIDGroup=GROUP_TEXT, Password="4711"))
+    assert commands(gather(carol, b"CDGET", CAROL, 2))[1].endswith("Access=True")
+    mallory, other = connect_from(ELSEWHERE), connect_from(ELSEWHERE)
+    assert answer(mallory, b"CDGET", MALLORY) == []
+    return carol, push, mallory, other
+
+
+def wrong_passwords():
+    """Carol makes a group with a password; Mallory guesses it from another address, 200 times in
+    one packet and 30 times a second by UDP to the port sys.argv[2], and is locked out."""
+    carol, push, mallory, guesses = carols_group_and_mallory()
+    say("attacking")
+    guesses.send(commands_packet(MALLORY, *[command("ZVS_GROUP_JOIN", GUIDGroup=GROUP_TEXT,
+                                                    Password=str(guess)) for guess in range(200)]))
+    with socket.socket(type=socket.SOCK_DGRAM) as out:
+        out.bind((ELSEWHERE, 0))
+        for guess in range(200, 290):
+            out.sendto(cmd("ZVS_GROUP_JOIN", MALLORY, GUIDGroup=GROUP_TEXT, Password=str(guess)),
+                       ("127.0.0.1", int(sys.argv[2])))
+            time.sleep(1 / 30)
+    # Every guess is answered, after its pause.
+    lines = commands(gather(mallory, b"CDGET", MALLORY, 290, patience=10))
+    assert len(lines) == 290 and all(line.endswith("Access=False Error=2") for line in lines), lines[-3:]
+    say("answered late")
+    # From there, even the right password is not heard for a while.
+    guesses.send(cmd("ZVS_GROUP_JOIN", MALLORY, GUIDGroup=GROUP_TEXT, Password="4711"))
+    lines = commands(gather(mallory, b"CDGET", MALLORY, 1))
+    assert lines == ["ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " Access=False Error=2"], lines
+    say("locked out")
+
+
+def full_group():
+    """Fills a group with sys.argv[2] members, of whom Carol would be one more, then floods it
+    with tiny packets and its server with long lists of accepted senders."""
+    carol, push = connect(), connect_from(ELSEWHERE)
+    assert answer(carol, b"CDGET", CAROL) == []
+    members = int(sys.argv[2])
+    for start in range(0, members, 5000):
+        push.send(b"".join(cmd("ZVS_GROUP_JOIN", os.urandom(16), GUIDGroup=GROUP_TEXT)
+                           for _ in range(start, min(start + 5000, members))))
+    # A join is answered in its turn: Carol's, after Mallory's, tells that all came before.
+    push.send(cmd("Filled", MALLORY, to=CAROL))
+    assert commands(gather(carol, b"CDGET", CAROL, 1, patience=120)) == ["Filled"]
+    connect().send(cmd("ZVS_GROUP_JOIN", CAROL, GUIDGroup=GROUP_TEXT))
+    lines = commands(gather(carol, b"CDGET", CAROL, 1, patience=120))
+    expected = "Access=False Error=1" if members >= 65535 else "Access=True"
+    assert lines[-1] == "ZVS_RESULT_GROUP_JOIN GUIDGroup=" + GROUP_TEXT + " " + expected, lines
+    say("filled")
+    tiny = packet(USER, b"x", sender=MALLORY, group=GROUP)
+    users = cmd("ZVS_ADD_RECV_USERS", MALLORY, GUIDCount=250,
+                **{"GUIDUser%d" % i: "{" + str(uuid.uuid4()).upper() + "}" for i in range(1, 251)})
+    end = time.time() + 4
+    while time.time() < end:
+        # Some 20,000 packets a second: each once cost the worker 15 ms.
+        push.send(tiny * 200 + users * 2)
+        time.sleep(0.01)
+    say("flooded")
+    answer(carol, b"CDGET", CAROL)
+    say("done")
+
+
+def claims():
+    """From another address, Mallory tries to act as Bob, Alice and Carol, who are connected; she
+    can neither poll, clear, mute nor speak for them, nor look into Carol's group."""
+    carol, push, mallory, other = carols_group_and_mallory()
+    say("attacking")
+    for word in (b"CLRVD", b"VDGET", b"CLRCD"):
+        link = connect_from(ELSEWHERE)
+        link.send(word + (CAROL if word == b"CLRCD" else BOB) + bytes(4))
+        assert link.read(1) == b"", word
+    other.send(cmd("ZVS_DEL_RECV_ALL", BOB, AllowAll=0) +
+               cmd("ZVS_GROUP_LEAVE", CAROL, GUIDGroup=GROUP_TEXT) +
+               packet(VIDEO, b"JGB" + bytes(100), info=b"\0", sender=ALICE, to=BOB) +
+               cmd("ZVS_LIST_USER_GROUP", MALLORY, GUIDGroup=GROUP_TEXT) +
+               cmd("ZVS_GET_GROUP_INFO", MALLORY, GUIDGroup=GROUP_TEXT))
+    lines = commands(gather(mallory, b"CDGET", MALLORY, 1))
+    assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT + " USER_COUNT=0"], lines
+    time.sleep(2)
+    # Carol is still in her group, and was told of nothing.
+    push.send(cmd("ZVS_LIST_USER_GROUP", CAROL, GUIDGroup=GROUP_TEXT))
+    lines = commands(gather(carol, b"CDGET", CAROL, 1))
+    assert lines == ["ZVS_RESULT_LIST_USER_GROUP GUIDGroup=" + GROUP_TEXT +
+                     " GUID1={CCCCCCCC-CCCC-CCCC-CCCC-CCCCCCCCCCCC} USER_COUNT=1"], lines
+    say("refused")
+    # Once Carol's connections end, her GUID is anybody's.
+    carol.socket.shutdown(socket.SHUT_RDWR)
+    push.socket.shutdown(socket.SHUT_RDWR)
+    time.sleep(0.5)
+    assert answer(connect_from(ELSEWHERE), b"CLRCD", CAROL) == []
+    say("done")
+
+
+
+def hogs():
+    """From another address, a hundred clients poll and then stop reading, and Mallory pushes them
+    video as fast as the server takes it, for five seconds."""
+    guids, hogs = [os.urandom(16) for _ in range(100)], []
+    for guid in guids:
+        link = connect_from(ELSEWHERE)
+        link.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        assert answer(link, b"VDGET", guid) == []
+        hogs.append(link)
+    push = socket.create_connection(("127.0.0.1", port()), source_address=(ELSEWHERE, 0))
+    push.settimeout(0.2)  # the server slows a sender that it refuses
+    frame = packet(VIDEO, b"JGB" + os.urandom(100000), info=b"\0", sender=MALLORY, to=guids[0])
+    say("hogging")
+    end = time.time() + 5
+    while time.time() < end:
+        for guid, link in zip(guids, hogs):
+            if time.time() > end:
+                break
+            try:
+                push.sendall(frame[:6] + MALLORY + guid + frame[38:])
+            except socket.timeout:
+                pass
+            link.send(b"VDGET" + guid + bytes(4))  # and reads nothing
     say("done")

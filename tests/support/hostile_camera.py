@@ -14,9 +14,19 @@ Modes:
               get them all again, so a client that reconnects sees every part
   many-streams  an RTSP DESCRIBE is answered with 20,000 video streams
   huge-describe an RTSP DESCRIBE announces 2 GB of description and sends lines of 64 kB
+  reset       each GET gets the head of a multipart reply and 1,000 bytes of no picture, and then
+              a reset
+  empty       each GET gets 200 OK and an empty body
+  short-length  each GET gets the parts of FOLDER as in "parts", under a Content-Length of 1,000
+  no-boundary   the same as "parts" with no boundary named in the Content-Type
+  one-jpeg      each GET gets the next part of FOLDER as a JPEG of its own, and a close
+  quiet-rtsp  an RTSP camera with one H.264 stream that answers up to PLAY and then sends nothing
+  drip        every request is answered a byte each 200 ms, for ever; it also listens on the same
+              port of 127.0.9.1 to 127.0.9.20, so that twenty cameras have a host each
 """
 import os
 import socket
+import struct
 import sys
 import threading
 import time
@@ -50,8 +60,8 @@ def parts():
             yield part.read()
 
 
-def send_parts(connection, interval=0.04):
-    connection.sendall(MULTIPART_HEAD)
+def send_parts(connection, interval=0.04, head=MULTIPART_HEAD):
+    connection.sendall(head)
     for part in parts():
         connection.sendall(b"--frame\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n"
                            % len(part) + part + b"\r\n")
@@ -92,6 +102,20 @@ def serve_rtsp(connection, head, buffered):
             line = b"a=" + b"x" * 65533 + b"\r\n"
             while True:
                 connection.sendall(line)
+        elif verb == "DESCRIBE" and mode == "quiet-rtsp":
+            sdp = (b"v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=x\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+                   b"m=video 0 RTP/AVP 96\r\na=rtpmap:96 H264/90000\r\n"
+                   b"a=fmtp:96 packetization-mode=1\r\na=control:track0\r\n")
+            rtsp_reply(connection, head, b"Content-Type: application/sdp\r\nContent-Base: "
+                       + address.encode() + b"/\r\nContent-Length: %d\r\n" % len(sdp), sdp)
+        elif verb == "SETUP" and mode == "quiet-rtsp":
+            asked = next((line.split(":", 1)[1].strip() for line in head.split("\r\n")
+                          if line.lower().startswith("transport:")), "RTP/AVP/TCP;interleaved=0-1")
+            if "interleaved" not in asked:
+                asked += ";server_port=9-10"
+            rtsp_reply(connection, head, b"Session: 1\r\nTransport: " + asked.encode() + b"\r\n")
+        elif verb == "PLAY" and mode == "quiet-rtsp":
+            rtsp_reply(connection, head, b"Session: 1\r\nRange: npt=0.000-\r\n")
         elif verb == "SETUP":
             rtsp_reply(connection, head, b"Session: 1\r\nTransport: RTP/AVP/TCP;interleaved=0-1\r\n")
         else:
@@ -125,6 +149,33 @@ def serve(connection):
         connection.sendall(b"HTTP/1.1 302 Found\r\nLocation: " + target.encode() +
                            b"\r\nContent-Length: 0\r\n\r\n")
         hold(connection)
+    elif mode == "short-length":
+        send_parts(connection, head=MULTIPART_HEAD[:-2] + b"Content-Length: 1000\r\n\r\n")
+        hold(connection)
+    elif mode == "no-boundary":
+        send_parts(connection, head=b"HTTP/1.0 200 OK\r\nContent-Type: multipart/x-mixed-replace\r\n\r\n")
+        hold(connection)
+    elif mode == "one-jpeg":
+        with output:
+            served[0] += 1
+            number = served[0]
+        names = sorted(os.listdir(folder))
+        with open(os.path.join(folder, names[number % len(names)]), "rb") as picture:
+            part = picture.read()
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n"
+                           b"\r\n" % len(part) + part)
+    elif mode == "reset":
+        connection.sendall(MULTIPART_HEAD + b"--frame\r\nContent-Type: image/jpeg\r\n\r\n" +
+                           bytes(range(1, 251)) * 4)
+        connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    elif mode == "empty":
+        connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 0\r\n"
+                           b"\r\n")
+    elif mode == "drip":
+        reply = b"HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n\xff\xd8" + b"x" * 1000000
+        for byte in reply:
+            connection.sendall(bytes([byte]))
+            time.sleep(0.2)
     elif mode == "refuse":
         while head is not None:
             connection.sendall(b"HTTP/1.1 401 No\r\nWWW-Authenticate: Basic realm=\"door\"\r\n"
@@ -142,11 +193,23 @@ def run(connection):
         pass
 
 
-listener = socket.socket()
-listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-listener.bind(("127.0.0.1", port))
-listener.listen(64)
+def listen(host):
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((host, port))
+    listener.listen(64)
+    return listener
+
+
+def accept(listener):
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=run, args=(client,), daemon=True).start()
+
+
+main_listener = listen("127.0.0.1")
+if mode == "drip":
+    for host in range(1, 21):
+        threading.Thread(target=accept, args=(listen("127.0.9.%d" % host),), daemon=True).start()
 note("ready")
-while True:
-    client, _ = listener.accept()
-    threading.Thread(target=run, args=(client,), daemon=True).start()
+accept(main_listener)

@@ -1,15 +1,18 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/camera/internal/MZVThreads.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/MainThread.h>
 
 namespace vidpack {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 20;
 constexpr int kMostFailures = 5;
-constexpr int kEmptyReplyPauseMs = 100;
+constexpr int kFirstBackOffMs = 250;
+constexpr int kPipelineWaitMs = 2000;
 constexpr int kLongestGapInPictureMs = 5;
 constexpr int kMostDamagedPictures = 5;
 constexpr int kDamageMemoryMs = 60'000;
@@ -36,7 +39,7 @@ TZVCamHTTPGetThread::TZVCamHTTPGetThread(ICameraWorkerHost& host, TZVGetData& pi
 void TZVCamHTTPGetThread::Run() {
   ParseURL2(FURL, FHostName, FPath, FPort, FCamera.CameraPort());
   if (FHostName.empty()) return;
-  FLoginsLeft = std::max(glLoginAttemptCount, 1);
+  FLoginsLeft = std::max(std::max(glLoginAttemptCount, 1) - FFmpegLogins(), 1);
   FProxy = FCamera.ProxyProperty().Settings();
   FBlock.emplace(kBlockSize);
   while (RunSession() == NextSession) {
@@ -49,7 +52,10 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
   const TInetHandle inet = FHost.OpenSession(FCamera.MJPEGTimeOut(), &Termination());
   InternetSetOption(inet, kOptionProxyUserName, FProxy.Username);
   InternetSetOption(inet, kOptionProxyPassword, FProxy.Password);
-  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) return Finish;
+  if (!InternetConnect(inet, FHostName, FPort, FUserName, FPassword)) {
+    if (!Terminated()) LogCameraFailure(FURL, "cannot connect: " + ZVMSocketErrorText());
+    return Finish;
+  }
 
   TNext next = NextRequest;
   while (next == NextRequest && !Terminated() && !Application().Terminated()) next = Request(inet);
@@ -59,19 +65,51 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::RunSession() {
 TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Request(PInet inet) {
   if (!HttpOpenRequest(inet, "GET", FCycleVideoImages ? FPath + FHost.NextVideoImage() : FPath))
     return Finish;
+  const int64_t decodedBefore = FPipeline.Decode.DecodedCount;
   int status = 0;
   const bool answered = HttpSendRequest(inet) && HttpQueryInfo(inet, status);
 
-  if (std::ranges::count(kRefusals, status) > 0) return Finish;
+  if (std::ranges::count(kRefusals, status) > 0) {
+    LogCameraFailure(FURL, "refused with HTTP status " + std::to_string(status));
+    return Finish;
+  }
   const bool wantsLogin = status == kLoginRefused || status == kProxyLoginRefused;
   // A redirect back to where the request began would be asked again for ever.
-  const bool failed = (!answered && !wantsLogin) || IsRedirectLoop(inet);
-  if (failed) return ++FFailures < kMostFailures ? NextRequest : Finish;
-  FFailures = 0;
+  const bool isLoop = IsRedirectLoop(inet);
+  const bool failed = (!answered && !wantsLogin) || isLoop;
+  if (failed) {
+    return Failed(NextRequest, isLoop        ? "with a redirect back to itself"
+                               : status != 0 ? "with HTTP status " + std::to_string(status)
+                                             : "with no answer");
+  }
   if (wantsLogin) return LogIn(inet, status == kProxyLoginRefused) ? NextRequest : Finish;
   FLoginsLeft = std::max(glLoginAttemptCount, 1);
   FIsLoginSettled = true;
-  return ReadReply(inet);
+  const TNext next = ReadReply(inet);
+  return next == Finish || ShowedPicture(decodedBefore) ? next : Failed(next, "showing no picture");
+}
+
+// A request counts as answered once a picture of it has been shown: an answer that shows none,
+// because it is empty, cut short or no picture, fails as an unanswered one does.
+bool TZVCamHTTPGetThread::ShowedPicture(int64_t decodedBefore) {
+  // The pipeline decodes behind the reader.
+  WaitUntil([&] { return Terminated() || FPipeline.IsIdle(); }, kPipelineWaitMs);
+  if (FPipeline.Decode.DecodedCount == decodedBefore) return false;
+  FFailures = 0;
+  return true;
+}
+
+// Five failures in a row end the stream, and the log says how the last one failed; before each
+// new attempt the reader waits twice as long as before the last.
+TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::Failed(TNext next, const std::string& how) {
+  if (++FFailures >= kMostFailures) {
+    if (!Terminated()) {
+      LogCameraFailure(
+          FURL, std::to_string(kMostFailures) + " requests in a row failed, the last " + how);
+    }
+    return Finish;
+  }
+  return Pause(int64_t{kFirstBackOffMs} << (FFailures - 1)) ? next : Finish;
 }
 
 bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
@@ -88,7 +126,11 @@ bool TZVCamHTTPGetThread::LogIn(PInet inet, bool atProxy) {
     });
   }
   if (!proceed) {
-    if (!Terminated()) FCamera.OnLoginFailed(&FCamera, FURL);
+    if (!Terminated()) {
+      LogCameraFailure(FURL, atProxy ? "the proxy refused the login (HTTP status 407)"
+                                     : "the login was refused (HTTP status 401)");
+      FCamera.OnLoginFailed(&FCamera, FURL);
+    }
     FIsLoginSettled = true;
     return false;
   }
@@ -102,10 +144,7 @@ TZVCamHTTPGetThread::TNext TZVCamHTTPGetThread::ReadReply(PInet inet) {
   for (int64_t bytesRead = 0;;) {
     size_t count = 0;
     const bool isAlive = InternetReadFile(inet, {FBlock->data(), kBlockSize}, count);
-    if (count == 0) {
-      if (bytesRead == 0) Pause(kEmptyReplyPauseMs);
-      return isAlive ? NextSession : NextRequest;
-    }
+    if (count == 0) return isAlive ? NextSession : NextRequest;
     count = ReadRestOfPicture(inet, count);
     FHost.PostDataRead(static_cast<int64_t>(count), FHostName);
     Pace();

@@ -1,10 +1,9 @@
 #include <vidpack/camera/MZVCamera.h>
 #include <vidpack/camera/internal/MZVCamThreads.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 
 namespace vidpack {
 namespace {
-
-constexpr int kIdleRoundPauseMs = 100;
 
 int ChannelCount(PInet inet) { return static_cast<int>(GetRTSPChannels(inet).size()); }
 
@@ -15,19 +14,31 @@ bool SendForChannel(PInet inet, int channel, std::string_view method) {
 
 }  // namespace
 
+// The session carries no media: frames come through FFmpeg alone. So one round only, whether FFmpeg
+// has failed or is not there; to idle on would leave the camera dark with nothing said.
 void TZVCamRTSPGetThread::Run() {
   std::string host;
   std::string path;
   uint16_t port = FCamera.RTSPPort() != 0 ? FCamera.RTSPPort() : kDefaultRTSPPort;
   ParseURL2(FURL, host, path, port, port);
   const TInetHandle inet = FHost.OpenSession(FCamera.SearchRTSPTimeOut(), &Termination());
-  if (host.empty() || !RtspInternetConnect(inet, host, port, path, FUserName, FPassword)) return;
-
-  // After FFmpeg has failed there is one round only: to idle on would hide that failure for ever.
-  while (SendRTSPCmd(inet, "OPTIONS") && SendRTSPCmd(inet, "DESCRIBE")) {
-    SetUpChannels(inet);
-    PlayChannels(inet);
-    if (HasTriedFFmpeg() || !Pause(kIdleRoundPauseMs)) return;
+  if (host.empty() || !RtspInternetConnect(inet, host, port, path, FUserName, FPassword)) {
+    if (!Terminated()) {
+      LogCameraFailure(FURL, host.empty() ? "no host in the address"
+                                          : "cannot connect: " + ZVMSocketErrorText());
+    }
+    return;
+  }
+  for (const char* method : {"OPTIONS", "DESCRIBE"}) {
+    if (SendRTSPCmd(inet, method)) continue;
+    if (!Terminated()) LogCameraFailure(FURL, std::string(method) + " failed");
+    return;
+  }
+  SetUpChannels(inet);
+  PlayChannels(inet);
+  if (!HasTriedFFmpeg() && !Terminated()) {
+    LogCameraFailure(
+        FURL, "the camera answers, but RTSP plays only through FFmpeg, which is off or missing");
   }
 }
 

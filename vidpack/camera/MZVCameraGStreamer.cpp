@@ -59,9 +59,11 @@ void TCameraSource::HookGStreamer(TZVMGstreamer& player) {
   TZVCamera* const camera = &Camera();
   player.ZVCameraEventSender = camera;
   // The views learn of the end here, on the player's thread.
+  // The camera's ends are 0 and 1 on every road; GStreamer's own code stays in ErrorCode() and its
+  // text in OnGStreamerLog.
   player.OnChangeState = [camera, &player](TObject*, TZVGState state) {
     if (state == zvgsStopping || state == zvgsError)
-      camera->CallDoneVideoStream(player.ErrorCode());
+      camera->CallDoneVideoStream(player.ErrorCode() == 0 ? kStatusSuccess : kStatusFailure);
   };
   player.OnLog = [camera](TObject*, const std::string& text) {
     camera->OnGStreamerLog(camera, text);
@@ -86,7 +88,7 @@ void TCameraSource::HookGStreamer(TZVMGstreamer& player) {
   };
   player.OnStartVideoStream = [camera](TObject*) { camera->OnStartVideoStream(camera); };
   player.OnEndVideoStream = [camera](TObject*, int status) {
-    camera->OnEndVideoStream(camera, status);
+    camera->OnEndVideoStream(camera, status == 0 ? kStatusSuccess : kStatusFailure);
   };
   player.OnVideoStart = [camera](TObject*) { camera->OnVideoStart(camera); };
   player.OnLoginFailed = [camera](TObject* sender, const std::string& url) {

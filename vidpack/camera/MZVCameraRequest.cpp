@@ -1,6 +1,7 @@
 // The GET requests that an IP camera's commands, parameter reads and address checks make. Any
 // thread: they read only settings that are safe to read anywhere.
 #include <vidpack/camera/Mzvipcamlist.h>
+#include <vidpack/camera/internal/MZVCameraLog.h>
 #include <vidpack/camera/internal/MZVCameraState.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
@@ -141,7 +142,13 @@ bool TCameraRequests::Succeeds(const std::string& url, const TInterrupt* interru
   const TZVCamera& camera = Camera();
   const TReply reply = Request(url, camera.SearchHTTPTimeOut(), camera.UserName(),
                                camera.UserPassword(), interrupt, defaultPort);
-  return reply.Answered && !IsErrorStatus(reply.Status) && !IsAborted(reply.Interrupt);
+  if (IsAborted(reply.Interrupt)) return false;
+  if (reply.Answered && !IsErrorStatus(reply.Status)) return true;
+  LogCameraFailure(camera.CameraHost(), "the request " + HideSecretsInURL(url) +
+                                            (reply.Answered ? " was refused with HTTP status " +
+                                                                  std::to_string(reply.Status)
+                                                            : " had no answer"));
+  return false;
 }
 
 std::string TZVCamera::ExecuteStr(const std::string& url, bool ignoreCommandLock,

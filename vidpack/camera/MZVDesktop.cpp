@@ -1,5 +1,7 @@
 #include <vidpack/camera/MZVDesktop.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/platform/DebugText.h>
+#include <vidpack/platform/System.h>
 #include <vidpack/platform/internal/Math.h>
 
 namespace vidpack {
@@ -42,7 +44,7 @@ void ScaleWithBoxFilter(const TZVMBitmap& source, TZVMBitmap& target) {
 }  // namespace
 
 TZVDesktop::TZVDesktop(IDeviceOwner& camera)
-    : TZVCustomBase(camera, "Desktop"), FSourceRect(FScreen.DesktopRect()) {
+    : TZVCustomBase(camera), FSourceRect(FScreen.DesktopRect()) {
   SetBrightness(kUnchanged);
   SetContrast(kUnchanged);
 }
@@ -109,6 +111,12 @@ bool TZVDesktop::SetDesktopVideoMode(int index) {
 }
 
 void TZVDesktop::NextFrame() {
+  if (!FScreen.IsConnected()) {
+    const std::string display = GetEnvironmentVariable("DISPLAY");
+    DebugText("camera", "desktop: no X server to grab from (DISPLAY " +
+                            (display.empty() ? "is not set" : "is " + display) + ")");
+    return EndWithFailure();
+  }
   TZVMBitmap frame;
   if (!Capture(frame)) return;
   if (Brightness() != kUnchanged || Contrast() != kUnchanged)

@@ -4,7 +4,12 @@
 #include <vidpack/camera/control/MZVFoscamAPI1.h>
 #include <vidpack/camera/internal/MZVSearchCamThreads.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace vidpack {
 
@@ -26,6 +31,112 @@ bool IsPage(std::string_view reply) { return !reply.empty() && !reply.starts_wit
 void TZVBaseCamThread::Abort() {
   FTAbort = true;
   TZVBaseThread::Abort();
+}
+
+namespace {
+
+// The turns and deadlines of every camera's probes. One watcher thread aborts a probe whose time
+// is up; a probe leaves before it goes, so the watcher never reaches one that is gone.
+class TProbeLimits {
+ public:
+  static TProbeLimits& Instance() {
+    static TProbeLimits limits;
+    return limits;
+  }
+
+  ~TProbeLimits() {
+    {
+      const std::lock_guard lock(FMutex);
+      FStopping = true;
+    }
+    FChanged.notify_all();
+    if (FWatcher.joinable()) FWatcher.join();
+  }
+
+  bool Reserve(const std::function<bool()>& stopped) {
+    std::unique_lock lock(FMutex);
+    // The step only bounds how late a search that is stopped meanwhile notices it.
+    while (FTurns >= kMostProbesAtOnce) {
+      if (stopped()) return false;
+      FTurnEnded.wait_for(lock, std::chrono::milliseconds(kStoppedStepMs));
+    }
+    ++FTurns;
+    return true;
+  }
+
+  void Unreserve() {
+    {
+      const std::lock_guard lock(FMutex);
+      --FTurns;
+    }
+    FTurnEnded.notify_one();
+  }
+
+  void Watch(TZVBaseCamThread& probe, int timeOutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeOutMs, 0));
+    {
+      const std::lock_guard lock(FMutex);
+      FDeadlines[&probe] = deadline;
+      if (!FWatcher.joinable()) FWatcher = std::thread([this] { WatchDeadlines(); });
+    }
+    FChanged.notify_all();
+  }
+
+  void Unwatch(TZVBaseCamThread& probe) {
+    const std::lock_guard lock(FMutex);
+    FDeadlines.erase(&probe);
+  }
+
+ private:
+  static constexpr int kStoppedStepMs = 50;
+
+  void WatchDeadlines() {
+    std::unique_lock lock(FMutex);
+    while (!FStopping) {
+      const auto now = std::chrono::steady_clock::now();
+      auto next = now + std::chrono::hours(1);
+      for (auto it = FDeadlines.begin(); it != FDeadlines.end();) {
+        if (it->second <= now) {
+          it->first->Abort();
+          it = FDeadlines.erase(it);
+        } else {
+          next = std::min(next, it->second);
+          ++it;
+        }
+      }
+      FChanged.wait_until(lock, next);
+    }
+  }
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::condition_variable FTurnEnded;
+  int FTurns = 0;
+  bool FStopping = false;
+  std::map<TZVBaseCamThread*, std::chrono::steady_clock::time_point> FDeadlines;
+  std::thread FWatcher;
+};
+
+}  // namespace
+
+bool TZVBaseCamThread::ReserveTurn(const std::function<bool()>& stopped) {
+  if (!TProbeLimits::Instance().Reserve(stopped)) return false;
+  FHasTurn = true;
+  return true;
+}
+
+void TZVBaseCamThread::EndTurn() {
+  if (FHasTurn.exchange(false)) TProbeLimits::Instance().Unreserve();
+}
+
+TZVBaseCamThread::TProbeScope::TProbeScope(TZVBaseCamThread& probe) : FProbe(probe) {
+  TProbeLimits::Instance().Watch(probe, probe.FOwner.CameraSearchTimeOut());
+}
+
+TZVBaseCamThread::TProbeScope::~TProbeScope() {
+  TProbeLimits::Instance().Unwatch(FProbe);
+  FProbe.EndTurn();
 }
 
 // --- The Foscam probe
@@ -86,6 +197,7 @@ void TIsFoscamThread::StoreFindings() const {
 }
 
 void TIsFoscamThread::Execute() {
+  const TProbeScope scope(*this);
   const bool found = ProbeFirstGeneration() || (!IsAborted() && ProbeSecondGeneration());
   FTResult = found && !IsAborted();
 }
@@ -167,6 +279,7 @@ void TIsMakerThread::StoreFindings() const {
 }
 
 void TIsMakerThread::Execute() {
+  const TProbeScope scope(*this);
   bool found = false;
   if (Maker == zvctPanasonic) {
     found = ProbePanasonic();
@@ -181,6 +294,7 @@ void TIsMakerThread::Execute() {
 // --- The model table
 
 void TIsCamDeviceThread::Execute() {
+  const TProbeScope scope(*this);
   URL = PrepareURL(FOwner, Row.URL);
   bool passes = false;
   if (FindText(URL, "http://") != std::string::npos) {
@@ -245,7 +359,9 @@ void TIsCamDevicesThread::Execute() {
     if (!CameraTypes.Contains(zvctUnknown) && (row.Device & CameraTypes).IsEmpty()) continue;
     const std::optional<size_t> slot = freeSlot();
     if (!slot || !URL.empty()) break;
-    slots[*slot] = std::make_unique<TIsCamDeviceThread>(FOwner, row, FEnded);
+    auto probe = std::make_unique<TIsCamDeviceThread>(FOwner, row, FEnded);
+    if (!probe->ReserveTurn([this] { return IsAborted(); })) break;
+    slots[*slot] = std::move(probe);
     StartThread(*slots[*slot]);
     publish();
   }
@@ -428,7 +544,7 @@ TZVCameraTypes TSearchCameraThread::SearchCameraToIP(const std::string& ip, uint
     FProbes = probes;
   }
   for (TZVBaseCamThread* probe : probes) {
-    if (!IsAborted()) StartThread(*probe);
+    if (!IsAborted() && probe->ReserveTurn([this] { return IsAborted(); })) StartThread(*probe);
   }
   for (TZVBaseCamThread* probe : probes) probe->WaitFinish(IsAborted());
   {

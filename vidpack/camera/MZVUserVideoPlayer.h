@@ -10,7 +10,7 @@ class VIDPACK_EXPORT TZVUserVideoPlayer : public TZVCustomBase {
  public:
   // `onNewImage` is the camera's event, and outlives the player.
   TZVUserVideoPlayer(IDeviceOwner& camera, const TZVImageEvent& onNewImage)
-      : TZVCustomBase(camera, "User player"), FOnNewImage(onNewImage) {}
+      : TZVCustomBase(camera), FOnNewImage(onNewImage) {}
   ~TZVUserVideoPlayer() override { StopAndWait(); }
 
   bool SetVideoResolution(TZVVideoResolution value) override;

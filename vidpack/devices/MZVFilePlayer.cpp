@@ -2,6 +2,7 @@
 #include <vidpack/engines/MZVFFMpegCommon.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <cmath>
@@ -220,10 +221,14 @@ void TZVPlayer::Play() {
   FCamera.DoOnVideoStart();
   FCamera.CallBeginVideoStream();
   int status = kStatusFailure;
+  std::string cause = FGraph ? "GStreamer could not play it" : "no engine to play it";
   if (FGraph) {
     status = PlayGraph();
   } else if (FEngine) {
     TZVMFFMPEG& engine = *FEngine;
+    engine.OnError = [&cause](TObject*, int code, const std::string& text) {
+      cause = text + " (" + std::to_string(code) + ")";
+    };
     engine.OnChangeState = [this](TObject*, TZVFFMState state) {
       if (state == zvffmsPlaying) FCamera.DoOnStartVideoStream();
     };
@@ -237,7 +242,12 @@ void TZVPlayer::Play() {
     status = FAborting || error == 0 || error == kAVErrorEOF ? kStatusSuccess : kStatusFailure;
   }
   // A file read to its end without one picture that decodes has shown nothing.
-  if (status == kStatusSuccess && !FShown && !FAborting && !Terminated()) status = kStatusFailure;
+  if (status == kStatusSuccess && !FShown && !FAborting && !Terminated()) {
+    status = kStatusFailure;
+    cause = "no picture in it decodes";
+  }
+  if (status == kStatusFailure && !FAborting && !Terminated())
+    DebugText("devices", "file player: cannot play " + FFileName + ": " + cause);
   FPlaying = false;
   FCamera.DoOnEndVideoStream(status);
   FCamera.CallDoneVideoStream(status);
@@ -246,10 +256,8 @@ void TZVPlayer::Play() {
 void TZVPlayer::DeliverFrame(const TZVMBitmap& frame) {
   FShown = true;
   // A consumer's fault is reported and must not end the play.
-  CallAndReport([&] {
-    FCamera.CamDrawImage(frame);
-    FCamera.ReportDataRead(int64_t(4) * frame.Width() * frame.Height(), FFileName);
-  });
+  // A file comes from no host, so the traffic meter hears nothing of it.
+  CallAndReport([&] { FCamera.CamDrawImage(frame); });
 }
 
 int TZVPlayer::PlayGraph() {

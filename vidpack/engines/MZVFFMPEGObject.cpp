@@ -67,6 +67,7 @@ TZVMFFMPEG::~TZVMFFMPEG() {
 TZVFFMState TZVMFFMPEG::State() const { return FCore->State; }
 bool TZVMFFMPEG::Terminated() const { return FCore->Terminated; }
 bool TZVMFFMPEG::PacedByArrival() const { return FCore->PacedByArrival; }
+int64_t TZVMFFMPEG::InputBytes() const { return FCore->InputBytes; }
 TZVCriticalSection& TZVMFFMPEG::Section() { return FCore->Section; }
 void TZVMFFMPEG::PlayVideo(const std::string& fileName) { FCore->PlayVideo(fileName); }
 void TZVMFFMPEG::Abort() { FCore->Abort(); }

@@ -82,6 +82,9 @@ class VIDPACK_EXPORT TZVMFFMPEG : public TObject {
 
   // Any thread.
   TZVFFMState State() const;
+  // Any thread: the bytes read from the address or the file since PlayVideo began; after each
+  // packet, and after the opening.
+  int64_t InputBytes() const;
   bool IsStart() const { return State() == zvffmsStarting; }
   bool IsPlaying() const { return State() == zvffmsPlaying; }
 

@@ -8,6 +8,7 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/internal/Math.h>
 
 #include <algorithm>
@@ -217,9 +218,11 @@ TFFmpegPlayback::~TFFmpegPlayback() {
 void TFFmpegPlayback::Run(const std::string& fileName) {
   std::string url = FCore.MakeURL(fileName);
   FCore.PacedByArrival = IsLiveURL(url);
+  FCore.InputBytes = 0;
   if (!OpenWithLogin(url)) return;
   if (FHasReadBudget && HasNoTimestamps(FInput)) FCore.PacedByArrival = true;
   OpenDecoders(url);
+  FCore.InputBytes = BytesRead();
   FCore.SetState(zvffmsPlaying);
   FMedia.OnStartPlay(FMedia.Owner);
 
@@ -246,6 +249,11 @@ bool TFFmpegPlayback::OpenWithLogin(std::string& url) {
     result = OpenInput(url);
   }
   if (result >= 0) return true;
+  if (result != kAVErrorExit) {
+    // A query may carry a password too.
+    DebugText("engines", "FFmpeg: cannot open " + bareURL.substr(0, bareURL.find('?')) + ": " +
+                             av::av_err2str(result));
+  }
   FCore.ShowErrorEx(zvffeOpenInput);
   if (result == kAVErrorUnauthorized) FMedia.OnLoginFailed(FMedia.Owner, bareURL);
   return false;
@@ -310,7 +318,9 @@ void TFFmpegPlayback::ReadPacket() {
   FMedia.DecCurTime = TickCount();
   FBytesAtPacket = BytesRead();
   FReadBudget = kMostBytesForAPacket;
-  if (const int result = av::av_read_frame(FInput, packet); result < 0) {
+  const int result = av::av_read_frame(FInput, packet);
+  FCore.InputBytes = BytesRead();
+  if (result < 0) {
     FMedia.Err = result;
     if (result != kAVErrorExit) {  // the decoders still hold the last frames
       DecodeVideo(nullptr);

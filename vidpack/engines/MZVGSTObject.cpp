@@ -7,6 +7,7 @@
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/MainThread.h>
 #include <vidpack/platform/Text.h>
 #include <vidpack/platform/internal/Math.h>
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <regex>
 
 namespace vidpack {
 
@@ -35,6 +37,9 @@ constexpr const char* kPartsName = "vidpack-parts";
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
 constexpr int kMostFailedConnections = 5;
+// A network stream that shows no picture for this long counts as a failed connection, as the
+// FFmpeg road gives such a stream up.
+constexpr int64_t kLongestQuietMs = 20000;
 // What a session description may hold, as the camera's own RTSP session reads it.
 constexpr int64_t kLongestDescription = 64 << 10;
 constexpr int kMostStreams = 16;
@@ -61,6 +66,18 @@ std::string Quoted(std::string_view value) {
 }
 
 bool Differs(double a, double b) { return std::fabs(a - b) >= 0.00001; }
+
+// GStreamer's own words for an error are the last line of its debug text, after the place in its
+// sources; an address that they repeat is left out, since the text names it already.
+std::string Reason(const char* debug) {
+  if (!debug) return "";
+  std::string_view text = debug;
+  const size_t lineEnd = text.rfind('\n');
+  if (lineEnd == text.npos) return "";
+  text.remove_prefix(lineEnd + 1);
+  text = text.substr(0, text.find(", URL: "));
+  return text.empty() ? "" : ": " + std::string(text);
+}
 
 std::string RealText(double value) {
   char text[32];
@@ -203,9 +220,13 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
   P.State = 1;
   if (!reconnects) {
     P.FState = zvgsStart;  // a reconnection is the same stream, which has started
+    P.FHasStarted = false;
+    FIsOnePicturePerReply = false;
     FFailedConnections = 0;
   }
   FHasShownPicture = false;
+  FLastPictureTick = TickCount();
+  FIsHeld = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
   if (cur_pipeline) return false;
@@ -214,7 +235,10 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     return false;
   }
   if (FReAuthentication) {
-    if (!Reauthenticate()) return false;
+    if (!Reauthenticate()) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_NOT_AUTHORIZED);
+      return false;
+    }
   } else {
     FAuthCount = 0;
     FAuthMaxCount = std::max(1, glLoginAttemptCount);
@@ -275,7 +299,9 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
 bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
   const std::string text = P.BuildLaunchString();
   P.FLastLaunchText = text;
-  P.Log(text);
+  // The log is shown to people: no password in it.
+  static const std::regex kPassword(R"re(((user|proxy)-pw=)"(\\.|[^"\\])*")re");
+  P.Log(std::regex_replace(text, kPassword, "$1\"***\""));
   GError* error = nullptr;
   cur_pipeline = gst_parse_launch(text.c_str(), &error);
   if (error) {
@@ -350,11 +376,23 @@ bool TZVMGstreamer::TPipeline::IsDescriptionBounded() {
   return announced <= kLongestDescription && std::ssize(GetRTSPChannels(inet)) <= kMostStreams;
 }
 
+std::string TZVMGstreamer::TPipeline::ShownLocation() const {
+  std::string scheme, host, path, ignored, port;
+  if (P.FSourcePort != 0) port = std::to_string(P.FSourcePort);
+  ParseURL(P.SourceName(), scheme, host, path, ignored, ignored, port);
+  return scheme + host + (port.empty() ? "" : ":" + port) + path.substr(0, path.find('?'));
+}
+
 // After an error or the end of a network stream, on the player's thread.
+bool TZVMGstreamer::TPipeline::IsNetworkSource() const {
+  return P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG ||
+         P.FSourceDevice == zvgdsRTSP;
+}
+
 bool TZVMGstreamer::TPipeline::ReconnectsAfter(const char* what) {
-  const bool isNetwork =
-      P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG || P.FSourceDevice == zvgdsRTSP;
-  if (!P.Reconnects || !isNetwork || P.Terminated() || FRequest == StopRequest) return false;
+  if (!P.Reconnects || !IsNetworkSource() || P.Terminated() || FRequest == StopRequest) {
+    return false;
+  }
   FFailedConnections = FHasShownPicture ? 0 : FFailedConnections + 1;
   if (FFailedConnections >= kMostFailedConnections) return false;
   P.Log(std::string("Reconnecting after ") + what);
@@ -408,6 +446,13 @@ void TZVMGstreamer::TPipeline::PollBus() {
       return;
     }
     if (FReconnect) return;
+    if (IsNetworkSource() && !FIsHeld && TickCount() - FLastPictureTick > kLongestQuietMs &&
+        !ReconnectsAfter("no picture came")) {
+      P.ChangeState(zvgsError, GST_RESOURCE_ERROR_READ);
+      StopAndWaitFor(false);
+      return;
+    }
+    if (FReconnect) return;
     if (request == PlayRequest) FRequest.compare_exchange_strong(request, None);  // it plays
     GstMessage* message = gst_bus_timed_pop(OwnBus(), kLongestWait);
     if (!message) continue;
@@ -431,10 +476,19 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       gst_message_parse_error(message, &error, &debug);
       if (error) {
         const int code = error->code;
-        const std::string text = std::string("Error: ") + error->message;
+        const std::string text =
+            std::string("Error: ") + error->message + " (" + ShownLocation() + Reason(debug) + ")";
+        DebugText("engines", "GStreamer: " + text);
         FReAuthentication = error->domain == gst_resource_error_quark() &&
                             code == GST_RESOURCE_ERROR_NOT_AUTHORIZED;
         P.Log(text);
+        // A reply that is one picture is no multipart stream: the next connection reads it as a
+        // picture, and each after it, as the camera's own reader does.
+        if (error->domain == gst_stream_error_quark() && code == GST_STREAM_ERROR_DEMUX &&
+            P.SourceVideoFormat.Get().VideoType == zvgfJPEG && !FHasShownPicture &&
+            !FIsOnePicturePerReply) {
+          FIsOnePicturePerReply = true;
+        }
         if (!FReAuthentication && ReconnectsAfter(error->message)) {
           g_error_free(error);
           g_free(debug);
@@ -442,7 +496,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
         }
         P.OnError(&P, code, text);
         g_error_free(error);
-        P.ChangeState(zvgsError, code);
+        // A refused login is asked again, and the stream ends only when no login is left.
+        if (!FReAuthentication) P.ChangeState(zvgsError, code);
       } else {
         P.ChangeState(zvgsError, kGstUnknownError);
       }
@@ -458,7 +513,10 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
       // Every element reports its own; only the pipeline's is the stream's.
       if (GST_MESSAGE_SRC(message) != reinterpret_cast<GstObject*>(cur_pipeline)) return;
       if (newState == GST_STATE_PAUSED) P.ChangeState(zvgsPause);
-      if (newState == GST_STATE_PLAYING) P.ChangeState(zvgsPlaying);
+      if (newState == GST_STATE_PLAYING) {
+        if (FIsHeld.exchange(false)) FLastPictureTick = TickCount();
+        P.ChangeState(zvgsPlaying);
+      }
       return;
     }
     default: {
@@ -477,7 +535,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
-      if (OnStartVideoStream)
+      if (!FHasStarted.exchange(true) && OnStartVideoStream)
         RaiseOnMainThread([this] { OnStartVideoStream(ZVCameraEventSender); });
       break;
     case zvgsStopping:
@@ -522,7 +580,10 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
 
 bool TZVMGstreamer::TPipeline::Pause() {
   const bool playing = P.IsPlaying();
-  if (playing && cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  if (playing && cur_pipeline) {
+    FIsHeld = true;
+    gst_element_set_state(cur_pipeline, GST_STATE_PAUSED);
+  }
   return playing;
 }
 
@@ -611,6 +672,7 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_sample(appSink);
   if (!sample) return;
   FHasShownPicture = true;
+  FLastPictureTick = TickCount();
   GstBuffer* buffer = gst_sample_get_buffer(sample);
   const uint64_t pts = GST_BUFFER_PTS(buffer);
   const int threshold = P.DropFrameDelayThreshold;
@@ -736,8 +798,9 @@ std::string TZVMGstreamer::BuildDecoderElements() const {
   const bool isRtp = FSourceDevice == zvgdsRTSP || FSourceDevice == zvgdsUDP;
   switch (SourceVideoFormat.Get().VideoType) {
     case zvgfJPEG:
-      return isRtp ? "rtpjpegdepay ! jpegparse ! jpegdec"
-                   : std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
+      if (isRtp) return "rtpjpegdepay ! jpegparse ! jpegdec";
+      if (FPipeline->FIsOnePicturePerReply) return "jpegparse ! jpegdec";
+      return std::string("multipartdemux name=") + kPartsName + " ! jpegparse ! jpegdec";
     case zvgfH264:
       return isRtp ? "rtph264depay ! h264parse ! avdec_h264" : "h264parse ! avdec_h264";
     case zvgfAVI_H264:

@@ -314,6 +314,8 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
 
   // The player's thread's own, and the streaming threads' while it runs.
   std::atomic<TZVGState> FState = zvgsStart;
+  // OnStartVideoStream has come in this play; a reconnection raises it no more.
+  std::atomic<bool> FHasStarted = false;
   std::atomic<int> FErrorCode = 0;
   TGuarded<std::string> FLastLaunchText;
   const std::unique_ptr<TPipeline> FPipeline;

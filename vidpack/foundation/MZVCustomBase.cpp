@@ -26,6 +26,13 @@ void TZVCustomBase::Stop() {
   FCamera.CallDoneVideoStream(kStatusSuccess);
 }
 
+void TZVCustomBase::EndWithFailure() {
+  FPlay = false;
+  if (!FIsStarted.exchange(false)) return;
+  FCamera.DoOnEndVideoStream(kStatusFailure);
+  FCamera.CallDoneVideoStream(kStatusFailure);
+}
+
 void TZVCustomBase::RunVideo() {
   FPlay = true;
   Event.SetEvent();
@@ -69,7 +76,6 @@ void TZVCustomBase::SetVideoDeviceIndex(int index) {
 void TZVCustomBase::Deliver(const TZVMBitmap& frame) {
   if (!FPlay || Terminated()) return;
   FCamera.CamDrawImage(frame);
-  FCamera.ReportDataRead(frame.GetSize(), FAlias);
 }
 
 void TZVCustomBase::Execute() {

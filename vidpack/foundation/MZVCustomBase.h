@@ -54,21 +54,22 @@ class VIDPACK_EXPORT TZVCustomBase : public TZVDeviceThread, public IVideoDevice
   static constexpr int kFirstBrightness = 96;
   static constexpr int kFirstContrast = 4;
 
-  // `alias` names the source to the debug-data hook.
-  TZVCustomBase(IDeviceOwner& camera, std::string alias)
-      : FCamera(camera), FAlias(std::move(alias)) {}
+  // Its frames are made here, not read from a host, so the camera's debug-data hook (the traffic
+  // meter) hears nothing of them.
+  explicit TZVCustomBase(IDeviceOwner& camera) : FCamera(camera) {}
 
   // What it throws is reported, and the next frame comes all the same.
   virtual void NextFrame() = 0;
   // Hands a finished frame to the camera.
   void Deliver(const TZVMBitmap& frame);
+  // From NextFrame, when no frame can come any more: the camera hears of an end in failure.
+  void EndWithFailure();
 
   IDeviceOwner& FCamera;
 
  private:
   void Execute() override;
 
-  const std::string FAlias;
   TStrings FVideoDeviceList;
   TZVCriticalSection FFrameSection;  // held while a frame is made
   std::atomic<bool> FIsStarted = false;

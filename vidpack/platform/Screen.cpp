@@ -191,6 +191,8 @@ TScreen::TScreen() : FConnection(std::make_unique<TConnection>()) {}
 
 TScreen::~TScreen() = default;
 
+bool TScreen::IsConnected() const { return xcb_connection_has_error(FConnection->X) == 0; }
+
 TRect TScreen::DesktopRect() { return WindowRect(FConnection->Root).value_or(TRect()); }
 
 std::vector<TMonitor> TScreen::Monitors() {

@@ -32,6 +32,9 @@ class VIDPACK_EXPORT TScreen {
   TScreen();
   ~TScreen();
 
+  // False without an X server, or after it has gone; it does not come back.
+  bool IsConnected() const;
+
   // All monitors together.
   TRect DesktopRect();
   std::vector<TMonitor> Monitors();

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -180,6 +181,11 @@ int ZVMSocketError() {
     default:
       return tLastError;
   }
+}
+
+std::string ZVMSocketErrorText() {
+  char buffer[256];
+  return strerror_r(tLastError, buffer, sizeof buffer);  // GNU's: the text, in buffer or not
 }
 
 uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback) {

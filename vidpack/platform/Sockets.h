@@ -62,6 +62,8 @@ VIDPACK_EXPORT int64_t ZVMSendGather(TZVSocket socket, std::span<const TByteView
 
 // Why this thread's last socket call failed.
 VIDPACK_EXPORT int ZVMSocketError();
+// The same in the system's words, for logs.
+VIDPACK_EXPORT std::string ZVMSocketErrorText();
 
 // The largest message: 65507 for UDP; otherwise `fallback`, or 8192 when that is 0.
 VIDPACK_EXPORT uint32_t ZVMGetSendBufferSize(TZVSocket socket, uint32_t fallback);

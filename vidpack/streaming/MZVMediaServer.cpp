@@ -171,21 +171,21 @@ TSharedBytes TZVMediaServerCore::HoldBytes(TBytes bytes) const {
 
 bool TZVMediaServerCore::HasRoomFor(int64_t size, uint16_t dataType) {
   const int64_t held = FHeld->Count;
-  const int64_t most = FHeld->Most;
-  const auto info = [&](int64_t maxSize) {
-    return TZVBufferInfo{{},
+  if (held + size <= FHeld->Most) return true;
+  NoteHolding(true, held, dataType);
+  return false;
+}
+
+void TZVMediaServerCore::NoteHolding(bool isRefusing, int64_t held, uint16_t dataType) {
+  if (isRefusing == FIsHoldingMost.load() || FIsHoldingMost.exchange(isRefusing) == isRefusing) {
+    return;
+  }
+  const int64_t half = FHeld->Most / 2;
+  PostLimit(isRefusing, {{},
                          dataType,
                          static_cast<int>(std::min<int64_t>(held, INT32_MAX)),
-                         static_cast<int>(std::min<int64_t>(maxSize, INT32_MAX)),
-                         zvmklWarrning};
-  };
-  if (FIsHoldingMost) {
-    if (held > most / 4 * 3) return false;
-    if (FIsHoldingMost.exchange(false)) PostLimit(false, info(most / 4 * 3));
-  }
-  if (held + size <= most) return true;
-  if (!FIsHoldingMost.exchange(true)) PostLimit(true, info(most));
-  return false;
+                         static_cast<int>(std::min<int64_t>(half, INT32_MAX)),
+                         zvmklWarrning});
 }
 
 void TZVMediaServerCore::PostLimit(bool isOver, const TZVBufferInfo& info) {
@@ -286,10 +286,9 @@ void TZVMediaServerCore::EndRelay(TZVClientRedirect& relay, bool isStop,
   std::shared_ptr<TZVClientRedirect> ended;
   const TLockGuard lock(FMutex);
   TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid);
-  auto* const slot = client ? &client->Relays[std::countr_zero(relay.DataType)] : nullptr;
-  if (!slot || slot->get() != &relay) return;
-  ended = std::exchange(*slot, nullptr);
-  --FRegistry->RelayCount;
+  const size_t slot = std::countr_zero(relay.DataType);
+  if (!client || client->Relays[slot].get() != &relay) return;
+  ended = FRegistry->TakeRelay(guid, *client, slot);
   const bool isIdle = std::ranges::all_of(client->Relays, [](const auto& other) { return !other; });
   if (isIdle && FKeepClientInfoMode == zvkclmWhileOnline) {
     FRegistry->ListAllowedSenders.FreeGUID(guid);
@@ -445,11 +444,10 @@ void TZVMediaServerCore::FreeRecvGUID(const TGUID& guid) {
   {
     const TLockGuard lock(FMutex);
     if (TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(guid)) {
-      for (auto& relay : client->Relays) {
-        if (relay) relays.push_back(std::exchange(relay, nullptr));
+      for (size_t slot = 0; slot < client->Relays.size(); ++slot) {
+        if (auto relay = FRegistry->TakeRelay(guid, *client, slot)) relays.push_back(relay);
       }
     }
-    FRegistry->RelayCount -= relays.size();
   }
   for (const auto& relay : relays) relay->End();
   const TLockGuard lock(FMutex);

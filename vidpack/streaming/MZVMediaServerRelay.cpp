@@ -25,8 +25,9 @@ TZVClientRedirect::TZVClientRedirect(TZVMediaServerCore& server, const TGUID& gu
       FFileName(fileName),
       FLastPoll(TickCount()),
       FPieces(server.FHeld) {
-  if (FFileName.empty()) return;
   const TLockGuard lock(FBufferMutex);
+  FPieces.SetAccount(FAccount);
+  if (FFileName.empty()) return;
   // Whatever lies under the name, also a link, goes; the new file is ours alone. A buffer starts
   // empty either way, so ContinueFileTransfer changes nothing that can be seen.
   DeleteFile(FFileName);
@@ -177,6 +178,7 @@ void TZVClientRedirect::Answer(TZVServerConnection& connection) {
       FFileTaken += size;
     } else {
       // The relay keeps the room of the answer before, cleared.
+      connection.OutPieces.SetAccount(FAccount);
       FPieces.Swap(connection.OutPieces);
       size = std::exchange(FPieceBytes, 0);
     }

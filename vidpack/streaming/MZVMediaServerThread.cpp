@@ -30,7 +30,7 @@ TZVMediaServerThread::~TZVMediaServerThread() {
 }
 
 bool TZVMediaServerThread::Open(uint16_t port) {
-  TOwnedSocket socket = OpenListeningSocket(FProtocol, port);
+  TOwnedSocket socket = OpenListeningSocket(FProtocol, port, "media server");
   if (!socket) return false;
   if (FProtocol == zvpUDP) {
     FListener = std::make_unique<TZVListenerThread>(
@@ -169,6 +169,7 @@ void TZVMediaServerThread::ReadTCP(const std::shared_ptr<TZVServerConnection>& c
 }
 
 void TZVMediaServerThread::DeleteSocket(TZVConnection& connection) {
+  FServer.ReleaseClaims(connection);
   for (const auto& open : connection.OpenRelays) {
     if (const auto relay = open.lock()) relay->ForgetSource(connection.Id);
   }
@@ -205,6 +206,11 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
                              MakeSessionPack(MARKER_SESSION_NODATA, service.ServerSessionKey, 0));
   };
 
+  {
+    // A client whose live connections come from another address keeps its relays.
+    const TLockGuard lock(FMutex);
+    if (!MayActAs(*connection, guid)) return ZVMShutdownSocket(socket);
+  }
   if (isClear) {
     // Names a client; makes no record of it.
     std::shared_ptr<TZVClientRedirect> relay;
@@ -242,9 +248,7 @@ void TZVMediaServerCore::HandlePoll(TZVMediaServerThread& service,
                                                     fileName);
       });
       if (relay) {
-        client->Relays[slot] = relay;
-        client->WasOnline = true;
-        ++FRegistry->RelayCount;
+        FRegistry->SetRelay(guid, *client, slot, relay);
         isNew = true;
       }
     }
@@ -270,8 +274,18 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
                                      const TZVPacket& packet) {
   const TZVMediaHeader& header = packet.Header;
   const uint16_t type = header.DataType;
+  if (!IsNull(header.GUIDFrom)) {
+    const TLockGuard lock(FMutex);
+    // Nobody speaks for a client whose live connections come from another address.
+    if (!MayActAs(connection, header.GUIDFrom)) {
+      connection.ClientError = 2;
+      return;
+    }
+  }
   std::optional<TBytes> rest;
-  if (type == kDataCommand && packet.IsFirst && !CheckSysCmd(packet, rest)) return;
+  if (type == kDataCommand && packet.IsFirst && !CheckSysCmd(packet, connection.PeerHost, rest)) {
+    return;
+  }
 
   TZVRelayPiece piece{
       .Pack = {.MARKER = service.FProtocol == zvpUDP ? HEADER_MARKER_UDP : HEADER_MARKER_TCP,
@@ -288,6 +302,7 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
     piece.Packet = counter.second;
   }
 
+  const int64_t size = std::ssize(rest ? TByteView(*rest) : packet.Wire);
   const bool hasTo = header.Flags & kHasGUIDTo;
   const bool hasGroup = header.Flags & kHasGUIDGroup;
   const bool hasFrom = header.Flags & kHasGUIDFrom;
@@ -296,40 +311,64 @@ void TZVMediaServerCore::RoutePacket(TZVMediaServerThread& service, TZVConnectio
   int error = 0;
   {
     const TLockGuard lock(FMutex);
-    std::vector<TGUID> destinations;
-    if (hasGroup) {
-      TZVMediaServerGroupItem* group = FRegistry->ListGroups.Find(header.GUIDGroup);
-      // A group with a password takes packets from its members only.
-      if (group && (!group->Password || group->GUIDs.Contains(header.GUIDFrom))) {
-        destinations = group->GUIDs.Items();
-      }
-    } else if (hasTo) {
-      destinations = {header.GUIDTo};
-    } else if (hasFrom) {
-      if (TZVMediaServerGUIDItem* sender = FRegistry->ListReceivers.Find(header.GUIDFrom)) {
-        destinations = sender->GUIDs.Items();
-      }
-    } else {
-      return;
-    }
-    if (hasGroup || !hasTo) std::erase(destinations, header.GUIDFrom);
-    if (destinations.empty()) error = 2;
-    for (const TGUID& destination : destinations) {
-      TZVClientRecord* client = FRegistry->ListAllowedSenders.Find(destination);
+    TRegistry& registry = *FRegistry;
+    bool hasAny = false;  // a destination other than the sender
+    // Also called by the walk of a list, under the lock.
+    const auto deliver = [&](const TGUID& destination) VIDPACK_NO_THREAD_SAFETY_ANALYSIS {
+      if ((hasGroup || !hasTo) && destination == header.GUIDFrom) return;
+      hasAny = true;
+      TZVClientRecord* client = registry.ListAllowedSenders.Find(destination);
       if (!client) {
         error |= 2;
-        continue;
+        return;
       }
       const uint16_t mask = client->Mask;
-      if ((mask & kMaskNothing) || (!(mask & type) && mask != kMaskAnySender)) continue;
+      if ((mask & kMaskNothing) || (!(mask & type) && mask != kMaskAnySender)) return;
       const bool isAllowed = (client->Receivers.Count() == 0 && (mask & kMaskAnySender)) ||
                              client->Receivers.Contains(header.GUIDFrom);
       if (!isAllowed || !client->Relays[slot]) {
         error |= 2;
-        continue;
+        return;
       }
       TSend& send = sends.emplace_back(TSend{client->Relays[slot], piece});
       send.Piece.Pack.GUIDTo = destination;
+    };
+    // Only a destination with a relay of the type can take the packet, so a list is walked
+    // no further than the relays: a packet costs the same in a group of any size.
+    const auto deliverToList = [&](const TZVGUIDList& list) VIDPACK_REQUIRES(FMutex) {
+      hasAny = list.Count() > (list.Contains(header.GUIDFrom) ? 1 : 0);
+      if (hasAny) error |= 2;  // cleared below when one takes it
+      registry.ForEachServed(list, slot, deliver);
+    };
+    if (hasGroup) {
+      TZVMediaServerGroupItem* group = registry.ListGroups.Find(header.GUIDGroup);
+      // A group with a password takes packets from its members only.
+      if (group && (!group->Password || group->GUIDs.Contains(header.GUIDFrom))) {
+        deliverToList(group->GUIDs);
+      }
+    } else if (hasTo) {
+      deliver(header.GUIDTo);
+    } else if (hasFrom) {
+      if (TZVMediaServerGUIDItem* sender = registry.ListReceivers.Find(header.GUIDFrom)) {
+        deliverToList(sender->GUIDs);
+      }
+    } else {
+      return;
+    }
+    if (!hasAny) error = 2;
+    // Past half the bound, each relay may hold its share of that half and no more, so that the
+    // relays that hold most, such as those of clients that do not read, hold up nobody else.
+    const int64_t held = FHeld->Count;
+    const int64_t half = FHeld->Most / 2;
+    if (!sends.empty() && held + size <= half) NoteHolding(false, held, type);
+    if (!sends.empty() && held + size > half) {
+      const int64_t share = half / static_cast<int64_t>(std::max<size_t>(registry.RelayCount, 1));
+      const size_t refused = std::erase_if(
+          sends, [&](const TSend& send) { return send.Relay->Held() + size > share; });
+      if (refused > 0) {
+        error |= sends.empty() ? 2 | kDestinationFull : 2;
+        NoteHolding(true, held, type);
+      }
     }
   }
   if (sends.empty()) {

@@ -40,16 +40,21 @@ void TZVServerWorker::Abort() {
   FPoller.Wake();
 }
 
-void TZVServerWorker::Adopt(TOwnedSocket socket) {
+void TZVServerWorker::Adopt(TOwnedSocket socket, uint32_t host) {
   ++FCount;
-  FNewcomers.With(
-      [&](std::vector<TOwnedSocket>& newcomers) { newcomers.push_back(std::move(socket)); });
+  FNewcomers.With([&](std::vector<TNewcomer>& newcomers) {
+    newcomers.push_back({std::move(socket), host});
+  });
   FHasNewcomers = true;
   FPoller.Wake();
 }
 
 void TZVServerWorker::Execute() {
-  if (FIndex == 0) FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+  TZVDueAnswers& due = FService.FServer.FDue;
+  if (FIndex == 0) {
+    FPoller.Watch(FService.FListening.Get(), swRead, kListeningTag);
+    due.SetWaker([this] { FPoller.Wake(); });
+  }
   std::vector<TSocketPoller::TReady> ready(kReadyBatch);
   while (!Terminated() && !Application().Terminated()) {
     if (FHasNewcomers.exchange(false)) TakeNewcomers();
@@ -61,9 +66,11 @@ void TZVServerWorker::Execute() {
     if (wantsTick != FIsTicking && FPoller.SetTick(wantsTick ? kTickMs : 0)) {
       FIsTicking = wantsTick;
     }
-    const int64_t wait = std::max<int64_t>(0, FNextSweep - TickCount());
-    const int count = FPoller.Wait(
-        ready, isIdle || FIsTicking ? -1 : static_cast<int>(std::min(wait, kPausedSweepMs)));
+    const int64_t now = TickCount();
+    int64_t wait = isIdle || FIsTicking ? INT32_MAX : std::min(FNextSweep - now, kPausedSweepMs);
+    if (FIndex == 0) wait = std::min(wait, due.NextDue() - now);
+    const int count =
+        FPoller.Wait(ready, wait >= INT32_MAX ? -1 : static_cast<int>(std::max<int64_t>(wait, 0)));
     for (const TSocketPoller::TReady& event : std::span(ready).first(std::max(count, 0))) {
       if (event.Tag == kListeningTag) {
         Accept();
@@ -81,7 +88,14 @@ void TZVServerWorker::Execute() {
         Read(connection);
       }
     }
+    if (FIndex == 0) {
+      for (const TZVServerSend& send : due.TakeDue(TickCount())) send.Relay->AddData(send.Piece);
+    }
     if (TickCount() >= FNextSweep || isPaused) Sweep();
+  }
+  if (FIndex == 0) {
+    due.SetWaker({});
+    due.Clear();
   }
   for (auto& entry : std::exchange(FConnections, {})) {
     auto& connection = entry.second;
@@ -93,9 +107,10 @@ void TZVServerWorker::Execute() {
 }
 
 void TZVServerWorker::TakeNewcomers() {
-  for (TOwnedSocket& socket : FNewcomers.Exchange({})) {
+  for (auto& [socket, host] : FNewcomers.Exchange({})) {
     const auto connection =
         std::make_shared<TZVServerConnection>(std::move(socket), *this, FService.FServer.FHeld);
+    connection->PeerHost = host;
     SetDeadline(*connection);
     if (!FPoller.Watch(connection->Socket.Get(), swRead, connection->Id)) {
       --FCount;
@@ -108,7 +123,8 @@ void TZVServerWorker::TakeNewcomers() {
 
 void TZVServerWorker::Accept() {
   for (;;) {
-    TOwnedSocket socket(ZVMAccept(FService.FListening.Get()));
+    TSocketAddress peer;
+    TOwnedSocket socket(ZVMAccept(FService.FListening.Get(), &peer));
     if (!socket) return;
     // At the limit a newcomer is closed at once; those that are served go on.
     if (FService.IsFull() || Application().Terminated()) continue;
@@ -117,7 +133,7 @@ void TZVServerWorker::Accept() {
     ZVMSetSockOpt(socket.Get(), soNoDelay, 1);
     ZVMSetSockOpt(socket.Get(), soKeepAlive, 1);
     FService.CountConnections(+1);
-    FService.NextWorker().Adopt(std::move(socket));
+    FService.NextWorker().Adopt(std::move(socket), peer.Host);
   }
 }
 

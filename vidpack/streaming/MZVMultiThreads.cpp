@@ -12,15 +12,50 @@ size_t HeldBytes(const TZVBaseDataItem& stream) {
   return stream.Data.Size() + (video && video->LastImg ? video->LastImg->GetSize() : 0);
 }
 
-size_t HeldBytes(const TZVDataList::TItems& streams) {
+size_t HeldBytes(const TZVDataItem& sender) {
   size_t held = 0;
-  for (const auto& sender : streams) {
-    for (const auto& stream : sender->List) held += HeldBytes(*stream);
-  }
+  for (const auto& stream : sender.List) held += HeldBytes(*stream);
   return held;
 }
 
+size_t StreamsOf(const TZVDataItem& sender) { return std::max<size_t>(sender.List.size(), 1); }
+
 }  // namespace
+
+TZVStreamList::TKey TZVStreamList::KeyOf(const TZVHeaderPack& pack, uint16_t key) {
+  // User data, files and commands are kept apart by whom they are for, as their events say.
+  const bool isAddressed = key == kDataUser || key == kDataFile || key == kDataCommand;
+  return isAddressed ? TKey{pack.GUIDFrom, pack.GUIDTo, pack.GUIDGroup, key}
+                     : TKey{pack.GUIDFrom, {}, {}, key};
+}
+
+size_t TZVStreamList::TKeyHash::operator()(const TKey& key) const {
+  const TGUIDHash hash;
+  return hash(key.From) ^ (hash(key.To) * 3) ^ (hash(key.Group) * 5) ^ key.Type;
+}
+
+TZVDataItem& TZVStreamList::Touch(const TZVHeaderPack& pack, uint16_t key) {
+  const auto [found, isNew] = FIndex.try_emplace(KeyOf(pack, key));
+  if (isNew) {
+    FSenders.push_back(std::make_unique<TZVDataItem>(key, pack));
+    found->second = std::prev(FSenders.end());
+    ++FStreamCount;
+  } else {
+    FSenders.splice(FSenders.end(), FSenders, found->second);
+  }
+  return *FSenders.back();
+}
+
+void TZVStreamList::Recount(const TZVDataItem& item, size_t before) {
+  FStreamCount = FStreamCount - std::max<size_t>(before, 1) + StreamsOf(item);
+}
+
+void TZVStreamList::EraseFront() {
+  const TZVDataItem& front = *FSenders.front();
+  FStreamCount -= StreamsOf(front);
+  FIndex.erase(KeyOf(front.HeaderPack, static_cast<uint16_t>(front.Key)));
+  FSenders.pop_front();
+}
 
 TZVBacklog::THold TZVBacklog::Hold(size_t size) {
   *FSize += size;
@@ -83,17 +118,11 @@ void TZVStreamStage::ConsumeStreams() {
   FUnreadBytes = 0;
   lock.unlock();
   if (arrived.empty() && !FPartialDueAt) return;
-  // Counted once a pass, and kept up to date from what each arrival changes. The count may run
-  // high, when older streams make way for a new one, but never low; it is taken again before it
-  // costs a sender its streams.
-  auto held = static_cast<int64_t>(HeldBytes(Streams()));
   for (TArrival& arrival : arrived) {
     if (Terminated()) return;
-    CallAndReport([&] { held += ConsumeArrival(arrival); });
-    if (held <= kMostStreamBytes) continue;
-    while ((held = static_cast<int64_t>(HeldBytes(Streams()))) > kMostStreamBytes) {
-      DropOldestSender();
-    }
+    CallAndReport([&] { ConsumeArrival(arrival); });
+    if (FHeldBytes <= kMostStreamBytes) continue;
+    for (CountHeldBytes(); FHeldBytes > kMostStreamBytes; CountHeldBytes()) DropOldestSender();
   }
   DropPartialBytes();
   lock.lock();
@@ -105,45 +134,72 @@ void TZVStreamStage::ConsumeStreams() {
   }
 }
 
-int64_t TZVStreamStage::ConsumeArrival(TArrival& arrival) {
+void TZVStreamStage::CountHeldBytes() {
+  FHeldBytes = 0;
+  for (const auto& sender : FStreams.Senders()) FHeldBytes += HeldBytes(*sender);
+}
+
+// The counts may run high, when a change of format or a new media index drops bytes unseen, but
+// never low; they are taken again before they cost a sender its streams.
+void TZVStreamStage::ConsumeArrival(TArrival& arrival) {
+  TZVDataItem& sender = FStreams.Touch(arrival.Pack, arrival.Key);
+  const size_t streams = sender.List.size();
+  const TZVBaseDataItem* known = sender.GetDataByMediaIndex(arrival.Info.MediaIndex, false);
+  const int64_t partialBefore = known ? known->Data.Size() : 0;
   // A change of format leaves behind only bytes that can never become whole.
-  TZVBaseDataItem* stream =
-      FStreams.AddBufGUID(arrival.Pack, arrival.Bytes, arrival.Key, arrival.Info);
-  if (!stream) return 0;
+  TZVBaseDataItem* stream = sender.AddDataBuffer(arrival.Bytes, arrival.Info);
+  FStreams.Recount(sender, streams);
   const int64_t before =
       static_cast<int64_t>(HeldBytes(*stream)) - static_cast<int64_t>(arrival.Bytes.size());
-  auto& senders = Streams();
-  const auto sender =
-      std::ranges::find(senders, &stream->Owner, &std::unique_ptr<TZVDataItem>::get);
-  if (sender != senders.end()) std::rotate(sender, sender + 1, senders.end());
   stream->FedTime = arrival.Time;
   TBytes held = std::exchange(stream->Data.Memory(), {});  // bytes that throw are gone
   TByteView rest = held;
   const size_t seen = held.size() - std::min(held.size(), arrival.Bytes.size());
-  Consume(arrival.Pack, *stream, rest, seen);
+  const auto count = [&] {
+    FHeldBytes += static_cast<int64_t>(HeldBytes(*stream)) - before;
+    FPartialBytes += stream->Data.Size() - partialBefore;
+    if (stream->Data.Size() == 0) return;
+    const int64_t dueAt = stream->FedTime + kPartialLifeMs + 1;
+    FPartialDueAt = std::min(FPartialDueAt.value_or(dueAt), dueAt);
+  };
+  try {
+    Consume(arrival.Pack, *stream, rest, seen);
+  } catch (...) {
+    count();
+    throw;
+  }
   stream->Data = rest.size() == held.size() ? TMemoryStream(std::move(held)) : TMemoryStream(rest);
-  return static_cast<int64_t>(HeldBytes(*stream)) - before;
+  count();
+  // Beyond the bound the least recently fed senders make way.
+  while (FStreams.StreamCount() > kMostStreams && FStreams.Senders().front().get() != &sender) {
+    DropOldestSender();
+  }
 }
 
 // The oldest go first: bytes that a peer leaves unfinished cost the others nothing.
 void TZVStreamStage::DropPartialBytes() {
-  const int64_t staleBefore = TickCount() - kPartialLifeMs;
+  const int64_t now = TickCount();
+  const bool isDue = FPartialDueAt && now >= *FPartialDueAt;
+  if (!isDue && FPartialBytes <= static_cast<int64_t>(FMostPartialBytes)) return;
+  const int64_t staleBefore = now - kPartialLifeMs;
   size_t partial = 0;
-  for (const auto& sender : Streams()) {
+  for (const auto& sender : FStreams.Senders()) {
     for (const auto& stream : sender->List) partial += stream->Data.Size();
   }
-  for (const auto& sender : Streams()) {
+  for (const auto& sender : FStreams.Senders()) {
     for (const auto& stream : sender->List) {
       if (stream->Data.Size() == 0 ||
           (partial <= FMostPartialBytes && stream->FedTime >= staleBefore)) {
         continue;
       }
       partial -= stream->Data.Size();
+      FHeldBytes -= stream->Data.Size();
       stream->Data = {};
     }
   }
+  FPartialBytes = static_cast<int64_t>(partial);
   FPartialDueAt.reset();
-  for (const auto& sender : Streams()) {
+  for (const auto& sender : FStreams.Senders()) {
     for (const auto& stream : sender->List) {
       if (stream->Data.Size() == 0) continue;
       const int64_t dueAt = stream->FedTime + kPartialLifeMs + 1;
@@ -153,12 +209,17 @@ void TZVStreamStage::DropPartialBytes() {
 }
 
 void TZVStreamStage::DropOldestSender() {
-  for (const auto& stream : Streams().front()->List) Dropping(*stream);
-  Streams().erase(Streams().begin());
+  const TZVDataItem& oldest = *FStreams.Senders().front();
+  for (const auto& stream : oldest.List) {
+    Dropping(*stream);
+    FPartialBytes -= stream->Data.Size();
+  }
+  FHeldBytes -= static_cast<int64_t>(HeldBytes(oldest));
+  FStreams.EraseFront();
 }
 
 void TZVStreamStage::DropAllStreams() {
-  while (!Streams().empty()) DropOldestSender();
+  while (!FStreams.IsEmpty()) DropOldestSender();
 }
 
 TZVMultiGetData::TZVMultiGetData(TZVCustomReceiverCore& owner)

@@ -195,7 +195,13 @@ void TZVReceiverCore::StartSession() {
   State = zvmsConnecting;
   Session = std::make_unique<TZVReceiverSession>(*this, ++SessionKey);
   if (IsPulling()) return Session->SetChannels(Receiver.ReceiveMediaTypes());
-  if (!Session->Listen()) return;
+  if (!Session->Listen()) {
+    // The port is taken, or not ours to take: the receiver is off again, and says so.
+    Session.reset();
+    Active = false;
+    State = zvmsDisconnect;
+    return Receiver.DoPostMessage(WM_ZV_CONNECT_ERROR, 0, 0);
+  }
   State = zvmsConnect;
   Receiver.DoPostMessage(WM_ZV_CONNECTING, 0, 0);
   Receiver.DoPostMessage(WM_ZV_CONNECTED, 0, 0);

@@ -52,7 +52,9 @@ class VIDPACK_EXPORT TZVCamReceiver : public TCustomZVReceiver {
 
   // --- The connection
 
-  // It stays on when the port is taken or a pulled sender has gone; Restart tries again.
+  // A push receiver that cannot listen on its port (taken, or not the process's to take) raises
+  // OnConnectError and is off again. It stays on when a pulled sender has gone; Restart tries
+  // again.
   bool Active() const;
   void SetActive(bool value);
   void Restart();

@@ -40,6 +40,7 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
     TOutcome outcome = Failed;
     CallAndReport([&] { outcome = ReadDataFromChannel(); });
     FIsConnected = false;
+    FSession.FNewSenders.Forget(FSource);
     // Read once: the session that this ends aborts this thread too, on the main thread.
     const bool stopped = Terminated();
     if (!stopped) EndSession();
@@ -74,7 +75,7 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
     if (!ZVMSendAll(socket, AsBytes(FRoute.ProxyLine()), Termination())) return Broken;
     TZVSocketReader input(socket, Termination(), &FCore.Dump);
     TReply reply([&](const TZVHeaderPack& pack, const TZVPacket& packet) {
-      FSession.Deliver(pack, packet);
+      FSession.Deliver(FSource, pack, packet);
       FSession.ReportRead(packet.Wire, socket, pack, packet.Header.Info.MediaIndex);
     });
     for (int emptyAnswers = 0;;) {
@@ -120,6 +121,8 @@ class TZVReceiverSession::TRecvConnect final : public TZVBaseThread {
   const TZVRoute FRoute;
   TZVSessionKey FServerSessionKey = 0;
   std::atomic<bool> FIsConnected = false;  // stays set over a reconnect
+  // Whose new senders are counted together.
+  const uint64_t FSource = uint64_t{1} << 62 | reinterpret_cast<uintptr_t>(this);
 };
 
 void TZVReceiverSession::SetChannels(TZVMediaTypes types) {

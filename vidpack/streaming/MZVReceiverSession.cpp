@@ -13,7 +13,33 @@ TZVHeaderPack AddressingOf(const TZVMediaHeader& header, TZVProtocol protocol) {
   return pack;
 }
 
+// Datagrams are told apart by their address, connections by their own number.
+uint64_t SourceOf(const TZVConnection& connection) {
+  return connection.Protocol == zvpUDP ? uint64_t{1} << 63 | connection.PeerHost : connection.Id;
+}
+
 }  // namespace
+
+bool TZVNewSenders::Admit(uint64_t source, const TGUID& sender) {
+  const TLockGuard lock(FMutex);
+  if (FSources.size() >= kMostSources && !FSources.contains(source)) FSources.clear();
+  TSource& known = FSources[source];
+  if (known.Known.contains(sender)) return true;
+  const int64_t now = TickCount();
+  if (known.At == 0) known.At = now;
+  known.Tokens = std::min<double>(kBurst, known.Tokens + (now - known.At) * kPerSecond / 1000.0);
+  known.At = now;
+  if (known.Tokens < 1) return false;
+  known.Tokens -= 1;
+  if (known.Known.size() >= kBurst) known.Known.clear();
+  known.Known.insert(sender);
+  return true;
+}
+
+void TZVNewSenders::Forget(uint64_t source) {
+  const TLockGuard lock(FMutex);
+  FSources.erase(source);
+}
 
 TZVReceiverSession::TZVReceiverSession(TZVReceiverCore& core, TZVSessionKey key)
     : FCore(core),
@@ -38,7 +64,7 @@ TZVReceiverSession::~TZVReceiverSession() {
 }
 
 bool TZVReceiverSession::Listen() {
-  TOwnedSocket socket = OpenListeningSocket(FReceiver.Protocol(), FReceiver.Port());
+  TOwnedSocket socket = OpenListeningSocket(FReceiver.Protocol(), FReceiver.Port(), "receiver");
   if (!socket) return false;
   const TZVConnectionProperties& properties = FReceiver.ConnectionProperties();
   FListener = std::make_unique<TZVListenerThread>(
@@ -54,13 +80,13 @@ void TZVReceiverSession::DoRead(const std::shared_ptr<TZVConnection>& connection
     TBytes payload;
     if (const auto packet = ParseDatagram(bytes, payload)) {
       header = packet->Header;
-      Deliver(AddressingOf(header, zvpUDP), *packet);
+      Deliver(SourceOf(*connection), AddressingOf(header, zvpUDP), *packet);
     }
   } else {
     const TZVSocketList::TItem item = FSocketList.AddData(socket, bytes);
     while (const auto packet = item->NextPacket()) {
       header = packet->Header;
-      if (!packet->IsDamaged) Deliver(AddressingOf(header, zvpTCP), *packet);
+      if (!packet->IsDamaged) Deliver(SourceOf(*connection), AddressingOf(header, zvpTCP), *packet);
     }
     connection->IsBetweenPackets = item->IsIdle();
     if (!item->Parser.IsBetweenPackets()) header = item->Parser.Header();
@@ -71,9 +97,11 @@ void TZVReceiverSession::DoRead(const std::shared_ptr<TZVConnection>& connection
 
 void TZVReceiverSession::DeleteSocket(TZVConnection& connection) {
   FSocketList.Delete(connection.Socket.Get());
+  FNewSenders.Forget(SourceOf(connection));
 }
 
-void TZVReceiverSession::Deliver(const TZVHeaderPack& pack, const TZVPacket& packet) {
+void TZVReceiverSession::Deliver(uint64_t source, const TZVHeaderPack& pack,
+                                 const TZVPacket& packet) {
   const uint16_t type = packet.Header.DataType;
   const auto accepts = [&](const TZVSenderFilter& filter) {
     return filter.IsSenderAccepted(type, pack.GUIDFrom);
@@ -84,6 +112,7 @@ void TZVReceiverSession::Deliver(const TZVHeaderPack& pack, const TZVPacket& pac
     return;
   }
   if (type == kDataCommand) return DecodeCmd(pack, packet);
+  if (!FNewSenders.Admit(source, pack.GUIDFrom)) return;
   TZVBacklog::THold hold = Admit(type, packet.Payload.size());
   if (!hold) return;
   if (type == kDataAudio) {

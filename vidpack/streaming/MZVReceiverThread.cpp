@@ -163,7 +163,8 @@ void TZVListenerThread::ReadDatagrams() {
   const TZVSocket socket = FListening->Socket.Get();
   ZVMRestoreSocket(socket, 0);
   while (!Terminated() && !Application().Terminated()) {
-    const int size = ZVMRecv(socket, buffer);
+    TSocketAddress peer;
+    const int size = ZVMRecvFrom(socket, buffer, sfNone, peer);
     if (Terminated()) break;
     if (size < 0) Pause(kFailurePauseMs);
     const int counted = FSettings.Reader.IsPacketProcessing();
@@ -171,6 +172,7 @@ void TZVListenerThread::ReadDatagrams() {
     FListening->HeaderPack = {.MARKER = HEADER_MARKER_UDP};
     FListening->DataType = 0;
     FListening->ClientError = 0;
+    FListening->PeerHost = peer.Host;
     FPacketCount += counted;
     CallAndReport([&] { FSettings.Reader.DoRead(FListening, TByteView(buffer).first(size)); });
     FPacketCount -= counted;

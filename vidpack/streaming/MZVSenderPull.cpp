@@ -205,7 +205,7 @@ class TPullTransport final : public TZVSendTransport {
 }  // namespace
 
 std::shared_ptr<TZVSendTransport> MakePullTransport(TZVSenderCore& core, uint16_t port) {
-  TOwnedSocket socket = OpenListeningSocket(zvpTCP, port);
+  TOwnedSocket socket = OpenListeningSocket(zvpTCP, port, "sender");
   return socket ? std::make_shared<TPullTransport>(core, std::move(socket)) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include <vidpack/netclient/MZVInetSocket.h>
 #include <vidpack/platform/Application.h>
+#include <vidpack/platform/DebugText.h>
 #include <vidpack/streaming/internal/Mzvsocketutil.h>
 
 #include <algorithm>
@@ -30,21 +31,24 @@ void TZVDump::SaveToFile(const std::string& fileName) const {
   if (FEnabled) TFileStream(fileName, fmCreate).WriteBuffer(FBytes.Get());
 }
 
-TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port) {
+TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port, std::string_view component) {
   const bool isUDP = protocol == zvpUDP;
   TOwnedSocket socket(ZVMSocket(isUDP ? skUDP : skTCP));
-  if (!socket) return socket;
-  if (isUDP) {
-    ZVMSetSockOpt(socket.Get(), soReceiveBuffer, kDatagramQueueSize);
-  } else {
-    ZVMSetSockOpt(socket.Get(), soReuseAddress, 1);
-  }
-  int mode = 0;
-  if (ZVMSetNotBlockSocket(socket.Get(), mode) < 0 || ZVMBind(socket.Get(), {0, port}) < 0 ||
-      (!isUDP && ZVMListen(socket.Get(), kBacklog) < 0)) {
-    socket.Close();
-  }
-  return socket;
+  const auto opened = [&] {
+    if (!socket) return false;
+    if (isUDP) {
+      ZVMSetSockOpt(socket.Get(), soReceiveBuffer, kDatagramQueueSize);
+    } else {
+      ZVMSetSockOpt(socket.Get(), soReuseAddress, 1);
+    }
+    int mode = 0;
+    return ZVMSetNotBlockSocket(socket.Get(), mode) >= 0 && ZVMBind(socket.Get(), {0, port}) >= 0 &&
+           (isUDP || ZVMListen(socket.Get(), kBacklog) >= 0);
+  };
+  if (opened()) return socket;
+  DebugText("streaming", std::string(component) + ": cannot listen on " + (isUDP ? "UDP" : "TCP") +
+                             " port " + std::to_string(port) + ": " + ZVMSocketErrorText());
+  return TOwnedSocket();
 }
 
 TSocketAddress TZVRoute::Resolve(const TInterrupt& stop) const {

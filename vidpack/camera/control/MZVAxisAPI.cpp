@@ -175,7 +175,8 @@ TZVReadOutcome AxisCameraParameters(TZVCamera& camera) {
   return zvroRead;
 }
 
-void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+void AxisParseCameraParameters(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(ReplyText(reply, "System.SerialNumber"),
@@ -184,7 +185,8 @@ void AxisParseCameraParameters(TZVCamera& camera, const std::string& reply) {
 }
 
 TZVReadOutcome AxisImageSettings(TZVCamera& camera) {
-  const std::string reply = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
+  const std::string text = camera.ExecuteAnswer(AxisCGI(camera, "com/ptz", "info=1")).value_or("");
+  const TReplyKeys reply(text);
   if (!ReplyValue(reply, "brightness")) return NoAnswer(camera);  // keep what was known
   const TCommandLockScope lock(camera);
   camera.DoSetBrightness(ReplyInt(reply, "brightness", 0));
@@ -192,8 +194,9 @@ TZVReadOutcome AxisImageSettings(TZVCamera& camera) {
 }
 
 TZVReadOutcome AxisUsers(TZVCamera& camera) {
-  const std::string reply =
+  const std::string text =
       camera.ExecuteAnswer(AxisCGI(camera, "pwdgrp", "action=get")).value_or("");
+  const TReplyKeys reply(text);
   // An empty or foreign answer wipes no account.
   if (std::ranges::none_of(kAccessGroups, [&](const TAccessGroup& group) {
         return ReplyValue(reply, group.Name).has_value();
@@ -216,7 +219,8 @@ TZVReadOutcome AxisUsers(TZVCamera& camera) {
   return zvroRead;
 }
 
-void AxisParseNetwork(TZVCamera& camera, const std::string& reply) {
+void AxisParseNetwork(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   using TNet = TZVCamNetworkProperties;
   TNet& network = camera.Parameters().Network();
@@ -228,7 +232,8 @@ void AxisParseNetwork(TZVCamera& camera, const std::string& reply) {
   network.Store(TNet::kHttpPort, std::string("80"));
 }
 
-void AxisParseMailService(TZVCamera& camera, const std::string& reply) {
+void AxisParseMailService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   using TMail = TZVMailService;
   TMail& mail = camera.Parameters().MailService();
@@ -247,7 +252,8 @@ void AxisParseMailService(TZVCamera& camera, const std::string& reply) {
   mail.DoSetReceivers(receiver.empty() ? TStrings() : TStrings{receiver});
 }
 
-void AxisParseFtpService(TZVCamera& camera, const std::string& reply) {
+void AxisParseFtpService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   using TFtp = TZVFtpService;
   TFtp& ftp = camera.Parameters().FtpService();
@@ -308,7 +314,8 @@ std::array<int, 3> ThreeNumbers(const std::string& text, char separator, bool is
 
 }  // namespace
 
-void AxisParseDateTime(TZVCamera& camera, const std::string& reply) {
+void AxisParseDateTime(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (ReplyValue(reply, "Time.ServerTime")) {
     const auto date = ThreeNumbers(ReplyText(reply, "Time.ServerDate"), '-', true);
@@ -330,7 +337,8 @@ void AxisParseDateTime(TZVCamera& camera, const std::string& reply) {
   clock.Store(TZVDateTimeParameter::kNTPServer, server);
 }
 
-void AxisParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+void AxisParsePTZSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
   const bool hasLed = ReplyValue(reply, "StatusLED.Usage").has_value();

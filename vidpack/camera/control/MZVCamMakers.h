@@ -8,6 +8,9 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace vidpack {
 
@@ -96,16 +99,79 @@ VIDPACK_EXPORT bool FoscamVer1AllParams(TZVCamera& camera);
 // --- Reading the makers' "key=value" answers.
 // A key counts only where no letter, digit or "_" stands before it, so "port" is not found in
 // "ftp_port"; a value runs to a ";", CR or LF outside quotes, and one pair of quotes goes.
+//
+// A camera's answer can be megabytes long and list thousands of entries, so a reader indexes it
+// once (TReplyKeys) and then looks its keys up at the cost of their values alone. The index views
+// the answer, which outlives it. It holds at most kMostReplyKeys different keys; those past them,
+// which no camera sends, read as absent.
 
+inline constexpr size_t kMostReplyKeys = 65536;
+
+class VIDPACK_EXPORT TReplyKeys {
+ public:
+  explicit TReplyKeys(std::string_view reply);
+  std::optional<std::string> Value(std::string_view key) const;
+
+ private:
+  struct TCaseless {
+    size_t operator()(std::string_view key) const;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::string_view FReply;
+  std::unordered_map<std::string_view, size_t, TCaseless, TCaseless> FEquals;  // key: its "="
+};
+
+VIDPACK_EXPORT std::optional<std::string> ReplyValue(const TReplyKeys& reply, std::string_view key);
+VIDPACK_EXPORT std::string ReplyText(const TReplyKeys& reply, std::string_view key,
+                                     std::string_view fallback = {});
+// The fallback also when the value is no whole number.
+VIDPACK_EXPORT int ReplyInt(const TReplyKeys& reply, std::string_view key, int fallback);
+// Throws EConvertError when the value is there but no whole number.
+VIDPACK_EXPORT std::optional<int64_t> ReplyStrictInt(const TReplyKeys& reply, std::string_view key);
+// "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
+VIDPACK_EXPORT bool ReplyBool(const TReplyKeys& reply, std::string_view key);
+
+// One look-up in an answer that is read for nothing else.
 VIDPACK_EXPORT std::optional<std::string> ReplyValue(std::string_view reply, std::string_view key);
 VIDPACK_EXPORT std::string ReplyText(std::string_view reply, std::string_view key,
                                      std::string_view fallback = {});
-// The fallback also when the value is no whole number.
 VIDPACK_EXPORT int ReplyInt(std::string_view reply, std::string_view key, int fallback);
-// Throws EConvertError when the value is there but no whole number.
 VIDPACK_EXPORT std::optional<int64_t> ReplyStrictInt(std::string_view reply, std::string_view key);
-// "yes", "no" or a number; false when absent. Throws EConvertError for anything else.
 VIDPACK_EXPORT bool ReplyBool(std::string_view reply, std::string_view key);
+
+// The same for answers of "<tag>value</tag>" elements, read as the XML_ getters read them: the
+// first opening tag in any letter case, and the first closing tag after it in the case given.
+// At most kMostReplyKeys tags are indexed.
+class VIDPACK_EXPORT TReplyTags {
+ public:
+  explicit TReplyTags(std::string_view reply);
+  bool Has(std::string_view tag) const;
+  // Empty without an opening tag; without a closing one, all that follows it.
+  std::string Value(std::string_view tag) const;
+
+ private:
+  struct TCaseless {
+    size_t operator()(std::string_view key) const;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::string_view FReply;
+  std::unordered_map<std::string_view, size_t, TCaseless, TCaseless> FOpenings;  // what follows
+  std::unordered_map<std::string_view, std::vector<size_t>> FClosings;  // exact case: their "<"
+  std::unordered_set<std::string_view, TCaseless, TCaseless> FClosed;   // any case
+  size_t FCount = 0;
+};
+
+VIDPACK_EXPORT bool XML_HasValue(const TReplyTags& reply, std::string_view tag);
+VIDPACK_EXPORT std::string XML_GetValue(const TReplyTags& reply, std::string_view tag);
+VIDPACK_EXPORT std::string XML_GetValueDef(const TReplyTags& reply, std::string_view tag,
+                                           std::string_view fallback);
+VIDPACK_EXPORT int XML_GetValueInt(const TReplyTags& reply, std::string_view tag, int fallback);
+VIDPACK_EXPORT bool XML_GetValueBool(const TReplyTags& reply, std::string_view tag);
+
+// The most networks that a scan lists and accounts that a camera holds: more than any camera
+// has, and a camera that claims more is read up to them.
+inline constexpr int kMostScannedNetworks = 256;
+inline constexpr int kMostCameraAccounts = 32;
 
 // A whole number, give or take the spaces around it. Throws EConvertError for anything else.
 VIDPACK_EXPORT int StrictInt(const std::string& text);

@@ -248,7 +248,8 @@ TZVReadOutcome TZVFoscamAPI_Ver1::GetUsers(TZVCamera& camera) {
   return GetFromCamera(camera, ParseUsers, "get_params");
 }
 
-void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string& reply) {
+void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   camera.DoSetQuality(0);
   camera.DoSetFocusType(0);
@@ -268,21 +269,31 @@ void TZVFoscamAPI_Ver1::ParseImageSettings(TZVCamera& camera, const std::string&
   camera.DoSetFlip(ReplyInt(reply, "flip", 0));
 }
 
-void TZVFoscamAPI_Ver1::ParseUsers(TZVCamera& camera, const std::string& reply) {
-  // Every slot counts, an empty one too.
-  ReplaceUsers(camera, [&](TZVCamUserCollection& users) {
-    int slots = 0;
-    for (int n = 1;; ++n) {
-      const std::string slot = "user" + std::to_string(n);
-      const std::optional<std::string> name = ReplyValue(reply, slot + "_name");
-      if (!name) break;
-      if (!Trim(*name).empty()) {
-        const TZVUserAccess access =
-            FoscamAccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1), uaNone);
-        users.AddUser(*name, ReplyText(reply, slot + "_pwd"), access);
-      }
-      slots = n;
+void TZVFoscamAPI_Ver1::ParseUsers(TZVCamera& camera, const std::string& text) {
+  // Every slot counts, an empty one too, up to as many as a camera has. The answer is read before
+  // the lock, which is held only to store it.
+  const TReplyKeys reply(text);
+  struct TAccount {
+    std::string Name;
+    std::string Password;
+    TZVUserAccess Access;
+  };
+  std::vector<TAccount> accounts;
+  int slots = 0;
+  for (int n = 1; n <= kMostCameraAccounts; ++n) {
+    const std::string slot = "user" + std::to_string(n);
+    std::optional<std::string> name = ReplyValue(reply, slot + "_name");
+    if (!name) break;
+    if (!Trim(*name).empty()) {
+      const TZVUserAccess access =
+          FoscamAccessOf(ReplyStrictInt(reply, slot + "_pri").value_or(-1), uaNone);
+      accounts.push_back({std::move(*name), ReplyText(reply, slot + "_pwd"), access});
     }
+    slots = n;
+  }
+  ReplaceUsers(camera, [&](TZVCamUserCollection& users) {
+    for (const TAccount& account : accounts)
+      users.AddUser(account.Name, account.Password, account.Access);
     return slots;
   });
 }

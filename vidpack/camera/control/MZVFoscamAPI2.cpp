@@ -14,8 +14,6 @@ namespace vidpack {
 namespace {
 
 constexpr std::string_view kResultRoot = "<CGI_Result>";
-// More accounts than any camera of this generation keeps; a longer list is cut here.
-constexpr int kMostAccounts = 32;
 
 // By TZVCamMovementEx.
 constexpr std::array<std::string_view, zvdDownRight + 1> kMoveCommands{"ptzReset",
@@ -219,10 +217,13 @@ std::string GetStopURL(TZVCamera& camera, TZVCamMovementEx /*direction*/) {
 
 TZVReadOutcome GetImageSettings(TZVCamera& camera) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
-  const std::string stream = Ask(camera, "getVideoStreamParam");
-  const std::string image = Ask(camera, "getImageSetting");
-  const std::string mirror = Ask(camera, "getMirrorAndFlipSetting");
-  if (stream.empty() || image.empty() || mirror.empty())
+  const std::string streamText = Ask(camera, "getVideoStreamParam");
+  const TReplyTags stream(streamText);
+  const std::string imageText = Ask(camera, "getImageSetting");
+  const TReplyTags image(imageText);
+  const std::string mirrorText = Ask(camera, "getMirrorAndFlipSetting");
+  const TReplyTags mirror(mirrorText);
+  if (streamText.empty() || imageText.empty() || mirrorText.empty())
     return NoAnswer(camera);  // keep what was known
   const TCommandLockScope lock(camera);
   const std::string code = std::to_string(XML_GetValueInt(stream, "resolution" + streamType, 0));
@@ -243,8 +244,9 @@ TZVReadOutcome GetImageSettings(TZVCamera& camera) {
 }
 
 TZVReadOutcome GetUsers(TZVCamera& camera) {
-  const std::string list = Ask(camera, "getUserList");
-  if (list.empty()) return NoAnswer(camera);  // an empty answer wipes no account
+  const std::string listText = Ask(camera, "getUserList");
+  const TReplyTags list(listText);
+  if (listText.empty()) return NoAnswer(camera);  // an empty answer wipes no account
   struct TAccount {
     std::string Name;
     TZVUserAccess Access;
@@ -252,7 +254,7 @@ TZVReadOutcome GetUsers(TZVCamera& camera) {
   };
   std::vector<TAccount> accounts;
   // The camera's own count, and no more than a camera has; one password request for each account.
-  const int slots = std::clamp(XML_GetValueInt(list, "usrCnt", 0), 0, kMostAccounts);
+  const int slots = std::clamp(XML_GetValueInt(list, "usrCnt", 0), 0, kMostCameraAccounts);
   for (int i = 1; i <= slots; ++i) {
     const std::string tag = "usr" + std::to_string(i);
     if (!XML_HasValue(list, tag)) break;  // however many the camera claims
@@ -309,7 +311,8 @@ bool ChangeUsers(TZVCamera& camera, TZVCollectionItemOperation operation, int in
   return ChangeAccount(camera, operation, index, kAccountRequests);
 }
 
-void StoreNetwork(TZVCamera& camera, const std::string& reply) {
+void StoreNetwork(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   TZVCamNetworkProperties& network = camera.Parameters().Network();
   using TNet = TZVCamNetworkProperties;
   network.Store(TNet::kSubnetMask, XML_GetValueDef(reply, "mask", "255.255.255.0"));
@@ -336,9 +339,11 @@ std::string SetNetworkURL(TZVCamera& camera, int index) {
 // --- The other groups
 
 TZVReadOutcome GetCameraParameters(TZVCamera& camera) {
-  const std::string info = Ask(camera, "getDevInfo");
-  if (info.empty()) return NoAnswer(camera);
-  const std::string upnp = Ask(camera, "getUPnPConfig");
+  const std::string infoText = Ask(camera, "getDevInfo");
+  const TReplyTags info(infoText);
+  if (infoText.empty()) return NoAnswer(camera);
+  const std::string upnpText = Ask(camera, "getUPnPConfig");
+  const TReplyTags upnp(upnpText);
   const TCommandLockScope lock(camera);
   TZVCameraParameters& model = camera.Parameters();
   model.DoSetIdentity(XML_GetValue(info, "productName"), XML_GetValue(info, "firmwareVer"));
@@ -347,7 +352,8 @@ TZVReadOutcome GetCameraParameters(TZVCamera& camera) {
   return zvroRead;
 }
 
-void StoreDateTime(TZVCamera& camera, const std::string& reply) {
+void StoreDateTime(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (XML_HasValue(reply, "year")) {
     const int year = XML_GetValueInt(reply, "year", 0);
@@ -406,7 +412,8 @@ std::string SetDateTimeURL(TZVCamera& camera, int index) {
           "&sec=" + std::to_string(second % 60));
 }
 
-void StoreMailService(TZVCamera& camera, const std::string& reply) {
+void StoreMailService(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   using TMail = TZVMailService;
   TMail& mail = camera.Parameters().MailService();
   mail.Store(TMail::kSender, XML_GetValue(reply, "sender"));
@@ -451,7 +458,8 @@ std::string SetMailServiceURL(TZVCamera& camera, int index) {
                            "&sender=" + PercentEncode(mail.Sender()) + "&receiver=" + receivers);
 }
 
-void StoreFtpService(TZVCamera& camera, const std::string& reply) {
+void StoreFtpService(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   std::string address = XML_GetValue(reply, "ftpAddr");
   if (StartsText(address, "ftp://")) address.erase(0, 6);
   const size_t slash = address.find('/');
@@ -502,11 +510,15 @@ std::string SensitivityCode(int value) {
 constexpr int kTriggerIntervalOffset = 5;
 
 TZVReadOutcome GetAlarmService(TZVCamera& camera) {
-  const std::string record = Ask(camera, "getLocalAlarmRecordConfig");
-  const std::string snap = Ask(camera, "getSnapConfig");
-  const std::string io = Ask(camera, "getIOAlarmConfig");
-  const std::string motion = Ask(camera, "getMotionDetectConfig");
-  if (motion.empty()) return NoAnswer(camera);
+  const std::string recordText = Ask(camera, "getLocalAlarmRecordConfig");
+  const TReplyTags record(recordText);
+  const std::string snapText = Ask(camera, "getSnapConfig");
+  const TReplyTags snap(snapText);
+  const std::string ioText = Ask(camera, "getIOAlarmConfig");
+  const TReplyTags io(ioText);
+  const std::string motionText = Ask(camera, "getMotionDetectConfig");
+  const TReplyTags motion(motionText);
+  if (motionText.empty()) return NoAnswer(camera);
   using TAlarm = TZVAlarmService;
   std::array<int64_t, TAlarm::kDays> days{};
   std::array<bool, TAlarm::kDays> hasDay{};
@@ -648,7 +660,8 @@ int EncryptionCode(TZVWiFiEncryption encryption) {
   }
 }
 
-void StoreWirelessLan(TZVCamera& camera, const std::string& reply) {
+void StoreWirelessLan(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   TZVWirelessNetworkData network;
   network.SSID = XML_GetValue(reply, "ssid");
   network.Encryption = EncryptionOf(XML_GetValueInt(reply, "encryptType", 0));
@@ -689,10 +702,11 @@ std::string SetWirelessLanURL(TZVCamera& camera, int index) {
 // The request first, the lock only to store; entries count up to "curCnt" or the first missing
 // one.
 bool GetWirelessLanScanResults(TZVCamera& camera) {
-  const std::string reply = Ask(camera, "getWifiList", "&startNo=0");
-  if (reply.empty()) return false;
+  const std::string replyText = Ask(camera, "getWifiList", "&startNo=0");
+  const TReplyTags reply(replyText);
+  if (replyText.empty()) return false;
   std::vector<TZVWirelessNetworkData> networks;
-  const int count = XML_GetValueInt(reply, "curCnt", 0);
+  const int count = std::min(XML_GetValueInt(reply, "curCnt", 0), kMostScannedNetworks);
   for (int i = 1; i <= count; ++i) {
     const std::string tag = "ap" + std::to_string(i);
     if (!XML_HasValue(reply, tag)) break;
@@ -715,7 +729,8 @@ bool GetWirelessLanScanResults(TZVCamera& camera) {
 constexpr int kMaxSpeed = 4;
 constexpr int kMaxRate = 100;
 
-void StorePTZSettings(TZVCamera& camera, const std::string& reply) {
+void StorePTZSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   // A speed past the camera's range is its fastest or slowest.
   const int rate =
       std::clamp(XML_GetValueInt(reply, "speed", 2), 0, kMaxSpeed) * kMaxRate / kMaxSpeed;
@@ -747,7 +762,8 @@ std::string SetPTZSettingsURL(TZVCamera& camera, int index) {
                        "&speed=" + std::to_string(sum / 4 * kMaxSpeed / kMaxRate));
 }
 
-void StoreLedSettings(TZVCamera& camera, const std::string& reply) {
+void StoreLedSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyTags reply(text);
   if (!XML_HasValue(reply, "mode")) return;
   TZVPTZSettings& ptz = camera.Parameters().PTZSettings();
   ptz.Store(TZVPTZSettings::kLedMode, static_cast<int>(lmOn));
@@ -769,8 +785,9 @@ std::string SetLedSettingsURL(TZVCamera& camera, int index) {
 // numbers from 0 up (the picture's reader takes the same element as the camera's size code).
 TZVReadOutcome ReadStream(TZVCamera& camera, bool withResolution) {
   const std::string streamType = StreamType(camera, ChannelName(camera));
-  const std::string reply = Ask(camera, "getVideoStreamParam");
-  if (reply.empty()) return NoAnswer(camera);
+  const std::string replyText = Ask(camera, "getVideoStreamParam");
+  const TReplyTags reply(replyText);
+  if (replyText.empty()) return NoAnswer(camera);
   const TCommandLockScope lock(camera);
   const std::string resolution = "resolution" + streamType;
   if (withResolution && XML_HasValue(reply, resolution)) {

@@ -28,7 +28,7 @@ struct TParam {
   int Id;
 };
 
-void ReadFields(TZVParamGroup& group, std::string_view reply, std::span<const TField> fields) {
+void ReadFields(TZVParamGroup& group, const TReplyKeys& reply, std::span<const TField> fields) {
   for (const TField& field : fields) {
     switch (field.Default.index()) {
       case 0:
@@ -203,16 +203,19 @@ TZVReadOutcome API::GetPTZSettings(TZVCamera& camera) {
   return GetFromCamera(camera, ParsePTZSettings, "get_misc");
 }
 
-// --- Parsers: each stores under the command lock, so that nothing goes back to the camera.
+// --- Parsers: each indexes the answer first and then stores under the command lock, so that
+// nothing goes back to the camera and the lock is held only for the look-ups.
 
-void API::ParseNetwork(TZVCamera& camera, const std::string& reply) {
+void API::ParseNetwork(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TNet& network = camera.Parameters().Network();
   ReadFields(network, reply, kNetworkFields);
   network.Store(TNet::kDynamicIP, network.IPAddr().empty());
 }
 
-void API::ParseDateTime(TZVCamera& camera, const std::string& reply) {
+void API::ParseDateTime(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVDateTimeParameter& clock = camera.Parameters().DateTimeParameter();
   if (const std::optional<int64_t> now = ReplyStrictInt(reply, "now")) {
@@ -229,7 +232,8 @@ void API::ParseDateTime(TZVCamera& camera, const std::string& reply) {
   }
 }
 
-void API::ParseWirelessLan(TZVCamera& camera, const std::string& reply) {
+void API::ParseWirelessLan(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVWirelessLan& wireless = camera.Parameters().WirelessLan();
   TZVWirelessNetworkData network;
@@ -266,12 +270,14 @@ std::string API::SetWirelessLanURL(TZVCamera& camera, int index) {
                      false);
 }
 
-void API::ParseADSL(TZVCamera& camera, const std::string& reply) {
+void API::ParseADSL(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   ReadFields(camera.Parameters().ADSL(), reply, kADSLFields);
 }
 
-void API::ParseMailService(TZVCamera& camera, const std::string& reply) {
+void API::ParseMailService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TMail& mail = camera.Parameters().MailService();
   ReadFields(mail, reply, kMailFields);
@@ -285,14 +291,16 @@ void API::ParseMailService(TZVCamera& camera, const std::string& reply) {
   mail.DoSetReceivers(std::move(receivers));
 }
 
-void API::ParseFtpService(TZVCamera& camera, const std::string& reply) {
+void API::ParseFtpService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TFtp& ftp = camera.Parameters().FtpService();
   ReadFields(ftp, reply, kFtpFields);
   ftp.Store(TFtp::kUploadImageEnabled, ftp.UploadInterval() > 0);
 }
 
-void API::ParseAlarmService(TZVCamera& camera, const std::string& reply) {
+void API::ParseAlarmService(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TAlarm& alarm = camera.Parameters().AlarmService();
   ReadFields(alarm, reply, kAlarmFields);
@@ -322,7 +330,8 @@ void API::ParseAlarmService(TZVCamera& camera, const std::string& reply) {
   }
 }
 
-void API::ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
+void API::ParsePTZSettings(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TPTZ& ptz = camera.Parameters().PTZSettings();
   ReadFields(ptz, reply, kPTZFields);
@@ -330,7 +339,8 @@ void API::ParsePTZSettings(TZVCamera& camera, const std::string& reply) {
   ptz.Store(TPTZ::kAutoLed, false);
 }
 
-void API::ParseDecoder(TZVCamera& camera, const std::string& reply) {
+void API::ParseDecoder(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   const int code = ReplyInt(reply, "decoder_baud", -1);
   const auto found = std::ranges::find(kBauds, code, &TBaud::Code);
@@ -338,7 +348,8 @@ void API::ParseDecoder(TZVCamera& camera, const std::string& reply) {
                                       found == kBauds.end() ? kUnknownBitrate : found->Bitrate);
 }
 
-void API::ParseCameraParameters(TZVCamera& camera, const std::string& reply) {
+void API::ParseCameraParameters(TZVCamera& camera, const std::string& text) {
+  const TReplyKeys reply(text);
   const TCommandLockScope lock(camera);
   TZVCameraParameters& root = camera.Parameters();
   root.DoSetIdentity(ReplyText(reply, "id"), ReplyText(reply, "sys_ver"));
@@ -523,13 +534,15 @@ constexpr TZVCamGroupRow kGroups[] = {
 }  // namespace
 
 // The answer first, and the lock only to store it, so that the request is made and a failed one
-// leaves the list as it was. Entries count up to "ap_number" or the first one that is missing.
+// leaves the list as it was. Entries count up to "ap_number" or the first one that is missing, and
+// to no more than a scan lists.
 bool API::GetWirelessLanScanResults(TZVCamera& camera) {
-  const std::string reply =
+  const std::string text =
       camera.ExecuteAnswer(API::GetCGI(camera, "get_wifi_scan_result", "", false)).value_or("");
-  if (!API::IsAnswer(reply)) return false;
+  if (!API::IsAnswer(text)) return false;
+  const TReplyKeys reply(text);
   std::vector<TZVWirelessNetworkData> networks;
-  const int count = ReplyInt(reply, "ap_number", 0);
+  const int count = std::min(ReplyInt(reply, "ap_number", 0), kMostScannedNetworks);
   for (int i = 0; i < count; ++i) {
     const std::string n = "[" + std::to_string(i) + "]";
     const std::optional<std::string> ssid = ReplyValue(reply, "ap_ssid" + n);

@@ -189,8 +189,9 @@ std::string_view PathOf(std::span<const std::string_view> paths, int index) {
 }
 
 TZVReadOutcome DLinkCameraParameters(TZVCamera& camera) {
-  const std::string reply = camera.ExecuteAnswer(CGI(camera, "isystem.cgi")).value_or("");
-  if (FindText(reply, "<html") != std::string::npos) return NoAnswer(camera);
+  const std::string text = camera.ExecuteAnswer(CGI(camera, "isystem.cgi")).value_or("");
+  const TReplyKeys reply(text);
+  if (FindText(text, "<html") != std::string::npos) return NoAnswer(camera);
   // A body that names none of them is not this camera's answer.
   if (std::ranges::none_of(std::array{"Model", "FirmwareVersion", "CameraName"},
                            [&](const char* key) { return ReplyValue(reply, key).has_value(); })) {

@@ -49,6 +49,8 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   virtual void Run() = 0;
 
   bool HasTriedFFmpeg() const { return FFFmpeg != nullptr; }
+  // The logins that FFmpeg has asked for in this play; the own reading asks only for the rest.
+  int FFmpegLogins() const { return FFFmpegLogins; }
   void Progress(int64_t bytesRead);
 
   const std::string FURL;  // without a login
@@ -62,9 +64,14 @@ class TZVCamThreadWithFFMPEG : public TZVCamReader {
   void CreateFFmpegObject();
   void RunFFmpeg();
   bool NewFFmpegImage(const TZVMBitmap& frame);
+  void ReportFFmpegBytes();
 
   std::unique_ptr<TZVMFFMPEG> FFFmpeg;
+  std::atomic<int64_t> FFFmpegPictures = 0;
+  std::atomic<int> FFFmpegLogins = 0;
   std::string FExpandedURL;
+  const std::string FShownURL;                                         // for the debug-data hook
+  int64_t FBytesReported = 0;                                          // of the current play
   std::optional<std::pair<TObject*, std::string>> FFFmpegLoginFailed;  // its sender and address
 };
 
@@ -82,6 +89,8 @@ class TZVCamHTTPGetThread : public TZVCamThreadWithFFMPEG {
   bool LogIn(PInet inet, bool atProxy);
   TNext ReadReply(PInet inet);
   size_t ReadRestOfPicture(PInet inet, size_t count);
+  bool ShowedPicture(int64_t decodedBefore);
+  TNext Failed(TNext next, const std::string& how);
   void Pace();
   bool IsTooDamaged();
 

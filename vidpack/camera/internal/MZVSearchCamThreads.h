@@ -9,14 +9,27 @@
 
 #include <vidpack/platform/ThreadSafety.h>
 
+#include <functional>
+
 namespace vidpack {
 
 class TZVCamera;
 
+// The most probes of all cameras that ask at once; a search that would start another waits for
+// one of them to end. Each probe is given up once the camera's CameraSearchTimeOut has passed.
+inline constexpr int kMostProbesAtOnce = 64;
+
 class VIDPACK_INTERNAL TZVBaseCamThread : public TZVBaseThread {
  public:
   explicit TZVBaseCamThread(TZVCamera& owner) : FOwner(owner) {}
-  ~TZVBaseCamThread() override { StopAndWait(); }
+  ~TZVBaseCamThread() override {
+    StopAndWait();
+    EndTurn();
+  }
+  // A searching thread, before it starts this probe: waits for a turn among the process's
+  // probes. False when `stopped` says to give up first.
+  bool ReserveTurn(const std::function<bool()>& stopped);
+  void EndTurn();
 
   // Main thread, after the end.
   bool Result() const { return FTResult; }
@@ -27,7 +40,20 @@ class VIDPACK_INTERNAL TZVBaseCamThread : public TZVBaseThread {
  protected:
   bool IsAborted() const { return FTAbort || Terminated(); }
 
+  // Held by a probe's Execute: its deadline runs, and its turn ends with it.
+  class TProbeScope {
+   public:
+    explicit TProbeScope(TZVBaseCamThread& probe);
+    ~TProbeScope();
+    TProbeScope(const TProbeScope&) = delete;
+    TProbeScope& operator=(const TProbeScope&) = delete;
+
+   private:
+    TZVBaseCamThread& FProbe;
+  };
+
   TZVCamera& FOwner;
+  std::atomic<bool> FHasTurn = false;
   std::atomic<bool> FTAbort = false;
   std::atomic<bool> FTResult = false;
 };

@@ -55,6 +55,7 @@ struct TZVMFFMPEGCore {
   std::atomic<TZVFFMState> State = zvffmsNone;
   std::atomic<bool> Terminated = false;
   std::atomic<bool> PacedByArrival = false;
+  std::atomic<int64_t> InputBytes = 0;
   TWaitEvent Aborted{TWaitEvent::ManualReset};
   TWaitEvent QueueChanged;
   TVideoTimer VideoTimer;

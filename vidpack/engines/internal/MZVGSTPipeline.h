@@ -42,6 +42,8 @@ class TZVMGstreamer::TPipeline {
 
   _GstElement* cur_pipeline = nullptr;
   TZVMBitmap acapture;  // the frame that OnNewImage gets
+  // An MJPEG camera over HTTP that answers each request with one picture: no demuxer is built.
+  std::atomic<bool> FIsOnePicturePerReply = false;
 
  private:
   enum TRequest : uint8_t { None, PlayRequest, StopRequest };
@@ -67,7 +69,10 @@ class TZVMGstreamer::TPipeline {
   bool BuildFromLaunchText();
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
+  bool IsNetworkSource() const;
   bool ReconnectsAfter(const char* what);
+  // The source's address as the player reaches it, without login or query, for error texts.
+  std::string ShownLocation() const;
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
@@ -103,6 +108,8 @@ class TZVMGstreamer::TPipeline {
   std::atomic<int64_t> FPartBytes = 0;
   std::atomic<bool> FIsPartTooLarge = false;
   std::atomic<bool> FHasShownPicture = false;  // since the last connection
+  std::atomic<int64_t> FLastPictureTick = 0;   // or the connection's start, or a resumption
+  std::atomic<bool> FIsHeld = false;           // paused by the caller, until it plays again
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
   TInterrupt FStopping;  // set by a stop request, for the player's own network waits

@@ -14,9 +14,11 @@
 #include <array>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vidpack {
 
@@ -34,26 +36,6 @@ struct TZVBufferInfo {
   int BufferSize = 0;
   int MaxSize = 0;
   TZVKindLimit KindLimit = zvmklWarrning;
-};
-
-// Spreads GUIDs over a hash table with a key of the process's own, so that a peer cannot choose
-// GUIDs that all fall into one bucket.
-struct TGUIDHash {
-  size_t operator()(const TGUID& guid) const {
-    static const std::array<uint64_t, 2> key = [] {
-      const TGUID random = CreateGUID();
-      std::array<uint64_t, 2> words{};
-      std::memcpy(words.data(), random.Bytes.data(), sizeof words);
-      return words;
-    }();
-    uint64_t low = 0;
-    uint64_t high = 0;
-    std::memcpy(&low, guid.Bytes.data(), sizeof low);
-    std::memcpy(&high, guid.Bytes.data() + sizeof low, sizeof high);
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(low ^ key[0]) * (high ^ key[1] ^ 0x9E3779B97F4A7C15ULL);
-    return static_cast<size_t>(product) ^ static_cast<size_t>(product >> 64);
-  }
 };
 
 // Records by GUID, listed in the order of their 16 bytes and found through a hash.
@@ -84,6 +66,7 @@ class TZVListGUID {
     FIndex.erase(guid);
     FItems.erase(guid);
   }
+  size_t Count() const { return FItems.size(); }
   auto begin() { return FItems.begin(); }
   auto end() { return FItems.end(); }
   void Clear() {
@@ -113,8 +96,8 @@ inline constexpr size_t kMostGroupValueBytes = 8192;
 // is in a group, and sooner when more than kMostCommandRecords wait.
 inline constexpr int64_t kCommandRecordMs = 15000;
 inline constexpr size_t kMostCommandRecords = 9999;
-// The packets that all relays and the answers on their way hold together, in bytes. Beyond it a
-// new packet is refused until they hold at most three quarters of it.
+// The packets that all relays and the answers on their way hold together, in bytes. Beyond half of
+// it, each relay may hold its share of that half; beyond it, nothing more is taken.
 inline constexpr int64_t kMostHeldBytes = int64_t{256} << 20;
 // What a server made from now on may hold; tests lower it.
 VIDPACK_INTERNAL std::atomic<int64_t>& MostHeldBytes();
@@ -129,6 +112,19 @@ struct TZVHeldBytes {
 struct TZVClientRecord : TZVMediaServerSenderItem {
   std::array<std::shared_ptr<TZVClientRedirect>, 5> Relays;
   bool WasOnline = false;  // a relay has served it
+};
+
+// Wrong group passwords from one address, or for one group.
+struct TZVPasswordFailures {
+  int Count = 0;
+  int64_t NextTry = 0;  // no password is checked before
+  int64_t Last = 0;
+};
+
+// The address whose live connections act as a client.
+struct TZVClaim {
+  uint32_t Host = 0;
+  int Connections = 0;
 };
 
 struct TZVServerRegistry {
@@ -154,12 +150,61 @@ struct TZVServerRegistry {
       CommandRecords.pop_front();
     }
   }
+  void SetRelay(const TGUID& guid, TZVClientRecord& client, size_t slot,
+                std::shared_ptr<TZVClientRedirect> relay) {
+    client.Relays[slot] = std::move(relay);
+    client.WasOnline = true;
+    Served[slot].insert(guid);
+    ++RelayCount;
+  }
+  std::shared_ptr<TZVClientRedirect> TakeRelay(const TGUID& guid, TZVClientRecord& client,
+                                               size_t slot) {
+    std::shared_ptr<TZVClientRedirect> relay = std::exchange(client.Relays[slot], nullptr);
+    if (relay) {
+      Served[slot].erase(guid);
+      --RelayCount;
+    }
+    return relay;
+  }
+  // Calls `call` with each GUID of `list` that a relay of the slot serves, walking the shorter
+  // of the two: at most kMostRelays, however long the list.
+  template <class TCall>
+  void ForEachServed(const TZVGUIDList& list, size_t slot, TCall call) const {
+    const auto& served = Served[slot];
+    if (list.Count() <= served.size()) {
+      list.ForEach([&](const TGUID& guid) {
+        if (served.contains(guid)) call(guid);
+        return true;
+      });
+    } else {
+      for (const TGUID& guid : served) {
+        if (list.Contains(guid)) call(guid);
+      }
+    }
+  }
+  // Calls `call` with each GUID of `list` that has a client record, and the record, walking the
+  // shorter of the two.
+  template <class TCall>
+  void ForEachRecorded(const TZVGUIDList& list, TCall call) {
+    if (list.Count() <= ListAllowedSenders.Count()) {
+      list.ForEach([&](const TGUID& guid) {
+        if (TZVClientRecord* client = ListAllowedSenders.Find(guid)) call(guid, *client);
+        return true;
+      });
+    } else {
+      for (auto& [guid, client] : ListAllowedSenders) {
+        if (list.Contains(guid)) call(guid, client);
+      }
+    }
+  }
   void Clear() {
     ListReceivers.Clear();
     ListAllowedSenders.Clear();
     ListGroups.Clear();
     CommandRecords.clear();
+    for (auto& served : Served) served.clear();
     RelayCount = 0;
+    GroupFailures.clear();
   }
 
   TZVListGUID<TZVMediaServerGUIDItem> ListReceivers;
@@ -167,6 +212,14 @@ struct TZVServerRegistry {
   TZVListGUID<TZVMediaServerGroupItem> ListGroups;
   std::deque<std::pair<TGUID, int64_t>> CommandRecords;  // by age
   size_t RelayCount = 0;                                 // in the slots of the records
+  // By the bit of the type: the clients that a relay of it serves.
+  std::array<std::unordered_set<TGUID, TGUIDHash>, 5> Served;
+  // Kept while the service runs, as the groups are.
+  std::unordered_map<TGUID, TZVPasswordFailures, TGUIDHash> GroupFailures;
+  // Kept across restarts: a restart is no fresh start for a guesser.
+  std::unordered_map<uint32_t, TZVPasswordFailures> AddressFailures;
+  // The clients that live TCP connections act as, with the address that they come from.
+  std::unordered_map<TGUID, TZVClaim, TGUIDHash> Claims;
 };
 
 // One packet, or one piece of a file, for one relay.
@@ -179,8 +232,13 @@ struct TZVRelayPiece {
   bool IsLast = true;
 };
 
-// Pieces in a relay or an answer, counted against the server's bound while they are held. The
-// list keeps its room between answers, so that a steady stream allocates nothing.
+// What one relay holds of packets, in its buffer and in the answer on its way to its client: the
+// share of the server's bound that it takes.
+using TZVAccount = std::shared_ptr<std::atomic<int64_t>>;
+
+// Pieces in a relay or an answer, counted against the server's bound while they are held, and
+// against the account of the relay whose they are. The list keeps its room between answers, so
+// that a steady stream allocates nothing.
 class TZVPieceList {
  public:
   explicit TZVPieceList(std::shared_ptr<TZVHeldBytes> held) : FHeld(std::move(held)) {}
@@ -188,17 +246,27 @@ class TZVPieceList {
   TZVPieceList& operator=(const TZVPieceList&) = delete;
   ~TZVPieceList() { Clear(); }
 
+  // While empty.
+  void SetAccount(TZVAccount account) { FAccount = std::move(account); }
   void Push(const TZVRelayPiece& piece) {
     FPieces.push_back(piece);
     FHeld->Count += kRecordCost;
+    const auto bytes = static_cast<int64_t>(kHeaderPackSize + piece.Bytes->size());
+    FBytes += bytes;
+    if (FAccount) *FAccount += bytes;
   }
   void Clear() {
     FHeld->Count -= static_cast<int64_t>(FPieces.size()) * kRecordCost;
+    if (FAccount) *FAccount -= FBytes;
+    FBytes = 0;
     FPieces.clear();
     if (FPieces.capacity() > kKeptRoom) FPieces = {};
   }
-  // Both count against the same bound.
-  void Swap(TZVPieceList& other) noexcept { FPieces.swap(other.FPieces); }
+  // Both count against the same bound and account.
+  void Swap(TZVPieceList& other) noexcept {
+    FPieces.swap(other.FPieces);
+    std::swap(FBytes, other.FBytes);
+  }
   auto begin() const { return FPieces.begin(); }
   auto end() const { return FPieces.end(); }
   size_t size() const { return FPieces.size(); }
@@ -210,12 +278,35 @@ class TZVPieceList {
   static constexpr size_t kKeptRoom = 64;
 
   std::shared_ptr<TZVHeldBytes> FHeld;
+  TZVAccount FAccount;
   std::vector<TZVRelayPiece> FPieces;
+  int64_t FBytes = 0;
 };
 
 struct TZVServerSend {
   std::shared_ptr<TZVClientRedirect> Relay;
   TZVRelayPiece Piece;
+};
+
+// Answers that wait out a pause of their asker's own, such as the one after a wrong password, so
+// that no thread that serves others waits. The first worker sends them when they are due.
+class TZVDueAnswers {
+ public:
+  static constexpr size_t kMost = 4096;
+
+  // Any thread. False when full: the answer is dropped.
+  bool Add(int64_t dueAt, TZVServerSend send);
+  std::vector<TZVServerSend> TakeDue(int64_t now);
+  // INT64_MAX for none.
+  int64_t NextDue() const;
+  // Called, under the queue's lock, when an answer comes that is due before the others.
+  void SetWaker(std::function<void()> waker);
+  void Clear();
+
+ private:
+  mutable TMutex FMutex;
+  std::multimap<int64_t, TZVServerSend> FAnswers VIDPACK_GUARDED_BY(FMutex);
+  std::function<void()> FWaker VIDPACK_GUARDED_BY(FMutex);
 };
 
 // A TCP connection of the server, read and written by one worker only. Other threads may only
@@ -280,6 +371,8 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
   // goes.
   bool End(const TZVConnection* asker = nullptr);
   bool IsEnded() const { return FIsEnded; }
+  // Any thread: what it holds in memory, with the answer on its way.
+  int64_t Held() const { return *FAccount; }
   int64_t LastPoll() const { return FLastPoll; }
 
  private:
@@ -289,6 +382,7 @@ class TZVClientRedirect final : public std::enable_shared_from_this<TZVClientRed
 
   TZVMediaServerCore& FServer;
   const std::string FFileName;
+  const TZVAccount FAccount = std::make_shared<std::atomic<int64_t>>(0);
   std::atomic<bool> FIsEnded = false;
   std::atomic<int64_t> FLastPoll;
 
@@ -317,8 +411,8 @@ class TZVServerWorker final : public TZVBaseThread {
   TZVServerWorker(TZVMediaServerThread& service, size_t index);
   ~TZVServerWorker() override;
 
-  // Any thread: the worker takes the connection over.
-  void Adopt(TOwnedSocket socket);
+  // Any thread: the worker takes the connection over. `host` is its peer's address.
+  void Adopt(TOwnedSocket socket, uint32_t host);
   void Abort() override;
   // The worker's own thread.
   void Flush(TZVServerConnection& connection);
@@ -345,7 +439,11 @@ class TZVServerWorker final : public TZVBaseThread {
   const TPooledBytes FBuffer{kReadBlockSize};  // a worker comes and goes with the server's port
   std::unordered_map<uint64_t, std::shared_ptr<TZVServerConnection>> FConnections;
   std::atomic<size_t> FCount = 0;
-  TGuarded<std::vector<TOwnedSocket>> FNewcomers;
+  struct TNewcomer {
+    TOwnedSocket Socket;
+    uint32_t Host;
+  };
+  TGuarded<std::vector<TNewcomer>> FNewcomers;
   std::atomic<bool> FHasNewcomers = false;
   size_t FPausedCount = 0;
   int64_t FNextSweep = 0;
@@ -463,9 +561,17 @@ class TZVMediaServerCore {
                   bool isClear, const TGUID& guid);
   // False when nothing of the packet is to be routed; `rest` gets the commands to route when
   // they are not all of the packet's.
-  bool CheckSysCmd(const TZVPacket& packet, std::optional<TBytes>& rest);
+  bool CheckSysCmd(const TZVPacket& packet, uint32_t host, std::optional<TBytes>& rest);
+  // `host` is the address that the command came from.
   bool HandleServerCommand(TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidTo,
-                           const TGUID& guidGroup);
+                           const TGUID& guidGroup, uint32_t host);
+  // Whether a wrong password from `host` or for the group keeps this try from being checked.
+  bool IsPasswordLocked(const TGUID& group, uint32_t host) VIDPACK_REQUIRES(FMutex);
+  void NotePassword(const TGUID& group, uint32_t host, bool isRight) VIDPACK_REQUIRES(FMutex);
+  // False when live connections from another address act as `guid`. A TCP connection that may
+  // act as it claims it, up to a few GUIDs a connection.
+  bool MayActAs(TZVConnection& connection, const TGUID& guid) VIDPACK_REQUIRES(FMutex);
+  void ReleaseClaims(TZVConnection& connection);
   bool HandleOptionCommand(const TZVCmd& cmd, const TGUID& guidFrom, const TGUID& guidGroup);
   void RaiseServerCmd(const TGUID& from, const std::string& to, const std::string& group,
                       TZVCmd& cmd);
@@ -486,10 +592,11 @@ class TZVMediaServerCore {
                         const TGUID& guidGroup) const;
   // Raises OnLimitBuffer, or OnNotLimitBuffer, on the main thread.
   void PostLimit(bool isOver, const TZVBufferInfo& info);
-  // Any thread. False when a packet of `size` bytes would take the relays beyond their bound, or
-  // they have not yet come back under three quarters of it. Each change is reported once, with
-  // the null GUID, as the bound is the whole server's.
+  // Any thread. False when a packet of `size` bytes would take the relays beyond their bound.
   bool HasRoomFor(int64_t size, uint16_t dataType);
+  // Any thread: packets are refused for the bound, or no longer. Each change is reported once,
+  // with the null GUID, as the bound is the whole server's.
+  void NoteHolding(bool isRefusing, int64_t held, uint16_t dataType);
   // The bytes of a packet, shared by the relays and answers that hold it and counted while they do.
   TSharedBytes HoldBytes(TBytes bytes) const;
 
@@ -517,6 +624,8 @@ class TZVMediaServerCore {
   mutable TMutex FMutex;
   const std::unique_ptr<TRegistry> FRegistry VIDPACK_PT_GUARDED_BY(FMutex);
   std::unique_ptr<TZVDump> FDump;
+
+  TZVDueAnswers FDue;
 
   // What all relays and answers hold, and whether new packets are refused for it.
   const std::shared_ptr<TZVHeldBytes> FHeld = std::make_shared<TZVHeldBytes>();

@@ -5,6 +5,7 @@
 
 #include <vidpack/foundation/MZVBaseThread.h>
 #include <vidpack/foundation/MZVTypesThreads.h>
+#include <vidpack/streaming/MZVMediaServerItems.h>
 #include <vidpack/streaming/internal/MZVCustomReceiverCore.h>
 #include <vidpack/streaming/internal/MZVFileProgress.h>
 #include <vidpack/streaming/internal/MZVImageCoders.h>
@@ -12,10 +13,12 @@
 #include <vidpack/streaming/internal/MZVReceiverCore.h>
 
 #include <deque>
+#include <list>
 #include <map>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 namespace vidpack {
 
@@ -32,6 +35,40 @@ class TZVBacklog {
   static constexpr size_t kLimit = 32 << 20;
 
   const std::shared_ptr<std::atomic<size_t>> FSize = std::make_shared<std::atomic<size_t>>(0);
+};
+
+// The senders' streams of a stage, the least recently fed first, found through a hash: a packet
+// costs the same beside one stream or thousands.
+class TZVStreamList {
+ public:
+  using TSenders = std::list<std::unique_ptr<TZVDataItem>>;
+
+  // The item of the pack's sender and type, made when missing, and now the most recently fed.
+  TZVDataItem& Touch(const TZVHeaderPack& pack, uint16_t key);
+  // After the item gained or lost media indices.
+  void Recount(const TZVDataItem& item, size_t before);
+  void EraseFront();
+  const TSenders& Senders() const { return FSenders; }
+  bool IsEmpty() const { return FSenders.empty(); }
+  // Each sender counts one at least.
+  size_t StreamCount() const { return FStreamCount; }
+
+ private:
+  struct TKey {
+    TGUID From;
+    TGUID To;
+    TGUID Group;
+    uint16_t Type = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  struct TKeyHash {
+    size_t operator()(const TKey& key) const;
+  };
+  static TKey KeyOf(const TZVHeaderPack& pack, uint16_t key);
+
+  TSenders FSenders;
+  std::unordered_map<TKey, TSenders::iterator, TKeyHash> FIndex;
+  size_t FStreamCount = 0;
 };
 
 // Gathers the bytes of each stream until they make whole frames or blocks. What the streams hold of
@@ -87,13 +124,12 @@ class TZVStreamStage : public TZVBaseThread {
   static constexpr size_t kSpareInputs = 2;
   static constexpr size_t kLargestSpareInput = size_t{256} << 10;
 
-  // Gives the change of what the streams hold.
-  int64_t ConsumeArrival(TArrival& arrival);
+  void ConsumeArrival(TArrival& arrival);
+  // Walks the streams only when some may be due to go.
   void DropPartialBytes();
   void DropOldestSender();
-  // Only the stage's own thread uses the streams, so they need no lock; the analysis cannot know
-  // which thread runs a call.
-  TZVDataList::TItems& Streams() VIDPACK_NO_THREAD_SAFETY_ANALYSIS { return FStreams.List(); }
+  // Counts again what the streams hold, which the running counts never tell as less.
+  void CountHeldBytes();
 
   const size_t FMostPartialBytes;
   TMutex FInputMutex;
@@ -106,7 +142,10 @@ class TZVStreamStage : public TZVBaseThread {
   std::vector<TBytes> FSpareInputs VIDPACK_GUARDED_BY(FInputMutex);
   // Set while the thread has nothing to wait for but new bytes.
   bool FWakesForAny VIDPACK_GUARDED_BY(FInputMutex) = false;
-  TZVDataList FStreams;                  // the least recently fed first
+  // Only the stage's own thread uses these.
+  TZVStreamList FStreams;
+  int64_t FHeldBytes = 0;                // of all streams, frames not yet whole and pictures
+  int64_t FPartialBytes = 0;             // of frames and blocks not yet whole
   std::optional<int64_t> FPartialDueAt;  // when the oldest unfinished bytes go
 };
 

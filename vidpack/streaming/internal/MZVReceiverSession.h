@@ -6,7 +6,34 @@
 #include <vidpack/streaming/internal/MZVReceiverThread.h>
 #include <vidpack/streaming/internal/MZVSocketList.h>
 
+#include <unordered_set>
+
 namespace vidpack {
+
+// Lets each connection, or each address for datagrams, bring new senders at a bounded rate, so
+// that a flood of made-up GUIDs costs the streams of the others nothing. Any thread.
+class TZVNewSenders {
+ public:
+  // A burst of this many, then this many a second.
+  static constexpr int kBurst = 1000;
+  static constexpr int kPerSecond = 100;
+
+  bool Admit(uint64_t source, const TGUID& sender);
+  void Forget(uint64_t source);
+
+ private:
+  struct TSource {
+    std::unordered_set<TGUID, TGUIDHash> Known;
+    double Tokens = kBurst;
+    int64_t At = 0;
+  };
+  // What it keeps is bounded too: the senders that each source has brought, up to a burst's worth
+  // (beyond, it starts a new list), of this many sources (beyond, it forgets them all).
+  static constexpr size_t kMostSources = 1024;
+
+  TMutex FMutex;
+  std::unordered_map<uint64_t, TSource> FSources VIDPACK_GUARDED_BY(FMutex);
+};
 
 // Main thread only. The destructor stops all its threads.
 class TZVReceiverSession final : public TObject, private TZVStreamReader {
@@ -36,7 +63,8 @@ class TZVReceiverSession final : public TObject, private TZVStreamReader {
   // These run on the reading threads.
   void DoRead(const std::shared_ptr<TZVConnection>& connection, TByteView bytes) override;
   void DeleteSocket(TZVConnection& connection) override;
-  void Deliver(const TZVHeaderPack& pack, const TZVPacket& packet);
+  // `source` tells whose new senders are counted together.
+  void Deliver(uint64_t source, const TZVHeaderPack& pack, const TZVPacket& packet);
   void DecodeCmd(const TZVHeaderPack& pack, const TZVPacket& packet);
   TZVBacklog::THold Admit(uint16_t dataType, size_t size);
   void ReportRead(TByteView bytes, TZVSocket socket, const TZVHeaderPack& pack,
@@ -54,6 +82,7 @@ class TZVReceiverSession final : public TObject, private TZVStreamReader {
   TZVMultiDecode FDecode;
   TZVMultiGetData FGetData;
   TZVSocketList FSocketList;
+  TZVNewSenders FNewSenders;
   std::unique_ptr<TZVListenerThread> FListener;
   std::map<TZVMediaType, TChannels> FChannels;
   TChannels FClosed;  // told to end, and not waited for

@@ -44,6 +44,8 @@ struct TZVConnection {
   TGUID Polled;  // the client whose relay a polling connection serves
   // The relays that hold a packet of which it has sent only some pieces.
   std::vector<std::weak_ptr<class TZVClientRedirect>> OpenRelays;
+  uint32_t PeerHost = 0;       // IPv4, in network order; of the last datagram for UDP
+  std::vector<TGUID> Claimed;  // the clients that it acts as, at a media server
 };
 
 // Accepts connections until it is stopped, and ends only after the threads that serve them.

@@ -33,8 +33,9 @@ class TZVDump {
   TGuarded<TBytes> FBytes;
 };
 
-// Bound to every local address, and listening unless it is for UDP. Empty on failure.
-TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port);
+// Bound to every local address, and listening unless it is for UDP. Empty on failure, whose cause
+// goes to the streaming log under the name of `component`.
+TOwnedSocket OpenListeningSocket(TZVProtocol protocol, uint16_t port, std::string_view component);
 
 // Where a connection goes.
 struct TZVRoute {
