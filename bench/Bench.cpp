@@ -45,6 +45,27 @@ double SecondsPerCall(int calls, const std::function<void()>& work) {
   return batches[batches.size() / 2] / calls;
 }
 
+std::vector<double> SecondsPerCallInTurns(int calls,
+                                          const std::vector<std::function<void()>>& works) {
+  for (const auto& work : works) work();
+  constexpr int kTurns = 15;
+  std::vector<std::vector<double>> batches(works.size());
+  for (int turn = 0; turn < kTurns; ++turn) {
+    for (size_t n = 0; n < works.size(); ++n) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < calls; ++i) works[n]();
+      batches[n].push_back(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  }
+  std::vector<double> seconds;
+  for (std::vector<double>& taken : batches) {
+    std::ranges::sort(taken);
+    seconds.push_back(taken[taken.size() / 2] / calls);
+  }
+  return seconds;
+}
+
 bool RegisterComparison(const char* name, void (*body)(benchmark::State&)) {
   const auto once = [body](benchmark::State& state) {
     while (state.KeepRunning()) body(state);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vidpack::bench {
 
@@ -26,6 +27,11 @@ void Report(benchmark::State& state, const TComparison& comparison);
 
 // Wall-clock seconds for one call of `work`: the median of several batches of `calls` calls.
 double SecondsPerCall(int calls, const std::function<void()>& work);
+
+// The same for several kinds of work measured in turns, batch by batch, so that what the machine
+// does meanwhile weighs on each alike: a ratio between them then holds on a busy machine too.
+std::vector<double> SecondsPerCallInTurns(int calls,
+                                          const std::vector<std::function<void()>>& works);
 
 // Processor time of this process so far, all threads.
 double CpuSeconds();

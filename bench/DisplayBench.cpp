@@ -40,20 +40,21 @@ struct TShownView {
 
 VIDPACK_COMPARISON(PaintFrame) {
   TShownView shown;
-  // What the view paints; Repaint adds the copy of its canvas to the window.
-  const double ours = SecondsPerCall(
-      20, [&] { shown.View.DrawSoftwareClientArea(shown.View.Canvas(), 0, 0, true); });
-  const double repaint = SecondsPerCall(20, [&] { shown.View.Repaint(); });
-
   const TZVMBitmap frame = Frame();
   const QImage source(reinterpret_cast<const uchar*>(frame.ConstData().data()), kFrameWidth,
                       kFrameHeight, QImage::Format_RGB32);
   QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
-  const double reference = SecondsPerCall(20, [&] {
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target.rect(), source);
-  });
+  // In turns: what the view paints; Repaint, which adds the copy of its canvas to the window; the
+  // bare draw.
+  const std::vector<double> seconds = SecondsPerCallInTurns(
+      10, {[&] { shown.View.DrawSoftwareClientArea(shown.View.Canvas(), 0, 0, true); },
+           [&] { shown.View.Repaint(); },
+           [&] {
+             QPainter painter(&target);
+             painter.setRenderHint(QPainter::SmoothPixmapTransform);
+             painter.drawImage(target.rect(), source);
+           }});
+  const double ours = seconds[0], repaint = seconds[1], reference = seconds[2];
   Report(state, {"paint a 1080p frame into a 960x540 view, vs a bare QPainter", "ms", ours * 1000,
                  reference * 1000, AtMost, 1.3});
   Report(state, {"the same with the copy to the window, vs a bare QPainter", "ms", repaint * 1000,

@@ -43,27 +43,27 @@ VIDPACK_COMPARISON(PaintSixteenCells) {
       multi.Viewers()[i].Viewer()->ViewerGetImageBMP(cameras[i].get(), frame, EmptyGUID(), 0, true);
     }
   };
-  // Each round every cell takes a new frame and the whole wall is painted.
-  const double ours = SecondsPerCall(10, [&] {
-    deliver();
-    multi.Repaint();
-  });
-
-  // The same without new frames: the paint and the copy to the window alone.
-  const double paintOnly = SecondsPerCall(10, [&] { multi.Repaint(); });
-
   const QImage source(reinterpret_cast<const uchar*>(frame.ConstData().data()), kFrameWidth,
                       kFrameHeight, QImage::Format_RGB32);
   QImage target(kWidth, kHeight, QImage::Format_RGB32);
-  const double reference = SecondsPerCall(10, [&] {
-    QPainter painter(&target);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int i = 0; i < kCells; ++i) {
-      painter.drawImage(
-          QRect(i % kColumns * kCellWidth, i / kColumns * kCellHeight, kCellWidth, kCellHeight),
-          source);
-    }
-  });
+  // In turns: each round every cell takes a new frame and the whole wall is painted; the same
+  // without new frames, which is the paint and the copy to the window alone; the bare draws.
+  const std::vector<double> seconds = SecondsPerCallInTurns(
+      4, {[&] {
+            deliver();
+            multi.Repaint();
+          },
+          [&] { multi.Repaint(); },
+          [&] {
+            QPainter painter(&target);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            for (int i = 0; i < kCells; ++i) {
+              painter.drawImage(QRect(i % kColumns * kCellWidth, i / kColumns * kCellHeight,
+                                      kCellWidth, kCellHeight),
+                                source);
+            }
+          }});
+  const double ours = seconds[0], paintOnly = seconds[1], reference = seconds[2];
   Report(state, {"16 cells of 720p painted into 1920x1080, vs 16 bare QPainter draws", "ms",
                  ours * 1000, reference * 1000, AtMost, 1.5});
   Report(state, {"the same paint without new frames, vs 16 bare QPainter draws", "ms",

@@ -21,6 +21,15 @@ struct TGStreamerCamera : TWatchedCamera {
   }
 };
 
+// An MJPEG camera that sends `count` pictures, one each `gapMs`, and hangs up.
+std::function<void(TConnection&)> SendsAndHangsUp(const std::string& jpeg, int count, int gapMs) {
+  return [=](TConnection& client) {
+    if (BeginMjpegReply(client).empty()) return;
+    for (int i = 0; i < count && SendMjpegPart(client, jpeg); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+  };
+}
+
 TEST(GStreamerCamera, PlaysRTSPWithALoginOnce) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const std::string password = R"(p/a@s#s"+%41)";
@@ -61,6 +70,22 @@ TEST(GStreamerCamera, SwitchingItOffAndOnRemakesThePlayer) {
   camera.PlayVideoStream();
   EXPECT_TRUE(watched.WaitForFrames(2));
   EXPECT_EQ(watched.Events, (TStrings{"stream", "stream"}));
+}
+
+TEST(GStreamerCamera, EachAbortEndsItsStreamWithOneSuccess) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TScriptedServer server(ServeNumberedFrames);
+  TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+  TZVCamera& camera = watched.Camera;
+  std::vector<int> ends;
+  camera.OnEndVideoStream = [&](TObject*, int status) { ends.push_back(status); };
+  for (const size_t plays : {1u, 2u}) {
+    camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(2));
+    camera.Abort();
+    EXPECT_FALSE(camera.IsVideoPlaying());
+    EXPECT_EQ(ends, std::vector<int>(plays, kStatusSuccess));
+  }
 }
 
 TEST(GStreamerCamera, AWrongPasswordIsAskedForTwiceAndThenFails) {
@@ -185,11 +210,7 @@ std::string RedOverBlueJpeg() {
 TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
   ASSERT_TRUE(IsSupportedGStreamer());
   const std::string jpeg = RedOverBlueJpeg();
-  const TScriptedServer server([&](TConnection& client) {
-    if (BeginMjpegReply(client).empty()) return;
-    for (int i = 0; i < 10 && SendMjpegPart(client, jpeg); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  });
+  const TScriptedServer server(SendsAndHangsUp(jpeg, 10, 40));
   for (const bool throughBuffer : {false, true}) {
     std::string url = server.URL("/video.mjpg");
     url.insert(7, "viewer:secret@");
@@ -212,6 +233,25 @@ TEST(GStreamerCamera, PlaysHTTPMJPEGUprightThroughEitherPath) {
     EXPECT_LT(red(frame.ScanLine(230)[300]), 60) << throughBuffer;
     // A camera that hangs up is asked again.
     EXPECT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= 2; })) << throughBuffer;
+  }
+}
+
+// A camera on this road is destroyed, with or without Abort first, once its server has hung up
+// and the player has opened its next connection: the moment at which the HTTP source's teardown
+// used to crash now and then. VIDPACK_ROUNDS runs it longer.
+TEST(GStreamerCamera, IsDestroyedAtOnceAfterTheServerHangsUp) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const std::string jpeg = RedOverBlueJpeg();
+  const TScriptedServer server(SendsAndHangsUp(jpeg, 3, 10));
+  const char* rounds = std::getenv("VIDPACK_ROUNDS");
+  const int count = rounds ? std::atoi(rounds) : 10;
+  for (int round = 0; round < count; ++round) {
+    const int connections = server.ConnectionCount();
+    TGStreamerCamera watched(server.URL("/video.mjpg"), zvdtHTTP, zvvfMJPEG);
+    watched.Camera.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(1)) << round;
+    ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() >= connections + 2; })) << round;
+    if (round % 2 == 1) watched.Camera.Abort();
   }
 }
 

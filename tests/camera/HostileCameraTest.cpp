@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
 #include <vidpack/engines/Mzvgstreamer.h>
+#include <vidpack/imaging/PixelLimits.h>
 
 #include <random>
 
 #include "tests/camera/WatchedCamera.h"
 #include "tests/support/Files.h"
 #include "tests/support/HostileCamera.h"
+#include "tests/support/RtspServer.h"
 
 namespace vidpack::test {
 namespace {
@@ -113,6 +115,34 @@ TEST(HostileCamera, ForgedPictureSizesAreRefusedBeforeTheyCostMemory) {
   }
 }
 
+// Pictures of 320x240 whose frame header claims 12000x12000, one in ten, over HTTP into GStreamer.
+TEST(HostileCamera, GStreamerRefusesPicturesThatClaimTooMuch) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  TStrings parts;
+  for (int number = 1; number <= 60; ++number) {
+    parts.push_back(NumberedJpeg(number, 320, 240));
+    if (number % 10 == 5) parts.push_back(WithClaimedSize(NumberedJpeg(0, 320, 240), 12000, 12000));
+  }
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("parts", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.FFMpegProperty().SetUseFFMpeg(false);
+  watched.Camera.SetVideoFormat(zvvfMJPEG);
+  watched.Camera.SetDeviceType(zvdtHTTP);
+  ResetPeakResidentBytes();
+  const int64_t before = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  EXPECT_TRUE(watched.WaitForNumber(60));
+  const int64_t growth = PeakResidentBytes() - before;
+  const std::vector<int> shown = watched.Numbers.Get();
+  ::testing::Test::RecordProperty("PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+  ::testing::Test::RecordProperty("GoodShown", static_cast<int>(shown.size()));
+  EXPECT_EQ(std::ranges::count(shown, 0), 0);
+  EXPECT_GE(shown.size(), 30u);  // of 60
+  EXPECT_LT(growth, kSanitizerRoom * 100 * kMegabyte);
+}
+
 TEST(HostileCamera, AnExifLengthThatTheBytesContradictHidesNoPicture) {
   const std::string cut = WithThumbnail(NumberedJpeg(9));
   const struct {
@@ -195,6 +225,37 @@ TEST(HostileCamera, AFileIsFedByPicturesAndFailsWhenItShowsNone) {
     std::erase(shown, 0);  // what libjpeg makes of noise
     EXPECT_EQ(shown, test.Shown);
   }
+}
+
+// The decode stage waits for a main thread that does not answer while the camera sends 200 MiB
+// that hold no picture, then small pictures.
+TEST(HostileCamera, AStageThatFallsBehindKeepsOnlyTheNewestPicture) {
+  TStrings parts;
+  for (int number = 1; number <= 40; ++number) parts.push_back(NumberedJpeg(number));
+  const TTempDir folder;
+  WriteParts(folder, parts);
+  const THostileCamera server("rubbish", folder.Path());
+  TWatchedCamera watched(server.URL());
+  watched.Camera.SetFramePerSec(1000);
+  const int64_t resident = ResidentBytes();
+  const int64_t peak = PeakResidentBytes();
+  watched.Camera.PlayVideoStream();
+  // A plain sleep handles nothing that the first picture's OnStartVideoStream waits for.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  while (server.CountRequests("rubbish sent") == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server.CountRequests("rubbish sent"), 1);
+  const int64_t heldGrowth = PeakResidentBytes() - peak;
+  ASSERT_TRUE(watched.WaitForNumber(40));
+  const int64_t keptGrowth = ResidentBytes() - resident;
+  ::testing::Test::RecordProperty("HeldPeakGrowthMB", static_cast<int>(heldGrowth / kMegabyte));
+  ::testing::Test::RecordProperty("KeptGrowthMB", static_cast<int>(keptGrowth / kMegabyte));
+  // Under the thread sanitizer the shadow of every page touched outweighs the bound.
+#if !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(heldGrowth, kSanitizerRoom * 56 * kMegabyte);
+#endif
+  EXPECT_LT(keptGrowth, kSanitizerRoom * 16 * kMegabyte);
+  EXPECT_GE(watched.Numbers.Get().size(), 20u);  // of 40; the first and the newest among them
 }
 
 TEST(HostileCamera, ARedirectLoopEndsTheStreamWithFailure) {
@@ -364,6 +425,47 @@ void ExpectQuickEnd(std::unique_ptr<TWatchedCamera>& watched,
   ::testing::Test::RecordProperty("DestructorMs", static_cast<int>(destroy));
   EXPECT_LT(abort, longestMs);
   EXPECT_LT(destroy, longestMs);
+}
+
+std::unique_ptr<TWatchedCamera> RtspCamera(const std::string& url, bool ffmpeg) {
+  auto watched = std::make_unique<TWatchedCamera>(url);
+  watched->Camera.FFMpegProperty().SetUseFFMpeg(ffmpeg);
+  watched->Camera.SetVideoFormat(zvvfH264);
+  watched->Camera.SetDeviceType(zvdtRTSP);
+  return watched;
+}
+
+// A camera whose SPS, in its description and in-band, claims 16000x16000 over the slices of a
+// 320x240 stream, beside a good camera whose frames are counted.
+TEST(HostileCamera, AnH264SizeBeyondTheLimitIsRefusedOnEitherRoad) {
+  ASSERT_TRUE(IsSupportedGStreamer());
+  const TRtspServer goodServer;
+  for (const bool ffmpeg : {true, false}) {
+    const std::string road = ffmpeg ? "FFmpeg" : "GStreamer";
+    SCOPED_TRACE(road);
+    {  // the same camera, telling the truth, plays
+      const THostileCamera honest("h264");
+      const auto watched = RtspCamera(honest.RtspURL(), ffmpeg);
+      watched->Camera.PlayVideoStream();
+      ASSERT_TRUE(watched->WaitForSize({320, 240}));
+    }
+    const THostileCamera hostile("huge-sps");
+    const auto good = RtspCamera(goodServer.URL(), ffmpeg);
+    auto watched = RtspCamera(hostile.RtspURL(), ffmpeg);
+    ResetPeakResidentBytes();
+    const int64_t before = PeakResidentBytes();
+    good->Camera.PlayVideoStream();
+    watched->Camera.PlayVideoStream();
+    ASSERT_TRUE(PumpUntil([&] { return hostile.CountRequests("PLAY") > 0; }));
+    // Three seconds of the good camera's frames: three key pictures of the other, each with an SPS.
+    EXPECT_TRUE(good->WaitForFrames(75));
+    const int64_t growth = PeakResidentBytes() - before;
+    ::testing::Test::RecordProperty(road + "PeakGrowthMB", static_cast<int>(growth / kMegabyte));
+    EXPECT_LT(growth, kSanitizerRoom * 200 * kMegabyte);
+    EXPECT_LE(int64_t{watched->LastFrame.Get().Width()} * watched->LastFrame.Get().Height(),
+              kMaxUntrustedPixels);
+    ExpectQuickEnd(watched);
+  }
 }
 
 TEST(HostileCamera, FFmpegGivesAnEndlessPictureUpWithinTheReadersBound) {

@@ -1,6 +1,7 @@
 // The camera's own reading: MJPEG over HTTP, still pictures and files.
 #include <gtest/gtest.h>
 #include <vidpack/camera/internal/MZVJpegScanner.h>
+#include <vidpack/camera/internal/MZVStageInput.h>
 #include <vidpack/platform/Application.h>
 
 #include "tests/camera/WatchedCamera.h"
@@ -170,6 +171,35 @@ TEST(Mjpeg, AnEndlessPictureIsGivenUp) {
   TBytes rest = TMemoryStream(AsBytes("\xFF\xD9" + NumberedJpeg(7))).Memory();
   scanner.Append(rest);
   EXPECT_EQ(AsText(scanner.Next().value()), NumberedJpeg(7));
+}
+
+// A stage that nobody empties: what waits stays bounded, and what is kept begins a picture.
+TEST(Mjpeg, AStageThatFallsBehindKeepsOnlyTheNewestPicture) {
+  const TBytes filler(1 << 20, 0x55);
+  const std::string picture = NumberedJpeg(7);
+  const size_t head = picture.size() / 2;
+  TStageInput input;
+  for (int megabytes = 0; megabytes < 40; ++megabytes) {
+    input.Put(filler, std::nullopt);
+    ASSERT_LE(input.Size(), TStageInput::kMostContinuing);
+  }
+  input.Put(AsBytes(picture.substr(0, head)), std::nullopt);
+  for (int megabytes = 0; megabytes < 40; ++megabytes) input.Put(filler, std::nullopt);
+  input.Put(AsBytes(picture.substr(head)), std::nullopt);
+  TStageData data;
+  ASSERT_TRUE(input.Take(data));
+  EXPECT_TRUE(data.IsCut);
+  EXPECT_EQ(data.Bytes.size(), picture.size() + (40 << 20));
+  EXPECT_EQ(AsText(TByteView(data.Bytes).first(head)), picture.substr(0, head));
+  input.Done();
+
+  // A picture that grows beyond the largest is given up whole.
+  input.Put(AsBytes(picture.substr(0, head)), std::nullopt);
+  for (int megabytes = 0; megabytes < 70; ++megabytes) input.Put(filler, std::nullopt);
+  EXPECT_LE(input.Size(), TStageInput::kMostContinuing);
+  ASSERT_TRUE(input.Take(data));
+  EXPECT_TRUE(data.IsCut);
+  EXPECT_EQ(data.Bytes[0], 0x55);
 }
 
 TEST(Mjpeg, RubbishWithoutMarkersIsNotKept) {

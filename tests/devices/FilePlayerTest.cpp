@@ -110,9 +110,9 @@ TEST_F(Player, HandsItsFramesToARecorderThatIsItsOnlyConsumer) {
   EXPECT_GT(std::stoi("0" + ProbeStream(Dir.File("out.mkv"), "v:0", "nb_read_frames")), 10);
 }
 
-TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
-  TWatchedFile watched(MakeClip(Dir.File("tone.mkv"),
-                                {.Seconds = 1, .AudioCodec = "pcm_s16le", .SampleRate = 8000}));
+TEST_F(Player, GivesTheFilesSoundToTheCamerasSoundAndEveryPicture) {
+  TWatchedFile watched(
+      MakeClip(Dir.File("tone.mkv"), {.Seconds = 4, .AudioCodec = "aac", .SampleRate = 8000}));
   watched.Camera.FFMpegProperty().SetAudio(true);
   TZVCamSound sound;
   sound.SetCamera(&watched.Camera);
@@ -126,8 +126,10 @@ TEST_F(Player, GivesTheFilesSoundToTheCamerasSound) {
   watched.Camera.PlayVideoStream();
   ASSERT_TRUE(watched.WaitForEnd());
   EXPECT_EQ(rate, 8000);
-  EXPECT_NEAR(bytes, 16000, 1600);  // one second, 16-bit mono
-  EXPECT_FALSE(watched.Frames.Get().empty());
+  EXPECT_NEAR(bytes, 64000, 6400);  // four seconds, 16-bit mono
+  // The pictures that wait for their time when the file ends are shown too.
+  EXPECT_EQ(watched.Frames.Get().size(), 100u);
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
   sound.SetCamera(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -159,6 +160,43 @@ TEST(MultiView, RedrawsACellUnderAnotherAndLetsGoOfASource) {
   blue.reset();
   EXPECT_EQ(multi.Viewers()[1].VideoSource(), nullptr);
   EXPECT_EQ(twice.VideoSource(), nullptr);
+}
+
+// What the window repaints of the multiview.
+class TRepainted : public QObject {
+ public:
+  explicit TRepainted(QWidget& widget) { widget.installEventFilter(this); }
+  QRegion Region;
+
+ private:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) Region += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
+// A cell's new frame is drawn between paints, and with it the bevel and border over all cells:
+// what the window then repaints is that cell and those strips, not the cells that stayed.
+TEST(MultiView, ACellsFrameRepaintsThatCellAlone) {
+  TZVCamera camera;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetBevelKind(bkFlat);
+  multi.SetBorderWidth(2);
+  TZVCamView& first = *AddCell(multi, Bounds(0, 0, 160, 120), &camera).Viewer();
+  TZVCamView& last = *AddCell(multi, Bounds(160, 120, 160, 120), &camera).Viewer();
+  ShowMulti(multi, 320, 240);
+  last.ViewerGetImageBMP(&camera, SolidFrame(clRed, 160, 120), EmptyGUID(), 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 240, 180) == kRed; }));
+  const TRepainted repainted(*multi.Widget());
+  first.ViewerGetImageBMP(&camera, SolidFrame(clBlue, 160, 120), EmptyGUID(), 0, true);
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 80, 60) == kBlue; }));
+  EXPECT_TRUE(repainted.Region.contains(QPoint(80, 60)));
+  EXPECT_FALSE(repainted.Region.contains(QPoint(240, 180)))
+      << "repainted " << repainted.Region.boundingRect().width() << " x "
+      << repainted.Region.boundingRect().height();
+  EXPECT_EQ(Pixel(multi, 240, 180), kRed);
+  EXPECT_EQ(Pixel(multi, 0, 120), Shown(clBtnShadow)) << "the bevel";
 }
 
 TEST(MultiView, DrawsItsCellsWithOpenGL) {
@@ -329,6 +367,101 @@ TEST_P(MultiViewPainters, DrawsItsFrameOverTheCells) {
                      {{160, 0}, kBlue},
                      {{160, 2}, kRed},
                      {{319, 120}, kBlue}}));
+}
+
+// Cells beyond the edges are reached by the bars, the wheel and the keys, and the mouse goes to the
+// cell that shows under it.
+TEST_P(MultiViewPainters, ScrollsToCellsBeyondItsEdges) {
+  TPaintedCamera red, blue, green, lime;
+  red.Color = clRed;
+  blue.Color = clBlue;
+  green.Color = clGreen;
+  lime.Color = clLime;
+  TZVCamMultiView multi;
+  multi.SetBounds(0, 0, 320, 240);
+  multi.SetRenderMode(GetParam());
+  multi.SetCamMoveMode(vcmmNone);
+  AddCell(multi, Bounds(0, 0, 320, 240), &red.Camera);
+  AddCell(multi, Bounds(320, 0, 320, 240), &blue.Camera);
+  AddCell(multi, Bounds(0, 240, 320, 240), &green.Camera);
+  AddCell(multi, Bounds(320, 240, 320, 240), &lime.Camera);
+  for (const auto& item : multi.Viewers()) item->SetShowCaption(true);
+  ShowMulti(multi, 320, 240);
+  for (TPaintedCamera* c : {&red, &blue, &green, &lime}) c->Camera.PlayVideoStream();
+  const TControlScrollBars& bars = multi.ScrollBars();
+  ASSERT_TRUE(bars.IsHorzVisible() && bars.IsVertVisible());
+  const int thickness = bars.Thickness();
+  EXPECT_EQ(bars.MaxPosition(), (TPoint{320 + thickness, 240 + thickness}));
+  ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }, 3000));
+
+  // Half way, a quarter of each cell shows.
+  multi.SetScrollPosition({160, 120});
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        return Pixel(multi, 80, 60) == kRed && Pixel(multi, 240, 60) == kBlue &&
+               Pixel(multi, 80, 180) == 0x008000 && Pixel(multi, 240, 180) == kGreen;
+      },
+      3000));
+  SaveScreenshot(std::string("multiview-scrolled-") +
+                 (GetParam() == zvmrmOpenGL ? "opengl" : "software"));
+
+  // Scrolled to the right: the blue cell shows, and a click there chooses it.
+  multi.SetScrollPosition({320, 0});
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 100, 120) == kBlue; }, 3000))
+      << std::hex << Pixel(multi, 100, 120);
+  SendInput("mousemove " + At(multi, 100, 120) + " click 1");
+  EXPECT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 1; }));
+
+  // The wheel goes down, and sideways with Shift.
+  SendInput("mousemove " + At(multi, 100, 120) + " click 5 click 5 click 5 click 5 click 5");
+  EXPECT_TRUE(PumpUntil([&] { return bars.Position().Y == bars.MaxPosition().Y; }))
+      << bars.Position().Y;
+  SendInput("keydown shift click 4 click 4 click 4 click 4 click 4 click 4 keyup shift");
+  EXPECT_TRUE(PumpUntil([&] { return bars.Position().X == 0; })) << bars.Position().X;
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 100, 100) == 0x008000; }, 3000))
+      << std::hex << Pixel(multi, 100, 100);
+
+  // A cell chosen by the keys is brought into view: its top left, when it is larger than what
+  // the bars leave.
+  SendInput("key End");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 3; }));
+  EXPECT_EQ(bars.Position(), (TPoint{320, 240}));
+  SendInput("key Home");
+  ASSERT_TRUE(PumpUntil([&] { return multi.ViewerIndex() == 0; }));
+  EXPECT_EQ(bars.Position(), (TPoint{0, 0}));
+  EXPECT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == kRed; }, 3000));
+
+  // Cells that fit need no bars.
+  for (int n = 3; n >= 1; --n) multi.Viewers().Delete(n);
+  EXPECT_FALSE(bars.IsHorzVisible() || bars.IsVertVisible());
+}
+
+// A cell's rate counts the frames that reached the screen, in either painter and with or without
+// batched redraws: each frame here goes up before the next one comes.
+TEST_P(MultiViewPainters, ACellCountsTheFramesItPaints) {
+  for (const int refreshRate : {0, 50}) {
+    SCOPED_TRACE(refreshRate);
+    TZVCamera camera;
+    TZVCamMultiView multi;
+    multi.SetBounds(0, 0, 320, 240);
+    multi.SetRenderMode(GetParam());
+    multi.SetRefreshRate(refreshRate);
+    TZVCamView& cell = *AddCell(multi, Bounds(0, 0, 320, 240), &camera).Viewer();
+    ShowMulti(multi, 320, 240);
+    const TZVMBitmap frames[] = {SolidFrame(clRed, 320, 240), SolidFrame(clBlue, 320, 240)};
+    const int64_t start = ZVMGetTickCount();
+    int painted = 0;
+    while (ZVMGetTickCount() - start < 2500) {
+      const bool red = painted % 2 == 0;
+      const int taken = cell.GetLastImageInfo().ImgCount;
+      cell.ViewerGetImageBMP(&camera, frames[red ? 0 : 1], EmptyGUID(), 0, true);
+      ASSERT_EQ(cell.GetLastImageInfo().ImgCount, taken + 1) << "the frame was taken";
+      ASSERT_TRUE(PumpUntil([&] { return Pixel(multi, 160, 120) == (red ? kRed : kBlue); }));
+      ++painted;
+    }
+    const double shown = painted * 1000.0 / double(ZVMGetTickCount() - start);
+    EXPECT_GE(cell.GetFPS(), std::max(1.0, shown / 3)) << painted << " frames shown";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, MultiViewPainters, testing::Values(zvmrmSoftware, zvmrmOpenGL));

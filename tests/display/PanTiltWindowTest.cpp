@@ -45,10 +45,15 @@ struct TPlayingCamera {
   [[nodiscard]] bool Settled() const {
     return PumpUntil([&] { return !Camera.AreCommandsLocked(); });
   }
-  // Until the fake has these codes and no more can come.
+  // The codes with each run of one code as one: a held direction goes again after each move.
+  std::vector<std::string> Runs() const {
+    std::vector<std::string> codes = Codes();
+    codes.erase(std::ranges::unique(codes).begin(), codes.end());
+    return codes;
+  }
+  // Until the fake has these runs of codes and no more can come.
   [[nodiscard]] bool Logged(const std::vector<std::string>& codes) const {
-    return PumpUntil([&] { return Codes().size() >= codes.size(); }) && Settled() &&
-           Codes() == codes;
+    return PumpUntil([&] { return Runs().size() >= codes.size(); }) && Settled() && Runs() == codes;
   }
 
   TFakeCamera Fake;
@@ -100,7 +105,7 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
     ASSERT_TRUE(PumpUntil([&] { return playing.Codes().size() > before; }));
     SendInput("mouseup 1");
     EXPECT_TRUE(playing.Logged(click.Codes))
-        << click.X << "," << click.Y << ": " << testing::PrintToString(playing.Codes());
+        << click.X << "," << click.Y << ": " << testing::PrintToString(playing.Runs());
   }
   EXPECT_GE(begun, 2);
 
@@ -108,12 +113,26 @@ TEST_P(ViewPanTilt, MovesTowardsTheCursorAndStopsOnRelease) {
   // answers at once.
   const std::vector<std::string> home = {"4", "5", "90", "5", "1", "25"};
   SendInput("mousemove " + Global(view, 210, 150) + " mousedown 1");
-  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Codes());
+  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Runs());
   EXPECT_EQ(view.Cursor(), TZVCamView::crZVCenter);
   SaveScreenshot("view-pan-tilt");
   SendInput("mouseup 1");
   EXPECT_TRUE(PumpUntil([&] { return view.Cursor() == crDefault; })) << "the release was handled";
-  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Codes());
+  EXPECT_TRUE(playing.Logged(home)) << testing::PrintToString(playing.Runs());
+  EXPECT_EQ(std::ranges::count(playing.Codes(), "25"), 1);
+}
+
+// A held press moves the camera again each time a move has ended, until it is let go.
+TEST_P(ViewPanTilt, AHeldPressMovesAgainAfterEachMove) {
+  TPlayingCamera playing(GetParam());
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamView view;
+  ShowSteering(view, playing.Camera);
+  SendInput("mousemove " + Global(view, 10, 150) + " mousedown 1");
+  EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(playing.Codes(), "4") >= 3; }))
+      << testing::PrintToString(playing.Codes());
+  SendInput("mouseup 1");
+  EXPECT_TRUE(playing.Logged({"4", "5"})) << testing::PrintToString(playing.Runs());
 }
 
 // A press that holds another direction stops the one that a key held.
@@ -186,9 +205,35 @@ TEST(MultiViewPanTilt, ReleasesThePressedCellAnywhere) {
   ASSERT_TRUE(PumpUntil([&] { return !playing.Codes().empty(); }));
   EXPECT_EQ(multi.ViewerIndex(), 0);
   SendInput("mousemove " + Global(multi, 500, 150) + " mouseup 1");
-  EXPECT_TRUE(playing.Logged({"4", "5"}));
+  EXPECT_TRUE(playing.Logged({"4", "5"})) << testing::PrintToString(playing.Runs());
   SaveScreenshot("multiview-pan-tilt");
 }
+
+// A 100-pixel joystick that steers `camera`, shown and painted.
+void ShowJoystick(TZVCamControl& joystick, TZVCamera& camera) {
+  camera.SetCameraControl(&joystick);
+  joystick.SetBounds(0, 0, 100, 100);
+  joystick.Widget()->show();
+  ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
+  ASSERT_TRUE(WaitForExposed(*joystick.Widget()) && Repainted(*joystick.Widget()));
+}
+
+// Held, an arrow moves the camera again each time its move has ended.
+class JoystickPanTilt : public testing::TestWithParam<TZVSendMode> {};
+
+TEST_P(JoystickPanTilt, AHeldArrowMovesAgainAfterEachMove) {
+  TPlayingCamera playing(GetParam());
+  ASSERT_NO_FATAL_FAILURE(playing.Play());
+  TZVCamControl joystick;
+  ASSERT_NO_FATAL_FAILURE(ShowJoystick(joystick, playing.Camera));
+  SendInput("mousemove " + Global(joystick, 84, 50) + " mousedown 1");
+  EXPECT_TRUE(PumpUntil([&] { return std::ranges::count(playing.Codes(), "6") >= 3; }))
+      << testing::PrintToString(playing.Codes());
+  SendInput("mouseup 1");
+  EXPECT_TRUE(playing.Logged({"6", "7"})) << testing::PrintToString(playing.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(, JoystickPanTilt, testing::Values(zvsmWait, zvsmNoWait));
 
 // The joystick moves every camera that names it, and its keys start on release.
 TEST(Joystick, SteersItsCamerasByMouseAndKeys) {
@@ -251,11 +296,7 @@ TEST(Joystick, APressStopsWhatItReplaces) {
   TPlayingCamera playing;
   ASSERT_NO_FATAL_FAILURE(playing.Play());
   TZVCamControl joystick;
-  playing.Camera.SetCameraControl(&joystick);
-  joystick.SetBounds(0, 0, 100, 100);
-  joystick.Widget()->show();
-  ASSERT_TRUE(PumpUntil([&] { return joystick.HandleAllocated(); }));
-  ASSERT_TRUE(WaitForExposed(*joystick.Widget()) && Repainted(*joystick.Widget()));
+  ASSERT_NO_FATAL_FAILURE(ShowJoystick(joystick, playing.Camera));
   const auto codes = [&] { return playing.Codes(); };
 
   TKey up = VK_UP;

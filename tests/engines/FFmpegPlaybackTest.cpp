@@ -150,7 +150,7 @@ TEST_P(FFmpegPlayback, GivesSoundAsPcmAndFramesOnAnotherThread) {
     EXPECT_EQ(player.SoundFormat, (TZVAudioInfo{8000, zvbps16, channels}));
     EXPECT_EQ(player.Sound.size(), 8000u * 2 * channels);
     EXPECT_TRUE(channels == 2 || player.Sound == DecodeSound(clip));
-    EXPECT_GE(player.FrameCount, 10);
+    EXPECT_EQ(player.FrameCount, 25);
     EXPECT_NE(player.FrameThread, std::this_thread::get_id());
   }
 }

@@ -36,6 +36,10 @@ struct TWatchedPlayer {
     };
     Player.OnStartVideoStream = [this](TObject*) { ++Starts; };
     Player.OnEndVideoStream = [this](TObject*, int status) { Ends.push_back(status); };
+    Player.OnChangeState = [this](TObject*, TZVGState state) {
+      if (state != zvgsStopping && state != zvgsError) return;
+      EndCodes.With([&](std::vector<int>& codes) { codes.push_back(Player.ErrorCode()); });
+    };
     Player.OnLoginFailed = [this](TObject*, const std::string& url) { FailedURL.Set(url); };
   }
 
@@ -49,8 +53,9 @@ struct TWatchedPlayer {
   TGuarded<TZVMBitmap> LastFrame;
   TGuarded<std::vector<int>> Errors;
   std::vector<int> Ends;
-  TGuarded<std::string> FailedURL;  // comes on the player's thread
-  TZVMGstreamer Player;             // last, so that it goes first
+  TGuarded<std::vector<int>> EndCodes;  // ErrorCode() as each end's change of state reads it
+  TGuarded<std::string> FailedURL;      // comes on the player's thread
+  TZVMGstreamer Player;                 // last, so that it goes first
 };
 
 // Where the system's copy of GStreamer lies.
@@ -261,9 +266,12 @@ TEST(GStreamerPlayer, PlaysRTSPWithAnAwkwardPasswordAndOneStart) {
   EXPECT_LT(pixel >> 8 & 0xFF, 50u) << std::hex << pixel;
   EXPECT_LT(pixel & 0xFF, 50u) << std::hex << pixel;
   EXPECT_EQ(watched.Starts, 1);
+  // The stop ends the stream, once, and the end has come when it returns.
   EXPECT_TRUE(watched.Player.StopAndWaitFor(true));
   EXPECT_FALSE(watched.Player.IsPlaying());
-  EXPECT_TRUE(watched.Ends.empty());
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+  EXPECT_FALSE(watched.Player.StopAndWaitFor(true));
+  EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
 }
 
 // The frame shows the converter's own picture: upright, in the frame's colours, and unchanged for
@@ -328,6 +336,7 @@ TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {
   EXPECT_EQ(watched.Errors.Get(), (std::vector<int>{15, 15, 15}));
   EXPECT_EQ(watched.Starts, 0);
   EXPECT_EQ(watched.Ends, std::vector<int>{15}) << "one end, after the last refusal";
+  EXPECT_EQ(watched.EndCodes.Get(), std::vector<int>{15});
   // Shown without the password.
   EXPECT_EQ(realm, server.URL());
   EXPECT_EQ(watched.FailedURL.Get(), server.URL());

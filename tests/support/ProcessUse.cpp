@@ -40,6 +40,8 @@ int64_t ResidentBytes() {
 
 int64_t PeakResidentBytes() { return StatusField("VmHWM") * 1024; }
 
+void ResetPeakResidentBytes() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 int ThreadCount() { return static_cast<int>(StatusField("Threads")); }
 
 int DescriptorCount() {

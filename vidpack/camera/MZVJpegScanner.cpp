@@ -13,6 +13,7 @@ constexpr uint8_t kEndOfImage = 0xD9;
 constexpr uint8_t kApplication1 = 0xE1;
 constexpr std::string_view kExifName("Exif\0\0", 6);
 constexpr size_t kExifHead = 2 + 2 + kExifName.size();  // marker, length, name
+constexpr size_t kKeptCapacity = 4 << 20;
 
 void MoveBack(size_t& position, size_t count) {
   if (position != kNotFound) position -= count;
@@ -20,17 +21,25 @@ void MoveBack(size_t& position, size_t count) {
 
 }  // namespace
 
-void TJpegScanner::Append(TBytes& bytes) {
+void TJpegScanner::Append(TByteView bytes) {
+  TStageBytes copy(bytes);
+  Append(copy);
+}
+
+void TJpegScanner::Append(TStageBytes& bytes) {
   if (FStart != kNotFound && FBytes.size() - FStart > kLargestPicture) Clear();
   const size_t done = std::min({FStart, FScanned, FBytes.size()});
-  FBytes.erase(FBytes.begin(), FBytes.begin() + static_cast<ptrdiff_t>(done));
+  FBytes.DropFront(done);
   FScanned -= done;
   for (size_t* position : {&FStart, &FExifBody, &FExifEnd}) MoveBack(*position, done);
+  // What a large picture needed goes back once it has been dealt with.
+  if (FBytes.capacity() > kKeptCapacity && FBytes.size() < FBytes.capacity() / 4)
+    FBytes.shrink_to_fit();
 
   if (FBytes.empty()) {
     FBytes.swap(bytes);
   } else {
-    FBytes.insert(FBytes.end(), bytes.begin(), bytes.end());
+    FBytes.Append(bytes);
   }
   bytes.clear();
 }

@@ -32,6 +32,8 @@ void TZVDecodeImage::Execute() {
         FScanner.Clear();
         FPixelLimit.Clear();
       }
+      // The picture begun before the gap has lost bytes.
+      if (data.IsCut) FScanner.Clear();
       CallAndReport([&] { data.Raw ? DecodeBitmap(data) : DecodeStream(data); });
     }
     Input.Done();

@@ -2,6 +2,7 @@
 #include <vidpack/display/MZVCamControl.h>
 #include <vidpack/foundation/MZVCore.h>
 #include <vidpack/foundation/MZVCoreCanvas.h>
+#include <vidpack/foundation/MZVMessages.h>
 #include <vidpack/foundation/MZVUtils.h>
 #include <vidpack/platform/Errors.h>
 #include <vidpack/platform/MainThread.h>
@@ -157,6 +158,7 @@ TZVCamControl::TZVCamControl(TComponent* owner)
 
 TZVCamControl::~TZVCamControl() {
   BeginDestroy();
+  ZVMessages().UnRegister2(this);
   // The cameras forget this joystick; each unregisters itself.
   while (!FCore->Cams.empty()) FCore->Cams.back()->SetCameraControl(nullptr);
 }
@@ -236,9 +238,12 @@ void TZVCamControl::ResetButtonState() {
 
 void TZVCamControl::TCore::HookDoneControl(TObject* camera, int status) {
   Control.OnEndMove(camera, status);
-  // Home goes once a press; a held direction goes again.
+  // Home goes once a press; a held direction goes again, once the camera has taken this notice
+  // and counts the move as ended.
   if (Held.Center) return;
-  Control.MoveStateDownButton();
+  ZVMessages().PostCall(&Control, [this] {
+    if (!Held.Center) Control.MoveStateDownButton();
+  });
 }
 
 void TZVCamControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {

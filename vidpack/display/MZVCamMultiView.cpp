@@ -589,6 +589,7 @@ void TZVCamMultiView::UnlockUpdates(bool allowRedraw) {
 
 void TZVCamMultiView::RepaintControl() {
   if (IsUpdateLocked() || IsDestroying()) return;
+  if (IsMainThread()) FCore->UpdateScrollRange();
   Invalidate();
 }
 

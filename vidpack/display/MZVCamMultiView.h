@@ -13,6 +13,7 @@
 #include <vidpack/display/MZVMicrophoneViewer.h>
 #include <vidpack/platform/Collection.h>
 #include <vidpack/platform/Export.h>
+#include <vidpack/platform/ScrollBars.h>
 
 #include <vector>
 
@@ -202,6 +203,16 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   void UpdateOriginalSizes(bool force);
   void AdjustViewersPositions();
 
+  // --- Scrolling. Cells may lie beyond the client area, right and below: the bars at the right
+  // and bottom edges reach them, as do the mouse wheel (Shift for sideways) and the arrow keys
+  // that select a cell. Bounds, GetViewerAt and what the cells get of the mouse stay in the
+  // coordinates that the cells were placed in; the client area shows them from ScrollBars'
+  // Position on.
+
+  const TControlScrollBars& ScrollBars() const;
+  // Clamped to what the cells need.
+  void SetScrollPosition(TPoint value);
+
   // --- What the cells take
 
   bool AllowFullScreen() const;
@@ -305,6 +316,7 @@ class VIDPACK_EXPORT TZVCamMultiView : public TControl {
   void MouseLeave() override;
   void KeyDown(TKey& key, TShiftState shift) override;
   void KeyUp(TKey& key, TShiftState shift) override;
+  bool ScrollByWheel(TShiftState shift, TPoint angleDelta) override;
 
  protected:
   void Paint() override;

@@ -44,7 +44,7 @@ void TZVCamMultiView::TCore::Draw() {
       if (!CoversItsPlace(*item)) continue;
       TRect video, audio;
       item->GetViewerRects(video, audio);
-      clip.Exclude(video);
+      clip.Exclude(Shown(video));
     }
     if (!canvas.ClipRect().IsEmpty()) {
       canvas.Brush = {MZVGetSysColor(View.Color()), bsSolid};
@@ -73,12 +73,12 @@ bool TZVCamMultiView::TCore::CoversItsPlace(TZVCamViewItem& item) const {
 
 void TZVCamMultiView::TCore::ClipToItem(TClipScope& clip, const TZVCamViewItem& item,
                                         bool inFullPass) {
-  const TRect bounds = item.GetBounds();
+  const TRect bounds = Shown(item.GetBounds());
   clip.Intersect(bounds);
   if (inFullPass) return;
   // A cell redrawn alone never paints over the cells that lie above it.
   for (int n = item.Index() + 1; n < Viewers.Count(); ++n) {
-    const TRect above = Viewers.Items(n).GetBounds();
+    const TRect above = Shown(Viewers.Items(n).GetBounds());
     if (Overlap(above, bounds)) clip.Exclude(above);
   }
 }
@@ -89,6 +89,7 @@ void TZVCamMultiView::TCore::DrawVideoViewer(TZVCamViewItem& item, bool inFullPa
   if (View.IsDestroying() || View.IsUpdateLocked() || !cell) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
+  video = Shown(video);
   TCanvas& canvas = View.Canvas();
   HookViewerPaint(item, *cell);
   bool canDrawPaint = false;
@@ -143,6 +144,7 @@ void TZVCamMultiView::TCore::DrawAudioViewer(TZVCamViewItem& item, bool inFullPa
   if (View.IsDestroying() || View.IsUpdateLocked() || !meter) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
+  audio = Shown(audio);
   if (FullWindowPainter()) {
     TZVCamViewPainterData* data = item.Viewer() ? item.Viewer()->PainterData() : nullptr;
     if (data) View.GetCurrentPainter()->DrawAudioTo(audio.Left, audio.Top, audio, *meter, *data);
@@ -257,12 +259,25 @@ void TZVCamMultiView::TCore::DrawFrame() {
 void TZVCamMultiView::TCore::DrawOverCells() {
   DrawFrame();
   DrawButtons();
+  // The square that the two scroll bars leave in the corner.
+  if (!Scroll.IsHorzVisible() || !Scroll.IsVertVisible()) return;
+  const int thickness = Scroll.Thickness();
+  const TRect corner = {View.Width() - thickness, View.Height() - thickness, View.Width(),
+                        View.Height()};
+  if (FullWindowPainter()) {
+    View.GetCurrentPainter()->FillRect(*PainterData, clBtnFace, corner);
+    return;
+  }
+  View.Canvas().Brush = {MZVGetSysColor(clBtnFace), bsSolid};
+  View.Canvas().FillRect(corner);
 }
 
 TRect TZVCamMultiView::GetFullScreenButtonRect() const {
   const TRect area = ClientArea();
   const auto s = [this](int length) { return ZVConvertFrom96DPI(length, this); };
-  return Bounds(area.Right - s(40), area.Top + s(10), s(30), s(30));
+  // Left of the vertical scroll bar, when that shows.
+  const int bar = FCore->Scroll.IsVertVisible() ? FCore->Scroll.Thickness() : 0;
+  return Bounds(area.Right - bar - s(40), area.Top + s(10), s(30), s(30));
 }
 
 TRect TZVCamMultiView::GetVisibleRect() const {
@@ -319,6 +334,7 @@ void TZVCamMultiView::TCore::HookDrawCameraSearch(TZVCamViewItem& item) {
   if (!cell || View.IsUpdateLocked()) return;
   TRect video, audio;
   item.GetViewerRects(video, audio);
+  video = Shown(video);
   TClipScope clip(View.Canvas());
   ClipToItem(clip, item, false);
   cell->DrawCameraSearch(View.Canvas(), video.Left, video.Top);
@@ -382,7 +398,55 @@ void TZVCamMultiView::Resize() {
 TPoint TZVCamMultiView::TCore::CellPoint(const TZVCamViewItem& item, int x, int y) const {
   TRect video, audio;
   item.GetViewerRects(video, audio);
+  video = Shown(video);
   return {x - video.Left, y - video.Top};
+}
+
+// --- Scrolling
+
+TRect TZVCamMultiView::TCore::Shown(const TRect& placed) const {
+  const TPoint at = Scroll.Position();
+  return placed.Moved(-at.X, -at.Y);
+}
+
+TPoint TZVCamMultiView::TCore::Placed(int x, int y) const {
+  const TPoint at = Scroll.Position();
+  return {x + at.X, y + at.Y};
+}
+
+void TZVCamMultiView::TCore::UpdateScrollRange() {
+  TSize extent;
+  for (const auto& item : Viewers) {
+    const TRect bounds = item->GetBounds();
+    if (bounds.IsEmpty()) continue;
+    extent = {std::max(extent.Width, bounds.Right), std::max(extent.Height, bounds.Bottom)};
+  }
+  Scroll.SetContentSize(extent);
+}
+
+// The least move that shows all of it, or its top left when it is larger than what shows.
+void TZVCamMultiView::TCore::ScrollIntoView(const TRect& placed) {
+  const int shownWidth = View.Width() - (Scroll.IsVertVisible() ? Scroll.Thickness() : 0);
+  const int shownHeight = View.Height() - (Scroll.IsHorzVisible() ? Scroll.Thickness() : 0);
+  const auto follow = [](int at, int low, int high, int shown) {
+    if (high > at + shown) at = high - shown;
+    return std::min(at, low);
+  };
+  const TPoint at = Scroll.Position();
+  Scroll.SetPosition({follow(at.X, placed.Left, placed.Right, shownWidth),
+                      follow(at.Y, placed.Top, placed.Bottom, shownHeight)});
+}
+
+const TControlScrollBars& TZVCamMultiView::ScrollBars() const { return FCore->Scroll; }
+
+void TZVCamMultiView::SetScrollPosition(TPoint value) {
+  AssertMainThread();
+  FCore->UpdateScrollRange();
+  FCore->Scroll.SetPosition(value);
+}
+
+bool TZVCamMultiView::ScrollByWheel(TShiftState shift, TPoint angleDelta) {
+  return FCore->Scroll.Wheel(shift, angleDelta);
 }
 
 void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
@@ -397,7 +461,8 @@ void TZVCamMultiView::MouseMove(TShiftState shift, int x, int y) {
   const bool hot = FCore->FullScreenButtonVisible && GetFullScreenButtonRect().Contains({x, y});
   repaint |= std::exchange(FCore->FSBtnHot, hot) != hot;
   if (!hot) {
-    TZVCamViewItem* under = GetViewerAt(x, y);
+    const TPoint placed = FCore->Placed(x, y);
+    TZVCamViewItem* under = GetViewerAt(placed.X, placed.Y);
     if (under != FCore->MouseMoveVI) {
       if (FCore->MouseMoveVI && FCore->MouseMoveVI->Viewer())
         FCore->MouseMoveVI->Viewer()->MouseLeave();
@@ -449,7 +514,8 @@ void TZVCamMultiView::MouseDown(TMouseButton button, TShiftState shift, int x, i
   }
   LockUpdates();
   if (CanFocus() && !Focused()) SetFocus();
-  TZVCamViewItem* item = GetViewerAt(x, y);
+  const TPoint placed = FCore->Placed(x, y);
+  TZVCamViewItem* item = GetViewerAt(placed.X, placed.Y);
   if (!item || !item->Viewer()) {
     UnlockUpdates(false);
     return;
@@ -472,7 +538,7 @@ void TZVCamMultiView::MouseUp(TMouseButton button, TShiftState shift, int x, int
   // The cell that took the press takes the release, wherever the mouse is now, so that its camera
   // stops.
   TZVCamViewItem* item = std::exchange(FCore->PressedVI, nullptr);
-  if (!item) item = GetViewerAt(x, y);
+  if (const TPoint placed = FCore->Placed(x, y); !item) item = GetViewerAt(placed.X, placed.Y);
   if (!item || !item->Viewer()) return;
   TZVCamView* cell = item->Viewer();
   const TPoint at = FCore->CellPoint(*item, x, y);
@@ -511,6 +577,9 @@ void TZVCamMultiView::KeyDown(TKey& key, TShiftState shift) {
     }
     if (index >= 0) {
       SetViewerIndex(index);
+      if (FCore->ViewerIndex >= 0) {
+        FCore->ScrollIntoView(FCore->Viewers.Items(FCore->ViewerIndex).GetBounds());
+      }
       RepaintControl();
       return;
     }

@@ -465,6 +465,7 @@ bool TZVCamView::TCore::AcceptFrame(const TZVMBitmap& frame, const TGUID& guid, 
     LastFrame.StretchDraw({0, 0, targetWidth, targetHeight}, frame);
   }
   IsViewerImage = 1;
+  FrameToCount = true;
   ++ImgCount;
   return true;
 }
@@ -501,6 +502,7 @@ void TZVCamView::AssignLastFrame(TZVCamView* view) {
     FCore->HasImage = info.HasImage;
     FCore->ImgCount = info.ImgCount;
     FCore->IsViewerImage = info.IsViewerImage;
+    FCore->FrameToCount = info.IsViewerImage > 0;
     FCore->OldImageWidth = info.OldImageWidth;
     FCore->OldImageHeight = info.OldImageHeight;
     FCore->NewFrame = FCore->NewFrame || newFrame;
@@ -516,6 +518,7 @@ void TZVCamView::ClearLastFrame(bool isCallEvent) {
     const TLockGuard lock(FCore->LastFrameSection);
     hadImage = FCore->HasImage.exchange(false);
     FCore->IsViewerImage = 0;
+    FCore->FrameToCount = false;
     FCore->LastFrame.Reset();
   }
   if (hadImage) RepaintControl();
@@ -570,10 +573,13 @@ void TZVCamView::ViewerDoneSearchCamera(TObject* /*sender*/, int /*status*/) {
 
 void TZVCamView::ViewerDoneControl(TObject* sender, int status) {
   OnEndMove(sender, status);
-  // A held direction goes again. Home goes once a press: sent again, a camera that is already
-  // home answers at once, and would be sent it without end.
+  // A held direction goes again, once the camera has taken this notice: until then it still counts
+  // the move as under way, and refuses another. Home goes once a press: sent again, a camera that
+  // is already home answers at once, and would be sent it without end.
   if (FCore->Held.Center) return;
-  MoveStateDownButton();
+  ZVMessages().PostCall(this, [this] {
+    if (!IsDestroying() && !FCore->Held.Center) MoveStateDownButton();
+  });
 }
 
 // --- Repaints
@@ -661,7 +667,7 @@ void TZVCamView::DrawInit(TCanvas& canvas, int offX, int offY, bool& canDrawPain
     OnPaint(this, frame, canvas, canDrawPaint);
     OnMultiPaint(this, frame, canvas, offX, offY, canDrawPaint);
   }
-  if (FCore->IsViewerImage > 0) ZVRecalcFPS(1, FCore->FPS);
+  if (FCore->FrameToCount.exchange(false)) ZVRecalcFPS(1, FCore->FPS);
 }
 
 double TZVCamView::GetFPS() { return ZVRecalcFPS(0, FCore->FPS); }

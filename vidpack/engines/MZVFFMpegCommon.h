@@ -64,6 +64,7 @@ inline constexpr int kAVErrorInvalidData = static_cast<int>(0xBEBBB1B7);
 
 inline constexpr int64_t kAVNoTimestamp = INT64_MIN;
 inline constexpr int kAVCodecNone = 0;
+inline constexpr int kAVCodecH264 = 27;
 inline constexpr int kAVMaxPlanes = 8;
 inline constexpr uint64_t kAVLayoutMono = 4;
 inline constexpr uint64_t kAVLayoutStereo = 3;

@@ -35,6 +35,7 @@ static_assert(kAVCodecGlobalHeader == AV_CODEC_FLAG_GLOBAL_HEADER);
 static_assert(kAVCodecVariableFrameSize == AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
 static_assert(kAVCodecDirectRendering == AV_CODEC_CAP_DR1);
 static_assert(kAVMaxPlanes == AV_NUM_DATA_POINTERS);
+static_assert(kAVCodecH264 == AV_CODEC_ID_H264);
 static_assert(kAVOpenForWriting == AVIO_FLAG_WRITE);
 
 // clang-format off
@@ -64,7 +65,9 @@ constexpr TFFmpegLayout kLayout = {
                FIELD(AVStream, codec)
 #endif
     },
-    .Parameters = {FIELD(AVCodecParameters, codec_type), FIELD(AVCodecParameters, codec_id)},
+    .Parameters = {FIELD(AVCodecParameters, codec_type), FIELD(AVCodecParameters, codec_id),
+                   FIELD(AVCodecParameters, width), FIELD(AVCodecParameters, height),
+                   FIELD(AVCodecParameters, extradata), FIELD(AVCodecParameters, extradata_size)},
     .Codec = {FIELD(AVCodec, type), FIELD(AVCodec, id), FIELD(AVCodec, capabilities),
               FIELD(AVCodec, supported_samplerates), FIELD(AVCodec, sample_fmts),
               FIELD(AVCodec, channel_layouts)},

@@ -4,8 +4,10 @@
 #include <vidpack/engines/internal/MZVFFMPEGCore.h>
 #include <vidpack/engines/internal/MZVFFmpegQueues.h>
 #include <vidpack/engines/internal/MZVFFmpegSoundDecoder.h>
+#include <vidpack/engines/internal/MZVH264Headers.h>
 #include <vidpack/engines/internal/MzvffmpegEntries.h>
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
+#include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
 #include <vidpack/platform/DebugText.h>
@@ -129,6 +131,21 @@ std::unique_ptr<TStreamCodec> FindDecoder(AVStream* stream, TAVMediaType type,
   return decoder;
 }
 
+// The parameter sets of a description (RTSP's) are read before the probe's decoders see them: those
+// size their tables by it before they look at the limit.
+bool ClaimsTooMuch(AVFormatContext* input, int64_t maxPixels) {
+  for (int i = 0; i < VIDPACK_AV(input, nb_streams); ++i) {
+    const AVCodecParameters* parameters = VIDPACK_AV(VIDPACK_AV(input, streams)[i], codecpar);
+    const uint8_t* extra = VIDPACK_AV(parameters, extradata);
+    const int size = VIDPACK_AV(parameters, extradata_size);
+    if (VIDPACK_AV(parameters, codec_id) == kAVCodecH264 && extra && size > 0 &&
+        ClaimedH264Pixels({extra, static_cast<size_t>(size)}) > maxPixels) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 class TFFmpegPlayback {
@@ -152,6 +169,7 @@ class TFFmpegPlayback {
   int OpenInput(const std::string& url);
   void OpenDecoders(const std::string& url);
   bool IsRunning() const;
+  void ShowQueuedPictures();
   void ReadPacket();
   void DecodeVideo(const AVPacket* packet);
   void DecodeSound(const AVPacket* packet);
@@ -233,6 +251,7 @@ void TFFmpegPlayback::Run(const std::string& fileName) {
       ReadPacket();
     }
   }
+  ShowQueuedPictures();
   if (FMedia.Terminated()) FMedia.Err = kAVErrorExit;
   if (FMedia.Err == kAVErrorEOF && !FHasPacket) FMedia.Err = kAVErrorEmptyStream;
 }
@@ -275,19 +294,37 @@ int TFFmpegPlayback::OpenInput(const std::string& url) {
   return result;
 }
 
+// A few forged bytes of a stream's parameters (an H.264 SPS) can claim a picture of gigabytes, for
+// which a decoder would allocate every frame it keeps. What comes from a network is held to the
+// network limit, in the decoders that the probe opens as in the one that plays, and a stream whose
+// parameters claim more is not opened.
 void TFFmpegPlayback::OpenDecoders(const std::string& url) {
   if (FCore.PacedByArrival) ShortenLiveProbe(FInput, url, FMedia);
   FMedia.DecCurTime = TickCount();
+  const int64_t maxPixels = FHasReadBudget ? kMaxUntrustedPixels : 0;
+  if (maxPixels > 0 && ClaimsTooMuch(FInput, maxPixels)) throw EFFmpegFailure{zvffeOpenDecoder};
   const bool decodesJpeg = InitDone() && FMedia.VideoCodecName.empty();
-  if (!(decodesJpeg && FCore.PacedByArrival && NeedsNoProbe(FInput)) &&
-      av::avformat_find_stream_info(FInput, nullptr) < 0) {
-    throw EFFmpegFailure{zvffeStreamInfo};
+  if (!(decodesJpeg && FCore.PacedByArrival && NeedsNoProbe(FInput))) {
+    std::vector<AVDictionary*> limits(FHasReadBudget ? VIDPACK_AV(FInput, nb_streams) : 0);
+    for (AVDictionary*& limit : limits)
+      av::av_dict_set(&limit, "max_pixels", std::to_string(maxPixels).c_str(), 0);
+    const int probed =
+        av::avformat_find_stream_info(FInput, limits.empty() ? nullptr : limits.data());
+    for (AVDictionary*& limit : limits) av::av_dict_free(&limit);
+    if (probed < 0) throw EFFmpegFailure{zvffeStreamInfo};
   }
   if (av::av_dump_format) av::av_dump_format(FInput, 0, URLForLog(url).c_str(), 0);
 
   AVStream* video =
       GetFormatContextMediaStream(FInput, avmtVideo, FMedia.Owner, FMedia.OnGetVideoStreamIndex);
   if (!video) throw EFFmpegFailure{zvffeNoVideoStream};
+  // The library's own JPEG decoding refuses picture by picture.
+  FOwnJpeg = decodesJpeg && IsJpegStream(video);
+  if (const AVCodecParameters* parameters = VIDPACK_AV(video, codecpar);
+      !FOwnJpeg && maxPixels > 0 &&
+      int64_t{VIDPACK_AV(parameters, width)} * VIDPACK_AV(parameters, height) > maxPixels) {
+    throw EFFmpegFailure{zvffeOpenDecoder};
+  }
   AVStream* audio = nullptr;
   if (FMedia.IsAudio && FMedia.OnGetAudio) {
     audio =
@@ -296,8 +333,8 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 
   FVideo = FindDecoder(video, avmtVideo, FMedia.VideoCodecName);
   auto soundDecoder = audio ? FindDecoder(audio, avmtAudio, FMedia.AudioCodecName) : nullptr;
-  FOwnJpeg = decodesJpeg && IsJpegStream(video);
-  if (!FVideo || (!FOwnJpeg && FVideo->OpenDecoder() < 0)) throw EFFmpegFailure{zvffeOpenDecoder};
+  if (!FVideo || (!FOwnJpeg && FVideo->OpenDecoder(maxPixels) < 0))
+    throw EFFmpegFailure{zvffeOpenDecoder};
   if (!FFrame || !FPacket) throw EFFmpegFailure{zvffeAllocFrame};
   if (!soundDecoder) return;
 
@@ -310,6 +347,14 @@ void TFFmpegPlayback::OpenDecoders(const std::string& url) {
 bool TFFmpegPlayback::IsRunning() const {
   // The queue's thread ends early only when a handler has thrown.
   return !FEnded && !FMedia.Terminated() && !(FQueue && FQueue->IsFinished());
+}
+
+// The pictures that wait for their time when the stream ends are part of it; an abort drops them.
+void TFFmpegPlayback::ShowQueuedPictures() {
+  if (!FQueue) return;
+  while (!FMedia.Terminated() && !FQueue->IsFinished() && !FQueue->IsIdle()) {
+    FCore.QueueChanged.WaitFor(kFullQueueStepMs);
+  }
 }
 
 void TFFmpegPlayback::ReadPacket() {

@@ -17,20 +17,26 @@ std::optional<int> ScheduleFrame(TZVMFFMPEG& media, double pts, bool isFirstFram
 }
 
 void TZVFFmpegBitmapQueueThread::AddBitmap(const TZVMBitmap& bitmap, double pts) {
-  FBitmaps.With([&](auto& items) { items.push_back({bitmap, pts}); });
+  FBitmaps.With([&](TQueue& queue) { queue.Items.push_back({bitmap, pts}); });
   Event.SetEvent();
 }
 
 bool TZVFFmpegBitmapQueueThread::IsFull() const {
-  return FBitmaps.With([](const auto& items) { return items.size() >= kCapacity; });
+  return FBitmaps.With([](const TQueue& queue) { return queue.Items.size() >= kCapacity; });
+}
+
+bool TZVFFmpegBitmapQueueThread::IsIdle() const {
+  return FBitmaps.With(
+      [](const TQueue& queue) { return queue.Items.empty() && !queue.IsDelivering; });
 }
 
 auto TZVFFmpegBitmapQueueThread::PopBitmap() -> std::optional<TZVFFmpegBitmapItem> {
-  return FBitmaps.With([](auto& items) {
+  return FBitmaps.With([](TQueue& queue) {
     std::optional<TZVFFmpegBitmapItem> item;
-    if (items.empty()) return item;
-    item = std::move(items.front());
-    items.pop_front();
+    queue.IsDelivering = !queue.Items.empty();
+    if (!queue.IsDelivering) return item;
+    item = std::move(queue.Items.front());
+    queue.Items.pop_front();
     return item;
   });
 }
@@ -40,6 +46,7 @@ void TZVFFmpegBitmapQueueThread::Execute() {
   while (!Terminated()) {
     std::optional<TZVFFmpegBitmapItem> item = PopBitmap();
     if (!item) {
+      FFrameTaken.SetEvent();
       Event.WaitFor();
       continue;
     }

@@ -124,10 +124,12 @@ std::unique_ptr<TStreamCodec> TStreamCodec::FindDecoder(AVStream* stream, const 
   return codec ? std::make_unique<TStreamCodec>(stream, codec) : nullptr;
 }
 
-int TStreamCodec::OpenDecoder() {
+int TStreamCodec::OpenDecoder(int64_t maxPixels) {
   if (!FContext) return kAVErrorInvalid;
   const int result = av::avcodec_parameters_to_context(FContext, VIDPACK_AV(FStream, codecpar));
   if (result < 0) return result;
+  if (maxPixels > 0 && av::av_opt_set_int(FContext, "max_pixels", maxPixels, 0) < 0)
+    return kAVErrorInvalid;
   VIDPACK_AV(FContext, codec_id) = VIDPACK_AV(FCodec, id);  // a decoder chosen by name may differ
   UsePooledPictures(FContext, FCodec);
   return av::avcodec_open2(FContext, FCodec, nullptr);

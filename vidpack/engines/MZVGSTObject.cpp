@@ -3,6 +3,7 @@
 #include <vidpack/engines/internal/MZVGSTPipeline.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
 #include <vidpack/imaging/MZVGraphicFuncs.h>
+#include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
@@ -33,6 +34,8 @@ constexpr int kDefaultUDPBufferSize = 524288;
 constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
 constexpr const char* kPartsName = "vidpack-parts";
+constexpr const char* kFeedName = "vidpack-http";
+constexpr const char* kDecoderName = "vidpack-decoder";
 // The multipart demuxer keeps a part until its boundary comes, however long that takes: a camera
 // that never ends one would take all memory. No real picture comes near this.
 constexpr int64_t kLargestPart = 64 << 20;
@@ -203,10 +206,21 @@ void TZVMGstreamer::TPipeline::Run() {
       const TRequest request = FRequest.exchange(None);
       const bool reconnects = FReconnect.exchange(false) && request != StopRequest;
       if (FReAuthentication || reconnects || request == PlayRequest) Play(reconnects);
+      // A stop that only asks for a login again leaves the stream running for the host.
+      if (!FReAuthentication && (request == StopRequest || FRequest == StopRequest))
+        EndStoppedStream();
       StopPipeline();
     } while ((FReAuthentication || FReconnect) && !P.Terminated());
   }
   StopPipeline();
+}
+
+// A stream that a stop request ends, and that has not ended by itself, ends with success. The end
+// comes while the pipeline still stands, as it does at the stream's own end, so that the stop's
+// waiter has it when it returns.
+void TZVMGstreamer::TPipeline::EndStoppedStream() {
+  if (!std::exchange(FStreamRuns, false)) return;
+  if (P.FState != zvgsStopping && P.FState != zvgsError) P.ChangeState(zvgsStopping);
 }
 
 void TZVMGstreamer::RaiseOnMainThread(const std::function<void()>& raise) {
@@ -223,12 +237,14 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
     P.FHasStarted = false;
     FIsOnePicturePerReply = false;
     FFailedConnections = 0;
+    FStreamRuns = false;
   }
   FHasShownPicture = false;
   FLastPictureTick = TickCount();
   FIsHeld = false;
   FPartBytes = 0;
   FIsPartTooLarge = false;
+  FIsRefusingSize = false;
   if (cur_pipeline) return false;
   if (!IsSupportedGStreamer()) {
     ShowError(&P, kGstInit);
@@ -273,7 +289,9 @@ bool TZVMGstreamer::TPipeline::Play(bool reconnects) {
         reinterpret_cast<gpointer>(P.FControlDest.load()), nullptr);
   }
   gst_element_set_state(cur_pipeline, GST_STATE_PLAYING);
+  if (FFeed) FFeed->Start();  // the source takes bytes from now on
   P.State = 4;
+  FStreamRuns = true;
   PollBus();
   return true;
 }
@@ -296,8 +314,28 @@ bool TZVMGstreamer::TPipeline::UsesElementGraph() const {
   }
 }
 
+// A host's own text runs as it stands. In the library's own, an HTTP address is fed by the
+// library's client, and the decoder is named, so that what enters it is watched.
+std::string TZVMGstreamer::TPipeline::LaunchText(bool& feeds) {
+  std::string text = P.BuildLaunchString();
+  feeds = false;
+  if (!P.LaunchString.Get().empty()) return text;
+  const std::string source = P.BuildSourceElement();
+  const std::string decoders = P.BuildDecoderElements();
+  const size_t decodersAt = source.size() + 3;
+  if (!decoders.empty() && text.compare(decodersAt, decoders.size(), decoders) == 0)
+    text.insert(decodersAt + decoders.size(), std::string(" name=") + kDecoderName);
+  feeds = P.FSourceDevice == zvgdsHTTP || P.FSourceDevice == zvgdsMJPEG;
+  if (feeds) {
+    text.replace(0, source.size(),
+                 std::string("appsrc name=") + kFeedName + " is-live=true block=true format=bytes");
+  }
+  return text;
+}
+
 bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
-  const std::string text = P.BuildLaunchString();
+  bool feeds = false;
+  const std::string text = LaunchText(feeds);
   P.FLastLaunchText = text;
   // The log is shown to people: no password in it.
   static const std::regex kPassword(R"re(((user|proxy)-pw=)"(\\.|[^"\\])*")re");
@@ -312,6 +350,17 @@ bool TZVMGstreamer::TPipeline::BuildFromLaunchText() {
   if (!cur_pipeline) return false;
   sink = gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), "mysink");
   if (!IsAppSink(sink)) return false;
+  if (GstElement* feed =
+          feeds ? gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kFeedName)
+                : nullptr) {
+    FFeed = std::make_unique<THttpFeed>(feed, HttpSource());
+    gst_object_unref(feed);
+  }
+  if (GstElement* decoder =
+          gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kDecoderName)) {
+    BoundPictureSize(decoder);
+    gst_object_unref(decoder);
+  }
   if (GstElement* parts =
           gst_bin_get_by_name(reinterpret_cast<GstBin*>(cur_pipeline), kPartsName)) {
     BoundParts(parts);
@@ -353,6 +402,40 @@ void TZVMGstreamer::TPipeline::BoundParts(_GstElement* demuxer) {
   };
   g_signal_connect_data(demuxer, "pad-added", G_CALLBACK(+padAdded), this, nullptr,
                         GConnectFlags(0));
+}
+
+// A few forged header bytes (a JPEG frame header, an H.264 SPS) can claim a picture of gigabytes,
+// for which the decoder would allocate every frame that it keeps. The parser before it tells the
+// size in its caps; while they claim more than the network limit, they and the bytes after them are
+// dropped.
+void TZVMGstreamer::TPipeline::BoundPictureSize(_GstElement* decoder) {
+  GstPad* input = gst_element_get_static_pad(decoder, "sink");
+  if (!input) return;
+  gst_pad_add_probe(
+      input, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto& player = *static_cast<TPipeline*>(data);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+          return player.FIsRefusingSize ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+        auto* event = static_cast<GstEvent*>(info->data);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        const GstStructure* structure = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+        const int width = structure ? IntField(structure, "width") : 0;
+        const int height = structure ? IntField(structure, "height") : 0;
+        const bool refused = int64_t{width} * height > kMaxUntrustedPixels;
+        if (refused && !player.FIsRefusingSize) {
+          CallAndReport([&] {
+            player.P.Log("Refused pictures of " + std::to_string(width) + "x" +
+                         std::to_string(height) + ", beyond the limit");
+          });
+        }
+        player.FIsRefusingSize = refused;
+        return refused ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      this, nullptr);
+  gst_object_unref(input);
 }
 
 // rtspsrc reads a session description of any length and sets up every stream in it, so a camera
@@ -532,6 +615,8 @@ void TZVMGstreamer::TPipeline::BusCall(void* data) {
 void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
   if (state == FState) return;
   FState = state;
+  // The handler of the change reads the status of this end.
+  if (state == zvgsStopping || state == zvgsError) FErrorCode = state == zvgsError ? errorCode : 0;
   OnChangeState(this, state);
   switch (state) {
     case zvgsPlaying:
@@ -540,7 +625,6 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
       break;
     case zvgsStopping:
     case zvgsError:
-      FErrorCode = state == zvgsError ? errorCode : 0;
       if (OnEndVideoStream)
         RaiseOnMainThread([this] { OnEndVideoStream(ZVCameraEventSender, FErrorCode); });
       break;
@@ -551,6 +635,7 @@ void TZVMGstreamer::ChangeState(TZVGState state, int errorCode) {
 
 bool TZVMGstreamer::TPipeline::StopPipeline() {
   const bool wasPlaying = P.IsPlaying();
+  if (FFeed) FFeed->Stop();
   FinishFile();
   if (IsAppSink(sink)) {
     GstAppSinkCallbacks none{};
@@ -568,6 +653,7 @@ bool TZVMGstreamer::TPipeline::StopPipeline() {
     }
   }
   if (cur_pipeline) gst_element_set_state(cur_pipeline, GST_STATE_NULL);
+  FFeed.reset();
   for (GstElement** element : {&sink, &cur_pipeline}) {
     if (*element) gst_object_unref(std::exchange(*element, nullptr));
   }
@@ -737,6 +823,39 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
 
 // --- The launch text
 
+// A login in the address goes before UserName and UserPassword.
+TZVMGstreamer::TSourceAddress TZVMGstreamer::SourceAddress() const {
+  const std::string sourceName = SourceName();
+  TSourceAddress address;
+  std::string ignored;
+  if (FSourcePort != 0) address.Port = std::to_string(FSourcePort);
+  ParseURL(sourceName, address.Scheme, address.Host, address.Path, ignored, ignored, address.Port);
+  address.User = UserName.Get();
+  address.Password = UserPassword.Get();
+  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
+                                        !urlUser.empty() || !urlPassword.empty()) {
+    address.User = PercentDecode(urlUser);
+    address.Password = PercentDecode(urlPassword);
+  }
+  return address;
+}
+
+THttpFeed::TSource TZVMGstreamer::TPipeline::HttpSource() const {
+  const TSourceAddress address = P.SourceAddress();
+  THttpFeed::TSource source{.Host = address.Host,
+                            .Path = address.Path.empty() ? "/" : address.Path,
+                            .UserName = address.User,
+                            .Password = address.Password,
+                            .UserAgent = P.UserAgent()};
+  source.Port = static_cast<uint16_t>(ParseInt64(address.Port).value_or(80));
+  if (const std::string proxy = P.ProxyHost.Get(); P.ProxyMode != zvmNoProxy && !proxy.empty()) {
+    source.Proxy = proxy + (P.ProxyPort != 0 ? ":" + std::to_string(P.ProxyPort) : "");
+    source.ProxyUserName = P.ProxyUsername.Get();
+    source.ProxyPassword = P.ProxyPassword.Get();
+  }
+  return source;
+}
+
 std::string TZVMGstreamer::BuildLaunchString() {
   const std::string launch = LaunchString.Get();
   std::string text = launch;
@@ -751,16 +870,8 @@ std::string TZVMGstreamer::BuildLaunchString() {
 }
 
 std::string TZVMGstreamer::BuildSourceElement() {
-  const std::string sourceName = SourceName();
-  std::string scheme, host, path, ignored, port;
-  if (FSourcePort != 0) port = std::to_string(FSourcePort);
-  ParseURL(sourceName, scheme, host, path, ignored, ignored, port);
-  std::string user = UserName.Get(), password = UserPassword.Get();
-  if (std::string urlUser, urlPassword; ExtractUserFromURL(sourceName, urlUser, urlPassword),
-                                        !urlUser.empty() || !urlPassword.empty()) {
-    user = PercentDecode(urlUser);
-    password = PercentDecode(urlPassword);
-  }
+  const TSourceAddress address = SourceAddress();
+  const auto& [scheme, host, path, port, user, password] = address;
   const std::string lowerScheme = LowerCase(scheme);
   if (lowerScheme == "rtsp://") FSourceDevice = zvgdsRTSP;
   if (lowerScheme == "udp://") FSourceDevice = zvgdsUDP;

@@ -297,6 +297,11 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
  private:
   // The elements and the bus, and the state of the stream that runs through them.
   class TPipeline;
+  struct TSourceAddress {
+    std::string Scheme, Host, Path, Port, User, Password;
+  };
+
+  TSourceAddress SourceAddress() const;
 
   void Execute() override;
   void Restart(const std::function<void()>& change);

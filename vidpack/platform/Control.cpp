@@ -242,9 +242,11 @@ class TControl::TWidget : public QWidget {
     bool handled = false;
     Call([&] {
       Control.OnMouseWheel(&Control, shift, delta, position, handled);
-      if (handled || delta == 0) return;
-      (delta > 0 ? Control.OnMouseWheelUp : Control.OnMouseWheelDown)(&Control, shift, position,
-                                                                      handled);
+      if (!handled && delta != 0) {
+        (delta > 0 ? Control.OnMouseWheelUp : Control.OnMouseWheelDown)(&Control, shift, position,
+                                                                        handled);
+      }
+      if (!handled) handled = Control.ScrollByWheel(shift, {event->angleDelta().x(), delta});
     });
     event->setAccepted(handled);
   }

@@ -155,6 +155,9 @@ class VIDPACK_EXPORT TControl : public TComponent {
   // A held key repeats KeyDown alone. The arrows come here too; Tab moves the focus.
   virtual void KeyDown(TKey& key, TShiftState shift) { OnKeyDown(this, key, shift); }
   virtual void KeyUp(TKey& key, TShiftState shift) { OnKeyUp(this, key, shift); }
+  // A turn of the wheel, in eighths of a degree, that no handler of the events took. True when the
+  // control has used it; one that scrolls its content does.
+  virtual bool ScrollByWheel(TShiftState /*shift*/, TPoint /*angleDelta*/) { return false; }
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

@@ -62,10 +62,11 @@ QFont TFont::ToQFont() const {
 }
 
 // A QPainter set up from the canvas, for one operation. Between operations none is open, so the
-// pixels can be read and shared.
+// pixels can be read and shared. `reach`, where the operation knows it, is all that it can change:
+// a strip drawn outside a paint then asks the window for that strip, not for the whole canvas.
 class TCanvas::TPainter : public QPainter {
  public:
-  explicit TPainter(TCanvas& canvas) : QPainter(&canvas.FImage) {
+  explicit TPainter(TCanvas& canvas, std::optional<TRect> reach = {}) : QPainter(&canvas.FImage) {
     constexpr Qt::PenStyle kPenStyles[] = {Qt::SolidLine, Qt::DotLine, Qt::DashDotLine,
                                            Qt::DashDotDotLine, Qt::NoPen};
     const TPen& pen = canvas.Pen;
@@ -73,13 +74,15 @@ class TCanvas::TPainter : public QPainter {
                 Qt::RoundCap, Qt::RoundJoin));
     if (canvas.Brush.Style == bsSolid) setBrush(ToQColor(canvas.Brush.Color));
     if (canvas.FClip) setClipRegion(ToQRegion(*canvas.FClip));
-    if (canvas.OnChange) canvas.OnChange(canvas.ClipRect());
+    if (canvas.OnChange) {
+      canvas.OnChange(reach ? canvas.ClipRect().Intersected(*reach) : canvas.ClipRect());
+    }
   }
 };
 
 void TCanvas::FillRect(const TRect& rect) {
   if (FImage.isNull() || rect.IsEmpty()) return;
-  TPainter(*this).fillRect(ToQRect(rect), ToQColor(Brush.Color));
+  TPainter(*this, rect).fillRect(ToQRect(rect), ToQColor(Brush.Color));
 }
 
 // Qt's outlines are a pixel wider and higher than their rectangle.
@@ -168,7 +171,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap, bool smooth) {
   if (FImage.isNull() || rect.IsEmpty() || bitmap.IsEmpty()) return;
   const QImage source = bitmap.Image();  // it may be the canvas's own
-  TPainter painter(*this);
+  TPainter painter(*this, rect);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
   painter.drawImage(ToQRect(rect), source);
 }
@@ -179,7 +182,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TPixelView& pixels, bool smoo
   const QImage source(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Size.Width,
                       pixels.Size.Height, QImage::Format_RGB32);
   {
-    TPainter painter(*this);
+    TPainter painter(*this, rect);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.drawImage(ToQRect(rect), source);
@@ -196,7 +199,7 @@ void TCanvas::DrawTransparent(int x, int y, const TPixelView& pixels) {
   if (FImage.isNull() || pixels.Pixels.empty()) return;
   const QImage source(reinterpret_cast<const uchar*>(pixels.Pixels.data()), pixels.Size.Width,
                       pixels.Size.Height, QImage::Format_ARGB32);
-  TPainter(*this).drawImage(x, y, source);
+  TPainter(*this, Bounds(x, y, pixels.Size.Width, pixels.Size.Height)).drawImage(x, y, source);
 }
 
 TRect TCanvas::ClipRect() const {

@@ -2,6 +2,7 @@
 // and the pictures are found by their own start and end markers.
 #pragma once
 
+#include <vidpack/camera/internal/MZVStageBytes.h>
 #include <vidpack/platform/Export.h>
 
 #include <vidpack/platform/Bytes.h>
@@ -17,7 +18,8 @@ class VIDPACK_INTERNAL TJpegScanner {
   static constexpr size_t kLargestPicture = 64 << 20;
 
   // Takes the bytes and leaves the vector empty.
-  void Append(TBytes& bytes);
+  void Append(TStageBytes& bytes);
+  void Append(TByteView bytes);
   // The next whole picture, with both markers. It is good until the next Append.
   std::optional<TByteView> Next();
   // No more bytes will come, so an Exif segment that is still open when they end was false.
@@ -31,7 +33,7 @@ class VIDPACK_INTERNAL TJpegScanner {
   TStep LookInsideExif(size_t at);
   void DistrustExif();
 
-  TBytes FBytes;
+  TStageBytes FBytes;
   size_t FScanned = 0;
   size_t FStart = kNotFound;
   // The Exif segment of the picture at FStart. Its thumbnail has markers of its own, so they are

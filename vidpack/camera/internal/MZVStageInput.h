@@ -1,7 +1,9 @@
 // What waits for a stage of the frame pipeline.
 #pragma once
 
+#include <vidpack/camera/internal/MZVStageBytes.h>
 #include <vidpack/platform/Bytes.h>
+#include <vidpack/platform/Export.h>
 #include <vidpack/platform/ThreadSafety.h>
 
 #include <optional>
@@ -21,14 +23,25 @@ struct TRawFormat {
 
 // A piece of a JPEG stream, or one raw top-down picture.
 struct TStageData {
-  TBytes Bytes;
+  TStageBytes Bytes;
   std::optional<TRawFormat> Raw;
   TEpoch Epoch = 0;
+  // Bytes were dropped before these, so a picture begun before them can never be whole.
+  bool IsCut = false;
 };
 
 // Any thread. Stream bytes gather; a raw picture replaces whatever waits.
-class TStageInput {
+//
+// A stage that falls behind keeps only the newest picture: once more than kMostContinuing bytes
+// wait, it keeps them from their last start marker, up to the largest picture, and drops the rest.
+// Bytes that start no picture may only continue one that the next stage holds, and that many of
+// them are given up with it. A buffer that grew large is not kept once it has been dealt with.
+class VIDPACK_INTERNAL TStageInput {
  public:
+  static constexpr size_t kMostContinuing = 16 << 20;
+  // What an empty buffer may keep of its capacity for the next bytes.
+  static constexpr size_t kKeptCapacity = 4 << 20;
+
   void Put(TByteView bytes, std::optional<TRawFormat> raw);
   // Swaps buffers where it can, and leaves the bytes of `data` empty.
   void Put(TStageData& data);
@@ -44,9 +57,14 @@ class TStageInput {
 
  private:
   void MakeRoom(std::optional<TRawFormat> raw) VIDPACK_REQUIRES(FMutex);
+  void Append(TByteView bytes) VIDPACK_REQUIRES(FMutex);
+  void Cut(size_t keptFrom) VIDPACK_REQUIRES(FMutex);
 
   mutable TMutex FMutex;
   TStageData FWaiting VIDPACK_GUARDED_BY(FMutex);
+  // The waiting bytes before this were looked at for a start marker, and the last one found.
+  size_t FSearched VIDPACK_GUARDED_BY(FMutex) = 0;
+  size_t FLastStart VIDPACK_GUARDED_BY(FMutex) = kNotFound;
   bool FIsBusy VIDPACK_GUARDED_BY(FMutex) = false;
 };
 

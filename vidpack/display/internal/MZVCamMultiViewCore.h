@@ -63,7 +63,9 @@ struct TZVCamViewItemCore {
 };
 
 struct TZVCamMultiView::TCore final : ICellHost {
-  explicit TCore(TZVCamMultiView& multiView) : View(multiView) {}
+  explicit TCore(TZVCamMultiView& multiView) : View(multiView), Scroll(multiView) {
+    Scroll.OnScroll = [this](TObject*) { View.Invalidate(); };
+  }
 
   // How the cells and their decorations look. Main thread only, and copied whole by Assign; a
   // cell takes them when it is made.
@@ -130,7 +132,16 @@ struct TZVCamMultiView::TCore final : ICellHost {
   // Sends the input to a cell at its own coordinates.
   TPoint CellPoint(const TZVCamViewItem& item, int x, int y) const;
 
+  // Where a rectangle of the cells' coordinates shows in the client area, and where a point of
+  // the client area lies among the cells.
+  TRect Shown(const TRect& placed) const;
+  TPoint Placed(int x, int y) const;
+  // The bars follow the cells' extent.
+  void UpdateScrollRange();
+  void ScrollIntoView(const TRect& placed);
+
   TZVCamMultiView& View;
+  TControlScrollBars Scroll;
 
   bool FullScreen = false;
   bool AllowFullScreen = false;

@@ -104,6 +104,9 @@ struct TZVCamView::TCore {
   TZVMBitmap LastFrame VIDPACK_GUARDED_BY(LastFrameSection);
   std::atomic<bool> HasImage = false;
   std::atomic<int> IsViewerImage = 0;
+  // A frame taken since the last paint counted one. Apart from IsViewerImage, which a multiview
+  // clears when it asks for its paint: under a full-window painter that paint comes later.
+  std::atomic<bool> FrameToCount = false;
   std::atomic<int> ImgCount = 0;
   std::atomic<int> OldImageWidth = 0;
   std::atomic<int> OldImageHeight = 0;

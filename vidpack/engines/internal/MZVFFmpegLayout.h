@@ -71,6 +71,10 @@ struct TFFmpegLayout {
   struct {
     TField<AVCodecParameters, TAVMediaType> codec_type;
     TField<AVCodecParameters, int> codec_id;
+    TField<AVCodecParameters, int> width;
+    TField<AVCodecParameters, int> height;
+    TField<AVCodecParameters, uint8_t*> extradata;
+    TField<AVCodecParameters, int> extradata_size;
   } Parameters;
   struct {
     TField<AVCodec, TAVMediaType> type;

@@ -12,16 +12,19 @@ namespace vidpack {
 // The milliseconds to wait before the frame is shown; nothing when it is dropped.
 std::optional<int> ScheduleFrame(TZVMFFMPEG& media, double pts, bool isFirstFrame);
 
-// Frames that are still queued when it is destroyed are not delivered.
+// Frames that are still queued when it is destroyed are not delivered: at the end of a stream its
+// owner waits until IsIdle first, and an abort drops them.
 class TZVFFmpegBitmapQueueThread : public TZVBaseThread {
  public:
-  // `frameTaken` is set whenever the queue gets shorter.
+  // `frameTaken` is set whenever the queue gets shorter, and when a frame has been delivered.
   TZVFFmpegBitmapQueueThread(TZVMFFMPEG& owner, TWaitEvent& frameTaken)
       : FOwner(owner), FFrameTaken(frameTaken) {}
   ~TZVFFmpegBitmapQueueThread() override { StopAndWait(); }
 
   void AddBitmap(const TZVMBitmap& bitmap, double pts);
   bool IsFull() const;
+  // Every frame added has been delivered or dropped.
+  bool IsIdle() const;
 
  private:
   struct TZVFFmpegBitmapItem {
@@ -34,7 +37,12 @@ class TZVFFmpegBitmapQueueThread : public TZVBaseThread {
 
   TZVMFFMPEG& FOwner;
   TWaitEvent& FFrameTaken;
-  TGuarded<std::deque<TZVFFmpegBitmapItem>> FBitmaps;
+  struct TQueue {
+    std::deque<TZVFFmpegBitmapItem> Items;
+    bool IsDelivering = false;  // a popped frame waits for its time or is being delivered
+  };
+
+  TGuarded<TQueue> FBitmaps;
 };
 
 }  // namespace vidpack

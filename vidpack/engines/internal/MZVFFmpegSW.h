@@ -86,8 +86,9 @@ class VIDPACK_INTERNAL TStreamCodec {
   // Null when memory is short.
   AVCodecContext* Context() const { return FContext; }
 
-  // These give FFmpeg's result: negative for a failure.
-  int OpenDecoder();
+  // These give FFmpeg's result: negative for a failure. With `maxPixels`, the decoder refuses a
+  // picture that claims more before it allocates anything for it.
+  int OpenDecoder(int64_t maxPixels = 0);
   int OpenEncoder();
 
   // Calls `take` for each frame that comes out, until it answers false. Without a packet it drains

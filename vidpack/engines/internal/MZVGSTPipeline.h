@@ -4,7 +4,10 @@
 #pragma once
 
 #include <vidpack/engines/MZVGSTObject.h>
+#include <vidpack/engines/internal/MZVGSTHttpFeed.h>
 #include <vidpack/engines/internal/Mzvgerror.h>
+
+#include <memory>
 
 struct _GstElement;
 struct _GstBus;
@@ -66,13 +69,17 @@ class TZVMGstreamer::TPipeline {
   bool SetProperty(_GstElement* element, const char* name, const std::string& value,
                    TGstPlayerError errorCode);
   bool Link(_GstElement* from, _GstElement* to, TGstPlayerError errorCode, void* caps = nullptr);
+  std::string LaunchText(bool& feeds);
   bool BuildFromLaunchText();
+  void BoundPictureSize(_GstElement* decoder);
+  THttpFeed::TSource HttpSource() const;
   void BoundParts(_GstElement* demuxer);
   bool IsDescriptionBounded();
   bool IsNetworkSource() const;
   bool ReconnectsAfter(const char* what);
   // The source's address as the player reaches it, without login or query, for error texts.
   std::string ShownLocation() const;
+  void EndStoppedStream();
   void PollBus();
   void BusCall(void* message);
   bool Reauthenticate();
@@ -107,12 +114,18 @@ class TZVMGstreamer::TPipeline {
   // What has entered the multipart demuxer since a part last left it; streaming threads'.
   std::atomic<int64_t> FPartBytes = 0;
   std::atomic<bool> FIsPartTooLarge = false;
+  // The decoder's input claims a picture beyond the limit, so its bytes are dropped; streaming
+  // threads'.
+  std::atomic<bool> FIsRefusingSize = false;
   std::atomic<bool> FHasShownPicture = false;  // since the last connection
   std::atomic<int64_t> FLastPictureTick = 0;   // or the connection's start, or a resumption
   std::atomic<bool> FIsHeld = false;           // paused by the caller, until it plays again
   std::atomic<bool> FReconnect = false;
   int FFailedConnections = 0;
-  TInterrupt FStopping;  // set by a stop request, for the player's own network waits
+  bool FStreamRuns = false;  // its pipeline has been set to play, and the host has had no end
+  TInterrupt FStopping;      // set by a stop request, for the player's own network waits
+  // Reads the address of a stream pipeline that the player built, while it runs.
+  std::unique_ptr<THttpFeed> FFeed;
 };
 
 bool IsAppSink(_GstElement* element);
