@@ -109,7 +109,7 @@ TRun GStreamerRoad(const std::string& url) {
 }
 
 // Reads the BGRA pictures that a command writes to its standard output.
-TRun ReadPictures(const std::string& command) {
+TRun ReadPictures(const std::string& command, int width = kWidth, int height = kHeight) {
   TAges ages;
   TZVMBitmap picture;
   const double before = ChildCpuSeconds();
@@ -117,7 +117,7 @@ TRun ReadPictures(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {};
   for (int frame = 0; frame < kFrames; ++frame) {
-    const std::span<uint32_t> pixels = picture.Overwrite(kWidth, kHeight);
+    const std::span<uint32_t> pixels = picture.Overwrite(width, height);
     if (std::fread(pixels.data(), pixels.size_bytes(), 1, pipe) != 1) break;
     ages.Note(picture);
   }
@@ -183,4 +183,33 @@ VIDPACK_COMPARISON(LiveCamera) {
                  1000 * ffmpegRoad.CpuPerFrame, 1000 * ffmpegCpu, AtMost, 1.1});
   Report(state, {"Live camera 640x360, CPU a frame, GStreamer road / GStreamer pipeline", "ms",
                  1000 * gstreamerRoad.CpuPerFrame, 1000 * gstreamerCpu, AtMost, 1.1});
+}
+
+// The GStreamer road against GStreamer's own pipeline, which ends in the same BGRA pictures, at
+// the camera's size and at 1080p, where a copy of each frame weighs most.
+VIDPACK_COMPARISON(LiveCameraGStreamer) {
+  const std::string frames = std::to_string(kFrames);
+  for (const TSize size : {TSize{kWidth, kHeight}, TSize{1920, 1080}}) {
+    const TRtspServer server({.Width = size.Width,
+                              .Height = size.Height,
+                              .FramesPerSec = kFramesPerSec,
+                              .Stamped = true,
+                              .Sound = true});
+    const std::string url = server.URL();
+    static_cast<void>(ReadPictures(GStreamerCommand(url, "identity eos-after=1 ! fdsink fd=1"),
+                                   size.Width, size.Height));
+
+    const TRun road = GStreamerRoad(url);
+    const TRun pipeline =
+        ReadPictures(GStreamerCommand(url, "identity eos-after=" + frames + " ! fdsink fd=1"),
+                     size.Width, size.Height);
+    const double pipelineCpu = CommandCpuPerFrame(
+        GStreamerCommand(url, "fakesink num-buffers=" + frames) + " > /dev/null");
+
+    const std::string name = "Live camera " + std::to_string(size.Width) + "x" +
+                             std::to_string(size.Height) + ", GStreamer road / GStreamer pipeline";
+    Report(state, {name + ", CPU a frame", "ms", 1000 * road.CpuPerFrame, 1000 * pipelineCpu,
+                   AtMost, 1.05});
+    Report(state, {name + ", delay", "ms", road.Delay, pipeline.Delay, AtMost, 1});
+  }
 }

@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "tests/support/Clips.h"
@@ -270,6 +272,41 @@ TEST(GStreamerPlayer, PlaysRTSPWithAnAwkwardPasswordAndOneStart) {
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
   EXPECT_FALSE(watched.Player.StopAndWaitFor(true));
   EXPECT_EQ(watched.Ends, std::vector<int>{kStatusSuccess});
+}
+
+// The frame shows the converter's own picture: upright, in the frame's colours, and unchanged for
+// as long as someone keeps it, however many pictures come after it.
+TEST(GStreamerPlayer, AFrameIsTheDecodedPictureUprightAndKeptWhileOthersCome) {
+  const auto channels = [](uint32_t pixel) {
+    return std::array<int, 3>{int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
+  };
+  for (const std::string pattern : {"smpte", "ball"}) {
+    const TRtspServer server({.Pattern = pattern});
+    TStartedPlayer watched;
+    watched.Player.SetSourceName(server.URL());
+    watched.Player.SourceVideoFormat.With([](TZVGVideoFormat& f) { f.VideoType = zvgfH264; });
+    watched.Player.PlayVideoStream();
+    ASSERT_TRUE(watched.WaitForFrames(3)) << watched.Player.LastLaunchText();
+    const TZVMBitmap kept = watched.LastFrame.Get();
+    ASSERT_EQ(kept.ClientRect().Size(), (TSize{320, 240}));
+    const std::vector<uint32_t> shown(kept.ConstData().begin(), kept.ConstData().end());
+    if (pattern == "smpte") {
+      // Bars from white to blue over a dark blue corner, red and blue in their places.
+      const auto [r0, g0, b0] = channels(kept.ScanLine(40)[10]);
+      EXPECT_GT(std::min({r0, g0, b0}), 150) << std::hex << kept.ScanLine(40)[10];
+      const auto [r1, g1, b1] = channels(kept.ScanLine(40)[310]);
+      EXPECT_TRUE(b1 > 150 && r1 < 60 && g1 < 60) << std::hex << kept.ScanLine(40)[310];
+      const auto [r2, g2, b2] = channels(kept.ScanLine(40)[250]);
+      EXPECT_TRUE(r2 > 150 && g2 < 60 && b2 < 60) << std::hex << kept.ScanLine(40)[250];
+      const auto [r3, g3, b3] = channels(kept.ScanLine(230)[10]);
+      EXPECT_TRUE(b3 > 100 && r3 < 60 && g3 < 100) << std::hex << kept.ScanLine(230)[10];
+      continue;
+    }
+    ASSERT_TRUE(watched.WaitForFrames(10));
+    const TZVMBitmap last = watched.LastFrame.Get();
+    EXPECT_FALSE(std::ranges::equal(last.ConstData(), shown)) << "the ball moves";
+    EXPECT_TRUE(std::ranges::equal(kept.ConstData(), shown));
+  }
 }
 
 TEST(GStreamerPlayer, ARefusedLoginIsAskedAgainAndThenGivenUp) {

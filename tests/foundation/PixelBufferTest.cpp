@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <vidpack/foundation/MZVBitmap.h>
 #include <vidpack/foundation/MZVPixelBuffer.h>
 
 #include <malloc.h>
 
+#include <array>
+#include <atomic>
+#include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vidpack::test {
@@ -72,6 +77,38 @@ TEST(PixelBuffer, ThePoolTakesBlocksBackFromAnyThreadWithinItsBounds) {
   }
   ReleasePixelPool();
   EXPECT_EQ(MappedPixelBytes(), empty);
+}
+
+// A decoder's picture shown as a frame: read where it lies, never written, and given back once,
+// when the last copy lets go on whatever thread that is.
+TEST(PixelBuffer, LentPixelsAreReadInPlaceAndGivenBackOnceByTheLastCopy) {
+  constexpr int kWidth = 4, kHeight = 2;
+  alignas(64) std::array<uint32_t, kWidth * kHeight + 16> picture{};  // with 64 spare bytes
+  std::iota(picture.begin(), picture.end(), 1u);
+  std::atomic<int> released = 0;
+  TZVMBitmap frame;
+  frame.Adopt(kWidth, kHeight,
+              TPixelBuffer::Lend(
+                  {picture.data(), kWidth * kHeight},
+                  [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &released));
+  EXPECT_EQ(frame.ConstData().data(), picture.data());
+  EXPECT_EQ(std::as_const(frame).ScanLine(1)[2], 7u);
+  TZVMBitmap copy = frame;
+  frame.Data()[0] = 0;  // takes a copy of its own first
+  EXPECT_EQ(picture[0], 1u);
+  EXPECT_EQ(frame.ConstData()[1], 2u);
+  EXPECT_EQ(released, 0) << "the copy still shows it";
+  copy.Overwrite(kWidth, kHeight)[0] = 0;
+  EXPECT_EQ(picture[0], 1u);
+  EXPECT_EQ(released, 1);
+
+  TZVMBitmap lent;
+  lent.Adopt(kWidth, kHeight,
+             TPixelBuffer::Lend(
+                 {picture.data(), kWidth * kHeight},
+                 [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &released));
+  std::thread([held = std::move(lent)] {}).join();
+  EXPECT_EQ(released, 2);
 }
 
 }  // namespace

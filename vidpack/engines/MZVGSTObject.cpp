@@ -26,6 +26,10 @@ using namespace gst;
 
 namespace {
 
+// How the pixel pool lays out a frame's memory: its start, and the spare bytes after it.
+constexpr size_t kLentAlignment = 64;
+constexpr size_t kLentSpare = 64;
+
 constexpr int kDefaultUDPBufferSize = 524288;
 constexpr int kDefaultLatency = 2000;
 constexpr const char* kWakeMessage = "vidpack-wake";
@@ -490,6 +494,28 @@ void TZVMGstreamer::TPipeline::ConnectAppSink(_GstElement* appSink) {
     return GST_FLOW_OK;
   };
   gst_app_sink_set_callbacks(reinterpret_cast<GstAppSink*>(appSink), &callbacks, this, nullptr);
+  // A network camera sets the pace, and the decoder's latency is no reason to hold its pictures
+  // back against the clock: each is handed on as soon as it is decoded.
+  if (P.FSourceDevice == zvgdsRTSP || P.FSourceDevice == zvgdsUDP)
+    g_object_set(appSink, "sync", FALSE, nullptr);
+  // The converter is asked for pictures laid out as the pixel pool's, which a frame can then show
+  // without a copy of its own.
+  if (GstPad* input = gst_element_get_static_pad(appSink, "sink")) {
+    gst_pad_add_probe(
+        input, GST_PAD_PROBE_TYPE_QUERY_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+          if (GstQuery* query = GST_PAD_PROBE_INFO_QUERY(info);
+              GST_QUERY_TYPE(query) == GST_QUERY_ALLOCATION) {
+            GstAllocationParams params{};
+            params.align = kLentAlignment - 1;
+            params.padding = kLentSpare;
+            gst_query_add_allocation_param(query, nullptr, &params);
+          }
+          return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(input);
+  }
 }
 
 // Woken at once by a message, and by a request through WakeBus.
@@ -675,6 +701,49 @@ void TZVMGstreamer::TPipeline::GetLogin() {
 
 // --- Frames, on GStreamer's streaming threads
 
+namespace {
+
+// A sample's buffer, mapped for reading, for as long as a frame shows its pixels. A frame may
+// outlive the binding's entries, so the two functions that let go are kept; GStreamer's code stays
+// loaded.
+struct TMappedSample {
+  TMappedSample(GstSample* sample, GstBuffer* buffer, const GstMapInfo& map)
+      : Sample(GST_SAMPLE_CAST(gst_mini_object_ref(GST_MINI_OBJECT_CAST(sample)))),
+        Buffer(buffer),
+        Map(map) {}
+  TMappedSample(const TMappedSample&) = delete;
+  TMappedSample& operator=(const TMappedSample&) = delete;
+  ~TMappedSample() {
+    Unmap(Buffer, &Map);
+    Release(GST_MINI_OBJECT_CAST(Sample));
+  }
+
+  GstSample* Sample;
+  GstBuffer* Buffer;
+  GstMapInfo Map;
+  decltype(gst::gst_buffer_unmap) Unmap = gst::gst_buffer_unmap;
+  decltype(gst::gst_mini_object_unref) Release = gst::gst_mini_object_unref;
+};
+
+// The converter's picture as the frame's own pixels, which saves a copy of every frame: 32-bit
+// BGR, whose rows have no padding, in memory laid out as the pixel pool's. Otherwise nothing, and
+// the frame copies it.
+std::optional<TPixelBuffer> Lend(std::unique_ptr<TMappedSample>& mapped, int bitsPerPixel,
+                                 int width, int height, bool isRGB) {
+  const GstMapInfo& map = mapped->Map;
+  const size_t count = static_cast<size_t>(width) * height;
+  if (bitsPerPixel != 32 || isRGB || !TZVMBitmap::IsValidSize(width, height) ||
+      map.size < count * 4 || map.maxsize < count * 4 + kLentSpare ||
+      reinterpret_cast<uintptr_t>(map.data) % kLentAlignment != 0) {
+    return std::nullopt;
+  }
+  return TPixelBuffer::Lend(
+      {reinterpret_cast<uint32_t*>(map.data), count},
+      [](void* sample) { delete static_cast<TMappedSample*>(sample); }, mapped.release());
+}
+
+}  // namespace
+
 void TZVMGstreamer::TPipeline::NewPreroll(_GstAppSink* appSink) {
   GstSample* sample = gst_app_sink_pull_preroll(appSink);
   if (!sample) return;
@@ -717,8 +786,9 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
     GstMapInfo map;
     if (width > 0 && height > 0 && bpp > 0 && depth > 0 && hasMasks &&
         gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      P.DeliverFrame({map.data, map.size}, bpp, width, height, isRGB);
-      gst_buffer_unmap(buffer, &map);
+      auto mapped = std::make_unique<TMappedSample>(sample, buffer, map);
+      std::optional<TPixelBuffer> lent = Lend(mapped, bpp, width, height, isRGB);
+      P.DeliverFrame({map.data, map.size}, bpp, width, height, isRGB, lent ? &*lent : nullptr);
     }
   }
   lastpts = pts;
@@ -727,7 +797,7 @@ void TZVMGstreamer::TPipeline::NewSample(_GstAppSink* appSink) {
 }
 
 void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, int height,
-                                 bool isRGB) {
+                                 bool isRGB, TPixelBuffer* lent) {
   OnNewData(this, data, width, height);
   if (FDestDevice == zvgddMemory) return;
   // GStreamer pads each row to four bytes.
@@ -738,8 +808,12 @@ void TZVMGstreamer::DeliverFrame(TByteView data, int bitsPerPixel, int width, in
     return;
   }
   TZVMBitmap& acapture = FPipeline->acapture;
-  if (!OnNewImage || !acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, isRGB))
+  if (!OnNewImage) return;
+  if (lent) {
+    acapture.Adopt(width, height, std::move(*lent));
+  } else if (!acapture.AssignFromDIB(bitsPerPixel, width, height, data, false, isRGB)) {
     return;
+  }
   if (SynchronizeNewImage) {
     RaiseOnMainThread([this] { OnNewImage(this, FPipeline->acapture); });
   } else {

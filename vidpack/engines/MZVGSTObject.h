@@ -290,7 +290,9 @@ class VIDPACK_EXPORT TZVMGstreamer : public TZVDeviceThread {
   void NewSample(_GstAppSink* appSink);
   void NewPreroll(_GstAppSink* appSink);
   void NeedData(_GstAppSrc* appSrc);
-  void DeliverFrame(TByteView data, int bitsPerPixel, int width, int height, bool isRGB);
+  // `lent`, when given, holds the same pixels in the frame's own layout, lent by GStreamer.
+  void DeliverFrame(TByteView data, int bitsPerPixel, int width, int height, bool isRGB,
+                    TPixelBuffer* lent = nullptr);
 
  private:
   // The elements and the bus, and the state of the stream that runs through them.

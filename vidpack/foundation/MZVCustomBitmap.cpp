@@ -93,6 +93,13 @@ std::span<uint32_t> TZVMCustomBitmap::Overwrite(int width, int height) {
   return FPixels.Pixels();
 }
 
+void TZVMCustomBitmap::Adopt(int width, int height, TPixelBuffer pixels) {
+  Assert(pixels.Pixels().size() == PixelCount(width, height));
+  FPixels = std::move(pixels);
+  TakeSize(width, height);
+  Modified = false;
+}
+
 std::span<const uint32_t> TZVMCustomBitmap::ScanLine(int y) const {
   CheckIndex(y, FHeight);
   return ConstData().subspan(static_cast<size_t>(y) * FWidth, FWidth);

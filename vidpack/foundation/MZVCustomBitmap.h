@@ -107,6 +107,10 @@ class VIDPACK_EXPORT TZVMCustomBitmap : public TObject {
   void StretchDraw(const TRect& rect, const TZVMCustomBitmap& source,
                    bool isTransparentColor = false, TColor ignoreColor = clNone);
 
+  // Takes pixels already in this layout, such as ones that a decoder lends, without a copy.
+  // `pixels` holds width × height of them.
+  void Adopt(int width, int height, TPixelBuffer pixels);
+
   // Rows of DIBRowSize bytes, of 15 (5-5-5), 16 (5-6-5), 24 or 32 bits a pixel; any other depth
   // only sets the size. `invertHeight` reads bottom-up rows, `invertColor` swaps red and blue.
   // False, with the image unchanged, when `dib` is too short.

@@ -1,4 +1,5 @@
 #include <vidpack/foundation/MZVPixelBuffer.h>
+#include <vidpack/platform/Errors.h>
 #include <vidpack/platform/System.h>
 #include <vidpack/platform/ThreadSafety.h>
 
@@ -9,7 +10,20 @@
 #include <vector>
 
 namespace vidpack {
+
+// Stands just before the pixels, unless they are lent.
+struct alignas(64) TPixelBlock {
+  std::atomic<int> Holders;
+  size_t Count;
+  void (*Release)(void*) = nullptr;  // of lent pixels
+  void* Context = nullptr;
+
+  size_t Bytes() const { return Count * sizeof(uint32_t); }
+};
+
 namespace {
+
+using TBlock = TPixelBlock;
 
 constexpr size_t kAlignment = 64;
 constexpr size_t kMostPooledBlocks = 48;
@@ -20,13 +34,7 @@ constexpr size_t kMostPooledBytes = 128 << 20;
 // host's own large blocks into those heaps too.
 constexpr size_t kMappedFrom = 64 << 10;
 
-// Stands just before the pixels.
-struct alignas(kAlignment) TBlock {
-  std::atomic<int> Holders;
-  size_t Count;
-
-  size_t Bytes() const { return Count * sizeof(uint32_t); }
-};
+static_assert(alignof(TBlock) == kAlignment && sizeof(TBlock) == kAlignment);
 
 std::atomic<size_t> gMappedBytes = 0;
 
@@ -52,8 +60,6 @@ void DeleteBlock(TBlock* block) {
     gMappedBytes -= bytes;
   }
 }
-
-TBlock* BlockOf(std::span<uint32_t> pixels) { return reinterpret_cast<TBlock*>(pixels.data()) - 1; }
 
 class TPool {
  public:
@@ -107,28 +113,44 @@ TPool& Pool() {
 
 TPixelBuffer::TPixelBuffer(size_t count) {
   if (count == 0) return;
-  TBlock* block = Pool().Take(count);
-  block->Holders = 1;
-  FPixels = {reinterpret_cast<uint32_t*>(block + 1), count};
+  FBlock = Pool().Take(count);
+  FBlock->Holders = 1;
+  FPixels = {reinterpret_cast<uint32_t*>(FBlock + 1), count};
 }
 
-TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) noexcept : FPixels(other.FPixels) {
-  if (!FPixels.empty()) ++BlockOf(FPixels)->Holders;
+TPixelBuffer TPixelBuffer::Lend(std::span<uint32_t> pixels, void (*release)(void*), void* context) {
+  Assert(reinterpret_cast<uintptr_t>(pixels.data()) % kAlignment == 0);
+  TPixelBuffer lent;
+  lent.FBlock = new TBlock{1, pixels.size(), release, context};
+  lent.FPixels = pixels;
+  return lent;
+}
+
+TPixelBuffer::TPixelBuffer(const TPixelBuffer& other) noexcept
+    : FBlock(other.FBlock), FPixels(other.FPixels) {
+  if (FBlock) ++FBlock->Holders;
 }
 
 TPixelBuffer::TPixelBuffer(TPixelBuffer&& other) noexcept
-    : FPixels(std::exchange(other.FPixels, {})) {}
+    : FBlock(std::exchange(other.FBlock, nullptr)), FPixels(std::exchange(other.FPixels, {})) {}
 
 TPixelBuffer& TPixelBuffer::operator=(TPixelBuffer other) noexcept {
+  std::swap(FBlock, other.FBlock);
   std::swap(FPixels, other.FPixels);
   return *this;
 }
 
 TPixelBuffer::~TPixelBuffer() {
-  if (!FPixels.empty() && --BlockOf(FPixels)->Holders == 0) Pool().Give(BlockOf(FPixels));
+  if (!FBlock || --FBlock->Holders != 0) return;
+  if (!FBlock->Release) {
+    Pool().Give(FBlock);
+    return;
+  }
+  FBlock->Release(FBlock->Context);
+  delete FBlock;
 }
 
-bool TPixelBuffer::IsShared() const { return !FPixels.empty() && BlockOf(FPixels)->Holders > 1; }
+bool TPixelBuffer::IsShared() const { return FBlock && (FBlock->Release || FBlock->Holders > 1); }
 
 void ReleasePixelPool() { Pool().Clear(); }
 

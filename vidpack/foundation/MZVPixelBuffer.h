@@ -10,6 +10,8 @@
 
 namespace vidpack {
 
+struct TPixelBlock;
+
 // Starts on a 64-byte boundary and has 64 spare bytes at its end, for SIMD code that overshoots.
 // Copies may live on different threads.
 class VIDPACK_EXPORT TPixelBuffer {
@@ -22,11 +24,19 @@ class VIDPACK_EXPORT TPixelBuffer {
   TPixelBuffer& operator=(TPixelBuffer other) noexcept;
   ~TPixelBuffer();
 
+  // Pixels that belong to someone else, such as a decoder's picture, lent until the last copy lets
+  // go: then `release(context)` runs, on that copy's thread. They must be laid out as the pool's
+  // are (64-byte start, 64 spare bytes). Lent pixels are never written: IsShared is always true, so
+  // a writer takes a copy of its own first.
+  static TPixelBuffer Lend(std::span<uint32_t> pixels, void (*release)(void* context),
+                           void* context);
+
   // Write to them only while the buffer is not shared.
   std::span<uint32_t> Pixels() const { return FPixels; }
   bool IsShared() const;
 
  private:
+  TPixelBlock* FBlock = nullptr;
   std::span<uint32_t> FPixels;
 };
 
