@@ -100,8 +100,22 @@ int ZVMBind(TZVSocket socket, const TSocketAddress& address) {
 
 int ZVMListen(TZVSocket socket, int backlog) { return Checked(listen(socket, backlog)); }
 
+namespace {
+
+// The spare descriptor that lets a listener close a newcomer when the process has none left. Every
+// accept takes the lock too: one that ran while a shed had let the spare go would take its slot,
+// and the spare could not be opened again.
+std::mutex SpareMutex;
+int Spare = -1;
+
+}  // namespace
+
+// The library's listeners do not block, so the lock is held for no wait; a socket that blocks is
+// accepted from without it.
 TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer) {
   TSystemAddress from;
+  std::unique_lock lock(SpareMutex, std::defer_lock);
+  if ((fcntl(socket, F_GETFL) & O_NONBLOCK) != 0) lock.lock();
   const int accepted =
       Checked(TEMP_FAILURE_RETRY(accept4(socket, from.Pointer(), &from.Length, SOCK_CLOEXEC)));
   if (peer) *peer = from.Ours();
@@ -109,13 +123,6 @@ TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer) {
 }
 
 bool IsOutOfDescriptors() { return tLastError == EMFILE || tLastError == ENFILE; }
-
-namespace {
-
-std::mutex SpareMutex;
-int Spare = -1;
-
-}  // namespace
 
 void ZVMKeepSpareDescriptor() {
   const std::lock_guard lock(SpareMutex);
