@@ -12,6 +12,7 @@
 #include <vidpack/imaging/MZV_libJPEG_IO.h>
 #include <vidpack/netclient/MZVInet.h>
 #include <vidpack/platform/MainThread.h>
+#include <vidpack/platform/Sockets.h>
 #include <vidpack/platform/internal/PulseConnection.h>
 
 #include <iterator>
@@ -41,6 +42,7 @@ constexpr TUnit kUnits[] = {
     {InitializeLibJpeg, FinalizeLibJpeg},
     {InitializeSenderTiming, FinalizeSenderTiming},
     {InitializeInet, FinalizeInet},
+    {nullptr, ZVMReleaseSpareDescriptor},
     {nullptr, ReleasePulseConnection},
     {MakeAnimations, nullptr},
     // The OpenGL painter is one object made with the library; each view makes its context when

@@ -10,6 +10,7 @@
 #include <vidpack/imaging/PixelLimits.h>
 #include <vidpack/netclient/MZVInetTypes.h>
 #include <vidpack/netclient/Mzvinetutils.h>
+#include <vidpack/platform/Bytes.h>
 #include <vidpack/platform/DebugText.h>
 #include <vidpack/platform/internal/Math.h>
 
@@ -422,11 +423,11 @@ void TFFmpegPlayback::DecodeJpeg(const AVPacket* packet) {
   // Some cameras put a line break before the picture.
   const TByteView bytes(VIDPACK_AV(packet, data), std::max(VIDPACK_AV(packet, size), 0));
   constexpr uint8_t kStartOfImage[] = {0xFF, 0xD8};
-  const auto start = std::ranges::search(bytes, kStartOfImage).begin();
+  const size_t start = std::min(FindBytes(bytes, kStartOfImage), bytes.size());
   TJpegReadResult result = jrRefused;
   try {
-    result = ReadJpegFrame(bytes.subspan(start - bytes.begin()), FJpegPicture,
-                           FPixelLimit.MaxPixels(), [this] { return FMedia.Terminated(); });
+    result = ReadJpegFrame(bytes.subspan(start), FJpegPicture, FPixelLimit.MaxPixels(),
+                           [this] { return FMedia.Terminated(); });
   } catch (const EZVMediaError&) {  // not a picture that can be shown; the next may be
   }
   if (result < jrDamaged) return FPixelLimit.Refused();

@@ -129,6 +129,11 @@ void ZVMKeepSpareDescriptor() {
   if (Spare < 0) Spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
+void ZVMReleaseSpareDescriptor() {
+  const std::lock_guard lock(SpareMutex);
+  if (Spare >= 0) close(std::exchange(Spare, -1));
+}
+
 bool ZVMShedConnection(TZVSocket listener) {
   const std::lock_guard lock(SpareMutex);
   if (Spare < 0) return false;

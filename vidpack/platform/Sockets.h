@@ -51,6 +51,8 @@ VIDPACK_EXPORT TZVSocket ZVMAccept(TZVSocket socket, TSocketAddress* peer = null
 VIDPACK_EXPORT bool IsOutOfDescriptors();
 // Keeps one descriptor aside for ZVMShedConnection; listeners call it when they open.
 VIDPACK_EXPORT void ZVMKeepSpareDescriptor();
+// Closes that descriptor; the package's end calls it.
+VIDPACK_EXPORT void ZVMReleaseSpareDescriptor();
 // For a listener that cannot accept for want of descriptors: frees the spare one, accepts the next
 // waiting connection and closes it at once, and keeps the spare again, so that the listener stops
 // being ready. False when there was nothing to shed or no spare.
