@@ -42,6 +42,8 @@ TEST(GStreamerCamera, PlaysRTSPWithALoginOnce) {
   ASSERT_TRUE(watched.WaitForSize({320, 240}));
   EXPECT_EQ(camera.DeviceType(), zvdtRTSP);
   EXPECT_TRUE(camera.IsVideoPlaying());
+  // The start is raised on the main thread, after the first picture has gone out.
+  EXPECT_TRUE(PumpUntil([&] { return !watched.Events.empty(); }));
   EXPECT_EQ(watched.Events, (TStrings{"stream"}));
 
   // A setting that changes restarts the player with it.

@@ -1,7 +1,9 @@
 // The views, the multi-camera view, the joystick and the meters, through the installed headers,
 // on a private X server: what the screen shows is what the sources gave.
 #include <gtest/gtest.h>
+
 #include <vidpack/vidpack.h>
+#include <algorithm>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -118,9 +120,14 @@ TEST(Display, TheJoystickSteersItsCameraAndTheMeterCountsItsBytes) {
             " mousedown 1");
   ASSERT_TRUE(PumpUntil([&] { return joystick.HeldZones().Right; }));
   SendInput("mouseup 1");
+  // While it is held, the direction goes again after each completed move: a run of rights.
+  const auto runs = [&] {
+    std::vector<std::string> codes = steered.Codes();
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+  };
   EXPECT_TRUE(PumpUntil([&] {
-    const std::vector<std::string> codes = steered.Codes();
-    return codes == std::vector<std::string>{"6", "7"};
+    return runs() == std::vector<std::string>{"6", "7"};
   })) << steered.Codes().size();
   steered.Camera.SetCameraControl(nullptr);
 

@@ -137,7 +137,13 @@ TEST(HostileReceiver, SendersMadeUpByTheThousandCostTheOthersNothing) {
     }
     EXPECT_EQ(line, "done");
     (void)PumpUntil([&] { return rig.FromAlice >= shown + sent; }, 3000);
-    EXPECT_GE((rig.FromAlice - shown) * 4, sent * 3) << rig.FromAlice - shown << " of " << sent;
+    // Under the sanitizers each flooding packet costs many times more: Alice's frames must only
+    // keep coming.
+    if (kSanitized) {
+      EXPECT_GT(rig.FromAlice, shown) << rig.FromAlice - shown << " of " << sent;
+    } else {
+      EXPECT_GE((rig.FromAlice - shown) * 4, sent * 3) << rig.FromAlice - shown << " of " << sent;
+    }
     EXPECT_LE(Usage().Threads, before.Threads + 2);
     if (!kSanitized) {
       EXPECT_LT(Usage().Resident - before.Resident, 64 * kMegabyte);
