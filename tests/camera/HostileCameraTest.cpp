@@ -511,8 +511,9 @@ TEST(HostileCamera, GStreamerGivesAnEndlessPictureUpAndAsksAgain) {
 #if defined(__SANITIZE_THREAD__)
   // The stop waits for the demuxer to finish the buffer it is on, and for each buffer it copies
   // all that it holds, tens of megabytes here: a few milliseconds, but this sanitizer checks
-  // every byte of the copy, which then takes seconds (up to 6 s measured on a busy machine).
-  ExpectQuickEnd(watched, 20000);
+  // every byte of the copy, which then takes seconds (up to 6 s measured on a busy machine, and
+  // 27.6 s once since the road reads HTTP itself in 1 MiB blocks).
+  ExpectQuickEnd(watched, 60000);
 #else
   ExpectQuickEnd(watched);
 #endif
